@@ -8,6 +8,13 @@
 // Counters: the slowest handshake, round-trip median and p99 of both, and
 // the ratio of the medians.
 //
+// ClassVotes: the same 30 students, each a vote device of the vote layer on
+// the classroom server, answer a 100-question assessment one question a
+// round; each answer is timed from the device's send to the vote layer's
+// listener, beside the engine's plain vote-response round trip of
+// ClassSession measured in the same rounds. Counters: median and p99 of
+// both, their ratio and the answers lost.
+//
 // MouseLoad: 100 clients send 100 mouse messages per second each for 10 s.
 // Counters: messages lost, delivery p99, and the server's I/O thread's CPU
 // time over the wall time of the run.
@@ -30,8 +37,15 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
+#include <ftw.h>
+#include <sys/stat.h>
+
 #include <boost/make_shared.hpp>
 
+#include "VoteDeviceTestSupport.h"
+#include "YDKGlobals.h"
+#include "YDKServices.h"
 #include "YMPBinaryEncoder.h"
 #include "YMPClient.h"
 #include "YMPProtocol.h"
@@ -40,6 +54,13 @@
 #include "YMPServiceFactory.h"
 #include "YMPTabletMessages.h"
 #include "YMPVoteMessages.h"
+#include "YNDVoteDeviceImpl.h"
+#include "YNDVoterStore.h"
+#include "YOSCore.h"
+#include "YVDDeviceModel.h"
+#include "YVDEventPosters.h"
+#include "YVDPollModule.h"
+#include "YVDValues.h"
 
 namespace
 {
@@ -104,17 +125,23 @@ class ClassServer
 public:
     typedef boost::function<void(const YMPProtocolPtr&, const YMPMessagePtr&)> Listener;
 
-    explicit ClassServer(const Listener& listener) : m_server(boost::make_shared<YMPTCPServer>(0, "127.0.0.1"))
+    typedef boost::function<void(const YMPProtocolPtr&)> Validated;
+
+    explicit ClassServer(const Listener& listener, const Validated& hook = Validated())
+        : m_server(boost::make_shared<YMPTCPServer>(0, "127.0.0.1"))
     {
-        m_server->ConnectNewConnection([this, listener](boost::shared_ptr<YMPConnection> connection,
-                                                        const boost::system::error_code& error) {
+        m_server->ConnectNewConnection([this, listener, hook](boost::shared_ptr<YMPConnection> connection,
+                                                              const boost::system::error_code& error) {
             if (error)
                 return;
             YMPProtocolPtr protocol = boost::make_shared<YMPProtocol>(connection);
             protocol->ConnectValidated(
-                [listener](YMPProtocolPtr validated, const boost::system::error_code& code, mobileprotocol::DEVICE_TYPE) {
+                [listener, hook](YMPProtocolPtr validated, const boost::system::error_code& code,
+                                 mobileprotocol::DEVICE_TYPE) {
                     if (code)
                         return;
+                    if (hook)
+                        hook(validated);
                     for (uint8_t id : {YMP_PROTOCOL_VOTE, YMP_PROTOCOL_TABLET})
                         validated->ConnectMessageReceived(
                             id, [listener](YMPProtocolPtr from, YMPMessagePtr message) { listener(from, message); });
@@ -443,6 +470,249 @@ void BM_ClassSession(benchmark::State& state)
     state.counters["ratio"] = Percentile(engine, 0.5) / Percentile(reference, 0.5);
 }
 
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    return ::remove(path);
+}
+
+// The vote layer of a host: a core with the vote device system in a
+// temporary HOME and installation holding the staged string tables.
+class VoteWorld
+{
+public:
+    VoteWorld()
+    {
+        char pattern[] = "/tmp/yorel-benchvotes-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr)
+            return;
+        m_dir = pattern;
+        ::mkdir((m_dir + "/home").c_str(), 0700);
+        ::mkdir((m_dir + "/app").c_str(), 0755);
+        ::mkdir((m_dir + "/app/resources").c_str(), 0755);
+        if (DIR* staged = ::opendir(YOREL_STAGE_DIR "/resources"))
+        {
+            while (struct dirent* entry = ::readdir(staged))
+            {
+                const std::string file = entry->d_name;
+                if (file != "." && file != "..")
+                    ::symlink((YOREL_STAGE_DIR "/resources/" + file).c_str(),
+                              (m_dir + "/app/resources/" + file).c_str());
+            }
+            ::closedir(staged);
+        }
+        ::setenv("HOME", (m_dir + "/home").c_str(), 1);
+        ::setenv("YOREL_APPLICATION_DIR", (m_dir + "/app").c_str(), 1);
+        m_pCore = CreateCore(1);
+        m_pRoot = m_pCore->GetRoot();
+        if (!YDKBindCoreServices(m_pRoot, nullptr))
+            return;
+        m_pModule = new YVDPollModule(m_pRoot);
+        m_bReady = m_pModule->Initialize();
+        m_pCore->StartServices();
+        if (m_bReady)
+            g_pYVDDeviceManager->Start();
+        factory.Attach(new YVDDeviceFactoryImpl());
+    }
+    ~VoteWorld()
+    {
+        factory.Release();
+        if (m_pCore != nullptr)
+        {
+            m_pCore->StopServices();
+            if (m_pModule != nullptr)
+            {
+                m_pModule->Shutdown();
+                m_pModule->Release();
+            }
+            m_pCore->UnloadAllModules();
+            YDKReleaseCoreServices();
+            m_pRoot->Release();
+            m_pCore->Release();
+        }
+        if (!m_dir.empty())
+            ::nftw(m_dir.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+    bool Ready() const { return m_bReady; }
+
+    YDKPtr<YVDDeviceFactory> factory;
+
+private:
+    std::string m_dir;
+    YOSCore* m_pCore = nullptr;
+    YOSRoot* m_pRoot = nullptr;
+    YVDPollModule* m_pModule = nullptr;
+    bool m_bReady = false;
+};
+
+// The vote layer's listener: each response's delay from the device's send,
+// which the device wrote into the answer's time field as microseconds since
+// the origin.
+class Arrivals final : public votetest::HostedListener
+{
+public:
+    explicit Arrivals(Clock::time_point origin) : m_origin(origin) {}
+    ~Arrivals() override { StopAll(); }
+    void Add(YOSEventSource* source)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        Listen(source);
+    }
+    void OnEvent(YOSEvent* event) override
+    {
+        const auto now = Clock::now();
+        if (YOSEventCode(event->GetCode()) != YVD_CODE_RESPONSE)
+            return;
+        YVDResponse* response = YVDEventResponse(event->GetData());
+        if (response == nullptr)
+            return;
+        const auto sent = m_origin + std::chrono::microseconds(static_cast<uint32_t>(response->GetValue()));
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_delays.push_back(Micros(now - sent));
+        m_changed.notify_all();
+    }
+    bool WaitFor(size_t count)
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        return m_changed.wait_for(guard, kWait, [&] { return m_delays.size() >= count; });
+    }
+    std::vector<double> Delays()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_delays;
+    }
+
+private:
+    Clock::time_point m_origin;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<double> m_delays;
+};
+
+void BM_ClassVotes(benchmark::State& state)
+{
+    QuietLog();
+    VoteWorld world;
+    if (!world.Ready())
+    {
+        state.SkipWithError("the vote device system did not start");
+        return;
+    }
+    const auto origin = Clock::now();
+    std::recursive_mutex voterLock;
+    YNDVoterStore store(voterLock);
+    Arrivals arrivals(origin);
+    std::mutex devicesLock;
+    std::vector<YNDVoteDeviceImplPtr> devices;
+    int32_t nextStudent = 0;
+    {
+        // The reference: ClassSession's vote response answered with feedback.
+        Round round(kStudents);
+        ClassServer plain([](const YMPProtocolPtr& from, const YMPMessagePtr& message) {
+            if (message->GetMessageType() == YMP_MSG_VOTE_VOTER_DATA)
+                from->Send(YMP_PROTOCOL_VOTE, Feedback());
+        });
+        // The classroom: each validated connection becomes a vote device.
+        ClassServer classroom([](const YMPProtocolPtr&, const YMPMessagePtr&) {},
+                              [&](const YMPProtocolPtr& protocol) {
+                                  std::lock_guard<std::mutex> guard(devicesLock);
+                                  YNDVoteDeviceImplPtr device =
+                                      YNDVoteDeviceImpl::Create(++nextStudent, protocol, &store, world.factory.Get());
+                                  if (!device)
+                                      return;
+                                  arrivals.Add(votetest::SourceOf(device->GetDevice()));
+                                  devices.push_back(device);
+                              });
+        if (!plain.Started() || !classroom.Started())
+        {
+            state.SkipWithError("a server did not start");
+            return;
+        }
+        std::atomic<int> started{0};
+        Students reference(kStudents, plain.Port(), [&round](int i, const YMPMessagePtr&) { round.Answered(i); });
+        Students voters(kStudents, classroom.Port(), [&started](int, const YMPMessagePtr& message) {
+            if (message->GetMessageType() == YMP_MSG_VOTE_START_ASSESSMENT)
+                ++started;
+        });
+        auto allDevices = [&] {
+            std::lock_guard<std::mutex> guard(devicesLock);
+            return devices.size() == size_t(kStudents);
+        };
+        for (auto end = Clock::now() + kWait; !allDevices() && Clock::now() < end;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!reference.Ready() || !voters.Ready() || !allDevices())
+        {
+            state.SkipWithError("not every student connected");
+            return;
+        }
+        YDKPtr<YVDAssessment> assessment;
+        YVDNewAssessment(&assessment);
+        assessment->SetOptions(0x20000);
+        for (int q = 1; q <= kRounds; ++q)
+        {
+            YDKPtr<YVDQuestion> question;
+            YVDNewQuestion(&question);
+            question->SetType(YVD_QUESTION_TWO_KEY_1);
+            question->SetID(static_cast<uint32_t>(q));
+            assessment->AddQuestion(question);
+        }
+        {
+            std::lock_guard<std::mutex> guard(devicesLock);
+            for (const YNDVoteDeviceImplPtr& device : devices)
+                device->GetDevice()->StartAssessment(assessment);
+        }
+        for (auto end = Clock::now() + kWait; started.load() < kStudents && Clock::now() < end;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (started.load() < kStudents)
+        {
+            state.SkipWithError("the assessment did not start everywhere");
+            return;
+        }
+        std::vector<double> engine;
+        size_t expected = 0;
+        for (auto _ : state)
+        {
+            for (int r = 0; r < kRounds; ++r)
+            {
+                round.Reset();
+                for (int i = 0; i < kStudents; ++i)
+                {
+                    round.Sent(i);
+                    reference.Protocol(i)->Send(YMP_PROTOCOL_VOTE, VoteResponse(static_cast<int16_t>(r)));
+                }
+                if (!round.Collect(&engine))
+                {
+                    state.SkipWithError("a reference round did not complete");
+                    return;
+                }
+                auto answer = boost::make_shared<YMPVoteResponseList>(1, boost::make_shared<YMPVoteResponseElement>(1));
+                for (int i = 0; i < kStudents; ++i)
+                {
+                    const auto at = static_cast<uint32_t>(
+                        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - origin).count());
+                    voters.Protocol(i)->Send(YMP_PROTOCOL_VOTE,
+                                             boost::make_shared<YMPVoteVoterDataV2>(int16_t(r + 1), answer, at));
+                }
+                expected += kStudents;
+                if (!arrivals.WaitFor(expected))
+                    break;
+            }
+        }
+        const std::vector<double> delays = arrivals.Delays();
+        state.counters["vote_median_us"] = Percentile(delays, 0.5);
+        state.counters["vote_p99_us"] = Percentile(delays, 0.99);
+        state.counters["rtt_median_us"] = Percentile(engine, 0.5);
+        // Vote-layer delivery median over the engine's round-trip median;
+        // the goal is at most 2, with a p99 of at most 5 ms.
+        state.counters["ratio"] = Percentile(delays, 0.5) / Percentile(engine, 0.5);
+        state.counters["lost"] = static_cast<double>(expected - std::min(expected, delays.size()));
+        arrivals.StopAll();
+        std::lock_guard<std::mutex> guard(devicesLock);
+        for (const YNDVoteDeviceImplPtr& device : devices)
+            device->Disconnect();
+    }
+    devices.clear();
+}
+
 // CPU time of a thread, in seconds.
 double ThreadSeconds(clockid_t clock)
 {
@@ -530,6 +800,7 @@ void BM_MouseLoad(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ClassSession)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClassVotes)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MouseLoad)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

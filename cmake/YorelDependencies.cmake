@@ -35,7 +35,8 @@ set(YOREL_ICON_THEME_DIR /usr/share/icons CACHE PATH "Folder of the desktop icon
 add_library(yorel_rapidjson INTERFACE)
 target_include_directories(yorel_rapidjson SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIRS})
 
-if(YOREL_TESTS)
+# A bench tree builds the tests' support library too.
+if(YOREL_TESTS OR YOREL_BENCH)
   find_package(GTest REQUIRED)
 endif()
 if(YOREL_BENCH)

@@ -142,6 +142,7 @@ public:
 
     YOSBOOL GetFolder(YOSString** out) override { return MakeChosenString(m_chosenFolder, out); }
     YOSBOOL GetFileName(YOSString** out) override { return MakeChosenString(m_chosenName, out); }
+    uint32_t GetSelectedFilter() override { return m_nChosenFilter; }
 
 private:
     struct Filter
@@ -154,6 +155,7 @@ private:
     {
         m_chosenFolder.clear();
         m_chosenName.clear();
+        m_nChosenFilter = UINT32_MAX;
         if (!YWSWindowSystemImpl::HasDisplay())
             return YWS_RESULT_CANCEL;
         GtkWidget* dialog = gtk_file_chooser_dialog_new(
@@ -170,9 +172,11 @@ private:
                 YDK_LOG(YOS_LOG_ERROR, nullptr, L"The file dialog's folder %ls is gone; it opens without it",
                         YDKFromUTF8(m_folder.c_str()).c_str());
         }
+        std::vector<GtkFileFilter*> shown;
         for (size_t i = 0; i < m_filters.size(); ++i)
         {
             GtkFileFilter* filter = gtk_file_filter_new();
+            shown.push_back(filter);
             gtk_file_filter_set_name(filter, m_filters[i].title.c_str());
             for (const std::string& pattern : m_filters[i].patterns)
                 gtk_file_filter_add_pattern(filter, Caseless(pattern).c_str());
@@ -184,6 +188,8 @@ private:
             gtk_file_chooser_set_current_name(chooser, m_name.c_str());
         const bool accepted = RunCommonDialog(dialog, parent, GTK_RESPONSE_ACCEPT);
         gchar* path = accepted ? gtk_file_chooser_get_filename(chooser) : nullptr;
+        const auto current = std::find(shown.begin(), shown.end(), gtk_file_chooser_get_filter(chooser));
+        const uint32_t filter = current != shown.end() ? static_cast<uint32_t>(current - shown.begin()) : UINT32_MAX;
         gtk_widget_destroy(dialog);
         if (path == nullptr)
             return YWS_RESULT_CANCEL;
@@ -192,6 +198,7 @@ private:
         const size_t slash = chosen.rfind('/');
         m_chosenFolder = chosen.substr(0, slash + 1);
         m_chosenName = chosen.substr(slash + 1);
+        m_nChosenFilter = filter;
         return YWS_RESULT_OK;
     }
 
@@ -203,6 +210,7 @@ private:
     std::string m_name;
     std::string m_chosenFolder;
     std::string m_chosenName;
+    uint32_t m_nChosenFilter = UINT32_MAX;
 };
 
 class YWSColorDialogImpl final : public YWSCounted<YWSColorDialog>

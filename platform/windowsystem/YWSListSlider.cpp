@@ -233,7 +233,8 @@ void YWSWindowImpl::OnSliderMoved()
     Retain();
     YWS_EVENT_RECORD record = YWSMakeEventRecord(m_pSystem->GetEventType(), YWS_GROUP_POSITION, 1, this);
     record.value.value = static_cast<uint32_t>(position);
-    Dispatch(record);
+    // A layout's slider is heard by its dialog too, as its other controls are.
+    DispatchUserRecord(record);
     // Keys and the wheel move it without a button: that change ends at once.
     if (!m_slider.held)
         OnSliderButton(false);
@@ -248,7 +249,7 @@ void YWSWindowImpl::OnSliderButton(bool press)
     m_slider.moved = false;
     YWS_EVENT_RECORD record = YWSMakeEventRecord(m_pSystem->GetEventType(), YWS_GROUP_POSITION, 2, this);
     record.value.value = static_cast<uint32_t>(GetSliderPosition());
-    Dispatch(record);
+    DispatchUserRecord(record);
 }
 
 int32_t YWSWindowImpl::GetSliderPosition()

@@ -4,6 +4,8 @@
 #include "YDKServices.h"
 #include "YVMAnonymousClass.h"
 #include "YVMMessageObject.h"
+#include "YVMVoteSettingsWindow.h"
+#include "YVMVoteViewClassWindow.h"
 #include "YVMVoteViewFactoryImpl.h"
 #include "YVMVoteViewGlobals.h"
 
@@ -58,14 +60,41 @@ YOSBOOL YVMVoteViewModule::OnServiceStart()
     if (!g_bMessageBusHost || g_oVoteViewFactory.IsNull())
         return 0;
     g_oVoteViewFactory->CreateManager(nullptr, &g_oVoteViewManager);
+    // The start sequence may run on the core's worker thread: both windows
+    // are made where their handlers run. No lock is held across the wait
+    // (the GTK thread may want the settings object's).
+    if (!g_oSystem.IsNull() && m_bMessages)
+        g_oSystem->RunOnMainThread(&YVMVoteViewModule::_MakeWindows, this);
     const wchar_t* name = YDKGetModuleString(L"STR_ANONYMOUS_CLASS");
     if (!g_oVoteManager.IsNull() && name != nullptr)
         YVMEnsureAnonymousClass(g_oVoteManager, name);
     return 0;
 }
 
+YOSBOOL YVMVoteViewModule::_MakeWindows(void* argument)
+{
+    auto* module = static_cast<YVMVoteViewModule*>(argument);
+    module->m_classWindow.Attach(new YVMVoteViewClassWindow(g_oVoteViewManager));
+    module->m_pVoteSettingsWindow = new YVMVoteSettingsWindow(g_oVoteSettings.Get(), g_oVoteViewManager);
+    return 1;
+}
+
+YOSBOOL YVMVoteViewModule::_ReleaseWindows(void* argument)
+{
+    auto* module = static_cast<YVMVoteViewModule*>(argument);
+    // The page first, as it hears the manager the class window also hears.
+    delete module->m_pVoteSettingsWindow;
+    module->m_pVoteSettingsWindow = nullptr;
+    if (!module->m_classWindow.IsNull())
+        module->m_classWindow->Close();
+    module->m_classWindow.Release();
+    return 1;
+}
+
 YOSBOOL YVMVoteViewModule::OnServiceStop()
 {
+    if ((m_pVoteSettingsWindow != nullptr || !m_classWindow.IsNull()) && !g_oSystem.IsNull())
+        g_oSystem->RunOnMainThread(&YVMVoteViewModule::_ReleaseWindows, this);
     g_oVoteViewManager.Release();
     g_oVoteSettings.Release();
     if (m_bMessages)

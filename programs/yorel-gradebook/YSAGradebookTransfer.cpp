@@ -187,7 +187,7 @@ void YSAGradebookWindow::ImportClasses(const wchar_t* path)
     std::wstring file = path != nullptr ? path : L"";
     if (file.empty())
     {
-        const YDKPtr<YWSFileDialog> dialog = OpenDialog(m_pWindow, m_sLastPath);
+        const YDKPtr<YWSFileDialog> dialog = m_openDialogHook ? m_openDialogHook() : OpenDialog(m_pWindow, m_sLastPath);
         std::wstring type;
         if (dialog.IsNull() || !ChooseImportFile(dialog, YVM_SERIALIZER_IMPORT, {YVM_OBJECT_CLASS | YVM_OBJECT_DATA},
                                                  &file, &type))
@@ -253,7 +253,7 @@ void YSAGradebookWindow::ImportStudents()
     const YDKPtr<YVMClass> owner = GetSelectedClass();
     if (owner.IsNull())
         return;
-    const YDKPtr<YWSFileDialog> dialog = OpenDialog(m_pWindow, m_sLastPath);
+    const YDKPtr<YWSFileDialog> dialog = m_openDialogHook ? m_openDialogHook() : OpenDialog(m_pWindow, m_sLastPath);
     std::wstring path, type;
     if (dialog.IsNull() ||
         !ChooseImportFile(dialog, YVM_SERIALIZER_IMPORT, {YVM_OBJECT_STUDENT | YVM_OBJECT_DATA}, &path, &type))
@@ -290,6 +290,13 @@ void YSAGradebookWindow::ShowProgress(const YVM_PROGRESS_RECORD& progress)
         text = TransferText(key) + L"...";
         if (progress.percentage != 0)
             text += L" " + std::to_wstring(progress.percentage) + L" %";
+    }
+    {
+        // The model reports every object; the text changes once a percent.
+        std::lock_guard<std::mutex> hold(m_progressMutex);
+        if (text == m_lastProgressText && !text.empty())
+            return;
+        m_lastProgressText = text;
     }
     if (std::this_thread::get_id() == m_gtkThread)
     {

@@ -10,6 +10,7 @@
 #include "YSAGradebookWindow.h"
 #include "YSAGridWindow.h"
 #include "YSAPanelSet.h"
+#include "YVMVoteSettings.h"
 #include "yws/YWSWindowSystem.h"
 
 namespace
@@ -384,6 +385,8 @@ void YSAGradebookWindow::UpdateView(bool rebuildStudentRows)
         return;
     YSAGridModel& grid = m_pGridWindow->GetGrid();
     YDK_LOG(YOS_LOG_STATUS, nullptr, L"************** UpdateView BEGIN ********************");
+    m_attendedByStudent.clear();
+    m_bCacheAttendance = true;
     uint16_t sortColumn = m_columns[3];
     const int32_t level = GetViewLevel();
     if (level == 1)
@@ -438,6 +441,8 @@ void YSAGradebookWindow::UpdateView(bool rebuildStudentRows)
             }
         }
     }
+    m_bCacheAttendance = false;
+    m_attendedByStudent.clear();
     YDK_LOG(YOS_LOG_STATUS, nullptr, L"************** UpdateView END ********************");
     grid.SortByColumn(sortColumn, false);
     grid.ShowSummaryRow(level != 1);
@@ -516,8 +521,36 @@ void YSAGradebookWindow::BuildStudentRows()
     grid.AddColumn(m_columns[4], ViewText(L"STR_HEADER_FIRST_NAME").c_str(), 160, 2, 0, nullptr);
     grid.SetColumnAlignment(m_columns[4], kLeft);
     grid.SetFrozenColumn(m_columns[4]);
+    CompleteHandsets(m_oClass);
     for (const YDKPtr<YVMStudent>& student : YSAStudentsOf(m_oClass))
         AddStudentRow(student);
+}
+
+bool YSAGradebookWindow::ActivityRuns()
+{
+    if (m_activityHook)
+        return m_activityHook();
+    // Without the vote view there is no activity to disturb.
+    YDKPtr<YOSInterface> factory;
+    YDKPtr<YVMVoteSettings> settings;
+    if (g_oRoot.IsNull() || !g_oRoot->GetInterface(IID_YVMVoteViewFactory, reinterpret_cast<void**>(factory.Receive())) ||
+        factory.IsNull() || !factory->QueryInterface(IID_YVMVoteSettings, reinterpret_cast<void**>(settings.Receive())) ||
+        settings.IsNull())
+        return false;
+    return !settings->GetActivityOwner().IsFree();
+}
+
+void YSAGradebookWindow::CompleteHandsets(YVMClass* owner)
+{
+    // A running poll reads the class's handset numbers: they are completed
+    // at the next opening instead.
+    if (owner == nullptr || ActivityRuns())
+        return;
+    int32_t completed = 0;
+    if (!owner->CompleteHandsetIDs(&completed))
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"The class's missing handset numbers could not be stored");
+    else if (completed > 0)
+        YDK_LOG(YOS_LOG_STATUS, nullptr, L"%d handset numbers completed", completed);
 }
 
 void YSAGradebookWindow::AddStudentRow(YVMStudent* student)
@@ -534,8 +567,7 @@ void YSAGradebookWindow::AddStudentRow(YVMStudent* student)
     YSAFirstName(student, &first);
     grid.SetCellText(row, m_columns[3], last.c_str());
     grid.SetCellText(row, m_columns[4], first.c_str());
-    // A student without a handset id stays without one: completing it here
-    // would write the vote model under a running poll.
+    // Handset numbers were completed for the whole class before the rows.
     m_studentByRow[row] = YDKPtr<YVMStudent>(student);
     m_rowByStudent[student->GetID()] = row;
 }
@@ -731,9 +763,21 @@ void YSAGradebookWindow::RemoveViewColumns()
 
 bool YSAGradebookWindow::StudentAttended(YVMStudent* student) const
 {
+    if (student == nullptr || IsEmptyDate(m_oDate))
+        return false;
+    // Within one UpdateView every question column asks for every student.
+    if (m_bCacheAttendance)
+    {
+        const auto known = m_attendedByStudent.find(student->GetID());
+        if (known != m_attendedByStudent.end())
+            return known->second;
+    }
     int32_t code = 0;
-    return student != nullptr && !IsEmptyDate(m_oDate) && student->GetAttendance(m_oDate, m_oClass, &code) &&
-           (code == YVM_ATTENDANCE_PRESENT || code == YVM_ATTENDANCE_TARDY);
+    const bool attended = student->GetAttendance(m_oDate, m_oClass, &code) &&
+                          (code == YVM_ATTENDANCE_PRESENT || code == YVM_ATTENDANCE_TARDY);
+    if (m_bCacheAttendance)
+        m_attendedByStudent[student->GetID()] = attended;
+    return attended;
 }
 
 uint32_t YSAGradebookWindow::GetResponseImage(YVMQuestion* question, YVMStudentResponse* response)

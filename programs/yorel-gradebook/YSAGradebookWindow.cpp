@@ -1,4 +1,6 @@
 #include "YSAGradebookWindow.h"
+
+#include "YCMComponentManager.h"
 #include "YVMSerializer.h"
 
 #include <glib.h>
@@ -38,6 +40,12 @@ constexpr uint32_t kAddStudentCommand = 4;
 constexpr uint32_t kAddClassCommand = 5;
 constexpr uint32_t kAddSessionCommand = 6;
 constexpr uint32_t kImportStudentsCommand = 15;
+constexpr uint32_t kExportClassesCommand = 2;
+constexpr uint32_t kExportStudentsCommand = 16;
+constexpr uint32_t kExportSessionsCommand = 17;
+constexpr uint32_t kAboutCommand = 12;
+constexpr uint32_t kReportClassCommand = 13;
+constexpr uint32_t kReportStudentCommand = 14;
 constexpr uint32_t kCutCommand = 7;
 constexpr uint32_t kCopyCommand = 8;
 constexpr uint32_t kPasteCommand = 9;
@@ -748,6 +756,27 @@ void YSAGradebookWindow::RunCommand(uint32_t command)
     case kImportStudentsCommand:
         ImportStudents();
         break;
+    case kExportClassesCommand:
+        Export(kExportClass);
+        break;
+    case kExportStudentsCommand:
+        Export(kExportStudents);
+        break;
+    case kExportSessionsCommand:
+        Export(kExportSession);
+        break;
+    case kHelpCommand:
+        ShowHelpTopics();
+        break;
+    case kAboutCommand:
+        ShowAbout();
+        break;
+    case kReportClassCommand:
+        GenerateReport(kExportClass);
+        break;
+    case kReportStudentCommand:
+        GenerateReport(kExportStudents);
+        break;
     case kExitCommand:
         Close();
         break;
@@ -788,6 +817,20 @@ int32_t YSAGradebookWindow::CompareCells(YWSWindow* window, uint16_t column, con
                          (GetViewLevel() == 3 && m_sessionByColumn.count(column) != 0);
     return numeric ? CompareNumbers(ParseSortNumber(a), ParseSortNumber(b), descending)
                    : CompareNames(a, b, descending);
+}
+
+void YSAGradebookWindow::ShowHelpTopics()
+{
+    // Does nothing without the help system.
+    YDKShowHelp(L"yorelVote/Using the Gradebook/Using the Gradebook.htm");
+}
+
+void YSAGradebookWindow::ShowAbout()
+{
+    YDKPtr<YCMComponentManager> components;
+    if (!g_oRoot.IsNull() && g_oRoot->GetInterface(IID_YCMComponentManager, components.Receive()) &&
+        !components.IsNull())
+        components->ShowAboutWindow(m_pWindow, nullptr);
 }
 
 void YSAGradebookWindow::Close()

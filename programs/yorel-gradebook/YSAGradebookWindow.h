@@ -10,6 +10,7 @@
 #include <functional>
 #include <thread>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ class YSAPanelSet;
 class YVMSerializer;
 class YWSFileDialog;
 struct YVM_PROGRESS_RECORD;
+struct YSA_REPORT_INFO;
 
 // The gradebook's own clipboard format: a copied student's row id, a signed
 // 32-bit value in the machine's byte order. The same in every process.
@@ -115,9 +117,23 @@ void YSALayStripChildren(std::vector<YSA_STRIP_CHILD>& children, float borderWid
 // PostCall): the class list filled again; 1.
 int32_t YSAFinalizeImportClasses(void* window);
 
+// One row of the export kind chooser: the serializers of one kind of export
+// (a CSV and a text one share a row), in the registry's order.
+struct YSA_EXPORT_KIND
+{
+    std::wstring name;
+    std::wstring description;
+    std::vector<YDKPtr<YVMSerializer>> serializers;
+};
+
 class YSAGradebookWindow final : public YSAGridCallback, public YDKWindow<YWSWindow>
 {
 public:
+    // The object kinds of the three export commands.
+    static constexpr uint32_t kExportClass = 16;
+    static constexpr uint32_t kExportStudents = 32;
+    static constexpr uint32_t kExportSession = 64;
+
     YSAGradebookWindow();
     YSAGradebookWindow(const YSAGradebookWindow&) = delete;
     YSAGradebookWindow& operator=(const YSAGradebookWindow&) = delete;
@@ -160,6 +176,44 @@ public:
     bool ChooseImportFile(YWSFileDialog* dialog, int32_t capabilities, const std::vector<int32_t>& objectTypes,
                           std::wstring* path, std::wstring* type);
     bool GetSerializerByType(const wchar_t* type, YDKPtr<YVMSerializer>& out);
+    // The export command of that object kind, from the kind chooser to the
+    // serializer's result.
+    void Export(uint32_t objectKind);
+    // The rows the kind chooser offers for the object kind and the selection.
+    std::vector<YSA_EXPORT_KIND> CollectExportKinds(uint32_t objectKind);
+    // One filter per serializer; after OK the serializer of the filter shown
+    // and the folder and name as chosen (no extension added); false on cancel.
+    bool ChooseExportFile(YWSFileDialog* dialog, const std::vector<YDKPtr<YVMSerializer>>& serializers,
+                          YDKPtr<YVMSerializer>& out, std::wstring* path);
+    // The selection's objects of the serializer's object type written to the
+    // path: the serializer's result, -1 when there was nothing to export.
+    int32_t ExportTo(YVMSerializer* serializer, const std::wstring& path);
+    static bool ClassHasSessions(YVMClass* owner);
+    // Tests: the kind chooser answered (the chosen row's name, empty to
+    // cancel) and the save dialog made instead of the window system's.
+    void SetExportDialogHooks(std::function<std::wstring(const std::vector<YSA_EXPORT_KIND>&)> kinds,
+                              std::function<YDKPtr<YWSFileDialog>()> save)
+    {
+        m_exportKindHook = std::move(kinds);
+        m_saveDialogHook = std::move(save);
+    }
+    // The report command of that object kind (kExportClass, kExportStudents):
+    // the report written and shown, its path; empty when none was.
+    std::wstring GenerateReport(uint32_t objectKind);
+    // The report kinds the command offers for the selection.
+    uint32_t ReportMask(uint32_t objectKind);
+    // True with the serializer when exactly one has that object type.
+    static bool FindReportSerializer(int32_t capabilities, int32_t objectType, YDKPtr<YVMSerializer>& out);
+    // Tests: the report chosen by index among those offered (-1 cancels),
+    // and the written report handed over instead of to the desktop.
+    void SetReportHooks(std::function<int(const std::vector<YSA_REPORT_INFO>&)> chooser,
+                        std::function<void(const std::wstring&)> open)
+    {
+        m_reportChooserHook = std::move(chooser);
+        m_openDocumentHook = std::move(open);
+    }
+    // Tests: the open dialog of the imports made instead of the window system's.
+    void SetOpenDialogHook(std::function<YDKPtr<YWSFileDialog>()> open) { m_openDialogHook = std::move(open); }
     // The body of the archive import (any thread); true on result 0.
     bool RunClassImport(const std::wstring& path, const std::wstring& type);
     // Both reach the window system on the GTK thread from any thread: the
@@ -178,6 +232,10 @@ public:
     int32_t GetProgressKind() const { return m_nProgressKind; }
     // The window system's Close on the main window.
     void Close();
+    // The help topic of the gradebook, and the suite's about window (both
+    // nothing without their services).
+    void ShowHelpTopics();
+    void ShowAbout();
 
     // The class drop-down.
     void FillClassList();
@@ -223,6 +281,13 @@ public:
     void AddClassRow(YVMClass* owner);
     void RemoveAllClassRows();
     void BuildStudentRows();
+    // The class's students without a handset number get the lowest free
+    // ones in one transaction of the vote model, unless an activity runs.
+    void CompleteHandsets(YVMClass* owner);
+    // Whether the vote settings name an activity owner (false without the
+    // vote view); tests answer it through the hook.
+    bool ActivityRuns();
+    void SetActivityHook(std::function<bool()> hook) { m_activityHook = std::move(hook); }
     void AddStudentRow(YVMStudent* student);
     void RemoveAllStudentRows();
     void AddClassAverageColumn(YVMClass* owner);
@@ -486,6 +551,17 @@ private:
     // What a running serializer does: 0 nothing, 1 classes, 2 students, 3 a report.
     std::atomic<int32_t> m_nProgressKind{0};
     std::thread::id m_gtkThread = std::this_thread::get_id();
+    std::function<std::wstring(const std::vector<YSA_EXPORT_KIND>&)> m_exportKindHook;
+    std::function<YDKPtr<YWSFileDialog>()> m_saveDialogHook;
+    std::function<YDKPtr<YWSFileDialog>()> m_openDialogHook;
+    std::function<bool()> m_activityHook;
+    std::function<int(const std::vector<YSA_REPORT_INFO>&)> m_reportChooserHook;
+    std::function<void(const std::wstring&)> m_openDocumentHook;
+    // Attendance read once per student while one UpdateView runs.
+    mutable std::map<int32_t, bool> m_attendedByStudent;
+    bool m_bCacheAttendance = false;
+    std::mutex m_progressMutex;
+    std::wstring m_lastProgressText;
     std::function<void(const std::wstring&)> m_statusHook;
     std::function<void(const std::wstring&, const std::wstring&)> m_messageBoxHook;
 };

@@ -684,6 +684,10 @@ void YSAVoteViewWindow::StartPolling(YOSBOOL selfPaced, uint32_t, uint32_t)
     }
     if (session.IsNull())
         return;
+    // The page's question counts as asked only once its poll has started:
+    // after a refused start the next press does not ask "again?".
+    uint32_t askedId = 0;
+    YDKPtr<YVMQuestion> asked;
     if (selfPaced)
         _CollectAllQuestions(session);
     else if (YDKPtr<YOMObject> question = _CurrentQuestion())
@@ -697,7 +701,8 @@ void YSAVoteViewWindow::StartPolling(YOSBOOL selfPaced, uint32_t, uint32_t)
         if (!question.IsNull() && question->GetId() == id &&
             _CreateAssessmentQuestion(_FindPage(_CurrentPageId()), session, question, &made))
         {
-            m_asked[id] = made;
+            askedId = id;
+            asked = made;
             m_pollList.push_back(made);
         }
     }
@@ -708,8 +713,11 @@ void YSAVoteViewWindow::StartPolling(YOSBOOL selfPaced, uint32_t, uint32_t)
         return;
     for (const YDKPtr<YVMQuestion>& question : m_pollList)
         list->AddTail(question);
-    if (m_oManager->StartAssessment(list, selfPaced))
-        _UpdateQuestionMode();
+    if (!m_oManager->StartAssessment(list, selfPaced))
+        return;
+    if (!asked.IsNull())
+        m_asked[askedId] = asked;
+    _UpdateQuestionMode();
 }
 
 void YSAVoteViewWindow::_CollectAllQuestions(YVMSession* session)

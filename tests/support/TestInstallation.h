@@ -81,6 +81,7 @@ public:
             ::closedir(staged);
         }
         ::symlink((stage + "/system").c_str(), (m_dir + "/system").c_str());
+        ::symlink((stage + "/reports").c_str(), (m_dir + "/reports").c_str());
         ::mkdir(AppsDir().c_str(), 0755);
         installation::AddStagedPrograms(stage, m_dir, AppsDir(), system == SystemProgram::Staged);
         // A notebook starts the tools program, but with no bus host it never

@@ -98,6 +98,9 @@ public:
     // After OK: the chosen folder, ending with '/', and the file name in it.
     virtual YOSBOOL GetFolder(YOSString** out) = 0;
     virtual YOSBOOL GetFileName(YOSString** out) = 0;
+    // After OK: the index of the filter shown when the dialog was confirmed,
+    // UINT32_MAX when it had none.
+    virtual uint32_t GetSelectedFilter() { return UINT32_MAX; }
 };
 
 // A colour chooser starting on an ARGB colour.

@@ -350,14 +350,18 @@ inline GtkWidget* ShownNotification()
     return found;
 }
 
-// Answers the next message dialog of this process with OK from the main
-// loop (inside a nested loop too), keeping its text.
+// Answers the next message dialog of this process with OK (or the button
+// given) from the main loop (inside a nested loop too), keeping its text.
 struct MessageBoxAnswer
 {
     std::string text;
     bool answered = false;
     guint source = 0;
-    MessageBoxAnswer() { source = g_timeout_add(20, &MessageBoxAnswer::Tick, this); }
+    uint32_t button = YWS_MB_OK;
+    explicit MessageBoxAnswer(uint32_t answer = YWS_MB_OK) : button(answer)
+    {
+        source = g_timeout_add(20, &MessageBoxAnswer::Tick, this);
+    }
     ~MessageBoxAnswer()
     {
         if (!answered)
@@ -375,7 +379,7 @@ struct MessageBoxAnswer
         g_object_get(box, "text", &text, nullptr);
         self->text = text != nullptr ? text : "";
         g_free(text);
-        gtk_dialog_response(GTK_DIALOG(box), static_cast<gint>(YWS_MB_OK));
+        gtk_dialog_response(GTK_DIALOG(box), static_cast<gint>(self->button));
         self->answered = true;
         return FALSE;
     }

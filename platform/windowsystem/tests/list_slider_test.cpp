@@ -165,6 +165,9 @@ TEST(SliderWindow, DragReportsMovesThenOneEndAndCallsClampQuietly)
     ASSERT_NE(pupils.scale, nullptr);
     EventRecorder events;
     events.Watch(pupils.slider);
+    // The dialog hears its slider as it hears its other controls.
+    EventRecorder dialogEvents;
+    dialogEvents.Watch(pupils.dialog);
     // Calls: clamped, silent.
     ASSERT_TRUE(pupils.slider->SetPosition(12));
     EXPECT_EQ(pupils.slider->GetPosition(), 10);
@@ -200,6 +203,8 @@ TEST(SliderWindow, DragReportsMovesThenOneEndAndCallsClampQuietly)
     EXPECT_EQ(static_cast<int32_t>(events.Of(YWS_GROUP_POSITION, 2)[0].record.value.value), final);
     for (const HeardEvent& heard : events.Of(YWS_GROUP_POSITION, 1))
         EXPECT_LE(heard.record.value.value, 10u);
+    EXPECT_EQ(dialogEvents.Count(YWS_GROUP_POSITION, 2), 1u);
+    EXPECT_EQ(dialogEvents.Count(YWS_GROUP_POSITION, 1), events.Count(YWS_GROUP_POSITION, 1));
 
     // Made by the factory: min above max is refused.
     ShownWindow host(L"Slider host", 300, 100);

@@ -133,6 +133,11 @@ public:
     // -1 clears the member's handset number.
     virtual YOSBOOL SetHandsetID(YVMStudent* student, int32_t handset) = 0;
     virtual YOSBOOL GetHandsetID(YVMStudent* student, int32_t* out) = 0;
+    // Every member without a handset number gets the lowest free one (0 to
+    // 63, in member order) in one transaction, announced once it is
+    // committed; members beyond 64 stay without. *completed (may be null):
+    // how many got one. False, and nothing written, when the write failed.
+    virtual YOSBOOL CompleteHandsetIDs(int32_t* completed) = 0;
     // Adds the sessions' statistics (student's scores) onto the values
     // passed in; false when no session answered.
     virtual YOSBOOL GetScore(float* earned, float* possible) = 0;

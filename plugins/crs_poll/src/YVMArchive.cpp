@@ -120,6 +120,15 @@ void YVMSetDate(YOSXMLElement* element, const wchar_t* name, const YOS_SYSTEM_TI
         element->SetAttribute(name, text);
 }
 
+void YVMSetTime(YOSXMLElement* element, const wchar_t* name, const YOS_SYSTEM_TIME& time)
+{
+    wchar_t text[32];
+    std::swprintf(text, 32, L"%.2hd:%.2hd:%.2hd", static_cast<short>(time.hour), static_cast<short>(time.minute),
+                  static_cast<short>(time.second));
+    if (element != nullptr)
+        element->SetAttribute(name, text);
+}
+
 YOSBOOL YVMDatabaseSerializerImpl::QueryInterface(const YOSIID& id, void** out)
 {
     return YOSQueryInterfaceAs<YVMSerializer>(this, id, out);

@@ -45,6 +45,9 @@ public:
         text = nullptr;
         if (owner->GetPassword(&text))
             element->SetAttribute(L"PASSWORD", text->GetBuffer());
+        // Written only when set, so archives of visible classes read as before.
+        if (owner->IsHidden())
+            element->SetAttribute(L"HIDDEN", L"YES");
         std::vector<YDKPtr<YVMStudent>> members;
         YDKPtr<YOSList> list;
         if (owner->GetStudents(&list))
@@ -77,6 +80,8 @@ public:
             YVMStudent* student = entry.second;
             YDKPtr<YOSXMLElement> element = YVMAppend(root, L"STUDENT");
             YVMSetInt(element, L"ID", student->GetID());
+            if (student->IsHidden())
+                element->SetAttribute(L"HIDDEN", L"YES");
             const std::pair<const wchar_t*, YOSBOOL (YVMStudent::*)(YOSString**)> texts[] = {
                 {L"FIRST_NAME", &YVMStudent::GetFirstName}, {L"MIDDLE_NAME", &YVMStudent::GetMiddleName},
                 {L"LAST_NAME", &YVMStudent::GetLastName}};
@@ -145,7 +150,13 @@ private:
             element->SetAttribute(L"NAME", name->GetBuffer());
         YOS_SYSTEM_TIME date{};
         if (session->GetDate(&date))
+        {
             YVMSetDate(element, L"DATE", date);
+            // DATE carries the day only; the time keeps the order and the
+            // column headers of a day's sessions.
+            if (date.hour != 0 || date.minute != 0 || date.second != 0)
+                YVMSetTime(element, L"TIME", date);
+        }
         int32_t value = 0;
         const wchar_t* word = nullptr;
         if (session->GetType(&value) && (word = YVMSessionWord(value)) != nullptr)
@@ -236,6 +247,14 @@ private:
                     entry->SetAttribute(L"CORRECT", L"YES");
                 ++i;
             }
+        }
+        else if (!text)
+        {
+            // True/false questions keep no answer texts; without this the
+            // correct answer, and with it every score, is lost.
+            int32_t correct = 0;
+            if (question->GetCorrectAnswer(&correct) && correct != 0)
+                YVMSetInt(element, L"CORRECT_ANSWER", correct);
         }
         YDKPtr<YOSXMLElement> responses;
         for (const YDKPtr<YVMStudent>& student : members)
@@ -381,10 +400,12 @@ int32_t YVMDatabaseSerializerImpl::Export(YOSCollection* objects, const wchar_t*
     }
     if (!written)
         YDKAbandonAtomicFile(file);
+    // A file that cannot be written is 3, as with the text exports, so the
+    // gradebook says so; 1 stays "nothing to export".
     if (!written || !YDKCommitAtomicFile(file))
     {
         YVMPostProgress(progress, YVM_PROGRESS_EXPORT, 100);
-        return YVM_SERIALIZE_FAILED;
+        return YVM_SERIALIZE_UNREADABLE;
     }
     YVMPostProgress(progress, YVM_PROGRESS_EXPORT, 100);
     return YVM_SERIALIZE_DONE;

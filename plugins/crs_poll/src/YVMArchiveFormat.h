@@ -31,6 +31,8 @@ void YVMAppendCData(YOSXMLElement* element, const wchar_t* text);
 void YVMSetInt(YOSXMLElement* element, const wchar_t* name, int32_t value);
 void YVMSetReal(YOSXMLElement* element, const wchar_t* name, float value);
 void YVMSetDate(YOSXMLElement* element, const wchar_t* name, const YOS_SYSTEM_TIME& date);
+// "hh:mm:ss" of the time of day.
+void YVMSetTime(YOSXMLElement* element, const wchar_t* name, const YOS_SYSTEM_TIME& time);
 
 // The items of a collection that answer the interface, in order.
 template <class T> std::vector<YDKPtr<T>> YVMItems(YOSCollection* collection, const YOSIID& id)

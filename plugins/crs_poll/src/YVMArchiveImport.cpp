@@ -71,6 +71,30 @@ bool DateAttribute(YOSXMLElement* element, const wchar_t* name, YOS_SYSTEM_TIME*
     return true;
 }
 
+// The time of day of "hh:mm:ss" into `date`; false, and nothing changed,
+// when absent or out of range.
+bool TimeAttribute(YOSXMLElement* element, const wchar_t* name, YOS_SYSTEM_TIME* date)
+{
+    std::wstring text;
+    short hour = 0;
+    short minute = 0;
+    short second = 0;
+    if (!Attribute(element, name, &text) ||
+        std::swscanf(text.c_str(), L"%hd:%hd:%hd", &hour, &minute, &second) != 3 || hour < 0 || hour > 23 ||
+        minute < 0 || minute > 59 || second < 0 || second > 59)
+        return false;
+    date->hour = static_cast<uint16_t>(hour);
+    date->minute = static_cast<uint16_t>(minute);
+    date->second = static_cast<uint16_t>(second);
+    return true;
+}
+
+bool YesAttribute(YOSXMLElement* element, const wchar_t* name)
+{
+    std::wstring text;
+    return Attribute(element, name, &text) && text == L"YES";
+}
+
 std::vector<YDKPtr<YOSXMLElement>> Children(YOSXMLNode* parent, const wchar_t* tag)
 {
     YDKPtr<YOSList> list;
@@ -175,7 +199,7 @@ public:
         if (!transaction.IsOpen())
             return;
         YDKPtr<YVMClass> owner;
-        if (!g_pYVMManager->CreateClass(FreeName(name).c_str(), 0, &owner))
+        if (!g_pYVMManager->CreateClass(FreeName(name).c_str(), YesAttribute(element, L"HIDDEN") ? 1 : 0, &owner))
         {
             Step();
             return;
@@ -224,7 +248,8 @@ private:
         if (first.empty() && last.empty())
             return;
         YDKPtr<YVMStudent> student;
-        if (!g_pYVMManager->CreateStudent(first.c_str(), middle.c_str(), last.c_str(), 0, &student))
+        if (!g_pYVMManager->CreateStudent(first.c_str(), middle.c_str(), last.c_str(),
+                                          YesAttribute(element, L"HIDDEN") ? 1 : 0, &student))
             return;
         int32_t id = 0;
         if (IntAttribute(element, L"ID", &id))
@@ -274,6 +299,7 @@ private:
         if (!Attribute(element, L"NAME", &name) || !Attribute(element, L"TYPE", &word) ||
             !YVMSessionCode(word, &type) || !DateAttribute(element, L"DATE", &date))
             return;
+        TimeAttribute(element, L"TIME", &date);
         YDKPtr<YVMSession> session;
         if (!owner->CreateSession(name.c_str(), type, date, &session))
             return;
@@ -342,6 +368,10 @@ private:
                 question->SetCorrectAnswer(mask);
             }
         }
+        int32_t correct = 0;
+        if (!text && (answers.IsNull() || Children(answers, L"ANSWER").empty()) &&
+            IntAttribute(element, L"CORRECT_ANSWER", &correct) && correct != 0)
+            question->SetCorrectAnswer(correct);
         for (const YDKPtr<YOSXMLElement>& response : Children(Child(element, L"RESPONSES"), L"STUDENT"))
         {
             YVMStudent* student = Known(response);

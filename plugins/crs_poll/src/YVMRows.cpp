@@ -222,6 +222,61 @@ YOSBOOL YVMClassImpl::GetHandsetID(YVMStudent* student, int32_t* out)
     return read.Int(student->GetID()).Int(m_nId).Run() && read.Step() && read.GetInt(0, out);
 }
 
+YOSBOOL YVMClassImpl::CompleteHandsetIDs(int32_t* completed)
+{
+    if (completed != nullptr)
+        *completed = 0;
+    YDKPtr<YOSList> list;
+    if (!GetStudents(&list) || list.IsNull())
+        return 0;
+    std::vector<YDKPtr<YVMStudent>> given;
+    {
+        YDKScopedLock lock(RowsDatabaseLock());
+        YVMTransaction transaction(g_pYVMDatabase);
+        if (!transaction.IsOpen())
+            return 0;
+        bool held[64] = {};
+        std::vector<YDKPtr<YVMStudent>> missing;
+        YDKPtr<YOSInterface> item;
+        while (list->PopHead(&item) && !item.IsNull())
+        {
+            YDKPtr<YVMStudent> student;
+            if (item->QueryInterface(IID_YVMStudent, reinterpret_cast<void**>(&student)) && !student.IsNull())
+            {
+                int32_t handset = -1;
+                if (!GetHandsetID(student, &handset))
+                    missing.push_back(student);
+                else if (handset >= 0 && handset < 64)
+                    held[handset] = true;
+            }
+            item.Release();
+        }
+        int32_t next = 0;
+        for (const YDKPtr<YVMStudent>& student : missing)
+        {
+            while (next < 64 && held[next])
+                ++next;
+            if (next == 64)
+                break;
+            YVMQuery update(L"UPDATE [CLASS_STUDENT] SET HandsetID=? WHERE StudentID=? AND ClassID=?");
+            if (!update.Int(next).Int(student->GetID()).Int(m_nId).Run())
+                return 0;
+            held[next] = true;
+            given.push_back(student);
+        }
+        if (given.empty())
+            return 1;
+        if (!transaction.Commit())
+            return 0;
+    }
+    // Listeners hear of the numbers only once all of them are stored.
+    for (const YDKPtr<YVMStudent>& student : given)
+        g_pYVMManager->AnnounceClassStudentChange(this, student, YVM_GROUP_CLASS, YVM_CLASS_HANDSET);
+    if (completed != nullptr)
+        *completed = static_cast<int32_t>(given.size());
+    return 1;
+}
+
 YOSBOOL YVMClassImpl::GetEventSource(YOSEventSource** out)
 {
     return YVMHandOutSource(m_source, out);

@@ -34,6 +34,7 @@ public:
     YOSBOOL DeleteSession(YVMSession* session) override;
     YOSBOOL SetHandsetID(YVMStudent* student, int32_t handset) override;
     YOSBOOL GetHandsetID(YVMStudent* student, int32_t* out) override;
+    YOSBOOL CompleteHandsetIDs(int32_t* completed) override;
     YOSBOOL GetScore(float* earned, float* possible) override;
     YOSBOOL GetStudentScore(YVMStudent* student, float* earned, float* possible) override;
     YOSBOOL GetEventSource(YOSEventSource** out) override;

@@ -1,6 +1,7 @@
 """Reads a vote archive the way any zip and XML tool would and checks its
 layout: entry order, UTF-16 data.xml with byte-order mark and CR LF, the
-element order, attributes, CDATA texts and value formats."""
+element order, attributes, CDATA texts and value formats. With --any it
+checks the rules every archive keeps instead of the export test's values."""
 import re
 import sys
 import zipfile
@@ -22,6 +23,77 @@ def cdata(node):
             return c.data
     fail("no CDATA in " + node.tagName)
 
+
+DATE = re.compile(r"\d\d/\d\d/\d\d\d\d")
+QUESTION_TYPES = ("TRUE_FALSE", "MULTIPLE_CHOICE", "MULTIPLE_ANSWER", "ALPHA", "NUMERIC", "ESSAY")
+
+
+def order(node, allowed):
+    """The element children appear in that order, each at most once."""
+    tags = [e.tagName for e in elements(node)]
+    if tags != [t for t in allowed if t in tags]:
+        fail("%s children %r" % (node.tagName, tags))
+
+
+def check_any(path):
+    archive = zipfile.ZipFile(path)
+    if archive.testzip() is not None:
+        fail("damaged entry " + archive.testzip())
+    names = archive.namelist()
+    if not names or names[-1] != "data.xml" or any(not re.fullmatch(r"image_\d+\.png", n) for n in names[:-1]):
+        fail("entries %r" % names)
+    for name in names[:-1]:
+        if not archive.read(name).startswith(b"\x89PNG"):
+            fail(name + " is no PNG")
+    raw = archive.read("data.xml")
+    if not raw.startswith(b"\xff\xfe") and not raw.startswith(b"\xfe\xff"):
+        fail("data.xml has no UTF-16 byte-order mark")
+    if "\r\n" not in raw.decode("utf-16"):
+        fail("data.xml lines do not end in CR LF")
+    root = minidom.parseString(raw).documentElement
+    if root.tagName != "YOREL_VOTE_ARCHIVE" or root.getAttribute("VERSION") != "3,0,0,0":
+        fail("root %s %s" % (root.tagName, root.getAttribute("VERSION")))
+    if [e.tagName for e in elements(root)] != ["NUMBER_OF_OBJECTS", "STUDENTS", "CLASSES"]:
+        fail("root children %r" % [e.tagName for e in elements(root)])
+    if not re.fullmatch(r"\d+", cdata(elements(root, "NUMBER_OF_OBJECTS")[0])):
+        fail("NUMBER_OF_OBJECTS")
+    ids = [int(s.getAttribute("ID")) for s in elements(elements(root, "STUDENTS")[0], "STUDENT")]
+    if ids != sorted(set(ids)):
+        fail("root students %r" % ids)
+    for klass in elements(elements(root, "CLASSES")[0], "CLASS"):
+        order(klass, ["STUDENTS", "SESSIONS"])
+        for member in sum((elements(e, "STUDENT") for e in elements(klass, "STUDENTS")), []):
+            if int(member.getAttribute("ID")) not in ids:
+                fail("member %s" % member.getAttribute("ID"))
+            for attendance in sum((elements(e, "ATTENDANCE") for e in elements(member, "ATTENDANCES")), []):
+                if not DATE.fullmatch(attendance.getAttribute("DATE")):
+                    fail("attendance date " + attendance.getAttribute("DATE"))
+        for session in sum((elements(e, "SESSION") for e in elements(klass, "SESSIONS")), []):
+            order(session, ["SCORES", "QUESTIONS"])
+            if not DATE.fullmatch(session.getAttribute("DATE")):
+                fail("session date " + session.getAttribute("DATE"))
+            for question in sum((elements(e, "QUESTION") for e in elements(session, "QUESTIONS")), []):
+                kind = question.getAttribute("TYPE")
+                if kind not in QUESTION_TYPES:
+                    fail("question type " + kind)
+                order(question, ["TEXT", "ANSWERS", "RESPONSES"])
+                text = QUESTION_TYPES.index(kind) >= 3
+                answers = sum((elements(e, "ANSWER") for e in elements(question, "ANSWERS")), [])
+                if text and any(a.hasAttribute("CORRECT") for a in answers):
+                    fail("CORRECT on a typed answer")
+                if question.hasAttribute("NUM_REQUIRED_RESPONSES") and not (text and answers):
+                    fail("NUM_REQUIRED_RESPONSES on " + kind)
+                if question.hasAttribute("IMAGE") and question.getAttribute("IMAGE") not in names:
+                    fail("no entry " + question.getAttribute("IMAGE"))
+                for response in sum((elements(e, "STUDENT") for e in elements(question, "RESPONSES")), []):
+                    if int(response.getAttribute("ID")) not in ids:
+                        fail("response of %s" % response.getAttribute("ID"))
+    print("OK")
+    sys.exit(0)
+
+
+if sys.argv[1] == "--any":
+    check_any(sys.argv[2])
 
 archive = zipfile.ZipFile(sys.argv[1])
 names = archive.namelist()

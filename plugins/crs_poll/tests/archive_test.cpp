@@ -264,6 +264,92 @@ TEST_F(Archive, ExportIsReadByPythonAndImportBringsEveryValueBack)
     EXPECT_EQ(Value(L"SELECT COUNT(*) FROM STUDENT"), "4");
 }
 
+// What an archive of an older writer lost: a true/false question's correct
+// answer (it keeps no answer texts, so every score of it changed), a hidden
+// class or student (back visible) and the time of a session (back at
+// midnight, reordering a day's sessions). The same values come back now.
+TEST_F(Archive, TrueFalseAnswersHiddenClassesAndSessionTimesComeBack)
+{
+    YDKPtr<YVMClass> quiet;
+    ASSERT_TRUE(m_manager->CreateClass(L"Quiet", 1, &quiet));
+    YDKPtr<YVMStudent> ghost;
+    ASSERT_TRUE(m_manager->CreateStudent(L"Ghost", L"", L"One", 1, &ghost));
+    ASSERT_TRUE(quiet->AddStudent(ghost));
+    YDKPtr<YVMStudent> ann = NewStudent(quiet, L"Ann", L"Lee");
+    YOS_SYSTEM_TIME afternoon = Day(2026, 3, 2, 14);
+    afternoon.minute = 30;
+    afternoon.second = 5;
+    YDKPtr<YVMSession> late = NewSession(quiet, L"Late", YVM_SESSION_TEST, afternoon);
+    YDKPtr<YVMSession> early = NewSession(quiet, L"Early", YVM_SESSION_TEST, Day(2026, 3, 2, 9));
+    YDKPtr<YVMQuestion> yes = NewQuestion(late, YVM_QUESTION_TRUE_FALSE);
+    ASSERT_TRUE(yes->SetWeight(2));
+    ASSERT_TRUE(yes->SetCorrectAnswer(2));
+    ASSERT_TRUE(yes->SetResponse(ann, 2, 5));
+    ASSERT_TRUE(yes->SetResponse(ghost, 1, 6));
+    YDKPtr<YVMQuestion> none = NewQuestion(early, YVM_QUESTION_TRUE_FALSE);
+    ASSERT_TRUE(none->SetResponse(ann, 1, 7));
+    m_math = quiet;
+    const std::wstring queries[] = {
+        L"SELECT group_concat(Name || ':' || Hidden, ',') FROM CLASS",
+        L"SELECT group_concat(FirstName || ':' || Hidden, ',') FROM STUDENT",
+        L"SELECT group_concat(Name || ' ' || Date, ',') FROM (SELECT * FROM SESSION ORDER BY Date)",
+        L"SELECT group_concat(ifnull(CorrectAnswer, '-') || ':' || ifnull(Weight, '-'), ',') FROM"
+        L" (SELECT * FROM QUESTION ORDER BY ifnull(CorrectAnswer, 0))",
+        L"SELECT group_concat(Response || ':' || ifnull(Score, '-'), ',') FROM"
+        L" (SELECT * FROM QUESTION_RESPONSE ORDER BY ResponseTime)"};
+    const auto snapshot = [&] {
+        std::vector<std::string> values;
+        for (const std::wstring& query : queries)
+            values.push_back(Value(query));
+        float earned = 0;
+        float possible = 0;
+        YDKPtr<YOSList> classes;
+        EXPECT_TRUE(m_manager->GetClasses(&classes, 0));
+        for (const YDKPtr<YVMClass>& owner : YVMItems<YVMClass>(classes, IID_YVMClass))
+            owner->GetScore(&earned, &possible);
+        values.push_back(std::to_string(earned) + "/" + std::to_string(possible));
+        return values;
+    };
+    const std::vector<std::string> before = snapshot();
+    EXPECT_EQ(before[0], "Quiet:1");
+    EXPECT_EQ(before[3], "-:-,2:2.0");
+    EXPECT_EQ(before[4], "2:2.0,1:0.0,1:-");
+    const std::string path = Home() + "/quiet.yva";
+    ASSERT_EQ(Export(path), YVM_SERIALIZE_DONE);
+    // Still an archive by the rules every reader keeps.
+    const std::string check =
+        std::string(CRS_POLL_PYTHON) + " " + CRS_POLL_ARCHIVE_CHECK + " --any " + path + " 2>&1";
+    FILE* pipe = popen(check.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[512] = {};
+    std::string output;
+    while (std::fgets(line, sizeof(line), pipe) != nullptr)
+        output += line;
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(output, "OK\n");
+    quiet = nullptr;
+    ghost = nullptr;
+    ann = nullptr;
+    late = early = nullptr;
+    yes = none = nullptr;
+
+    Fresh("quiet.db");
+    ASSERT_EQ(Import(path), YVM_SERIALIZE_DONE);
+    EXPECT_EQ(snapshot(), before);
+
+    // Archives of the older writer read as they always did.
+    Sql(L"DELETE FROM CLASS");
+    EXPECT_EQ(ImportDocument("<?xml version=\"1.0\"?><YOREL_VOTE_ARCHIVE VERSION=\"3,0,0,0\"><STUDENTS/><CLASSES>"
+                             "<CLASS NAME=\"Old\"><SESSIONS><SESSION NAME=\"S\" TYPE=\"TEST\" DATE=\"03/02/2026\""
+                             " TIME=\"25:00:00\"><QUESTIONS><QUESTION TYPE=\"TRUE_FALSE\" CORRECT_ANSWER=\"x\"/>"
+                             "</QUESTIONS></SESSION></SESSIONS></CLASS></CLASSES></YOREL_VOTE_ARCHIVE>",
+                             "old"),
+              YVM_SERIALIZE_DONE);
+    EXPECT_EQ(Value(L"SELECT Name || ':' || Hidden FROM CLASS"), "Old:0");
+    EXPECT_EQ(Value(L"SELECT Date FROM SESSION WHERE Name='S'"), "2026-03-02 00:00:00");
+    EXPECT_EQ(Value(L"SELECT ifnull(CorrectAnswer, '-') FROM QUESTION ORDER BY ID DESC"), "-");
+}
+
 TEST_F(Archive, VersionsDamageAndOversizedDocuments)
 {
     const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -368,8 +454,9 @@ TEST_F(Archive, AFailedExportLeavesAnExistingArchiveAsItWas)
     ASSERT_EQ(Export(path), YVM_SERIALIZE_DONE);
     const std::string before = ReadFile(path);
     ASSERT_FALSE(before.empty());
-    // A folder that does not exist cannot take the archive.
-    EXPECT_EQ(Export(Home() + "/missing/folder/out.yva"), YVM_SERIALIZE_FAILED);
+    // A folder that does not exist cannot take the archive: 3, which the
+    // gradebook shows.
+    EXPECT_EQ(Export(Home() + "/missing/folder/out.yva"), YVM_SERIALIZE_UNREADABLE);
     // The disk fills up while the archive is written.
     struct rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -380,7 +467,7 @@ TEST_F(Archive, AFailedExportLeavesAnExistingArchiveAsItWas)
     const int32_t result = Export(path);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
-    EXPECT_EQ(result, YVM_SERIALIZE_FAILED);
+    EXPECT_EQ(result, YVM_SERIALIZE_UNREADABLE);
     EXPECT_EQ(ReadFile(path), before);
     // Nothing to export.
     m_math = nullptr;

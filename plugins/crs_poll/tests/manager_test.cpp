@@ -329,6 +329,56 @@ TEST_F(VoteManager, MembershipsAndHandsetsAreAnnouncedOnTheManagerAndTheClass)
         EXPECT_EQ(seen.sender, static_cast<void*>(SourceOf(row).Get()));
 }
 
+// Members without a handset number get the lowest free ones in member
+// order, all in one transaction: a write refused halfway leaves every
+// member as it was and announces nothing; the announcements follow the
+// commit.
+TEST_F(VoteManager, MissingHandsetsAreCompletedInOneTransaction)
+{
+    YDKPtr<YVMClass> row = NewClass(L"Physics");
+    const wchar_t* names[] = {L"Ada", L"Bob", L"Carl", L"Dora", L"Eve"};
+    std::vector<YDKPtr<YVMStudent>> members;
+    for (const wchar_t* name : names)
+    {
+        members.push_back(NewStudent(name, L"Doe"));
+        ASSERT_TRUE(row->AddStudent(members.back()));
+    }
+    ASSERT_TRUE(row->SetHandsetID(members[0], 0));
+    ASSERT_TRUE(row->SetHandsetID(members[2], 2));
+    const std::vector<std::string> before = Events();
+    const wchar_t* handsets = L"SELECT COUNT(*) FROM CLASS_STUDENT WHERE HandsetID IS NOT NULL";
+
+    // Eve's number is refused: Bob and Dora keep none either.
+    ASSERT_TRUE(Sql(L"CREATE TRIGGER refuse_four BEFORE UPDATE ON CLASS_STUDENT WHEN NEW.HandsetID = 4 "
+                    L"BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    int32_t completed = -1;
+    EXPECT_FALSE(row->CompleteHandsetIDs(&completed));
+    EXPECT_EQ(completed, 0);
+    EXPECT_EQ(Count(handsets), 2);
+    EXPECT_EQ(Events(), before);
+
+    ASSERT_TRUE(Sql(L"DROP TRIGGER refuse_four"));
+    ASSERT_TRUE(row->CompleteHandsetIDs(&completed));
+    EXPECT_EQ(completed, 3);
+    const int32_t expected[] = {0, 1, 2, 3, 4};
+    for (size_t i = 0; i < members.size(); ++i)
+    {
+        int32_t handset = -1;
+        EXPECT_TRUE(row->GetHandsetID(members[i], &handset));
+        EXPECT_EQ(handset, expected[i]) << i;
+    }
+    std::vector<std::string> events = Events();
+    events.erase(events.begin(), events.begin() + static_cast<long>(before.size()));
+    const auto change = [&](size_t i) {
+        return "1/4 k3 " + std::to_string(row->GetID()) + "," + std::to_string(members[i]->GetID()) + ",-1";
+    };
+    EXPECT_EQ(events, (std::vector<std::string>{change(1), change(3), change(4)}));
+    // Nothing missing: nothing written, nothing announced.
+    ASSERT_TRUE(row->CompleteHandsetIDs(&completed));
+    EXPECT_EQ(completed, 0);
+    EXPECT_EQ(Events().size(), before.size() + 3);
+}
+
 TEST_F(VoteManager, StudentFieldsAreWrittenAndAnnounced)
 {
     YDKPtr<YVMStudent> row = NewStudent(L"Grace", L"Hopper");

@@ -32,6 +32,9 @@ constexpr uint8_t kKeyUp = 101;
 constexpr uint8_t kKeyDown = 103;
 constexpr float kTolerance = 0.0001f;
 constexpr wchar_t kContent[] = L"Content";
+// The student layout of the class connection window at its natural width.
+constexpr float kPanelWidth = 320;
+constexpr float kPanelGap = 15;
 const wchar_t* const kButtonNames[] = {L"BUTTON_START_CLASS", L"BUTTON_END_CLASS", L"BUTTON_OK",
                                        L"BUTTON_TAKE_ATTENDANCE", L"BUTTON_STOP_ATTENDANCE"};
 const wchar_t* const kButtonTexts[] = {L"STR_START_CLASS", L"STR_END_CLASS", L"STR_OK", L"STR_TAKE_ATTENDANCE",
@@ -229,6 +232,12 @@ void YVMVoteViewClassScrollWindow::OnWindowGroup163Code4(YWSWindow* sender, uint
 
 void YVMVoteViewClassScrollWindow::OnWindowKeyDown(YWSWindow* sender, uint8_t key)
 {
+    // The list has the focus while the dialog shows it: Escape is the dialog's.
+    if (sender == m_pWindow && key == YWS_KEY_ESCAPE && m_pOwner != nullptr)
+    {
+        m_pOwner->OnClassListEscape();
+        return;
+    }
     if (sender != m_pWindow || m_nSelected == -1 || (key != kKeyUp && key != kKeyDown))
         return;
     for (size_t i = 0; i < m_tiles.size(); ++i)
@@ -337,6 +346,8 @@ void YVMVoteViewClassWindow::Close()
         button.Release();
     m_students.Release();
     m_classes.Release();
+    m_panel.Release();
+    m_connection.Release();
     if (!m_content.IsNull())
         m_content->RemoveCallback(m_pListener, 1);
     m_content.Release();
@@ -390,6 +401,20 @@ void YVMVoteViewClassWindow::_BuildChildren()
     for (uint32_t i = 0; i < kButtons; ++i)
         g_oWindowFactory->CreateButtonWindow(kButtonNames[i], 0, 0, m_fButtonWidth, kButtonHeight, kClassButtonStyle, 0,
                                              m_content, m_nIds[i], yvmwindows::ModuleText(kButtonTexts[i]), &m_buttons[i]);
+    // The mobile students' panel: the module's factory, or the root's in a
+    // process that holds the vote view's code twice (the tests).
+    YDKPtr<YVMVoteViewFactory> factory = g_oVoteViewFactory;
+    if (factory.IsNull() && !g_oRoot.IsNull())
+        g_oRoot->GetInterface(IID_YVMVoteViewFactory, reinterpret_cast<void**>(factory.Receive()));
+    if (factory.IsNull() || !factory->CreateClassConnectionWindow(0, 0, m_content, &m_connection) ||
+        m_connection.IsNull() || !m_connection->GetWindow(&m_panel) || m_panel.IsNull())
+    {
+        YDK_LOG(YOS_LOG_TRACE, m_pWindow, L"No class connection panel: the student list takes the whole width");
+        m_connection.Release();
+        m_panel.Release();
+    }
+    else
+        m_panel->Show(0);
     _Layout();
     yvmwindows::CenterOnMonitor(m_pWindow);
     _Refresh();
@@ -427,6 +452,12 @@ void YVMVoteViewClassWindow::_Refresh()
             students->Show(1);
             if (classes != nullptr)
                 classes->Show(0);
+            // The whole poll at once: the panel shows current facts, not
+            // those of its last tick while hidden.
+            if (!m_connection.IsNull())
+                m_connection->Refresh();
+            if (!m_panel.IsNull())
+                m_panel->Show(1);
         }
         m_title = ClassName(active);
     }
@@ -435,6 +466,8 @@ void YVMVoteViewClassWindow::_Refresh()
         classes->Show(1);
         if (students != nullptr)
             students->Show(0);
+        if (!m_panel.IsNull())
+            m_panel->Show(0);
     }
     _UpdateShowState();
     if (m_pWindow != nullptr)
@@ -513,11 +546,17 @@ void YVMVoteViewClassWindow::_Layout()
     const float listHeight = std::max(0.0f, height - 168);
     const float listWidth = std::max(0.0f, width - 30);
     const float buttonTop = height - 102 + (102 - kButtonHeight) / 2;
-    // Until the class connection panel lands the student list takes the whole width.
     if (!m_classes.IsNull() && m_classes->GetWindow() != nullptr)
         m_classes->GetWindow()->SetBounds(15, 66, listWidth, listHeight);
+    // Without the panel the student list takes the whole width.
+    float studentWidth = listWidth;
+    if (!m_panel.IsNull())
+    {
+        studentWidth = std::max(0.0f, listWidth - kPanelWidth - kPanelGap);
+        m_panel->SetBounds(width - 15 - kPanelWidth, 66, kPanelWidth, listHeight);
+    }
     if (!m_students.IsNull() && m_students->GetWindow() != nullptr)
-        m_students->GetWindow()->SetBounds(15, 66, listWidth, listHeight);
+        m_students->GetWindow()->SetBounds(15, 66, studentWidth, listHeight);
     m_titleRect.right = 15 + listWidth;
     if (!m_buttons[kStartClass].IsNull())
         m_buttons[kStartClass]->Move(15 + (listWidth - m_fButtonWidth) / 2, buttonTop);
@@ -695,6 +734,12 @@ void YVMVoteViewClassWindow::OnWindowKeyDown(YWSWindow* sender, uint8_t key)
         m_pWindow->Show(0);
 }
 
+void YVMVoteViewClassWindow::OnClassListEscape()
+{
+    if (m_pWindow != nullptr)
+        m_pWindow->Show(0);
+}
+
 void YVMVoteViewClassWindow::OnWindowDraw(YWSWindow* sender, YGSGraphics* graphics, int32_t, int32_t, int32_t,
                                           int32_t)
 {
@@ -706,8 +751,11 @@ void YVMVoteViewClassWindow::OnWindowDraw(YWSWindow* sender, YGSGraphics* graphi
     graphics->FillRectangle(0, 0, width, height, panel);
     const bool studentsShown =
         !m_students.IsNull() && m_students->GetWindow() != nullptr && m_students->GetWindow()->IsVisible();
-    graphics->DrawRectangle(14, 65, 15 + std::max(0.0f, width - 30) + 1, 66 + std::max(0.0f, height - 168) + 1,
-                            kListOutline, 1, 0, 0);
+    // Round the list shown; the panel beside the students draws its own.
+    float listWidth = std::max(0.0f, width - 30);
+    if (studentsShown && !m_panel.IsNull())
+        listWidth = std::max(0.0f, listWidth - kPanelWidth - kPanelGap);
+    graphics->DrawRectangle(14, 65, 15 + listWidth + 1, 66 + std::max(0.0f, height - 168) + 1, kListOutline, 1, 0, 0);
     const std::wstring title = studentsShown ? m_title : std::wstring(yvmwindows::ModuleText(L"STR_CHOOSE_CLASS_TITLE"));
     graphics->SetAntialias(1);
     YDKDrawTextAutoSize(graphics, 0, 0, title.c_str(), &m_titleRect);

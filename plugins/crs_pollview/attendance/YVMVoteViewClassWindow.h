@@ -17,6 +17,7 @@
 #include "YVMVoteViewStudentWindows.h"
 #include "yce/YCEManagers.h"
 #include "yvm/YVMVoteView.h"
+#include "yvm/YVMVoteViewFactory.h"
 
 class YGSBitmapImage;
 class YVMClass;
@@ -28,6 +29,8 @@ public:
     virtual ~YVMVoteViewClassCallback() {}
     // The selected tile was double-clicked.
     virtual void OnClassActivated() = 0;
+    // Escape was pressed in the class list.
+    virtual void OnClassListEscape() {}
 };
 
 // The class tiles, one per class, sorted by name.
@@ -101,6 +104,10 @@ public:
     YWSWindow* GetDialog() const { return m_pWindow; }
     YVMVoteViewClassScrollWindow* GetClassList() const { return m_classes; }
     YVMVoteViewStudentScrollWindow* GetStudentList() const { return m_students; }
+    // The class connection panel for mobile students, beside the student
+    // list while a class is active; null when the vote view made none.
+    YVMVoteViewClassConnectionWindow* GetConnectionWindow() const { return m_connection.Get(); }
+    YWSWindow* GetConnectionPanel() const { return m_panel.Get(); }
     YWSWindow* GetButton(uint32_t index) const { return index < kButtons ? m_buttons[index].Get() : nullptr; }
     const std::wstring& GetTitle() const { return m_title; }
 
@@ -111,12 +118,18 @@ public:
     // YVMVoteViewStudentCallback, YVMVoteViewClassCallback
     void OnStudentClicked(YWSWindow* window, uint32_t studentId) override;
     void OnClassActivated() override;
+    void OnClassListEscape() override;
     // YVMVoteViewManagerCallback
     void OnVoteDeviceConnectionChanged(YOSInterface*) override { _UpdateAttendanceButtons(); }
     void OnClassCreated(YVMClass* classObject) override;
     void OnClassDeleted(YVMClass* classObject) override;
     void OnClassRenamed(YVMClass* classObject) override;
-    void OnClassPasswordChanged(YVMClass*) override { _Refresh(); }
+    void OnClassPasswordChanged(YVMClass*) override
+    {
+        if (!m_connection.IsNull())
+            m_connection->Refresh();
+        _Refresh();
+    }
     void OnClassChanged(YVMClass* classObject) override;
     void OnAttendanceChanged(YVMStudent* student) override;
     void OnStudentAdded(YVMStudent* student, YVMClass* classObject) override;
@@ -152,6 +165,8 @@ private:
     YDKPtr<YWSWindow> m_content;
     YDKPtr<YVMVoteViewStudentScrollWindow> m_students;
     YDKPtr<YVMVoteViewClassScrollWindow> m_classes;
+    YDKPtr<YVMVoteViewClassConnectionWindow> m_connection;
+    YDKPtr<YWSWindow> m_panel;
     YDKPtr<YWSWindow> m_buttons[kButtons];
     uint16_t m_nIds[kButtons] = {YWS_ID_NONE, YWS_ID_NONE, YWS_ID_NONE, YWS_ID_NONE, YWS_ID_NONE};
     float m_fButtonWidth = 0;

@@ -10,6 +10,9 @@
 #include "YDKImage.h"
 #include "YDKServices.h"
 #include "YDKUtils.h"
+#include "YVMManager.h"
+#include "YVMMessageObject.h"
+#include "YVMVoteViewGlobals.h"
 #include "ygs/YGSGraphics.h"
 
 namespace
@@ -326,8 +329,19 @@ void YVMVoteViewStudentWindow::RemoveStudent(uint32_t id)
     if (m_scroll.IsNull())
         return;
     m_scroll->RemoveStudent(id);
-    if (m_scroll->GetStudentCount() == 0 && m_pWindow != nullptr)
-        m_pWindow->EndDialog(0);
+    if (m_scroll->GetStudentCount() == 0)
+        End(0);
+}
+
+uint32_t YVMVoteViewStudentWindow::GetStudentCount() const
+{
+    return m_scroll.IsNull() ? static_cast<uint32_t>(m_pending.size()) : m_scroll->GetStudentCount();
+}
+
+void YVMVoteViewStudentWindow::End(uint32_t result)
+{
+    if (m_bRunning && m_pWindow != nullptr)
+        m_pWindow->EndDialog(result);
 }
 
 uint32_t YVMVoteViewStudentWindow::RunModal(YWSWindow* parent)
@@ -335,7 +349,9 @@ uint32_t YVMVoteViewStudentWindow::RunModal(YWSWindow* parent)
     if (m_pWindow == nullptr)
         return 2;
     YDKPtr<YOSInterface> hold(static_cast<YOSInterface*>(this));
+    m_bRunning = true;
     const uint32_t result = m_pWindow->DoModal(parent);
+    m_bRunning = false;
     m_pWindow->RemoveCallback(m_pListener, 1);
     _ReleaseScroll();
     return result;
@@ -406,6 +422,46 @@ void YVMVoteViewStudentWindow::OnWindowDraw(YWSWindow* sender, YGSGraphics* grap
     m_pWindow->GetClientSize(&width, &height);
     const uint32_t panel = g_oWindowSystem.IsNull() ? 0xFFF0F0F0 : g_oWindowSystem->GetSystemColor(YWS_COLOR_PANEL);
     graphics->FillRectangle(0, 0, width, height, panel);
+}
+
+YVM_STUDENT_DATA YVMStudentTile(YVMStudent* student, YVMClass* classObject, bool flag)
+{
+    YVM_STUDENT_DATA tile;
+    if (student == nullptr)
+        return tile;
+    int32_t handset = -1;
+    if (classObject == nullptr || !classObject->GetHandsetID(student, &handset))
+        handset = -1;
+    YDKPtr<YOSString> name;
+    GetStudentDisplayName(student, &name);
+    return YVMMakeStudentData(static_cast<uint32_t>(student->GetID()), handset,
+                              !name.IsNull() ? name->GetBuffer() : nullptr, flag, student->IsHidden() != 0);
+}
+
+std::list<YVM_STUDENT_DATA> YVMStudentTiles(YOSList* students, YVMClass* classObject, bool flag)
+{
+    std::list<YVM_STUDENT_DATA> tiles;
+    YDKPtr<YOSEnumeration> each;
+    if (students == nullptr || !students->CreateEnumeration(&each) || each.IsNull())
+        return tiles;
+    while (each->HasMore())
+    {
+        YOSInterface* item = nullptr;
+        each->GetNext(&item);
+        if (item != nullptr)
+            tiles.push_back(YVMStudentTile(static_cast<YVMStudent*>(item), classObject, flag));
+    }
+    return tiles;
+}
+
+bool YVMClearStudentQuestion(uint32_t studentId)
+{
+    YDKPtr<YVMStudent> student;
+    if (g_oVoteManager.IsNull() || g_oVoteSettings.IsNull() ||
+        !g_oVoteManager->GetStudent(static_cast<int32_t>(studentId), &student) || student.IsNull())
+        return false;
+    g_oVoteSettings->SetStudentFlag(static_cast<int32_t>(studentId), 0);
+    return true;
 }
 
 void yvmwindows::MeasureDefaultText(const wchar_t* text, float size, float* width, float* height)

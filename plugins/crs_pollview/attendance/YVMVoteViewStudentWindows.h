@@ -17,6 +17,8 @@
 #include "YOSInterface.h"
 
 class YGSBitmapImage;
+class YVMClass;
+class YVMStudent;
 
 struct YVM_STUDENT_DATA
 {
@@ -39,6 +41,15 @@ inline YVM_STUDENT_DATA YVMMakeStudentData(uint32_t id, int32_t handset, const w
     data.hidden = hidden ? 1 : 0;
     return data;
 }
+
+// The tile of a student as the vote windows list it: the handset in the
+// class (-1 without one), the display name and the hidden flag.
+YVM_STUDENT_DATA YVMStudentTile(YVMStudent* student, YVMClass* classObject, bool flag);
+// The tiles of the students who have not answered, in the manager's order.
+std::list<YVM_STUDENT_DATA> YVMStudentTiles(YOSList* students, YVMClass* classObject, bool flag);
+// Clears the student's raised question in every process; false when the
+// vote model does not know the student.
+bool YVMClearStudentQuestion(uint32_t studentId);
 
 class YVMVoteViewStudentCallback
 {
@@ -109,7 +120,15 @@ public:
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
 
     void AddStudent(uint32_t id, int32_t handset, const wchar_t* name, bool flag, bool hidden);
+    void AddStudent(const YVM_STUDENT_DATA& tile)
+    {
+        AddStudent(tile.studentId, tile.handsetId, tile.name.c_str(), tile.flag != 0, tile.hidden != 0);
+    }
     void RemoveStudent(uint32_t id);
+    // The tiles, shown or still waiting for the dialog.
+    uint32_t GetStudentCount() const;
+    // Ends a running dialog with the result; nothing otherwise.
+    void End(uint32_t result);
     // 2 without a dialog; else the dialog's result.
     uint32_t RunModal(YWSWindow* parent);
 
@@ -133,6 +152,7 @@ private:
     std::list<YVM_STUDENT_DATA> m_pending;
     YVMVoteViewStudentCallback* m_pOwner = nullptr;
     uint32_t m_nFlags = 0;
+    bool m_bRunning = false;
 };
 
 // A dialog key that ends the student dialogs.

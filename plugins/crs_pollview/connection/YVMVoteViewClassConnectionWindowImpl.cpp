@@ -12,8 +12,12 @@
 #include "YOSEvents.h"
 #include "YOSObject.h"
 #include "YVMAccessCodeRule.h"
+#include "YVMAttendanceHelpers.h"
 #include "YVMManager.h"
 #include "YVMVoteViewGlobals.h"
+#include "YVMVoteViewEditConnectionInfoDlg.h"
+#include "YVMVoteViewQRCodeDialog.h"
+#include "YVMWebIDRequester.h"
 #include "ygs/YGSGraphics.h"
 
 namespace
@@ -26,10 +30,11 @@ constexpr uint32_t kConnectionBackground = 13;
 constexpr uint8_t kStoppedOpacity = 191;
 constexpr int32_t kHighestCorrection = 4;
 
+using yvmwindows::ModuleText;
+
 const wchar_t* ConnectionText(const wchar_t* key)
 {
-    const wchar_t* text = YDKGetModuleString(key);
-    return text != nullptr ? text : key;
+    return ModuleText(key);
 }
 
 std::wstring StringText(YOSString* string)
@@ -86,11 +91,48 @@ public:
         YDKPtr<YNDNetworkDeviceManager> server = Server();
         return !server.IsNull() && server->IsServiceRunning(kind);
     }
+    bool SetTeacherPassword(const std::wstring& code) override
+    {
+        YDKPtr<YNDNetworkDeviceManager> server = Server();
+        return !server.IsNull() && server->SetTeacherPassword(code.c_str());
+    }
+    void SetPort(uint32_t kind, uint32_t port) override
+    {
+        YDKPtr<YNDNetworkDeviceManager> server = Server();
+        if (!server.IsNull())
+            server->SetPort(kind, port);
+    }
+    bool StartService(uint32_t kind) override
+    {
+        YDKPtr<YNDNetworkDeviceManager> server = Server();
+        return !server.IsNull() && server->StartService(kind);
+    }
+    bool StopService(uint32_t kind) override
+    {
+        YDKPtr<YNDNetworkDeviceManager> server = Server();
+        return !server.IsNull() && server->StopService(kind);
+    }
+    void SetAutoStart(uint32_t kind, bool start) override
+    {
+        YDKPtr<YNDNetworkDeviceManager> server = Server();
+        if (!server.IsNull())
+            server->SetServiceAutoStart(kind, start ? 1 : 0);
+    }
     std::wstring TeacherPassword() override
     {
         YDKPtr<YNDNetworkDeviceManager> server = Server();
         YDKPtr<YOSString> code;
         return !server.IsNull() && server->GetTeacherPassword(&code) ? StringText(code) : std::wstring();
+    }
+    bool ClassName(std::wstring* name) override
+    {
+        YDKPtr<YVMClass> active;
+        if (g_oVoteManager.IsNull() || !g_oVoteManager->GetActiveClass(&active) || active.IsNull())
+            return false;
+        YDKPtr<YOSString> text;
+        active->GetName(&text);
+        *name = StringText(text);
+        return true;
     }
     bool ClassCode(std::wstring* code) override
     {
@@ -128,15 +170,68 @@ private:
 };
 } // namespace
 
+std::vector<std::wstring> YVMApplyConnectionSettings(YVMConnectionSource& source, const std::wstring& heldPassword,
+                                                       uint32_t heldPort, const std::wstring& password,
+                                                       uint32_t port, bool enable)
+{
+    std::vector<std::wstring> messages;
+    if (password != heldPassword)
+        source.SetTeacherPassword(password);
+    const bool portChanged = port != heldPort;
+    if (portChanged)
+    {
+        source.SetPort(0, port);
+        source.SetPort(1, port + 1);
+    }
+    bool start[2] = {false, false};
+    for (uint32_t kind : {0u, 1u})
+    {
+        const bool running = source.IsRunning(kind);
+        if (enable && running && portChanged)
+        {
+            source.StopService(kind);
+            start[kind] = true;
+        }
+        else if (enable && !running)
+            start[kind] = true;
+        else if (!enable && running)
+        {
+            source.StopService(kind);
+            if (source.IsRunning(kind))
+                messages.push_back(L"STR_STOP_SERVER_FAIL_MESSAGE");
+            else
+                source.SetAutoStart(kind, false);
+        }
+    }
+    for (uint32_t kind : {0u, 1u})
+    {
+        if (!start[kind])
+            continue;
+        source.StartService(kind);
+        if (source.IsRunning(kind))
+            source.SetAutoStart(kind, true);
+        else
+            messages.push_back(L"STR_START_SERVER_FAIL_MESSAGE");
+    }
+    return messages;
+}
+
 std::unique_ptr<YVMConnectionSource> YVMMakeRootConnectionSource()
 {
     return std::make_unique<RootSource>();
 }
 
 YVMVoteViewClassConnectionWindowImpl::YVMVoteViewClassConnectionWindowImpl(bool teacher, YWSWindow* parent,
-                                                                           std::unique_ptr<YVMConnectionSource> source)
-    : m_bTeacher(teacher), m_source(source != nullptr ? std::move(source) : YVMMakeRootConnectionSource())
+                                                                           std::unique_ptr<YVMConnectionSource> source,
+                                                                           std::unique_ptr<YVMWebIDRequester> webId)
+    : m_bTeacher(teacher), m_source(source != nullptr ? std::move(source) : YVMMakeRootConnectionSource()),
+      m_webId(std::move(webId))
 {
+    // No base address ships: a deployment that runs a web service names it
+    // in "STR_MOBILE_WEB_SERVICE_URL"; the teacher's layout asks for none.
+    const wchar_t* base = YDKGetModuleString(L"STR_MOBILE_WEB_SERVICE_URL");
+    if (!m_bTeacher && m_webId == nullptr && base != nullptr && base[0] != 0)
+        m_webId = std::make_unique<YVMWebIDRequester>(base, YVMComputerID(), YVMMakeWebTransport());
     if (g_oWindowTable.IsNull() || g_oEventFactory.IsNull() || m_pListener == nullptr || parent == nullptr)
         return;
     float width = 0;
@@ -160,6 +255,10 @@ YVMVoteViewClassConnectionWindowImpl::YVMVoteViewClassConnectionWindowImpl(bool 
     _Take(L"TEXT_MOBILE_STATUS", &m_statusText);
     _Take(L"EDIT_PASSWORD", &m_edit);
     _Take(L"BUTTON_PASSWORD_APPLY", &m_apply);
+    _Take(L"TEXT_WEB_ID_TOP", &m_webIdText);
+    _Take(L"BUTTON_SHOW_CONNECTION_INFO", &m_showInfo);
+    m_nShowInfoId = g_oWindowTable->GetItemId(L"BUTTON_SHOW_CONNECTION_INFO");
+    m_nEditId = g_oWindowTable->GetItemId(L"BUTTON_EDIT_CONNECTION_INFO");
     if (m_qr != nullptr)
         m_qr->AddCallback(m_pListener);
     if (m_edit != nullptr)
@@ -201,7 +300,7 @@ YVMVoteViewClassConnectionWindowImpl::~YVMVoteViewClassConnectionWindowImpl()
     if (m_pEvents != nullptr)
         m_pEvents->Release();
     for (YWSWindow** control : {&m_qr, &m_instructions, &m_hostText, &m_addressText, &m_portText, &m_passwordText,
-                                &m_statusText, &m_edit, &m_apply})
+                                &m_statusText, &m_edit, &m_apply, &m_webIdText, &m_showInfo})
         if (*control != nullptr)
         {
             if (*control == m_qr || *control == m_edit)
@@ -296,6 +395,45 @@ void YVMVoteViewClassConnectionWindowImpl::Refresh()
         _UpdateQR(false);
     // The QR window gets its size once the layout has placed it.
     _Scale();
+    _UpdateWebID();
+}
+
+void YVMVoteViewClassConnectionWindowImpl::_UpdateWebID()
+{
+    if (m_bTeacher)
+        return;
+    YVMWebIDFacts facts;
+    const bool hasClass = m_source->ClassName(&facts.className);
+    if (!hasClass)
+    {
+        if (m_webId != nullptr)
+            m_webId->Reset();
+        m_webIdFacts.clear();
+        _ShowWebID();
+        return;
+    }
+    facts.addresses = m_source->Addresses();
+    facts.tcpPort = static_cast<uint32_t>(std::wcstoul(m_tcpPort.c_str(), nullptr, 10));
+    facts.accessCode = m_accessCode;
+    // Sent again only when something it carries changed; nothing while
+    // students cannot join.
+    std::wstring seen = facts.className + L"\n" + m_addresses + L"\n" + m_tcpPort + L"\n" + m_accessCode;
+    if (!m_bRunning || m_webId == nullptr || seen == m_webIdFacts)
+        return;
+    m_webIdFacts = seen;
+    m_webId->Request(facts);
+}
+
+std::wstring YVMVoteViewClassConnectionWindowImpl::GetWebID() const
+{
+    return m_webId != nullptr ? m_webId->GetWebID() : std::wstring();
+}
+
+void YVMVoteViewClassConnectionWindowImpl::_ShowWebID()
+{
+    const std::wstring id = GetWebID();
+    _SetText(m_webIdText, std::wstring(ConnectionText(L"STR_LABEL_WEB_ID")) +
+                              (id.empty() ? std::wstring(ConnectionText(L"STR_CONNECTION_ERROR")) : id));
 }
 
 void YVMVoteViewClassConnectionWindowImpl::UpdateClass()
@@ -336,6 +474,55 @@ void YVMVoteViewClassConnectionWindowImpl::OnWindowCommand(YWSWindow*, uint16_t 
 {
     if (id == 1 && !m_bTeacher && m_edit != nullptr)
         _ApplyCode();
+    else if (m_bTeacher && id != YWS_ID_NONE && id == m_nEditId && YVMVoteViewEditConnectionInfoDlg::Running() == nullptr)
+        _EditConnection();
+    else if (!m_bTeacher && id != YWS_ID_NONE && id == m_nShowInfoId)
+        _ShowInformation(!m_bInfoShown);
+}
+
+void YVMVoteViewClassConnectionWindowImpl::_ShowInformation(bool shown)
+{
+    m_bInfoShown = shown;
+    if (m_showInfo != nullptr)
+        m_showInfo->SetText(ConnectionText(shown ? L"STR_HIDE_CONNECTION_INFO" : L"STR_SHOW_CONNECTION_INFO"));
+    for (const wchar_t* name : {L"TEXT_LABEL_PASSWORD", L"EDIT_PASSWORD", L"BUTTON_PASSWORD_APPLY", L"TEXT_LABEL_HOSTNAME",
+                                L"TEXT_HOSTNAME", L"TEXT_LABEL_IP_ADDRESS", L"TEXT_IP_ADDRESS", L"TEXT_LABEL_PORT",
+                                L"TEXT_PORT", L"TEXT_MOBILE_STATUS"})
+    {
+        YDKPtr<YWSWindow> control;
+        if (m_pTop != nullptr && m_pTop->GetControl(name, 1, &control) && !control.IsNull())
+            control->Show(shown ? 1 : 0);
+    }
+    if (shown)
+        Refresh();
+}
+
+void YVMVoteViewClassConnectionWindowImpl::_EditConnection()
+{
+    uint32_t heldPort = 0;
+    if (!m_source->Port(0, &heldPort))
+        heldPort = 0;
+    YVMVoteViewEditConnectionInfoDlg dialog(ConnectionText(L"STR_CLASS_CONNECTION_INFO"));
+    dialog.SetPassword(m_accessCode);
+    dialog.SetPort(heldPort != 0 ? std::to_wstring(heldPort) : std::wstring());
+    dialog.SetEnableMobile(m_source->IsRunning(0));
+    if (dialog.DoModal(m_pTop) != 1)
+        return;
+    const std::vector<std::wstring> messages =
+        YVMApplyConnectionSettings(*m_source, m_accessCode, heldPort, dialog.GetPassword(),
+                                   static_cast<uint32_t>(std::wcstoul(dialog.GetPort().c_str(), nullptr, 10)),
+                                   dialog.GetEnableMobile());
+    for (const std::wstring& key : messages)
+    {
+        YDKPtr<YWSMessageBox> box;
+        if (!g_oWindowFactory.IsNull() &&
+            g_oWindowFactory->CreateMessageBox(ConnectionText(L"STR_CLASS_CONNECTION_INFO"), ConnectionText(key.c_str()),
+                                               YWS_MB_OK | YWS_MB_ICON_WARNING, &box) &&
+            !box.IsNull())
+            box->DoModal(m_pTop);
+    }
+    // The new password, port and state show at once, not at the next tick.
+    Refresh();
 }
 
 void YVMVoteViewClassConnectionWindowImpl::_ApplyCode()
@@ -456,6 +643,9 @@ void YVMVoteViewClassConnectionWindowImpl::OnEvent(YOSEvent* event)
     if (YOSEventTypeNumber(event->GetCode()) == 0)
     {
         Refresh();
+        if (m_webId != nullptr)
+            m_webId->Tick();
+        _ShowWebID();
         return;
     }
     YDKWindow<YWSWindow>::OnEvent(event);
@@ -495,4 +685,18 @@ void YVMVoteViewClassConnectionWindowImpl::OnWindowDraw(YWSWindow* sender, YGSGr
     graphics->DrawImageScaled(m_image, x0, y0, x0 + w, y0 + h);
     graphics->SetOpacity(opacity);
     graphics->SetAntialias(antialias);
+}
+
+void YVMVoteViewClassConnectionWindowImpl::OnWindowMouseUp(YWSWindow* sender, uint8_t, float, float, int32_t, int32_t,
+                                                           int32_t, int32_t, uint32_t)
+{
+    // Only the students' code, and only while they can join: the teacher's
+    // code carries the teacher's password and is never shown to the room.
+    if (sender == nullptr || sender != m_qr || m_bTeacher || !m_bRunning || m_image.IsNull() ||
+        YVMVoteViewQRCodeDialog::Running() != nullptr)
+        return;
+    YDKPtr<YVMVoteViewQRCodeDialog> dialog;
+    const std::wstring id = GetWebID();
+    dialog.Attach(new YVMVoteViewQRCodeDialog(m_qrText, id.empty() ? ConnectionText(L"STR_CONNECTION_ERROR") : id));
+    dialog->RunModal(m_pTop);
 }

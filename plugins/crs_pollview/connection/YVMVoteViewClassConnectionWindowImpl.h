@@ -11,6 +11,7 @@
 #include "YDKPtr.h"
 #include "YDKWindow.h"
 #include "YVMConnectionText.h"
+#include "YVMWebIDRequester.h"
 #include "yvm/YVMVoteViewFactory.h"
 
 class YDKEventManager;
@@ -34,7 +35,26 @@ public:
     virtual bool ClassCode(std::wstring* code) = 0;
     // Sets the active class's access code; false without a class or when refused.
     virtual bool SetClassCode(const std::wstring& code) = 0;
+    // The active class's name; false without a class.
+    virtual bool ClassName(std::wstring* name) = 0;
+    // The classroom server's settings, as the teacher's dialog changes them.
+    virtual bool SetTeacherPassword(const std::wstring& code) = 0;
+    virtual void SetPort(uint32_t kind, uint32_t port) = 0;
+    virtual bool StartService(uint32_t kind) = 0;
+    virtual bool StopService(uint32_t kind) = 0;
+    virtual void SetAutoStart(uint32_t kind, bool start) = 0;
 };
+
+// Applies the teacher's connection settings (password, TCP port, mobile
+// service on or off) against the held ones: a new port goes to the TCP
+// service and the next one to the websocket service, and running services
+// restart on it; a service to be on is started (and starts by itself from
+// then on), one to be off is stopped (and no longer starts by itself). The
+// texts of the messages to show, in order: a service that did not stop or
+// did not start.
+std::vector<std::wstring> YVMApplyConnectionSettings(YVMConnectionSource& source, const std::wstring& heldPassword,
+                                                       uint32_t heldPort, const std::wstring& password,
+                                                       uint32_t port, bool enable);
 
 std::unique_ptr<YVMConnectionSource> YVMMakeRootConnectionSource();
 
@@ -42,8 +62,10 @@ class YVMVoteViewClassConnectionWindowImpl final : public YDKCounted<YVMVoteView
                                                    public YDKWindow<YWSWindow>
 {
 public:
+    // The web id requester is made from the module's texts unless given.
     YVMVoteViewClassConnectionWindowImpl(bool teacher, YWSWindow* parent,
-                                         std::unique_ptr<YVMConnectionSource> source = nullptr);
+                                         std::unique_ptr<YVMConnectionSource> source = nullptr,
+                                         std::unique_ptr<YVMWebIDRequester> webId = nullptr);
 
     bool IsBuilt() const { return m_pTop != nullptr && m_qr != nullptr; }
 
@@ -58,7 +80,12 @@ public:
     uint32_t GetQRScale() const { return m_nScale; }
     uint32_t GetQRModules() const { return m_nModules; }
     bool HasQRImage() const { return !m_image.IsNull(); }
+    YWSWindow* GetQRWindow() const { return m_qr; }
     bool IsMobileRunning() const { return m_bRunning; }
+    // Whether the students' layout shows the connection information.
+    bool IsInformationShown() const { return m_bInfoShown; }
+    // The web id as shown, empty when none.
+    std::wstring GetWebID() const;
 
 protected:
     void OnEvent(YOSEvent* event) override;
@@ -66,6 +93,9 @@ protected:
     void OnWindowSize(YWSWindow* sender) override;
     void OnWindowTextChanged(YWSWindow* sender) override;
     void OnWindowCommand(YWSWindow* sender, uint16_t id) override;
+    // A click on the code shows it full screen.
+    void OnWindowMouseUp(YWSWindow* sender, uint8_t, float, float, int32_t, int32_t, int32_t, int32_t,
+                         uint32_t) override;
 
 private:
     ~YVMVoteViewClassConnectionWindowImpl() override;
@@ -76,6 +106,10 @@ private:
     void _ShowStatus();
     void _ShowCode(const std::wstring& code);
     void _ApplyCode();
+    void _EditConnection();
+    void _UpdateWebID();
+    void _ShowInformation(bool shown);
+    void _ShowWebID();
 
     bool m_bTeacher;
     std::unique_ptr<YVMConnectionSource> m_source;
@@ -90,6 +124,14 @@ private:
     YWSWindow* m_statusText = nullptr;
     YWSWindow* m_edit = nullptr;
     YWSWindow* m_apply = nullptr;
+    uint16_t m_nEditId = 0;
+    uint16_t m_nShowInfoId = 0;
+    YWSWindow* m_showInfo = nullptr;
+    bool m_bInfoShown = true;
+    YWSWindow* m_webIdText = nullptr;
+    std::unique_ptr<YVMWebIDRequester> m_webId;
+    // What the last web id request carried (empty: none).
+    std::wstring m_webIdFacts;
     YDKEventManager* m_pEvents = nullptr;
     YDKPtr<YOSTimerEventSource> m_timer;
     YDKPtr<YGSBitmapImage> m_code;  // the encoder's pixels, one per module

@@ -650,9 +650,22 @@ void YVMVoteViewManagerImpl::OnVoteDeviceAssessmentStopped(YVDDevice* device)
     _LogLevel(YOS_LOG_STATUS, "OnVoteDeviceAssessmentStopped", L"Vote Device Assessment Stopped: 0x%x-0x%x\n",
               device != nullptr ? device->GetDeviceID() : 0,
               device != nullptr ? static_cast<uint32_t>(device->GetUID()) : 0);
-    if (m_nState != YVM_ASSESSMENT_STARTED && m_nState != YVM_ASSESSMENT_STOPPING)
+    if (m_nState != YVM_ASSESSMENT_STARTING && m_nState != YVM_ASSESSMENT_STARTED &&
+        m_nState != YVM_ASSESSMENT_STOPPING)
         return;
+    const bool endedByDevice = m_nState != YVM_ASSESSMENT_STOPPING;
     m_nState = YVM_ASSESSMENT_IDLE;
+    if (endedByDevice)
+    {
+        // A start the receiver refused, or a vote it closed, ends here
+        // without a stop of ours: the activity is free again, and the
+        // devices let go of the assessment so that the next start finds
+        // them free.
+        if (!g_oVoteSettings.IsNull())
+            g_oVoteSettings->ReleaseActivity(m_nToken);
+        if (!m_device.IsNull())
+            m_device->StopAssessment();
+    }
     _Each([](YVMVoteViewManagerCallback* callback) { callback->OnAssessmentStopped(); });
     if (m_nKind != YVM_ASSESSMENT_SELF_PACED)
         _ClearResponded();

@@ -13,6 +13,8 @@
 #include "YDKUtils.h"
 #include "YVMClipIds.h"
 #include "YVMNativeClip.h"
+#include "YVMManager.h"
+#include "YVMVoteViewGlobals.h"
 #include "YVMVoteViewManagerImpl.h"
 #include "ygs/YGSGraphics.h"
 #include "yms/YMSMultimedia.h"
@@ -69,6 +71,15 @@ public:
     {
         if (m_manager != nullptr)
             m_manager->EndSession();
+    }
+    std::list<YVM_STUDENT_DATA> GetUnansweredStudents() override
+    {
+        YDKPtr<YOSList> students;
+        YDKPtr<YVMClass> active;
+        if (m_manager == nullptr || g_oVoteManager.IsNull() || !g_oVoteManager->GetActiveClass(&active))
+            return {};
+        m_manager->GetUnansweredStudents(&students);
+        return YVMStudentTiles(students, active, true);
     }
 
 private:
@@ -297,6 +308,9 @@ void YVMVoteViewSelfPacedWindow::AddStudentQuestion(const YVMSelfPacedStudent& s
 {
     m_questions[student.studentId] = student;
     m_questionRow.count = TwoDigits(m_questions.size());
+    if (!m_questionsList.IsNull())
+        m_questionsList->AddStudent(student.studentId, student.handsetId, student.name.c_str(), student.flag != 0,
+                                    student.hidden);
     _Repaint();
 }
 
@@ -304,7 +318,57 @@ void YVMVoteViewSelfPacedWindow::RemoveStudentQuestion(uint32_t studentId)
 {
     m_questions.erase(studentId);
     m_questionRow.count = TwoDigits(m_questions.size());
+    if (!m_questionsList.IsNull())
+        m_questionsList->RemoveStudent(studentId);
     _Repaint();
+}
+
+void YVMVoteViewSelfPacedWindow::RemoveUnansweredStudent(uint32_t studentId)
+{
+    if (!m_unansweredList.IsNull())
+        m_unansweredList->RemoveStudent(studentId);
+}
+
+void YVMVoteViewSelfPacedWindow::_OpenList(bool questions)
+{
+    std::list<YVM_STUDENT_DATA> tiles;
+    if (questions)
+        for (const auto& entry : m_questions)
+            tiles.push_back(YVMMakeStudentData(entry.second.studentId, entry.second.handsetId,
+                                               entry.second.name.c_str(), entry.second.flag != 0,
+                                               entry.second.hidden));
+    else if (m_pDriver != nullptr)
+        tiles = m_pDriver->GetUnansweredStudents();
+    if (tiles.empty())
+        return;
+    YDKPtr<YGSBitmapImage> image;
+    YDKGetImage(questions ? L"IMAGE_STUDENT_QUESTION" : L"IMAGE_STUDENT_UNANSWERED", &image);
+    YDKPtr<YVMVoteViewStudentWindow> list;
+    list.Attach(new YVMVoteViewStudentWindow(
+        SelfPacedText(questions ? L"STR_STUDENT_QUESTIONS" : L"STR_UNANSWERED_STUDENTS"), image, nullptr, this, 0));
+    for (const YVM_STUDENT_DATA& tile : tiles)
+        list->AddStudent(tile);
+    // The window outlives the dialog it runs.
+    YDKPtr<YOSInterface> hold(static_cast<YOSInterface*>(this));
+    (questions ? m_questionsList : m_unansweredList) = list;
+    list->RunModal(m_pWindow);
+    (questions ? m_questionsList : m_unansweredList).Release();
+}
+
+void YVMVoteViewSelfPacedWindow::OnStudentClicked(YWSWindow* window, uint32_t studentId)
+{
+    // The flag goes in every process; the list follows RemoveStudentQuestion.
+    if (!m_questionsList.IsNull() && window == m_questionsList->GetDialog())
+        YVMClearStudentQuestion(studentId);
+}
+
+void YVMVoteViewSelfPacedWindow::_Finish()
+{
+    if (m_bFinished)
+        return;
+    m_bFinished = true;
+    if (m_onFinished)
+        m_onFinished();
 }
 
 void YVMVoteViewSelfPacedWindow::SetResponseCount(uint32_t count)
@@ -457,12 +521,18 @@ void YVMVoteViewSelfPacedWindow::OnWindowGroup160Code7(YWSWindow* sender)
 void YVMVoteViewSelfPacedWindow::OnWindowMouseUp(YWSWindow* sender, uint8_t, float x, float y, int32_t, int32_t,
                                                  int32_t, int32_t, uint32_t)
 {
-    if (sender != m_pWindow || !m_opener)
+    if (sender != m_pWindow)
         return;
+    const auto open = [this](bool questions) {
+        if (m_opener)
+            m_opener(this, questions);
+        else
+            _OpenList(questions);
+    };
     if (YDKPointInRect(x, y, m_completedRow.hit))
-        m_opener(this, false);
+        open(false);
     else if (YDKPointInRect(x, y, m_questionRow.hit) && !m_questions.empty())
-        m_opener(this, true);
+        open(true);
 }
 
 void YVMVoteViewSelfPacedWindow::OnWindowKeyDown(YWSWindow* sender, uint8_t key)
@@ -515,6 +585,7 @@ void YVMVoteViewSelfPacedWindow::OnWindowCommand(YWSWindow* sender, uint16_t id)
             StopTimer();
         RestoreHost();
         m_pWindow->SetVisible(0);
+        _Finish();
     }
     else if (id == m_nMinimizeId && sender == m_minimize)
     {
@@ -525,6 +596,8 @@ void YVMVoteViewSelfPacedWindow::OnWindowCommand(YWSWindow* sender, uint16_t id)
 
 void YVMVoteViewSelfPacedWindow::OnWindowClosed(YWSWindow* sender)
 {
-    if (sender == m_pWindow)
-        RestoreHost();
+    if (sender != m_pWindow)
+        return;
+    RestoreHost();
+    _Finish();
 }

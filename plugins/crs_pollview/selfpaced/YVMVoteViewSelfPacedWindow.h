@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <list>
 #include <map>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "YDKWindow.h"
 #include "YOSGeometry.h"
 #include "YOSInterface.h"
+#include "YVMVoteViewStudentWindows.h"
 #include "YVMVoteViewTimerWindow.h"
 
 class YDKEventManager;
@@ -35,6 +37,8 @@ public:
     virtual void Stop() = 0;
     virtual void SendFeedback(uint32_t kind) = 0;
     virtual void EndSession() = 0;
+    // The present students of the active class who have not answered.
+    virtual std::list<YVM_STUDENT_DATA> GetUnansweredStudents() { return {}; }
 };
 
 // Feedback codes sent to the class's handsets.
@@ -53,6 +57,7 @@ struct YVMSelfPacedStudent
 
 class YVMVoteViewSelfPacedWindow final : public YDKWindow<YWSWindow>,
                                          public YVMVoteViewVoteTimerCallback,
+                                         public YVMVoteViewStudentCallback,
                                          public YOSInterface
 {
 public:
@@ -71,17 +76,28 @@ public:
     void AddStudentQuestion(const YVMSelfPacedStudent& student);
     void RemoveStudentQuestion(uint32_t studentId);
     void SetResponseCount(uint32_t count);
+    // The student answered: out of the open list of those who have not.
+    void RemoveUnansweredStudent(uint32_t studentId);
     // 4 to go on and stop; asks only while a test runs.
     uint32_t ConfirmStop();
     void ToggleTest();
     // Shows the host's top-level again; once, and safe to call again.
     void RestoreHost();
 
-    // The counters open the student lists through this (the lists are the
-    // student windows'): questions true for the raised questions.
+    // The counters open the student lists; an opener set here is asked
+    // instead (questions true for the raised questions).
     void SetListOpener(std::function<void(YVMVoteViewSelfPacedWindow*, bool questions)> opener)
     {
         m_opener = std::move(opener);
+    }
+    // Told once the window has gone away from the screen (exit, close): the
+    // owner releases it then, never from inside the call.
+    void SetOnFinished(std::function<void()> onFinished) { m_onFinished = std::move(onFinished); }
+    bool IsFinished() const { return m_bFinished; }
+    // The list a counter opened, while its dialog runs; else null.
+    YVMVoteViewStudentWindow* GetOpenList(bool questions) const
+    {
+        return questions ? m_questionsList.Get() : m_unansweredList.Get();
     }
 
     YWSWindow* GetWindow() const { return m_pWindow; }
@@ -99,6 +115,7 @@ public:
     const std::map<uint32_t, YVMSelfPacedStudent>& GetStudentQuestions() const { return m_questions; }
 
     void OnTimerStopped() override;
+    void OnStudentClicked(YWSWindow* window, uint32_t studentId) override;
 
     void OnEvent(YOSEvent* event) override;
     void OnWindowSize(YWSWindow* sender) override;
@@ -117,6 +134,8 @@ private:
     void _UpdateQuestionMode();
     void _PlayEndSound();
     void _Repaint();
+    void _OpenList(bool questions);
+    void _Finish();
 
     struct Row
     {
@@ -146,4 +165,7 @@ private:
     bool m_bFeedbackSent = false;
     bool m_bStopped = false;
     std::function<void(YVMVoteViewSelfPacedWindow*, bool)> m_opener;
+    std::function<void()> m_onFinished;
+    bool m_bFinished = false;
+    YDKPtr<YVMVoteViewStudentWindow> m_unansweredList, m_questionsList;
 };

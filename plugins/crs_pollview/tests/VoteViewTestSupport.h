@@ -6,6 +6,8 @@
 // factory's YVMVoteSettings, the vote model from the root.
 #pragma once
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -49,6 +51,16 @@ inline yoreltest::WindowSystemServices VoteViewHost()
         ASSERT_TRUE(yoreltest::ReplaceStagedPlugin(installation, "dev_pollunit.so", FAKE_VOTE_DEVICES_PLUGIN));
         // The program a client peer runs as.
         installation.AddApplication(std::string(TEST_APPS_DIR) + "/peer_one.ymf");
+#ifdef VOTE_TEST_APPS
+        // Attendance and settings launch probes, never the system program.
+        for (const char* staged : {"/yorel-attendance.ymf", "/yorel-settings.ymf"})
+            ::unlink((installation.AppsDir() + staged).c_str());
+        for (const std::string probe : {"probe_attendance", "probe_vote_settings"})
+        {
+            ::symlink(LAUNCH_PROBE, (installation.Dir() + "/" + probe).c_str());
+            installation.AddApplication(std::string(VOTE_TEST_APPS) + "/" + probe + ".ymf");
+        }
+#endif
     };
     return services;
 }

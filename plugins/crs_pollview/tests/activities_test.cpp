@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "FileTestHelpers.h"
+#include "LogRingReader.h"
 #include "ResultsTestSupport.h"
 #include "VoteViewTestSupport.h"
 #include "YVMVoteViewManagerImpl.h"
@@ -335,6 +336,49 @@ TEST_F(VoteActivities, QuestionTreesFollowTheQuestionsType)
     <ANSWER CORRECT="YES" SCORE="100" COUNT="1"><![CDATA[e]]></ANSWER>
   </QUESTION>
 </YM_VOTE_QUESTION_RESULT>)"));
+
+    // NUMERIC: a text question; one answer required, so its answer is
+    // marked correct.
+    YDKPtr<YVMQuestion> numeric = make(YVM_QUESTION_NUMERIC, {L"42"}, 0, 1);
+    ASSERT_TRUE(numeric->SetTextResponse(m_students[0], Texts({L"42"}), 7));
+    ASSERT_TRUE(numeric->SetTextResponse(m_students[2], Texts({L"41"}), 2));
+    EXPECT_EQ(tree(numeric), Golden(head + R"(    <STUDENT ID="{0}" NAME="Ann Lee" RESPONSE="1" CORRECT="YES" RESPONSE_TIME="7" />
+    <STUDENT ID="{1}" NAME="Bob Ray" RESPONSE_TIME="0" />
+    <STUDENT ID="{2}" NAME="Cy Ode" RESPONSE="2" CORRECT="NO" RESPONSE_TIME="2" />
+  </CLASS>
+  <RESPONSE_TABLE>
+    <RESPONSE ID="1">
+      <TEXT><![CDATA[42]]></TEXT>
+    </RESPONSE>
+    <RESPONSE ID="2">
+      <TEXT><![CDATA[41]]></TEXT>
+    </RESPONSE>
+  </RESPONSE_TABLE>
+  <QUESTION TYPE="NUMERIC" NUMBER="6" SCORE="50">
+    <TEXT><![CDATA[Q]]></TEXT>
+    <ANSWER CORRECT="YES"><![CDATA[42]]></ANSWER>
+  </QUESTION>
+</YM_VOTE_QUESTION_RESULT>)"));
+
+    // ESSAY: no answer required, so its model answer carries no CORRECT;
+    // an essay scores nothing.
+    YDKPtr<YVMQuestion> essay = make(YVM_QUESTION_ESSAY, {L"Model"}, 0, 0);
+    ASSERT_TRUE(essay->SetTextResponse(m_students[1], Texts({L"Atoms <are> small.]]><X/>"}), 30));
+    // A handset's text stays text, also where it holds a CDATA end.
+    EXPECT_EQ(tree(essay), Golden(head + R"(    <STUDENT ID="{0}" NAME="Ann Lee" RESPONSE_TIME="0" />
+    <STUDENT ID="{1}" NAME="Bob Ray" RESPONSE="1" CORRECT="NO" RESPONSE_TIME="30" />
+    <STUDENT ID="{2}" NAME="Cy Ode" RESPONSE_TIME="0" />
+  </CLASS>
+  <RESPONSE_TABLE>
+    <RESPONSE ID="1">
+      <TEXT><![CDATA[Atoms <are> small.]]]]><![CDATA[><X/>]]></TEXT>
+    </RESPONSE>
+  </RESPONSE_TABLE>
+  <QUESTION TYPE="ESSAY" NUMBER="7" SCORE="0">
+    <TEXT><![CDATA[Q]]></TEXT>
+    <ANSWER><![CDATA[Model]]></ANSWER>
+  </QUESTION>
+</YM_VOTE_QUESTION_RESULT>)"));
 }
 
 TEST_F(VoteActivities, TheSessionTreeRanksByScoreThenTime)
@@ -392,6 +436,74 @@ TEST_F(VoteActivities, StraysNeverEndAPoll)
     EXPECT_EQ(m_manager->GetAssessmentState(), YVM_ASSESSMENT_STARTED);
     EXPECT_EQ(Query("SELECT COUNT(*) FROM QUESTION_RESPONSE WHERE QuestionID = " + std::to_string(id)),
               std::vector<std::string>{"2"});
+}
+
+// One manager's lines in this process's log ring as "level function text":
+// the first line that starts with `anchor` and the later lines of the same
+// manager (each line names its manager; every manager of the process hears
+// the device). Lines of earlier cases may still come in late, never after
+// this case's own.
+std::vector<std::string> ManagerLinesFrom(const std::string& anchor)
+{
+    std::vector<std::string> lines;
+    uint64_t manager = 0;
+    const yoreltest::RingSnapshot ring = yoreltest::ReadRingInChild(20000);
+    for (const yoreltest::RawRecord& record : ring.unread)
+    {
+        const std::string line = std::to_string(record.level) + " " + record.function + " " + record.text;
+        if (record.file != "YVMVoteViewManagerImpl")
+            continue;
+        if (lines.empty() && line.rfind(anchor, 0) == 0)
+            manager = record.object;
+        if (manager != 0 && record.object == manager)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST_F(VoteActivities, TheActivitiesLogTheirLinesAtTheirLevels)
+{
+    YDKPtr<YVMQuestion> question = Choice({L"A", L"B"}, 0x1);
+    ASSERT_TRUE(m_manager->StartAssessment(ListOf(question), 0));
+    const int32_t id = question->GetID();
+    // A question outside the poll (its id makes the first line this case's
+    // own); started, and started again; a handset nobody holds; a choice
+    // answer without an answer key; stopped.
+    Devices()->PostResponse(10, -1, id + 1000, 0x1, 1);
+    Devices()->PostStarted();
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
+    Devices()->PostStarted();
+    Devices()->PostResponse(40, -1, id, 0x1, 1);
+    Devices()->PostResponse(10, -1, id, 0x40, 1);
+    Impl()->EndActivity();
+    Devices()->PostStopped();
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
+
+    const std::string anchor =
+        "2 OnVoteDeviceAssessmentResponse Could not find question with ID=" + std::to_string(id + 1000) + "!";
+    std::vector<std::string> lines;
+    ASSERT_TRUE(Pump([&] {
+        lines = ManagerLinesFrom(anchor);
+        return lines.size() >= 6;
+    })) << lines.size();
+    // The device's numbers follow the colon.
+    std::vector<std::string> heads;
+    for (const std::string& line : lines)
+        heads.push_back(line.substr(0, line.find(':') == std::string::npos ? line.size() : line.find(':') + 1));
+    const std::vector<std::string> expected = {
+        anchor,
+        "0 OnVoteDeviceAssessmentStarted Vote Device Assessment Started:",
+        "2 OnVoteDeviceAssessmentStarted Unexpected Assessment Started Message:",
+        "2 OnVoteDeviceAssessmentResponse Vote Assessment Response with no student!",
+        "2 OnVoteDeviceAssessmentResponse Vote Assessment Response not stored:",
+        "0 OnVoteDeviceAssessmentStopped Vote Device Assessment Stopped:"};
+    EXPECT_EQ(heads, expected);
+    ASSERT_EQ(lines.size(), expected.size());
+    // The device's id and number.
+    for (size_t at : {size_t(1), size_t(2), size_t(5)})
+        EXPECT_NE(lines[at].find(": 0x"), std::string::npos) << lines[at];
+    EXPECT_EQ(lines[4], "2 OnVoteDeviceAssessmentResponse Vote Assessment Response not stored: question " +
+                            std::to_string(id) + ", value 0x40");
 }
 
 TEST_F(VoteActivities, ASelfPacedTestSendsEachScoreOnce)
@@ -511,8 +623,10 @@ TEST_F(VoteActivities, AStartTheDeviceRefusesChangesNothingAndFreesTheActivity)
 
 TEST_F(VoteActivities, AFlagPressTogglesTheFlagAndTheFlagsGoToTheHandsets)
 {
-    // A program of the desktop that is no bus host sees the flag too.
+    // A program of the desktop that is no bus host sees the flag too, and
+    // so do the windows of a voting program's manager.
     std::unique_ptr<yoreltest::ProcessPeer> client = StartPeerIn(VOTE_SETTINGS_PEER, {"client"});
+    std::unique_ptr<yoreltest::ProcessPeer> voting = StartPeerIn(VOTE_SETTINGS_PEER, {"window"});
     const std::string flagged = "flags " + Id(1) + ":1";
     YDKPtr<YVMQuestion> question = Choice({L"A", L"B"}, 0x1);
     ASSERT_TRUE(m_manager->StartAssessment(ListOf(question), 0));
@@ -529,13 +643,18 @@ TEST_F(VoteActivities, AFlagPressTogglesTheFlagAndTheFlagsGoToTheHandsets)
     EXPECT_TRUE(m_window.counts.empty());
     EXPECT_TRUE(Pump([&] { return PeerAsk(*client, "flags", "flags") == flagged; }));
     EXPECT_TRUE(Pump([&] { return client->CountLines("event 0") == 1; }));
+    EXPECT_TRUE(Pump([&] { return voting->CountLines("window flags") == 1; }));
 
     Devices()->PostResponse(11, -1, question->GetID(), 0x20000, 0);
     ASSERT_TRUE(Pump([&] { return Settings()->GetStudentFlag(m_students[1]->GetID()) == 0; }));
     ASSERT_TRUE(Pump([&] { return Devices()->GetFeedback().back().kind == 0x20000002u; }));
     EXPECT_TRUE(Pump([&] { return PeerAsk(*client, "flags", "flags") == "flags " + Id(1) + ":0"; }));
     EXPECT_TRUE(Pump([&] { return client->CountLines("event 0") == 2; }));
+    EXPECT_TRUE(Pump([&] { return voting->CountLines("window flags") == 2; }));
     EXPECT_EQ(client->Quit(), 0);
+    voting->Command("quit");
+    EXPECT_FALSE(PeerLine(*voting, "bye", 0).empty());
+    EXPECT_EQ(voting->WaitExit(), 0);
     EXPECT_EQ(Query("SELECT COUNT(*) FROM QUESTION_RESPONSE WHERE QuestionID = " +
                     std::to_string(question->GetID())),
               std::vector<std::string>{"0"});

@@ -13,6 +13,7 @@
 #include "ResultsTestSupport.h"
 #include "VoteViewTestSupport.h"
 #include "YVMVoteViewGlobals.h"
+#include "YDKCounted.h"
 #include "YDKImage.h"
 #include "YVMSelectClassDlg.h"
 #include "YVMVoteViewClassWindow.h"
@@ -556,6 +557,24 @@ TEST_F(ClassWindowTest, AClassIsStartedFromItsTileAndAClickTogglesAStudentsAtten
     EXPECT_EQ(list->GetStudent(bob)->flag, 1); // tardy counts as present
     EXPECT_EQ(list->GetStudent(ann)->name, L"Ann Lee");
     EXPECT_EQ(list->GetStudent(ann)->handsetId, 10);
+    // The mobile students' panel stands right of the list with the class's code.
+    YWSWindow* panel = m_window->GetConnectionPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(Pump([&] { return Shown(panel); }));
+    float listX = 0, listY = 0, listW = 0, listH = 0, panelX = 0, panelY = 0;
+    Students()->GetPosition(&listX, &listY);
+    Students()->GetSize(&listW, &listH);
+    panel->GetPosition(&panelX, &panelY);
+    EXPECT_GT(panelX, listX + listW) << "beside the list, not over it";
+    EXPECT_EQ(panelY, listY);
+    YDKPtr<YOSString> code;
+    ASSERT_TRUE(physicsClass->GetPassword(&code));
+    YDKPtr<YWSWindow> edit;
+    ASSERT_TRUE(panel->GetControl(L"EDIT_PASSWORD", 1, &edit));
+    EXPECT_TRUE(Pump([&] {
+        YDKPtr<YOSString> shown;
+        return edit->GetText(&shown) && !shown.IsNull() && Text(shown) == Text(code);
+    }));
 
     // Clicks on Bob's tile: tardy turns absent, absent turns present.
     const YVM_STUDENT_DATA* bobTile = list->GetStudent(bob);
@@ -581,6 +600,7 @@ TEST_F(ClassWindowTest, AClassIsStartedFromItsTileAndAClickTogglesAStudentsAtten
     ASSERT_TRUE(Pump([&] { return Shown(m_window->GetDialog()); }));
     ClickButton(YVMVoteViewClassWindow::kEndClass);
     ASSERT_TRUE(Pump([&] { return Shown(Classes()) && !Shown(Students()); }));
+    EXPECT_FALSE(Shown(panel));
     YDKPtr<YVMClass> none;
     VoteModel()->GetActiveClass(&none);
     EXPECT_TRUE(none.IsNull());
@@ -652,9 +672,67 @@ TEST_F(ClassWindowTest, TheArrowKeysStepThroughTheTilesAndADoubleClickStartsACla
     EXPECT_EQ(active->GetID(), twins[0]);
 }
 
-TEST_F(ClassWindowTest, HidingTheWindowDuringAttendanceStopsIt)
+// A class of another program's model, known by id and name only: the vote
+// model itself keeps class names unique.
+class NamedClass final : public YDKCounted<YVMClass>
 {
-    YDKPtr<YVMClass> room = MakeClass(Unique(L"Music").c_str(), {{L"Cy", L"Ode"}});
+public:
+    NamedClass(int32_t id, std::wstring name) : m_nId(id), m_name(std::move(name)) {}
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YDKQueryInterfaceOnly(this, id, out); }
+    int32_t GetID() override { return m_nId; }
+    YOSBOOL GetName(YOSString** out) override { return g_oObjectFactory->CreateString(m_name.c_str(), out); }
+    YOSBOOL SetName(const wchar_t*) override { return 0; }
+    YOSBOOL GetPassword(YOSString**) override { return 0; }
+    YOSBOOL SetPassword(const wchar_t*) override { return 0; }
+    YOSBOOL IsHidden() override { return 0; }
+    YOSBOOL AddStudent(YVMStudent*) override { return 0; }
+    YOSBOOL RemoveStudent(YVMStudent*) override { return 0; }
+    YOSBOOL GetStudents(YOSList**) override { return 0; }
+    YOSBOOL GetAttendanceDates(YOSList**) override { return 0; }
+    YOSBOOL CreateSessionNow(const wchar_t*, int32_t, YVMSession**) override { return 0; }
+    YOSBOOL CreateSession(const wchar_t*, int32_t, YOS_SYSTEM_TIME, YVMSession**) override { return 0; }
+    YOSBOOL GetSession(int32_t, YVMSession**) override { return 0; }
+    YOSBOOL GetSessions(YOSList**, int32_t) override { return 0; }
+    YOSBOOL DeleteSession(YVMSession*) override { return 0; }
+    YOSBOOL SetHandsetID(YVMStudent*, int32_t) override { return 0; }
+    YOSBOOL GetHandsetID(YVMStudent*, int32_t*) override { return 0; }
+    YOSBOOL GetScore(float*, float*) override { return 0; }
+    YOSBOOL GetStudentScore(YVMStudent*, float*, float*) override { return 0; }
+    YOSBOOL CompleteHandsetIDs(int32_t*) override { return 0; }
+    YOSBOOL GetEventSource(YOSEventSource**) override { return 0; }
+
+private:
+    int32_t m_nId;
+    std::wstring m_name;
+};
+
+TEST_F(ClassWindowTest, TwoClassesOfOneNameStandSideBySideAndTheKeysStepThroughThem)
+{
+    YVMVoteViewClassScrollWindow* list = m_window->GetClassList();
+    YDKPtr<NamedClass> a, b, c;
+    a.Attach(new NamedClass(900001, L"zz Same"));
+    b.Attach(new NamedClass(900002, L"zz Same"));
+    c.Attach(new NamedClass(900003, L"zz Other"));
+    list->AddClass(a);
+    list->AddClass(c);
+    list->AddClass(b);
+    std::vector<int32_t> order;
+    for (const auto& tile : list->GetTiles())
+        if (tile.classId >= 900001 && tile.classId <= 900003)
+            order.push_back(tile.classId);
+    EXPECT_EQ(order, (std::vector<int32_t>{900003, 900001, 900002})) << "by name; one name keeps its order";
+    list->Select(900001);
+    list->OnWindowKeyDown(list->GetWindow(), 103);
+    EXPECT_EQ(list->GetSelectedClassId(), 900002);
+    list->OnWindowKeyDown(list->GetWindow(), 101);
+    EXPECT_EQ(list->GetSelectedClassId(), 900001);
+    for (NamedClass* each : {a.Get(), b.Get(), c.Get()})
+        list->RemoveClass(each);
+}
+
+TEST_F(ClassWindowTest, AnsweringHandsetsMarkTheirStudentsPresentAndHidingTheWindowStopsAttendance)
+{
+    YDKPtr<YVMClass> room = MakeClass(Unique(L"Music").c_str(), {{L"Cy", L"Ode"}, {L"Di", L"Ash"}});
     Devices()->SetConnected(true);
     ASSERT_TRUE(Pump([&] { return m_manager->HasVoteDevice() != 0; }));
     Activate(room);
@@ -667,6 +745,22 @@ TEST_F(ClassWindowTest, HidingTheWindowDuringAttendanceStopsIt)
     Devices()->PostStarted();
     ASSERT_TRUE(Pump([&] { return Shown(m_window->GetButton(YVMVoteViewClassWindow::kStopAttendance)); }));
     EXPECT_FALSE(Shown(take));
+    // Cy's handset (10) answers: his tile turns present, Di's stays absent.
+    YDKPtr<YOSList> roster;
+    ASSERT_TRUE(room->GetStudents(&roster));
+    std::vector<YVMStudent*> members = Items<YVMStudent>(roster);
+    ASSERT_EQ(members.size(), 2u);
+    YVMVoteViewStudentScrollWindow* list = m_window->GetStudentList();
+    YVMStudent* cy = members[0];
+    YVMStudent* di = members[1];
+    if (list->GetStudent(static_cast<uint32_t>(cy->GetID()))->name != L"Cy Ode")
+        std::swap(cy, di);
+    ASSERT_EQ(list->GetStudent(static_cast<uint32_t>(cy->GetID()))->flag, 0);
+    Devices()->PostResponse(10, -1, 0, 0x1, 0);
+    ASSERT_TRUE(Pump([&] { return list->GetStudent(static_cast<uint32_t>(cy->GetID()))->flag == 1; }));
+    EXPECT_EQ(Attendance(cy, room), YVM_ATTENDANCE_PRESENT);
+    EXPECT_EQ(StoredAttendance(cy, room), "1");
+    EXPECT_EQ(list->GetStudent(static_cast<uint32_t>(di->GetID()))->flag, 0);
     m_window->GetDialog()->Show(0);
     ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentType() == YVM_ASSESSMENT_NONE; }));
     Devices()->PostStopped();

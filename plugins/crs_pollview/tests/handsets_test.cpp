@@ -7,194 +7,17 @@
 // the vote bridge and end up stored and scored in the gradebook.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <random>
-#include <thread>
 
-#include "HubModelTestSupport.h"
-#include "PackageFixtures.h"
-#include "VoteViewTestSupport.h"
-#include "YBSByteSourceModule.h"
-#include "YBSHubProtocolModule.h"
-#include "YBSSimVote.h"
-#include "YBSSocketConnection.h"
-#include "YBSVirtualHub.h"
-#include "YBSVoteProtocolModule.h"
-#include "YOSModuleDeviceImpl.h"
+#include "HandsetsTestSupport.h"
 
 namespace
 {
 using namespace pollviewtest;
 
-constexpr uint32_t kRadioHub = 0x01010007;
-constexpr uint32_t kReceiverProduct = 0x01030010;
-constexpr uint32_t kReceiverId = 0xC1;
-
-yoreltest::WindowSystemServices HandsetsHost()
-{
-    yoreltest::WindowSystemServices services;
-    services.services = {IID_YVMVoteViewFactory};
-    services.coreFlags = 1;
-    services.runFlags = YOS_CORE_RUN_SERVICES;
-    services.prepare = [](yoreltest::TestInstallation& installation) {
-        CoreHome() = std::getenv("HOME");
-        const std::string devices = installation.Dir() + "/devices";
-        ::mkdir(devices.c_str(), 0755);
-        ASSERT_TRUE(capturetest::WriteDevicePackages(devices));
-        // The bus host would load every staged set-up module of the device
-        // stack; this process builds its own, beside the vote device system.
-        ASSERT_TRUE(yoreltest::LeaveStagedPlugins(installation, [](const std::string& name) {
-            return name.rfind("dev_", 0) == 0 && name != "dev_pollunit.so";
-        }));
-    };
-    return services;
-}
-
 ::testing::Environment* const g_environment =
     ::testing::AddGlobalTestEnvironment(new yoreltest::WindowSystemEnvironment(true, "en_US.UTF-8", HandsetsHost()));
-
-// The byte-stream side of the device stack in this process, beside the vote
-// device system the installation loaded; a radio hub on the virtual hub
-// whose bind requests are granted, as the devices page would.
-class DeviceStack
-{
-public:
-    DeviceStack()
-    {
-        YOSRoot* root = g_oRoot.Get();
-        m_root = YDKPtr<YOSRoot>(root);
-        m_modules.push_back(new YOSModuleDeviceImpl(root));
-        EXPECT_TRUE(m_modules.back()->Initialize());
-        g_nYHDEventType = g_oEventFactory->RegisterEventType(&YHD_EVENT_TYPE);
-        m_hubManager.Attach(new YHDHubManagerImpl());
-        EXPECT_TRUE(m_hubManager->IsReady());
-        g_pYHDHubManager = m_hubManager.Get();
-        m_hubFactory.Attach(new YHDHubFactoryImpl());
-        EXPECT_TRUE(root->RegisterInterface(IID_YHDHubManager, static_cast<YHDHubManager*>(m_hubManager.Get())));
-        EXPECT_TRUE(root->RegisterInterface(IID_YHDHubFactory, static_cast<YHDHubFactory*>(m_hubFactory.Get())));
-        for (YOSModuleImpl* module : std::initializer_list<YOSModuleImpl*>{
-                 new YBSByteSourceModule(root), new YBSHubProtocolModule(root), new YBSVoteProtocolModule(root)})
-        {
-            m_modules.push_back(module);
-            EXPECT_TRUE(module->Initialize()) << m_modules.size();
-        }
-        m_source = Service<YBSDeviceSource>(IID_YBSDeviceSource);
-        EXPECT_FALSE(m_source.IsNull());
-        EXPECT_TRUE(m_modules[1]->OnServiceStart());
-    }
-    ~DeviceStack()
-    {
-        m_hubEvents.reset();
-        m_radio.Release();
-        m_virtualHub.reset();
-        m_modules[1]->OnServiceStop();
-        m_connection.Release();
-        m_source.Release();
-        for (auto it = m_modules.rbegin(); it != m_modules.rend(); ++it)
-        {
-            (*it)->Shutdown();
-            (*it)->Release();
-        }
-        // A module's end releases the kit's bindings of this process.
-        YDKBindCoreServices(m_root, nullptr);
-        m_hubManager->RemoveAllHubs();
-        g_pYHDHubManager = nullptr;
-        m_root->UnregisterInterface(IID_YHDHubFactory);
-        m_root->UnregisterInterface(IID_YHDHubManager);
-        m_hubFactory.Release();
-        m_hubManager.Release();
-    }
-
-    void PlugHub()
-    {
-        Unplug();
-        ybstest::SocketPair pair;
-        m_virtualHub = std::make_unique<ybstest::VirtualHub>(pair.TakeFar(), ybstest::VirtualHubConfig());
-        YDKPtr<ybstest::SocketIO> stream;
-        stream.Attach(new ybstest::SocketIO(pair.TakeHost()));
-        m_connection.Attach(new ybstest::StreamConnection(stream));
-        ASSERT_TRUE(m_source->AddConnection(m_connection));
-        ASSERT_TRUE(Pump([&] {
-            YDKPtr<YOSList> list;
-            if (!m_hubManager->GetHubs(&list) || list.IsNull())
-                return false;
-            YOSInterface* element = nullptr;
-            while (list->PopHead(&element))
-            {
-                YDKPtr<YHDHub> hub;
-                hub.Attach(static_cast<YHDHub*>(element));
-                if (hub->GetProductID() == kRadioHub && hub->IsConnected())
-                    m_radio = hub;
-            }
-            return !m_radio.IsNull();
-        }));
-        m_hubEvents = std::make_unique<hubtest::HubRecorder>();
-        m_hubEvents->OnEach([](YOSEvent* event) {
-            const YOS_EVENT_ID id = event->GetCode();
-            if (YOSEventTypeNumber(id) == g_nYHDEventType && YOSEventGroup(id) == YHD_GROUP_DEVICE &&
-                YOSEventCode(id) == YHD_EVENT_BIND_REQUEST)
-            {
-                YHD_HUB_TWO_VALUES_RECORD record;
-                std::memcpy(&record, event->GetData(), sizeof(record));
-                static_cast<YHDHub*>(YOSEventData(&record.header))->BindDevice(record.productId, record.deviceId);
-            }
-        });
-        YDKPtr<YOSEventSource> events;
-        m_radio->GetEventSource(&events);
-        m_hubEvents->Listen(events);
-    }
-    // Bound behind the hub until the vote device system has an attached
-    // device of the receiver's number.
-    void PlugReceiver(ybstest::SimVoteReceiver* receiver)
-    {
-        ybstest::VirtualDevice device;
-        device.product = kReceiverProduct;
-        device.deviceId = kReceiverId;
-        m_virtualHub->AddDevice(device);
-        m_virtualHub->SetDeviceResponder(kReceiverId,
-                                         [receiver](const ybstest::RemotePacket& host) { return receiver->Answer(host); });
-        ASSERT_TRUE(Pump([&] {
-            if (m_virtualHub->RequestBindUntilBound(kReceiverId))
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            return m_virtualHub->Device(kReceiverId).address != 0;
-        }));
-    }
-    void Send(const std::vector<ybstest::Packet>& packets) { m_virtualHub->SendPackets(kReceiverId, packets); }
-    // The hub and the receiver behind it leave together.
-    void Unplug()
-    {
-        m_hubEvents.reset();
-        m_radio.Release();
-        m_virtualHub.reset();
-    }
-
-private:
-    YDKPtr<YOSRoot> m_root;
-    std::vector<YOSModuleImpl*> m_modules;
-    YDKPtr<YHDHubManagerImpl> m_hubManager;
-    YDKPtr<YHDHubFactoryImpl> m_hubFactory;
-    YDKPtr<YBSDeviceSource> m_source;
-    std::unique_ptr<ybstest::VirtualHub> m_virtualHub;
-    YDKPtr<ybstest::StreamConnection> m_connection;
-    YDKPtr<YHDHub> m_radio;
-    std::unique_ptr<hubtest::HubRecorder> m_hubEvents;
-};
-
-// The attached vote device of the receiver, as the vote device system lists it.
-YDKPtr<YVDDevice> Receiver()
-{
-    YDKPtr<YVDDeviceManager> devices = Service<YVDDeviceManager>(IID_YVDDeviceManager);
-    YDKPtr<YOSList> list;
-    YDKPtr<YVDDevice> found;
-    if (devices.IsNull() || !devices->GetDevices(&list) || list.IsNull())
-        return found;
-    for (YVDDevice* each : Items<YVDDevice>(list))
-        if (each->GetDeviceID() == int32_t(kReceiverId) && each->IsAttached())
-            found = YDKPtr<YVDDevice>(each);
-    return found;
-}
 
 std::vector<std::string> Counts(const std::string& written)
 {
@@ -214,46 +37,6 @@ uint32_t SentValue(int32_t handset)
 uint32_t DecodedValue(int32_t handset)
 {
     return handset % 4 == 3 ? uint32_t(handset) << 7 : uint32_t(100 + handset);
-}
-
-// An active class of 30 on handsets 0-29; their student ids by handset.
-std::vector<int32_t> ActivateThirty(const wchar_t* name, YVMClass** made)
-{
-    std::vector<int32_t> studentIds;
-    YDKPtr<YVMManager> model = VoteModel();
-    EXPECT_TRUE(model->CreateClass(name, 0, made));
-    for (int32_t n = 0; n < 30; ++n)
-    {
-        YDKPtr<YVMStudent> member;
-        EXPECT_TRUE(model->CreateStudent((L"S" + std::to_wstring(n)).c_str(), L"", L"", 0, &member));
-        EXPECT_TRUE((*made)->AddStudent(member));
-        EXPECT_TRUE((*made)->SetHandsetID(member, n));
-        studentIds.push_back(member->GetID());
-    }
-    Activate(*made);
-    return studentIds;
-}
-
-// A new session's question of five answers, A correct, weight 1.
-YDKPtr<YVMQuestion> FiveAnswerQuestion(YVMVoteViewManager* manager)
-{
-    YDKPtr<YVMSession> session;
-    YDKPtr<YVMQuestion> question;
-    if (!manager->StartSession(YVM_SESSION_TEST) || !manager->GetSession(&session) ||
-        !session->CreateQuestion(YVM_QUESTION_MULTIPLE_CHOICE, &question))
-        return question;
-    EXPECT_TRUE(question->SetAnswers(Texts({L"A", L"B", L"C", L"D", L"E"}), 0));
-    EXPECT_TRUE(question->SetCorrectAnswer(0x1));
-    EXPECT_TRUE(question->SetWeight(1));
-    return question;
-}
-
-YDKPtr<YOSList> ListOf(YVMQuestion* question)
-{
-    YDKPtr<YOSList> list;
-    g_oObjectFactory->CreateList(&list);
-    list->AddTail(question);
-    return list;
 }
 
 // These handsets answer the first question with their keys, a few to a
@@ -442,6 +225,77 @@ TEST_F(VoteHandsets, AReceiverUnpluggedMidPollJoinsAgainAndThePollEnds)
     YDKPtr<YOSXMLElement> tree;
     ASSERT_TRUE(manager->GetQuestionResults(question, &tree));
     EXPECT_EQ(Counts(Written(tree)), (std::vector<std::string>{"12", "8", "5", "3", "2"}));
+
+    stack.Unplug();
+    EXPECT_TRUE(Pump([&] { return Receiver().IsNull(); }));
+    manager->RemoveCallback(&window);
+    manager.Release();
+    Activate(nullptr);
+    yoreltest::PumpFor(std::chrono::milliseconds(50));
+}
+
+// The poll's start and end as the windows hear them.
+class PollWindow : public RecordingWindow
+{
+public:
+    void OnAssessmentStarting() override { Add("starting"); }
+    void OnAssessmentStarted() override { Add("started"); }
+    void OnAssessmentStopped() override { Add("stopped"); }
+};
+
+// The receiver refuses to open voting, once with nobody waiting and once
+// with a stop pressed meanwhile: the start ends (the manager idle, the
+// activity free, the windows told). The hub sends the open again until the
+// receiver takes it; its voting is closed again. The next poll opens and
+// is answered.
+TEST_F(VoteHandsets, AStartTheReceiverRefusesEndsAndTheNextPollRuns)
+{
+    YDKPtr<YVMClass> classObject;
+    ActivateThirty(L"Class Refused", &classObject);
+    DeviceStack& stack = *s_stack;
+    ybstest::SimVoteReceiver receiver(kReceiverProduct & 0xFFFFFF, kReceiverId);
+    ASSERT_NO_FATAL_FAILURE(Connect(&receiver));
+    YDKPtr<YVMVoteViewManager> manager;
+    PollWindow window;
+    ASSERT_NO_FATAL_FAILURE(OpenManager(&window, &manager));
+    YDKPtr<YVMVoteSettings> settings = Settings();
+    ASSERT_FALSE(settings.IsNull());
+
+    for (const bool stopMeanwhile : {false, true})
+    {
+        SCOPED_TRACE(stopMeanwhile ? "stopped meanwhile" : "no stop");
+        window.calls.clear();
+        receiver.RefuseOpens(3);
+        YDKPtr<YVMQuestion> question = FiveAnswerQuestion(manager);
+        ASSERT_FALSE(question.IsNull());
+        ASSERT_TRUE(manager->StartAssessment(ListOf(question), 0));
+        if (stopMeanwhile)
+        {
+            manager->StopAssessment();
+            EXPECT_EQ(manager->GetAssessmentState(), YVM_ASSESSMENT_STOPPING);
+        }
+        ASSERT_TRUE(Pump([&] { return manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }))
+            << manager->GetAssessmentState() << " " << ::testing::PrintToString(window.calls);
+        EXPECT_TRUE(Pump([&] { return window.Heard("stopped"); }));
+        EXPECT_FALSE(window.Heard("started"));
+        EXPECT_TRUE(settings->GetActivityOwner().IsFree());
+        EXPECT_TRUE(manager->IsDeviceReady());
+        // The fourth open is taken, and closed.
+        ASSERT_TRUE(Pump([&] { return receiver.CountReceived(3, 0x85) == 4 * (stopMeanwhile ? 2u : 1u); }));
+        ASSERT_TRUE(Pump([&] { return !receiver.VotingOpen(); }));
+        EXPECT_EQ(manager->GetAssessmentState(), YVM_ASSESSMENT_IDLE);
+    }
+
+    YDKPtr<YVMQuestion> question = FiveAnswerQuestion(manager);
+    ASSERT_FALSE(question.IsNull());
+    ASSERT_TRUE(manager->StartAssessment(ListOf(question), 0));
+    ASSERT_TRUE(Pump([&] { return manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
+    ASSERT_TRUE(receiver.VotingOpen());
+    std::mt19937 random(84);
+    Answer(stack, Shuffled(random), ScriptedKeys(), random);
+    ASSERT_TRUE(Pump([&] { return manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM QUESTION_RESPONSE WHERE QuestionID = " + std::to_string(question->GetID())),
+              std::vector<std::string>{"30"});
 
     stack.Unplug();
     EXPECT_TRUE(Pump([&] { return Receiver().IsNull(); }));

@@ -2,6 +2,7 @@
 // screen and driven as the teacher would.
 #include <gtest/gtest.h>
 
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -284,7 +285,9 @@ struct FakeDriver final : YVMSelfPacedDriver
     }
     void SendFeedback(uint32_t kind) override { feedback->push_back(kind); }
     void EndSession() override { ++*ended; }
+    std::list<YVM_STUDENT_DATA> GetUnansweredStudents() override { return *unanswered; }
 
+    std::shared_ptr<std::list<YVM_STUDENT_DATA>> unanswered = std::make_shared<std::list<YVM_STUDENT_DATA>>();
     std::shared_ptr<uint32_t> state = std::make_shared<uint32_t>(0);
     std::shared_ptr<bool> ready = std::make_shared<bool>(true);
     std::shared_ptr<int> starts = std::make_shared<int>(0), stops = std::make_shared<int>(0),
@@ -564,5 +567,122 @@ TEST_F(SelfPacedWindow, MinimisingDropsTheKeepAboveAndRestoringBringsItBack)
     ASSERT_TRUE(PumpUntil([&] { return self->GetShowState() != YWS_SHOW_MINIMIZED && self->IsTopMost(); }));
     window->Release();
     EXPECT_TRUE(host->IsVisible());
+    host->Destroy();
+}
+
+namespace
+{
+// What runs inside a counter's list while its dialog is up.
+struct ListScript
+{
+    YVMVoteViewSelfPacedWindow* window = nullptr;
+    bool questions = false;
+    std::list<uint32_t> order;
+    int step = 0;
+    static gboolean Tick(gpointer data)
+    {
+        auto* self = static_cast<ListScript*>(data);
+        YVMVoteViewStudentWindow* list = self->window->GetOpenList(self->questions);
+        if (list == nullptr || list->GetScrollWindow() == nullptr)
+            return G_SOURCE_CONTINUE;
+        if (self->step == 0)
+        {
+            self->order = list->GetScrollWindow()->GetOrder();
+            if (self->questions)
+                self->window->AddStudentQuestion({9, 12, L"Cy", 1, false});
+            else
+                self->window->RemoveUnansweredStudent(3);
+            self->step = 1;
+            return G_SOURCE_CONTINUE;
+        }
+        if (self->questions)
+        {
+            if (list->GetStudentCount() != 3)
+                return G_SOURCE_CONTINUE;
+            for (uint32_t id : {7u, 8u, 9u})
+                self->window->RemoveStudentQuestion(id);
+        }
+        else
+            self->window->RemoveUnansweredStudent(4);
+        return G_SOURCE_REMOVE;
+    }
+};
+} // namespace
+
+TEST_F(SelfPacedWindow, TheCountersOpenTheirListsAndTheListsFollowTheToolbarsNews)
+{
+    YDKPtr<YWSWindow> host;
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"Notebook", 0, 0, 600, 400, 0x14000, 0, nullptr, &host));
+    host->Show(1);
+    auto* driver = new FakeDriver();
+    const auto unanswered = driver->unanswered;
+    auto* window = new YVMVoteViewSelfPacedWindow(host, driver);
+    window->GetWindow()->Show(1);
+    ASSERT_TRUE(PumpUntil([&] { return window->GetWindow()->IsVisible() != 0; }));
+    const YOSRECT done = window->GetCompletedHit(), asked = window->GetQuestionHit();
+    const auto click = [&](const YOSRECT& hit) {
+        window->OnWindowMouseUp(window->GetWindow(), 1, hit.left + 5, hit.top + 5, 0, 0, 0, 0, 0);
+    };
+    // Nobody left to answer, nothing raised: the counters open nothing.
+    click(done);
+    click(asked);
+    EXPECT_EQ(window->GetOpenList(false), nullptr);
+
+    // Those who have not answered, by name; each answer takes one out and the last ends the list.
+    unanswered->push_back(YVMMakeStudentData(4, 1, L"bob", true, false));
+    unanswered->push_back(YVMMakeStudentData(3, 0, L"Alice", true, false));
+    ListScript answers;
+    answers.window = window;
+    g_timeout_add(50, &ListScript::Tick, &answers);
+    click(done);
+    EXPECT_EQ(answers.order, (std::list<uint32_t>{3, 4}));
+    EXPECT_EQ(window->GetOpenList(false), nullptr);
+
+    // The raised questions: one raised while the list is open shows in it.
+    window->AddStudentQuestion({7, 10, L"Ann", 1, false});
+    window->AddStudentQuestion({8, 11, L"Bob", 1, false});
+    ListScript raised;
+    raised.window = window;
+    raised.questions = true;
+    g_timeout_add(50, &ListScript::Tick, &raised);
+    click(asked);
+    EXPECT_EQ(raised.order, (std::list<uint32_t>{7, 8}));
+    EXPECT_EQ(window->GetOpenList(true), nullptr);
+    EXPECT_EQ(window->GetQuestionCount(), L"00");
+    window->Release();
+    EXPECT_TRUE(host->IsVisible());
+    host->Destroy();
+}
+
+namespace
+{
+// The clip's own way of telling a changed word, for words no press makes.
+struct ClipWords : YVMClipPlayer
+{
+    static auto Change() { return &ClipWords::ChangeProperty; }
+};
+} // namespace
+
+TEST_F(SelfPacedWindow, AModeTheClipDoesNotKnowIsLoggedAndIgnored)
+{
+    YDKPtr<YWSWindow> host;
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"Notebook", 0, 0, 600, 400, 0x14000, 0, nullptr, &host));
+    host->Show(1);
+    auto* driver = new FakeDriver();
+    const FakeDriver script = *driver;
+    auto* window = new YVMVoteViewSelfPacedWindow(host, driver);
+    auto* clip = static_cast<YVMSelfPacedClipPlayer*>(window->GetPlayer());
+    ASSERT_NE(clip, nullptr);
+    const size_t before = yoreltest::LoggedLines(YOS_LOG_ERROR, "unknown mode \"SIDEWAYS\"").size();
+    const auto change = ClipWords::Change();
+    (clip->*change)(L"YM_SOMETHING_ELSE", L"POLLING");
+    (clip->*change)(L"YM_QUESTION_CHANGE_MODE", L"SIDEWAYS");
+    ASSERT_TRUE(PumpUntil(
+        [&] { return yoreltest::LoggedLines(YOS_LOG_ERROR, "unknown mode \"SIDEWAYS\"").size() == before + 1; }));
+    EXPECT_EQ(*script.starts, 0);
+    // A word it knows still starts the test.
+    (clip->*change)(L"YM_QUESTION_CHANGE_MODE", L"POLLING");
+    ASSERT_TRUE(PumpUntil([&] { return *script.starts == 1; }));
+    window->Release();
     host->Destroy();
 }

@@ -8,12 +8,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "VoteViewTestSupport.h"
 #include "WindowTestSupport.h"
+#include "XdotoolHand.h"
+#include "YVMVoteViewSelfPacedWindow.h"
+#include "YVMVoteViewStudentWindows.h"
 #include "YVMResultsChart.h"
 #include "YVMVoteViewToolbarDetails.h"
 #include "YVMVoteViewToolbarImpl.h"
@@ -33,7 +38,7 @@ std::wstring UniqueName(const wchar_t* stem)
 class PollingHost final : public YVMVoteViewManagerUICallback
 {
 public:
-    void StartPolling(YOSBOOL, uint32_t first, uint32_t second) override
+    void StartPolling(YOSBOOL selfPaced, uint32_t first, uint32_t second) override
     {
         requests.emplace_back(first, second);
         YDKPtr<YVMSession> session;
@@ -45,7 +50,7 @@ public:
         YDKPtr<YOSList> list;
         g_oObjectFactory->CreateList(&list);
         list->AddTail(question);
-        manager->StartAssessment(list, 0);
+        manager->StartAssessment(list, selfPaced);
     }
     YOSBOOL HasQuestions(YOSBOOL) override { return 1; }
 
@@ -152,9 +157,9 @@ protected:
 TEST_F(VoteToolbar, TheFlagsGiveTheirButtonSetsAndTheStripIsOneRow)
 {
     MakeToolbar(25);
-    // The self-paced test stays out until its window exists.
     EXPECT_EQ(Buttons(0), (std::vector<std::wstring>{L"BUTTON_ATTENDANCE", L"BUTTON_POLLING", L"BUTTON_RESULTS"}));
-    EXPECT_EQ(Buttons(1), (std::vector<std::wstring>{L"BUTTON_QUESTIONS", L"BUTTON_PRINT_TEST"}));
+    EXPECT_EQ(Buttons(1),
+              (std::vector<std::wstring>{L"BUTTON_POLLING_SELF_PACED", L"BUTTON_QUESTIONS", L"BUTTON_PRINT_TEST"}));
     YDKPtr<YWSWindow> strip;
     ASSERT_TRUE(m_toolbar->GetWindow(&strip));
     float w = 0, h = 0;
@@ -505,3 +510,438 @@ TEST_F(VoteToolbar, AClassOfThirtyPollsFromTheDockedToolbarAndTheResultsShowFive
     VoteModel()->DeleteClass(thirty);
 }
 } // namespace
+
+namespace
+{
+// Steps run from the main loop, one at a time, each until it answers true;
+// the nested loop of a modal dialog runs them too.
+struct Script
+{
+    explicit Script(std::vector<std::function<bool()>> list) : steps(std::move(list))
+    {
+        source = g_timeout_add(50, &Script::Tick, this);
+    }
+    ~Script()
+    {
+        if (!Done())
+            g_source_remove(source);
+    }
+    Script(const Script&) = delete;
+    Script& operator=(const Script&) = delete;
+    bool Done() const { return at >= steps.size(); }
+    static gboolean Tick(gpointer data)
+    {
+        auto* self = static_cast<Script*>(data);
+        while (!self->Done() && self->steps[self->at]())
+            ++self->at;
+        return self->Done() ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+    }
+    std::vector<std::function<bool()>> steps;
+    size_t at = 0;
+    guint source = 0;
+};
+
+// A person's click in the middle of the window's rectangle (client coordinates).
+bool ClickAt(YWSWindow* window, float left, float top, float right, float bottom)
+{
+    YOSPOINT at{(left + right) / 2, (top + bottom) / 2};
+    if (window == nullptr || !g_oWindowSystem->ClientToScreen(window, &at))
+        return false;
+    return yoreltest::Xdotool("mousemove " + std::to_string(int(at.x)) + " " + std::to_string(int(at.y)) +
+                              " sleep 0.05 click 1");
+}
+
+bool ClickTile(YVMVoteViewStudentWindow* dialog, uint32_t id)
+{
+    YVMVoteViewStudentScrollWindow* tiles = dialog != nullptr ? dialog->GetScrollWindow() : nullptr;
+    const YVM_STUDENT_DATA* tile = tiles != nullptr ? tiles->GetStudent(id) : nullptr;
+    return tile != nullptr && ClickAt(tiles->GetWindow(), tile->left, tile->top, tile->right, tile->bottom);
+}
+
+// The students made in the class, in the order given; handsets from 10.
+std::vector<YDKPtr<YVMStudent>> Members(YVMClass* classObject)
+{
+    YDKPtr<YOSList> list;
+    std::vector<YDKPtr<YVMStudent>> members;
+    if (classObject->GetStudents(&list))
+        for (YVMStudent* student : Items<YVMStudent>(list))
+            members.emplace_back(student);
+    std::sort(members.begin(), members.end(), [&](const YDKPtr<YVMStudent>& a, const YDKPtr<YVMStudent>& b) {
+        int32_t x = 0, y = 0;
+        classObject->GetHandsetID(a, &x);
+        classObject->GetHandsetID(b, &y);
+        return x < y;
+    });
+    return members;
+}
+
+uint32_t IdOf(YVMStudent* student)
+{
+    return static_cast<uint32_t>(student->GetID());
+}
+} // namespace
+
+TEST_F(VoteToolbar, TheResponsesWindowListsWhoHasNotAnsweredAndEndsWithTheLastAnswerOrTheStop)
+{
+    YDKPtr<YVMClass> group = MakeClass(UniqueName(L"Responders").c_str(),
+                                       {{L"bob", L"Ray"}, {L"Alice", L"Lee"}, {L"carol", L"Ode"}, {L"dan", L"Away"}});
+    std::vector<YDKPtr<YVMStudent>> members = Members(group);
+    ASSERT_EQ(members.size(), 4u);
+    for (size_t n = 0; n < 3; ++n)
+        ASSERT_TRUE(members[n]->SetAttendance(g_oSystem->GetLocalTime(), group, YVM_ATTENDANCE_PRESENT));
+    Activate(group);
+    MakeToolbar(25);
+    ASSERT_TRUE(Pump([&] { return Details(m_manager)->GetStudentCount() == 4 && Enabled(0, L"BUTTON_POLLING"); }));
+    // Idle: a click on the count opens nothing.
+    m_details->Press(L"WINDOW_RESPONSES");
+    EXPECT_EQ(m_details->GetOpenWindow(0), nullptr);
+
+    m_details->Press(L"BUTTON_POLLING");
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
+    const auto open = [&] { return static_cast<YVMVoteViewStudentWindow*>(m_details->GetOpenWindow(0)); };
+    const auto shown = [&] { return open() != nullptr && open()->GetScrollWindow() != nullptr; };
+    const int32_t question = m_ui.question->GetID();
+    std::list<uint32_t> order;
+    int32_t firstHandset = -2;
+    int flagAfterClick = -1;
+    {
+        // Present and not answered, by lower-cased name; the absent student is not there.
+        Script script({[&] {
+                           if (!shown())
+                               return false;
+                           order = open()->GetScrollWindow()->GetOrder();
+                           firstHandset = open()->GetScrollWindow()->GetStudent(IdOf(members[1]))->handsetId;
+                           // A click here is no raised question: Alice's flag stays.
+                           Settings()->SetStudentFlag(members[1]->GetID(), 1);
+                           return ClickTile(open(), IdOf(members[1]));
+                       },
+                       [&] {
+                           yoreltest::PumpFor(std::chrono::milliseconds(200));
+                           flagAfterClick = Settings()->GetStudentFlag(members[1]->GetID());
+                           Devices()->PostResponse(10, -1, question, 0x1, 2);
+                           return true;
+                       },
+                       [&] {
+                           if (open() == nullptr || open()->GetStudentCount() != 2)
+                               return false;
+                           Devices()->PostResponse(11, -1, question, 0x2, 3);
+                           return true;
+                       },
+                       [&] {
+                           if (open()->GetStudentCount() != 1)
+                               return false;
+                           Devices()->PostResponse(12, -1, question, 0x1, 4);
+                           return true;
+                       }});
+        m_details->Press(L"WINDOW_RESPONSES");
+        ASSERT_TRUE(Pump([&] { return script.Done() && m_details->GetOpenWindow(0) == nullptr; }));
+    }
+    EXPECT_EQ(order, (std::list<uint32_t>{IdOf(members[1]), IdOf(members[0]), IdOf(members[2])}));
+    EXPECT_EQ(firstHandset, 11);
+    EXPECT_EQ(flagAfterClick, 1);
+    Settings()->ClearStudentFlags();
+    EXPECT_EQ(m_details->GetLastDialogResult(), 0u) << "the last answer ends it";
+    EXPECT_EQ(m_manager->GetAssessmentState(), YVM_ASSESSMENT_STARTED) << "the absent student may still answer";
+
+    // A new poll: the stop ends the open window with 2.
+    m_details->Press(L"BUTTON_POLLING");
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
+    m_details->Press(L"BUTTON_POLLING");
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
+    {
+        Script script({[&] {
+            if (!shown() || open()->GetStudentCount() != 3)
+                return false;
+            m_details->Press(L"BUTTON_POLLING");
+            return true;
+        }});
+        m_details->Press(L"WINDOW_RESPONSES");
+        ASSERT_TRUE(Pump([&] { return script.Done() && m_details->GetOpenWindow(0) == nullptr; }));
+    }
+    EXPECT_EQ(m_details->GetLastDialogResult(), 2u);
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
+
+    // The window system's close request just ends the dialog: no second one opens.
+    m_details->Press(L"BUTTON_POLLING");
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
+    int opened = 0;
+    YVMVoteViewStudentWindow* first = nullptr;
+    {
+        Script script({[&] {
+                           GtkWindow* dialog = yoreltest::TopLevelTitled("Responses");
+                           if (!shown() || dialog == nullptr)
+                               return false;
+                           ++opened;
+                           first = open();
+                           GdkEvent* event = gdk_event_new(GDK_DELETE);
+                           event->any.window = GDK_WINDOW(g_object_ref(GTK_WIDGET(dialog)->window));
+                           event->any.send_event = TRUE;
+                           gtk_main_do_event(event);
+                           gdk_event_free(event);
+                           return true;
+                       },
+                       [&] {
+                           // Some ticks: a second dialog would show by now.
+                           static int ticks = 0;
+                           if (open() != nullptr && open() != first)
+                               ++opened;
+                           return ++ticks > 6;
+                       }});
+        m_details->Press(L"WINDOW_RESPONSES");
+        ASSERT_TRUE(Pump([&] { return script.Done() && m_details->GetOpenWindow(0) == nullptr; }));
+    }
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(m_manager->GetAssessmentState(), YVM_ASSESSMENT_STARTED);
+    m_details.Release();
+    m_toolbar.Release();
+    VoteModel()->DeleteClass(group);
+}
+
+TEST_F(VoteToolbar, RaisedQuestionsOfAnotherProcessShowAndAClickClearsThemEverywhere)
+{
+    YDKPtr<YVMClass> trio = MakeClass(UniqueName(L"Askers").c_str(), {{L"Ann", L"Lee"}, {L"Bob", L"Ray"}, {L"Cy", L"Ode"}});
+    std::vector<YDKPtr<YVMStudent>> members = Members(trio);
+    Activate(trio);
+    MakeToolbar(25);
+    ASSERT_TRUE(Pump([&] { return Details(m_manager)->GetStudentCount() == 3; }));
+    auto client = StartPeerIn(VOTE_SETTINGS_PEER, {"client"});
+    const auto raise = [&](YVMStudent* student, int flag) {
+        return PeerAsk(*client, "flag " + std::to_string(student->GetID()) + " " + std::to_string(flag), "done") ==
+               "done";
+    };
+    ASSERT_TRUE(raise(members[0], 1));
+    ASSERT_TRUE(raise(members[1], 1));
+    ASSERT_TRUE(Pump([&] { return Enabled(1, L"BUTTON_QUESTIONS"); }));
+
+    const auto open = [&] { return static_cast<YVMVoteViewStudentWindow*>(m_details->GetOpenWindow(1)); };
+    const auto count = [&] { return open() != nullptr && open()->GetScrollWindow() != nullptr ? open()->GetStudentCount() : 0u; };
+    bool clicked = false;
+    {
+        Script script({[&] { return count() == 2 && ClickTile(open(), IdOf(members[0])); },
+                       [&] {
+                           if (count() != 1 || Settings()->GetStudentFlag(members[0]->GetID()) != 0)
+                               return false;
+                           // Raised in the other process while the window is open.
+                           return raise(members[2], 1);
+                       },
+                       [&] { return count() == 2 && ClickTile(open(), IdOf(members[1])); },
+                       [&] { return count() == 1 && (clicked = ClickTile(open(), IdOf(members[2]))); }});
+        m_details->Press(L"BUTTON_QUESTIONS");
+        ASSERT_TRUE(Pump([&] { return script.Done() && open() == nullptr; }));
+    }
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(m_details->GetLastDialogResult(), 0u);
+    // Cleared in the other process too.
+    EXPECT_TRUE(Pump([&] {
+        return PeerAsk(*client, "flags", "flags") == "flags " + std::to_string(members[0]->GetID()) + ":0," +
+                                                         std::to_string(members[1]->GetID()) + ":0," +
+                                                         std::to_string(members[2]->GetID()) + ":0";
+    })) << PeerAsk(*client, "flags", "flags");
+    ASSERT_TRUE(Pump([&] { return !Enabled(1, L"BUTTON_QUESTIONS"); }));
+    // Nothing raised: the button opens nothing.
+    m_details->Press(L"BUTTON_QUESTIONS");
+    EXPECT_EQ(open(), nullptr);
+    client.reset();
+    Settings()->ClearStudentFlags();
+    m_details.Release();
+    m_toolbar.Release();
+    VoteModel()->DeleteClass(trio);
+}
+
+// The toolbar's self-paced button with the real manager on the fake master:
+// the window opens over the hidden host, the manager's news reach it, the
+// test runs out and the window's exit brings the host back.
+TEST_F(VoteToolbar, TheSelfPacedButtonOpensTheTestWindowAndPassesTheManagersNewsOn)
+{
+    YDKPtr<YVMClass> trio = MakeClass(UniqueName(L"Paced").c_str(), {{L"Ann", L"Lee"}, {L"Bob", L"Ray"}, {L"Cy", L"Ode"}});
+    std::vector<YDKPtr<YVMStudent>> members = Members(trio);
+    for (const auto& member : members)
+        ASSERT_TRUE(member->SetAttendance(g_oSystem->GetLocalTime(), trio, YVM_ATTENDANCE_PRESENT));
+    Activate(trio);
+    MakeToolbar(25);
+    ASSERT_TRUE(Pump([&] { return Details(m_manager)->GetStudentCount() == 3 && Enabled(1, L"BUTTON_POLLING_SELF_PACED"); }));
+    ASSERT_TRUE(m_host->IsVisible());
+    const size_t feedbackBefore = Devices()->GetFeedback().size();
+
+    m_details->Press(L"BUTTON_POLLING_SELF_PACED");
+    auto* window = static_cast<YVMVoteViewSelfPacedWindow*>(m_details->GetOpenWindow(2));
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->GetWindow(), nullptr);
+    EXPECT_FALSE(m_host->IsVisible());
+    EXPECT_TRUE(window->GetWindow()->IsTopMost());
+    ASSERT_TRUE(Pump([&] { return window->GetWindow()->IsVisible() != 0; }));
+
+    // Three seconds on the seconds' up arrow, then Start.
+    YVMVoteViewTimerWindow* timer = window->GetTimer();
+    timer->SetTickInterval(150);
+    for (int n = 0; n < 3; ++n)
+    {
+        const YOSRECT& arrow = timer->GetCellRect(14);
+        timer->OnWindowMouseUp(timer->GetWindow(), 1, (arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2,
+                               0, 0, 0, 0, 0);
+    }
+    ASSERT_EQ(timer->GetTotalSeconds(), 3);
+    window->ToggleTest();
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
+    EXPECT_EQ(m_manager->GetAssessmentType(), YVM_ASSESSMENT_SELF_PACED);
+    EXPECT_TRUE(timer->IsRunning()) << "the toolbar started the window's timer";
+
+    // A raised question and a finished student reach the counters.
+    Settings()->SetStudentFlag(members[1]->GetID(), 1);
+    ASSERT_TRUE(Pump([&] { return window->GetQuestionCount() == L"01"; }));
+    EXPECT_EQ(window->GetStudentQuestions().begin()->second.handsetId, 11);
+    // A finished press.
+    const int32_t question = m_ui.question->GetID();
+    Devices()->PostResponse(10, -1, question, YVD_RESPONSE_HELP, 2);
+    ASSERT_TRUE(Pump([&] { return window->GetCompletedCount() == L"01"; }));
+    yoreltest::PumpFor(std::chrono::milliseconds(100));
+    YOSRECT monitor{};
+    ASSERT_TRUE(g_oWindowSystem->GetMonitorRect(YWS_MONITOR_WORK_AREA, YWS_AREA_CURRENT_MONITOR, &monitor));
+    yoreltest::SaveScreen("toolbar_self_paced.png", int(monitor.left), int(monitor.top),
+                          int(monitor.right - monitor.left), int(monitor.bottom - monitor.top));
+
+    // The time runs out: the test stops and the scores go.
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
+    EXPECT_FALSE(timer->GetWindow()->IsEnabled());
+    EXPECT_STREQ(window->GetStatusKey(), L"STR_TEST_COMPLETE");
+    EXPECT_FALSE(m_details->IsTimerRunning());
+
+    // Escape (the exit button's command) while idle asks nothing; the toolbar lets the window go and the host is back.
+    window->OnWindowKeyDown(window->GetWindow(), YWS_KEY_ESCAPE);
+    EXPECT_TRUE(window->IsFinished());
+    EXPECT_TRUE(m_host->IsVisible());
+    ASSERT_TRUE(Pump([&] { return m_details->GetOpenWindow(2) == nullptr; }));
+    EXPECT_TRUE(m_host->IsVisible());
+    const std::vector<YVDFakeFeedback> feedback = Devices()->GetFeedback();
+    // Each student's score once (the finished one at its press, the others
+    // when the time ran out; unscored reads as done), then the closing word.
+    std::map<int32_t, int> ends;
+    std::string seen;
+    for (size_t n = feedbackBefore; n < feedback.size(); ++n)
+    {
+        if (feedback[n].kind == YVM_FEEDBACK_SCORE || feedback[n].kind == YVM_FEEDBACK_DONE)
+            ++ends[feedback[n].studentId];
+        seen += std::to_string(feedback[n].kind) + "/" + std::to_string(feedback[n].studentId) + " ";
+    }
+    ASSERT_EQ(ends.size(), 3u) << seen;
+    for (const auto& each : ends)
+        EXPECT_EQ(each.second, 2) << seen;
+    YDKPtr<YVMSession> session;
+    EXPECT_FALSE(m_manager->GetSession(&session) && !session.IsNull()) << "closing ends the session";
+    Settings()->ClearStudentFlags();
+    m_details.Release();
+    m_toolbar.Release();
+    VoteModel()->DeleteClass(trio);
+}
+
+#ifdef VOTE_TEST_APPS
+// The lines launch_probe.sh wrote so far: name and arguments, tab-separated.
+std::vector<std::string> Launches()
+{
+    std::vector<std::string> lines;
+    const char* dir = std::getenv("YOREL_APPLICATION_DIR");
+    if (dir == nullptr)
+        return lines;
+    FILE* file = std::fopen((std::string(dir) + "/launches.log").c_str(), "r");
+    if (file == nullptr)
+        return lines;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, file) != nullptr)
+    {
+        std::string line = buffer;
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    std::fclose(file);
+    return lines;
+}
+
+TEST_F(VoteToolbar, AttendanceAndSettingsReachTheirApplicationsWithTheirWords)
+{
+    const size_t before = Launches().size();
+    MakeToolbar(35);
+    m_details->Press(L"BUTTON_SETTINGS");
+    ASSERT_TRUE(Pump([&] { return Launches().size() == before + 1; }));
+    m_details->Press(L"BUTTON_ATTENDANCE");
+    ASSERT_TRUE(Pump([&] { return Launches().size() == before + 2; }));
+    const std::vector<std::string> lines = Launches();
+    // Each word is one argument.
+    EXPECT_EQ(lines[before], "probe_vote_settings\t<SETTINGS PROPERTY_VOTE_SETTINGS_WINDOW>");
+    EXPECT_EQ(lines[before + 1], "probe_attendance\t<COMMAND NAME=\"YVM_ATTENDANCE\" />");
+}
+#endif
+
+namespace
+{
+void FindCombo(GtkWidget* widget, gpointer found)
+{
+    if (GTK_IS_COMBO_BOX(widget) && *static_cast<GtkWidget**>(found) == nullptr)
+        *static_cast<GtkWidget**>(found) = widget;
+    else if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), &FindCombo, found);
+}
+} // namespace
+
+TEST_F(VoteToolbar, ChoosingAnotherClassAsksFirstAndNoKeepsTheClass)
+{
+    YDKPtr<YVMClass> first = MakeClass(UniqueName(L"First").c_str(), {{L"Ann", L"Lee"}});
+    YDKPtr<YVMClass> second = MakeClass(UniqueName(L"Second").c_str(), {{L"Bob", L"Ray"}});
+    const auto active = [] {
+        YDKPtr<YVMClass> now;
+        VoteModel()->GetActiveClass(&now);
+        return now;
+    };
+    const auto itemOf = [&](YVMClass* classObject) {
+        const std::string name = NameOf(classObject);
+        YWSWindow* dropDown = m_details->GetPart(2);
+        for (uint32_t i = 0; i < dropDown->GetItemCount(); ++i)
+        {
+            YDKPtr<YOSString> text;
+            if (dropDown->GetItemText(dropDown->GetItemIdAt(i), &text) && Text(text) == name)
+                return dropDown->GetItemIdAt(i);
+        }
+        return uint16_t(YWS_ID_NONE);
+    };
+    MakeToolbar(25);
+    YWSWindow* dropDown = m_details->GetPart(2);
+    // The teacher's choice in the class drop-down, as GTK reports it.
+    GtkWidget* combo = nullptr;
+    FindCombo(GTK_WIDGET(yoreltest::TopLevelTitled("Vote Toolbar Host")), &combo);
+    ASSERT_NE(combo, nullptr);
+    const auto choose = [&](uint16_t item) {
+        for (uint32_t i = 0; i < dropDown->GetItemCount(); ++i)
+            if (dropDown->GetItemIdAt(i) == item)
+                gtk_combo_box_set_active(GTK_COMBO_BOX(combo), gint(i));
+    };
+    // No class chosen: the placeholder changes nothing and asks nothing.
+    {
+        yoreltest::MessageBoxAnswer none;
+        choose(m_details->GetPlaceholder());
+        yoreltest::PumpFor(std::chrono::milliseconds(200));
+        EXPECT_FALSE(none.answered) << none.text;
+        EXPECT_TRUE(active().IsNull());
+    }
+    Activate(first);
+    ASSERT_TRUE(Pump([&] { return dropDown->GetSelection() == itemOf(first); }));
+    {
+        // Another class asks; No keeps the class chosen and active.
+        yoreltest::MessageBoxAnswer no(YWS_MB_NO);
+        choose(itemOf(second));
+        ASSERT_TRUE(Pump([&] { return no.answered; }));
+        EXPECT_EQ(no.text, "Change the class? The class now chosen stops taking part.");
+        ASSERT_TRUE(Pump([&] { return dropDown->GetSelection() == itemOf(first); }));
+        EXPECT_EQ(active().Get(), first.Get());
+    }
+    {
+        yoreltest::MessageBoxAnswer yes(YWS_MB_YES);
+        choose(itemOf(second));
+        ASSERT_TRUE(Pump([&] { return yes.answered && active().Get() == second.Get(); }));
+        EXPECT_EQ(dropDown->GetSelection(), itemOf(second));
+    }
+    Activate(nullptr);
+    m_details.Release();
+    m_toolbar.Release();
+    VoteModel()->DeleteClass(first);
+    VoteModel()->DeleteClass(second);
+}

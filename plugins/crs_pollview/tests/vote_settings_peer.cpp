@@ -1,10 +1,13 @@
 // A program of the desktop with the shared vote settings as a client,
 // driven one command a line on standard input. Arguments: "client" (the
 // settings object), "raw" (a bare client of "YVMVoteSettings" that sends
-// whatever bytes it is told) or "module" (the vote view plug-in loaded
-// through the core's loader, as a voting program has it), then optionally
-// the SYSNAME of the application whose running instance it is. It prints
-// one fact a line ("module": "hidden NAME,.." once started, then nothing
+// whatever bytes it is told), "module" (the vote view plug-in loaded
+// through the core's loader, as a voting program has it) or "window" (the
+// same on the X server with the window system, and a manager of the vote
+// view whose window callbacks it prints), then optionally the SYSNAME of
+// the application whose running instance it is. It prints one fact a line
+// ("module": "hidden NAME,.." once started, then nothing until quit;
+// "window": "ready PID", then "window flags" for each OnStudentFlagsChanged
 // until quit):
 //   ready PID                       once the settings joined the bus
 //   event CODE                      a settings event
@@ -14,6 +17,7 @@
 // flags, clear-flags, acquire TOKEN, release TOKEN, owner, raw KIND HEX,
 // quit.
 #include <glib.h>
+#include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,14 +30,18 @@
 
 #include "PeerProgram.h"
 #include "PluginHost.h"
+#include "YDKFacilities.h"
 #include "YDKPlatform.h"
 #include "YDKServices.h"
 #include "YOSApplicationImpl.h"
 #include "YOSApplicationManagerImpl.h"
 #include "YOSCore.h"
 #include "YOSCoreGlobals.h"
+#include "YOSMainLoop.h"
 #include "YVMMessageObject.h"
 #include "YVMVoteViewGlobals.h"
+#include "yvm/YVMVoteViewFactory.h"
+#include "yws/YWSWindowSystem.h"
 
 namespace
 {
@@ -189,10 +197,71 @@ int RunModule()
     return 0;
 }
 
+// A window of a voting program: what its manager tells it.
+class FlagsWindow final : public YVMVoteViewManagerCallback
+{
+public:
+    void OnStudentFlagsChanged() override { Say("window flags"); }
+};
+
+// The plug-in as a voting program with windows has it: the window system
+// started on this (the GTK) thread, a manager of the vote view made there.
+int RunWindow()
+{
+    YOSInstallGdkLock();
+    if (!gtk_init_check(nullptr, nullptr))
+    {
+        Say("failed no X server");
+        return 1;
+    }
+    YOSCore* core = CreateCore(2);
+    YOSRoot* root = core->GetRoot();
+    const YOSIID wanted[] = {IID_YWSWindowSystem, IID_YVMVoteViewFactory};
+    YDKPtr<YVMVoteViewFactory> factory;
+    if (!YDKBindCoreServices(root, nullptr) ||
+        !core->RunWithArguments(YOS_CORE_RUN_SERVICES, [](void*, uint32_t, void*) -> uint32_t { return 0; }, nullptr,
+                                wanted, 2) ||
+        !LoadWindowSystemFacility() || !root->GetInterface(IID_YVMVoteViewFactory, factory.Receive()) ||
+        factory.IsNull())
+    {
+        Say("failed");
+        return 1;
+    }
+    YOSSetMainLoopRunning(true);
+    {
+        FlagsWindow window;
+        YDKPtr<YVMVoteViewManager> manager;
+        if (!factory->CreateManager(nullptr, &manager) || manager.IsNull())
+        {
+            Say("failed no manager");
+            return 1;
+        }
+        manager->AddCallback(&window);
+        Say("ready " + std::to_string(::getpid()));
+        peertest::FollowBesideMainLoop([] {
+            for (std::string line; std::getline(std::cin, line) && line != "quit";)
+                Say("unknown " + line);
+        });
+        manager->RemoveCallback(&window);
+        manager.Release();
+    }
+    factory.Release();
+    YOSSetMainLoopRunning(false);
+    UnloadWindowSystemFacility();
+    core->Quit();
+    YDKReleaseCoreServices();
+    root->Release();
+    core->Release();
+    Say("bye");
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::string(argv[1]) == "module")
         return RunModule();
+    if (argc > 1 && std::string(argv[1]) == "window")
+        return RunWindow();
     const bool raw = argc > 1 && std::string(argv[1]) == "raw";
     const std::wstring sysName = argc > 2 ? YDKFromUTF8(argv[2]) : std::wstring();
     YOSCore* core = CreateCore(2);

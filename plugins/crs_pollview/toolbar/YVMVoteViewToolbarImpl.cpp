@@ -12,9 +12,11 @@
 #include "YOSApplication.h"
 #include "YOSXML.h"
 #include "YVMManager.h"
+#include "YVMMessageObject.h"
 #include "YVMVoteViewGlobals.h"
 #include "YVMVoteViewManagerImpl.h"
 #include "YVMVoteViewResultsWindow.h"
+#include "YVMVoteViewSelfPacedWindow.h"
 #include "ygs/YGSGraphics.h"
 #include "yws/YWSControlWindows.h"
 
@@ -25,8 +27,6 @@ constexpr uint32_t kChildStyle = 0x1002;
 // show their arrow.
 constexpr uint32_t kBarStyle = kChildStyle | YWS_TOOLBAR_TOGGLE_ROW;
 constexpr uint32_t kTickCode = 0x10;
-// The self-paced window is not there yet: its button stays out of the strip.
-constexpr bool kSelfPacedWindow = false;
 // Message box: yes and no; the answer yes.
 constexpr uint32_t kYesNo = 12;
 constexpr uint32_t kYes = 4;
@@ -216,7 +216,7 @@ YDKPtr<YWSWindow> YVMVoteViewToolbarImpl::_CreateBar(const wchar_t* name, YWSWin
     std::vector<std::pair<uint16_t, bool>> out;
     out.emplace_back(ItemId((m_nFlags & YVM_TOOLBAR_ASK_POLLING) != 0 ? L"BUTTON_POLLING" : L"BUTTON_ASK_POLLING"),
                      false);
-    if ((m_nFlags & YVM_TOOLBAR_SELF_PACED) == 0 || !kSelfPacedWindow)
+    if ((m_nFlags & YVM_TOOLBAR_SELF_PACED) == 0)
         out.emplace_back(ItemId(L"BUTTON_POLLING_SELF_PACED"), true);
     if ((m_nFlags & YVM_TOOLBAR_PRINT_TEST) == 0)
         out.emplace_back(ItemId(L"BUTTON_PRINT_TEST"), false);
@@ -310,6 +310,10 @@ YVMVoteViewToolbarImpl::~YVMVoteViewToolbarImpl()
 {
     if (m_bRegistered)
         m_pManager->RemoveCallback(this);
+    // The notebook comes back even when someone still holds the window.
+    _ReleaseSelfPaced();
+    m_responsesWindow.Release();
+    m_questionsWindow.Release();
     _RemoveAllClasses();
     if (!m_dropDown.IsNull() && m_nPlaceholder != YWS_ID_NONE)
     {
@@ -399,11 +403,30 @@ YOSBOOL YVMVoteViewToolbarImpl::IsTimerRunning()
 
 YWSWindow* YVMVoteViewToolbarImpl::GetPart(uint32_t which)
 {
-    return which == 0 ? m_pollingBar.Get() : which == 1 ? m_questionsBar.Get() : which == 2 ? m_dropDown.Get() : nullptr;
+    YWSWindow* const parts[] = {m_pollingBar.Get(), m_questionsBar.Get(), m_dropDown.Get(), m_responses.Get(),
+                                m_timer.Get()};
+    return which < 5 ? parts[which] : nullptr;
+}
+
+YOSInterface* YVMVoteViewToolbarImpl::GetOpenWindow(uint32_t which)
+{
+    if (which == 0 && !m_responsesWindow.IsNull())
+        return static_cast<YOSInterface*>(m_responsesWindow.Get());
+    if (which == 1 && !m_questionsWindow.IsNull())
+        return static_cast<YOSInterface*>(m_questionsWindow.Get());
+    if (which == 2 && m_selfPaced != nullptr)
+        return static_cast<YOSInterface*>(m_selfPaced);
+    return nullptr;
 }
 
 void YVMVoteViewToolbarImpl::Press(const wchar_t* name)
 {
+    if (name != nullptr && std::wstring(name) == L"WINDOW_RESPONSES")
+    {
+        if (!m_responses.IsNull())
+            OnWindowMouseDown(m_responses, 1, 1, 1, 0, 0, 0, 0, 0);
+        return;
+    }
     const uint16_t id = ItemId(name);
     for (YWSWindow* bar : {m_pollingBar.Get(), m_questionsBar.Get()})
         if (bar->IsItemEnabled(id))
@@ -471,6 +494,17 @@ void YVMVoteViewToolbarImpl::Update()
     enable(polling, ItemId(L"BUTTON_SESSION_RESULTS"), sessionResults);
     enable(polling, ItemId(L"BUTTON_RESULTS"), questionResults || sessionResults);
     enable(questions, ItemId(L"BUTTON_QUESTIONS"), m_pImpl->HasStudentQuestions());
+
+    const bool ready = m_pImpl->CanStartAssessment() != 0;
+    if (!m_responsesWindow.IsNull() && (!running || !ready))
+        m_responsesWindow->End(2);
+    if (!ready)
+    {
+        if (!m_questionsWindow.IsNull())
+            m_questionsWindow->End(2);
+        if (m_selfPaced != nullptr)
+            m_selfPaced->StopTimer();
+    }
 }
 
 void YVMVoteViewToolbarImpl::OnWindowCommand(YWSWindow* sender, uint16_t id)
@@ -515,8 +549,10 @@ void YVMVoteViewToolbarImpl::_Launch(const wchar_t* application, const wchar_t* 
 
 void YVMVoteViewToolbarImpl::_ToggleActivity(bool selfPaced, int32_t questionType, uint32_t answerCount)
 {
-    if (selfPaced && !kSelfPacedWindow)
-        return;
+    // An earlier test window ends its own session when it goes: before the
+    // new session starts.
+    if (selfPaced && m_pManager->GetAssessmentState() == YVM_ASSESSMENT_IDLE)
+        _ReleaseSelfPaced();
     YDKPtr<YVMSession> session;
     const bool hasSession = m_pManager->GetSession(&session) && !session.IsNull();
     if (!hasSession || selfPaced)
@@ -533,7 +569,53 @@ void YVMVoteViewToolbarImpl::_ToggleActivity(bool selfPaced, int32_t questionTyp
         m_pImpl->StopActivity();
         return;
     }
-    m_pImpl->StartPolling(false, static_cast<uint32_t>(questionType), answerCount);
+    if (selfPaced)
+        _OpenSelfPaced();
+    else
+        m_pImpl->StartPolling(false, static_cast<uint32_t>(questionType), answerCount);
+}
+
+void YVMVoteViewToolbarImpl::_OpenSelfPaced()
+{
+    _ReleaseSelfPaced();
+    auto* window = new YVMVoteViewSelfPacedWindow(m_pWindow, m_pImpl);
+    if (window->GetWindow() == nullptr)
+    {
+        window->RestoreHost();
+        window->Release();
+        return;
+    }
+    m_selfPaced = window;
+    // Released from the toolbar's own queue, never inside the window's handler.
+    window->SetOnFinished([this] {
+        if (m_pEventManager == nullptr || m_pEventManager->PostCall(&YVMVoteViewToolbarImpl::_SelfPacedFinished, this) < 0)
+            YDK_LOG(YOS_LOG_ERROR, m_pWindow, L"The finished self-paced window cannot be let go at once");
+    });
+    _SyncStudentQuestions();
+    window->GetWindow()->Show(1);
+    Update();
+}
+
+uint32_t YVMVoteViewToolbarImpl::_SelfPacedFinished(void* toolbar)
+{
+    auto* self = static_cast<YVMVoteViewToolbarImpl*>(toolbar);
+    if (self->m_selfPaced != nullptr && self->m_selfPaced->IsFinished())
+    {
+        self->_ReleaseSelfPaced();
+        self->Update();
+    }
+    return 0;
+}
+
+void YVMVoteViewToolbarImpl::_ReleaseSelfPaced()
+{
+    if (m_selfPaced == nullptr)
+        return;
+    YVMVoteViewSelfPacedWindow* window = m_selfPaced;
+    m_selfPaced = nullptr;
+    window->SetOnFinished(nullptr);
+    window->RestoreHost();
+    window->Release();
 }
 
 void YVMVoteViewToolbarImpl::_ShowResultsWindow(bool sessionKind)
@@ -554,19 +636,112 @@ void YVMVoteViewToolbarImpl::_ShowResultsWindow(bool sessionKind)
     window->Release();
 }
 
-// The student windows are not there yet: the responses and the raised
-// questions open nothing.
-void YVMVoteViewToolbarImpl::_ShowResponses() {}
+// The student dialogs run modally over the strip; a close request just
+// ends the dialog (the toolbar does not listen to them).
+uint32_t YVMVoteViewToolbarImpl::_RunStudentWindow(YDKPtr<YVMVoteViewStudentWindow>& window)
+{
+    YDKPtr<YVMVoteViewStudentWindow> held = window;
+    YDKPtr<YOSInterface> self(static_cast<YVMVoteViewToolbar*>(this));
+    const uint32_t result = held->RunModal(m_pWindow);
+    if (window.Get() == held.Get())
+        window.Release();
+    m_nLastDialogResult = result;
+    return result;
+}
 
-void YVMVoteViewToolbarImpl::_ShowStudentQuestions() {}
+void YVMVoteViewToolbarImpl::_ShowResponses()
+{
+    if (m_pManager->GetAssessmentState() == YVM_ASSESSMENT_IDLE)
+    {
+        m_responsesWindow.Release();
+        return;
+    }
+    // One dialog at a time: a second click while it runs opens nothing.
+    if (!m_responsesWindow.IsNull())
+        return;
+    YDKPtr<YOSList> students;
+    m_pImpl->GetUnansweredStudents(&students);
+    const std::list<YVM_STUDENT_DATA> tiles = YVMStudentTiles(students, ModelActiveClass(), true);
+    if (tiles.empty())
+        return;
+    YDKPtr<YGSBitmapImage> image;
+    YDKGetImage(L"IMAGE_STUDENT_UNANSWERED", &image);
+    m_responsesWindow.Attach(new YVMVoteViewStudentWindow(ToolbarText(L"STR_RESPONSES"), image, nullptr, this, 0));
+    for (const YVM_STUDENT_DATA& tile : tiles)
+        m_responsesWindow->AddStudent(tile);
+    _RunStudentWindow(m_responsesWindow);
+}
+
+void YVMVoteViewToolbarImpl::_ShowStudentQuestions()
+{
+    if (!m_questionsWindow.IsNull())
+        return;
+    YDKPtr<YGSBitmapImage> image;
+    YDKGetImage(L"IMAGE_STUDENT_QUESTION", &image);
+    m_questionsWindow.Attach(
+        new YVMVoteViewStudentWindow(ToolbarText(L"STR_STUDENT_QUESTIONS"), image, nullptr, this, 0));
+    _SyncStudentQuestions();
+    if (m_questionsWindow->GetStudentCount() == 0)
+    {
+        m_questionsWindow.Release();
+        return;
+    }
+    _RunStudentWindow(m_questionsWindow);
+}
+
+void YVMVoteViewToolbarImpl::_SyncStudentQuestions()
+{
+    if ((m_questionsWindow.IsNull() && m_selfPaced == nullptr) || g_oVoteSettings.IsNull() || g_oVoteManager.IsNull())
+        return;
+    const YVMStudentFlags flags = g_oVoteSettings->GetStudentFlags();
+    YDKPtr<YVMClass> active = ModelActiveClass();
+    for (const auto& entry : flags)
+    {
+        YDKPtr<YVMStudent> student;
+        if (!g_oVoteManager->GetStudent(entry.first, &student) || student.IsNull())
+            continue;
+        const uint32_t id = static_cast<uint32_t>(entry.first);
+        if (entry.second != 0)
+        {
+            const YVM_STUDENT_DATA tile = YVMStudentTile(student, active, true);
+            if (!m_questionsWindow.IsNull())
+                m_questionsWindow->AddStudent(tile);
+            if (m_selfPaced != nullptr)
+                m_selfPaced->AddStudentQuestion({tile.studentId, tile.handsetId, tile.name, tile.flag, tile.hidden != 0});
+        }
+        else
+        {
+            if (!m_questionsWindow.IsNull())
+                m_questionsWindow->RemoveStudent(id);
+            if (m_selfPaced != nullptr)
+                m_selfPaced->RemoveStudentQuestion(id);
+        }
+    }
+}
+
+void YVMVoteViewToolbarImpl::OnStudentClicked(YWSWindow* window, uint32_t studentId)
+{
+    // Only the raised questions take clicks; the list follows the flag's event.
+    if (!m_questionsWindow.IsNull() && window != nullptr && window == m_questionsWindow->GetDialog())
+        YVMClearStudentQuestion(studentId);
+}
 
 void YVMVoteViewToolbarImpl::OnStudentFlagsChanged()
 {
+    _SyncStudentQuestions();
     Update();
 }
 
-void YVMVoteViewToolbarImpl::OnStudentResponded(YVMStudent*)
+void YVMVoteViewToolbarImpl::OnStudentResponded(YVMStudent* student)
 {
+    if (student != nullptr)
+    {
+        const uint32_t id = static_cast<uint32_t>(student->GetID());
+        if (!m_responsesWindow.IsNull())
+            m_responsesWindow->RemoveStudent(id);
+        if (m_selfPaced != nullptr)
+            m_selfPaced->RemoveUnansweredStudent(id);
+    }
     Update();
 }
 
@@ -579,6 +754,8 @@ void YVMVoteViewToolbarImpl::OnResponseCountChanged(uint32_t count)
     m_nResponses = count;
     if (!m_responses.IsNull())
         m_responses->Invalidate(0, nullptr);
+    if (m_selfPaced != nullptr)
+        m_selfPaced->SetResponseCount(count);
 }
 
 void YVMVoteViewToolbarImpl::OnAssessmentStarting()
@@ -760,6 +937,9 @@ void YVMVoteViewToolbarImpl::OnWindowListSelectionChanged(YWSWindow* sender)
 
 void YVMVoteViewToolbarImpl::OnEvent(YOSEvent* event)
 {
+    // Posted calls and queued events end in the event manager.
+    if (event != nullptr && m_pEventManager != nullptr && m_pEventManager->DispatchEvent(event))
+        return;
     if (event != nullptr && YOSEventTypeNumber(event->GetCode()) == 0 && YOSEventCode(event->GetCode()) == kTickCode)
     {
         _AddElapsedSeconds(1);
@@ -775,13 +955,20 @@ void YVMVoteViewToolbarImpl::_StartElapsedTime()
         m_tickTimer->Start();
     if (!m_timer.IsNull())
         m_timer->Invalidate(0, nullptr);
+    if (m_selfPaced != nullptr)
+        m_selfPaced->StartTimer();
 }
 
 void YVMVoteViewToolbarImpl::_StopElapsedTime()
 {
     m_nElapsed = 0;
-    if (!m_tickTimer.IsNull() && m_tickTimer->Stop() && !m_timer.IsNull())
+    if (m_tickTimer.IsNull() || !m_tickTimer->IsRunning())
+        return;
+    m_tickTimer->Stop();
+    if (!m_timer.IsNull())
         m_timer->Invalidate(0, nullptr);
+    if (m_selfPaced != nullptr)
+        m_selfPaced->StopTimer();
 }
 
 void YVMVoteViewToolbarImpl::_AddElapsedSeconds(uint32_t seconds)

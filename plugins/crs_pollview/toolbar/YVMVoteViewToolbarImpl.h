@@ -11,6 +11,7 @@
 
 #include "YDKPtr.h"
 #include "YDKWindow.h"
+#include "YVMVoteViewStudentWindows.h"
 #include "YVMVoteViewToolbarDetails.h"
 #include "yvm/YVMVoteView.h"
 
@@ -19,6 +20,7 @@ class YGSBitmapImage;
 class YOSTimerEventSource;
 class YVMClass;
 class YVMVoteViewManagerImpl;
+class YVMVoteViewSelfPacedWindow;
 
 // Creation flags (a host passes 25 or 35).
 constexpr uint32_t YVM_TOOLBAR_OWN_DROP_DOWN = 0x01;
@@ -33,7 +35,8 @@ constexpr uint32_t YVM_TOOLBAR_MAX_SECONDS = 5999;
 class YVMVoteViewToolbarImpl final : public YVMVoteViewToolbar,
                                      public YVMVoteViewToolbarDetails,
                                      public YDKWindow<YWSWindow>,
-                                     public YVMVoteViewManagerCallback
+                                     public YVMVoteViewManagerCallback,
+                                     public YVMVoteViewStudentCallback
 {
 public:
     // Null when the strip cannot be made; else the one reference.
@@ -66,6 +69,10 @@ public:
     void OnAssessmentStopping() override { Update(); }
     void OnAssessmentStopped() override;
 
+    // A click in a student window: in the raised questions, the student's
+    // flag goes in every process.
+    void OnStudentClicked(YWSWindow* window, uint32_t studentId) override;
+
     // The window's events.
     void OnEvent(YOSEvent* event) override;
     void OnWindowMouseDown(YWSWindow* sender, uint8_t, float, float, int32_t, int32_t, int32_t, int32_t,
@@ -84,6 +91,8 @@ public:
     uint16_t GetItem(const wchar_t* name) override { return ItemId(name); }
     uint16_t GetPlaceholder() override { return m_nPlaceholder; }
     void Press(const wchar_t* name) override;
+    YOSInterface* GetOpenWindow(uint32_t which) override;
+    uint32_t GetLastDialogResult() override { return m_nLastDialogResult; }
     // "00:07" and "03" as the digit strip draws them.
     static std::wstring ElapsedText(uint32_t seconds);
     static std::wstring CountText(uint32_t count);
@@ -99,6 +108,11 @@ private:
     void _ShowResultsWindow(bool session);
     void _ShowResponses();
     void _ShowStudentQuestions();
+    void _SyncStudentQuestions();
+    uint32_t _RunStudentWindow(YDKPtr<YVMVoteViewStudentWindow>& window);
+    void _OpenSelfPaced();
+    void _ReleaseSelfPaced();
+    static uint32_t _SelfPacedFinished(void* toolbar);
     void _InsertClassItem(uint16_t id, const wchar_t* name);
     void _RemoveChooseItem();
     void _RestoreChooseItem();
@@ -135,4 +149,8 @@ private:
     std::map<uint16_t, YDKPtr<YVMClass>> m_itemClasses;
     YDKEventManager* m_pEventManager = nullptr;
     YDKPtr<YOSTimerEventSource> m_tickTimer;
+    YDKPtr<YVMVoteViewStudentWindow> m_responsesWindow, m_questionsWindow;
+    // Counted through its own Retain and Release.
+    YVMVoteViewSelfPacedWindow* m_selfPaced = nullptr;
+    uint32_t m_nLastDialogResult = 2;
 };

@@ -39,12 +39,14 @@ public:
     }
     YOSBOOL GetFolder(YOSString** out) override { return g_oObjectFactory->CreateString(folder.c_str(), out); }
     YOSBOOL GetFileName(YOSString** out) override { return g_oObjectFactory->CreateString(name.c_str(), out); }
+    uint32_t GetSelectedFilter() override { return selectedFilter; }
 
     uint32_t result = YWS_RESULT_OK;
     std::wstring folder;
     std::wstring name = L"a.ink";
     std::wstring proposed;
     int32_t defaultFilter = -1;
+    uint32_t selectedFilter = UINT32_MAX;
     bool save = false;
     std::vector<std::pair<std::wstring, std::vector<std::wstring>>> filters;
 };

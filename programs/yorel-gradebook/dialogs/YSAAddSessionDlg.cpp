@@ -1,5 +1,7 @@
 #include "YSAAddSessionDlg.h"
 
+#include "YDKFacilities.h"
+
 #include <cwchar>
 
 #include "YDKGlobals.h"

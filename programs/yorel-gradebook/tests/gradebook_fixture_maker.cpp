@@ -1,8 +1,10 @@
 // Writes the gradebook tests' fixture into the gradebook file of the HOME it
 // runs under, through the vote model of a core of its own (which hosts the
 // bus: run it before any program of the suite). Status 0 when made. With a
-// path it also writes the archive of its classes there.
+// path it also writes the archive of its classes there; with "--import" and
+// a path it only reads that archive into the HOME's gradebook file.
 #include <cstdio>
+#include <cstring>
 
 #include "GradebookFixture.h"
 #include "YDKFacilities.h"
@@ -21,9 +23,17 @@ int main(int argc, char** argv)
         return 1;
     YOSRoot* root = core->GetRoot();
     bool made = false;
+    const bool import = argc > 2 && std::strcmp(argv[1], "--import") == 0;
     if (YDKBindCoreServices(root, nullptr) && YVMStartModel() && g_pYVMManager->Start())
-        made = gradebooktest::MakeGradebookFixture(g_pYVMManager);
-    if (made && argc > 1)
+        made = import || gradebooktest::MakeGradebookFixture(g_pYVMManager);
+    if (made && import)
+    {
+        YDKPtr<YVMSerializer> archive;
+        YVMAddSerializers(g_pYVMSerializerManager);
+        made = g_pYVMSerializerManager->GetSerializer(YVM_ARCHIVE_TYPE, &archive) &&
+               archive->Import(nullptr, YDKFromUTF8(argv[2]).c_str(), nullptr, nullptr) == YVM_SERIALIZE_DONE;
+    }
+    else if (made && argc > 1)
     {
         YDKPtr<YVMSerializer> archive;
         YDKPtr<YOSList> classes;

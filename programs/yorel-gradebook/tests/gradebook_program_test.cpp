@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "LogRingReader.h"
+#include "LoggingOpener.h"
 #include "NotebookTestSupport.h"
 #include "ProcessPeer.h"
 #include "TestInstallation.h"
@@ -569,6 +572,230 @@ TEST_F(GradebookProgramTest, APersonImportsAnArchiveThroughTheOpenDialog)
                                        std::chrono::seconds(60)));
         const std::string shot = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_imported_archive.png";
         EXPECT_TRUE(Shoot(shot, notebooktest::CropOf(box)));
+        ExpectNoErrorLines(gradebook.Pid());
+        EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
+        EXPECT_EQ(gradebook.WaitExit(std::chrono::seconds(30)), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// The class's rows in every table, with the ids left out: students and
+// their handsets, sessions, questions, responses and typed answers, stored
+// scores and attendance, each in a stable order.
+std::vector<std::string> ClassDump(const std::string& home, const std::string& name)
+{
+    const std::string owner = "(SELECT ID FROM CLASS WHERE Name='" + name + "')";
+    const std::string sessions = "(SELECT ID FROM SESSION WHERE ClassID=" + owner + ")";
+    const std::vector<std::string> statements = {
+        "SELECT s.FirstName, s.MiddleName, s.LastName, s.Hidden, s.StudentID, s.Gender, m.HandsetID FROM CLASS_STUDENT "
+        "m JOIN STUDENT s ON s.ID=m.StudentID WHERE m.ClassID=" + owner + " ORDER BY s.LastName",
+        "SELECT Name, Type, Weight, Points, Date FROM SESSION WHERE ClassID=" + owner + " ORDER BY Date, Name",
+        "SELECT s.Name, q.Type, q.Text, q.Answer1, q.Answer2, q.Answer3, q.Answer4, q.Answer5, q.CorrectAnswer, "
+        "q.Weight, ifnull(q.AllowPartialCredit, 0), q.RequiredResponses, hex(q.Image) FROM QUESTION q JOIN SESSION s "
+        "ON s.ID=q.SessionID WHERE q.SessionID IN " + sessions + " ORDER BY s.Date, q.ID",
+        "SELECT a.Answer, a.SequenceNumber FROM QUESTION_ANSWER a JOIN QUESTION q ON q.ID=a.QuestionID WHERE "
+        "q.SessionID IN " + sessions + " ORDER BY q.SessionID, q.ID, a.SequenceNumber",
+        "SELECT q.Type, st.LastName, r.Response, r.ResponseTime, r.Score FROM QUESTION_RESPONSE r JOIN QUESTION q ON "
+        "q.ID=r.QuestionID JOIN STUDENT st ON st.ID=r.StudentID WHERE q.SessionID IN " + sessions +
+        " ORDER BY q.ID, st.LastName",
+        "SELECT q.Type, st.LastName, a.Answer, a.SequenceNumber FROM RESPONSE_ANSWER a JOIN QUESTION q ON "
+        "q.ID=a.QuestionID JOIN STUDENT st ON st.ID=a.StudentID WHERE q.SessionID IN " + sessions +
+        " ORDER BY q.ID, st.LastName, a.SequenceNumber",
+        "SELECT s.Name, st.LastName, x.Score FROM SESSION_STUDENT_SCORE x JOIN SESSION s ON s.ID=x.SessionID JOIN "
+        "STUDENT st ON st.ID=x.StudentID WHERE x.SessionID IN " + sessions + " ORDER BY s.Date, st.LastName",
+        "SELECT st.LastName, a.Date, a.Attendance FROM STUDENT_ATTENDANCE a JOIN STUDENT st ON st.ID=a.StudentID "
+        "WHERE a.ClassID=" + owner + " ORDER BY st.LastName, a.Date"};
+    std::vector<std::string> dump;
+    for (const std::string& statement : statements)
+        dump.push_back(Sql(home, statement));
+    return dump;
+}
+
+// The main window once it shows, the splash gone and the first view made;
+// empty when it did not come.
+std::string MainWindow(pid_t gradebook)
+{
+    std::string window;
+    if (!yoreltest::WaitFor([&] { return !(window = VisibleWindow("Gradebook$")).empty(); },
+                            std::chrono::seconds(90)) ||
+        !yoreltest::WaitFor([] { return VisibleWindow("^yorel Splash Window$").empty(); },
+                            std::chrono::seconds(60)) ||
+        !Logged(gradebook, "UpdateView END"))
+        return "";
+    return window;
+}
+
+// apple, the first class below the placeholder, from the class drop-down as
+// a person chooses it, until the view shows.
+bool ChooseFirstClass(pid_t gradebook, const std::string& window)
+{
+    return yoreltest::WaitFor(
+        [&] {
+            const size_t before = LinesOf(gradebook, "UpdateView END").size();
+            if (!notebooktest::ClickIn(window, 167, 67) || std::system("sleep 0.5; xdotool key Down Return") != 0)
+                return false;
+            return yoreltest::WaitFor([&] { return LinesOf(gradebook, "UpdateView END").size() > before; },
+                                      std::chrono::seconds(5));
+        },
+        std::chrono::seconds(60));
+}
+
+// Until the window of that title shows: the menu at x opened and Down
+// pressed that often, then Return.
+std::string MenuItem(const std::string& main, int menuX, int downs, const std::string& title)
+{
+    std::string keys;
+    for (int i = 0; i < downs; ++i)
+        keys += " key Down sleep 0.1";
+    std::string dialog;
+    yoreltest::WaitFor(
+        [&] {
+            if (!(dialog = VisibleWindow(title)).empty())
+                return true;
+            notebooktest::Xdotool("mousemove --window " + main + " " + std::to_string(menuX) +
+                                  " 12 sleep 0.2 click 1 sleep 0.8" + keys +
+                                  " key Return");
+            return yoreltest::WaitFor([&] { return !(dialog = VisibleWindow(title)).empty(); },
+                                      std::chrono::seconds(5));
+        },
+        std::chrono::seconds(90));
+    return dialog;
+}
+
+// A person exports the fixture's class as an archive through File, Export
+// Classes, the kind chooser and the save dialog; a second run of the
+// program in another HOME imports it into an empty gradebook, and every
+// table holds the same rows for the class in both.
+TEST_F(GradebookProgramTest, AClassExportedAsAnArchiveComesBackWholeInAnotherHome)
+{
+    ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
+    ASSERT_EQ(std::system(("mkdir -p '" + m_home + "/.local/share'").c_str()), 0);
+    const std::string archive = m_home + "/apple export.yva";
+    yoreltest::AdoptedPrograms adopted;
+    const YOSDebugImpl ring;
+    ::mkdir(GRADEBOOK_SCREENSHOTS, 0755);
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        ProcessPeer system((installation.Dir() + "/yorel-tray").c_str(), {});
+        ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
+        ProcessPeer gradebook((installation.Dir() + "/yorel-gradebook").c_str(), {});
+        ASSERT_GT(gradebook.Pid(), 0);
+        const std::string window = MainWindow(gradebook.Pid());
+        ASSERT_FALSE(window.empty());
+        ASSERT_TRUE(ChooseFirstClass(gradebook.Pid(), window));
+        // File: Import Classes, Import Students, Export Classes.
+        const std::string chooser = MenuItem(window, 20, 3, "^Export Class$");
+        ASSERT_FALSE(chooser.empty());
+        const notebooktest::WindowBox at = notebooktest::WindowGeometry(chooser);
+        const std::string shot = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_export_chooser.png";
+        EXPECT_TRUE(Shoot(shot, notebooktest::CropOf(at)));
+        // Its second row, the archive, then OK (bottom right, left of Cancel).
+        EXPECT_TRUE(notebooktest::ClickIn(chooser, 60, 46));
+        std::string save;
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                if (!(save = VisibleWindow("^Save$")).empty())
+                    return true;
+                notebooktest::ClickIn(chooser, at.width - 144, at.height - 23);
+                return yoreltest::WaitFor([&] { return !(save = VisibleWindow("^Save$")).empty(); },
+                                          std::chrono::seconds(5));
+            },
+            std::chrono::seconds(60)));
+        ASSERT_FALSE(save.empty());
+        EXPECT_TRUE(notebooktest::EnterFileName(archive));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return ::access(archive.c_str(), R_OK) == 0; }, std::chrono::seconds(60)));
+        EXPECT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^Save$").empty(); }, std::chrono::seconds(30)));
+        ExpectNoErrorLines(gradebook.Pid());
+        EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
+        EXPECT_EQ(gradebook.WaitExit(std::chrono::seconds(30)), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+    ASSERT_EQ(::access(archive.c_str(), R_OK), 0);
+    // Independent readers take the archive.
+    EXPECT_EQ(Output("python3 -c \"import zipfile,sys; print(zipfile.ZipFile(sys.argv[1]).testzip())\" '" + archive +
+                     "'"),
+              "None\n");
+    EXPECT_EQ(Output(GRADEBOOK_PYTHON " " GRADEBOOK_ARCHIVE_CHECK " --any '" + archive + "' 2>&1"), "OK\n");
+
+    // The second HOME: an empty gradebook, the archive named on the command line.
+    const std::string first = m_home;
+    const std::string second = m_home + "/second";
+    ASSERT_EQ(std::system(("mkdir -p '" + second + "/.local/share'").c_str()), 0);
+    ::setenv("HOME", second.c_str(), 1);
+    {
+        yoreltest::AdoptedPrograms others;
+        {
+            TestInstallation installation(yoreltest::SystemProgram::Staged);
+            ProcessPeer system((installation.Dir() + "/yorel-tray").c_str(), {});
+            EXPECT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
+            ProcessPeer gradebook((installation.Dir() + "/yorel-gradebook").c_str(), {archive});
+            EXPECT_GT(gradebook.Pid(), 0);
+            EXPECT_TRUE(yoreltest::WaitFor(
+                [&] { return Sql(second, "SELECT COUNT(*) FROM CLASS WHERE Name='apple'") == "1"; },
+                std::chrono::seconds(120)));
+            EXPECT_TRUE(yoreltest::WaitFor([&] { return !VisibleWindow("Gradebook$").empty(); },
+                                           std::chrono::seconds(90)));
+            EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
+            EXPECT_EQ(gradebook.WaitExit(std::chrono::seconds(30)), 0);
+        }
+        EXPECT_TRUE(others.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+    }
+    ::setenv("HOME", first.c_str(), 1);
+    const std::vector<std::string> before = ClassDump(first, "apple");
+    EXPECT_NE(before[0], "");
+    EXPECT_NE(before[4], "");
+    EXPECT_EQ(ClassDump(second, "apple"), before);
+}
+
+// A person asks for a class report: Reports, Class Report, the report
+// chooser's first report and OK; the report is written into the process's
+// private temporary folder and handed to the desktop's opener (a logging
+// one here) as one argument; it passes the report check.
+TEST_F(GradebookProgramTest, AClassReportIsWrittenPrivatelyAndHandedToTheOpener)
+{
+    ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
+    yoreltest::LoggingOpener opener(m_home);
+    yoreltest::AdoptedPrograms adopted;
+    const YOSDebugImpl ring;
+    ::mkdir(GRADEBOOK_SCREENSHOTS, 0755);
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        ProcessPeer system((installation.Dir() + "/yorel-tray").c_str(), {});
+        ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
+        ProcessPeer gradebook((installation.Dir() + "/yorel-gradebook").c_str(), {});
+        ASSERT_GT(gradebook.Pid(), 0);
+        const std::string window = MainWindow(gradebook.Pid());
+        ASSERT_FALSE(window.empty());
+        ASSERT_TRUE(ChooseFirstClass(gradebook.Pid(), window));
+        // Reports, its first item: Class Report.
+        const std::string chooser = MenuItem(window, 115, 1, "^Generate Report$");
+        ASSERT_FALSE(chooser.empty());
+        const notebooktest::WindowBox at = notebooktest::WindowGeometry(chooser);
+        const std::string shot = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_report_chooser.png";
+        EXPECT_TRUE(Shoot(shot, notebooktest::CropOf(at)));
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                if (VisibleWindow("^Generate Report$").empty())
+                    return true;
+                notebooktest::ClickIn(chooser, at.width - 144, at.height - 23);
+                return yoreltest::WaitFor([&] { return VisibleWindow("^Generate Report$").empty(); },
+                                          std::chrono::seconds(5));
+            },
+            std::chrono::seconds(60)));
+        // One argument: the report's full path.
+        const std::string opened = opener.Opened();
+        ASSERT_EQ(std::count(opened.begin(), opened.end(), '\n'), 1) << opened;
+        const std::string report = opened.substr(0, opened.size() - 1);
+        EXPECT_EQ(report.substr(report.rfind('/') + 1), "yorel_report_0.html");
+        char folder[64];
+        std::snprintf(folder, sizeof(folder), "/yorel_0x%08x/", unsigned(gradebook.Pid()));
+        EXPECT_NE(report.find(folder), std::string::npos) << report;
+        EXPECT_EQ(Output(GRADEBOOK_PYTHON " " GRADEBOOK_REPORT_CHECK " '" + report + "' 2>&1 && echo passed"),
+                  "passed\n");
+        EXPECT_NE(Output(GRADEBOOK_PYTHON " -c \"import sys; print(open(sys.argv[1], encoding='utf-16').read())\" '" +
+                         report + "'")
+                      .find("Smith"),
+                  std::string::npos);
         ExpectNoErrorLines(gradebook.Pid());
         EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
         EXPECT_EQ(gradebook.WaitExit(std::chrono::seconds(30)), 0);

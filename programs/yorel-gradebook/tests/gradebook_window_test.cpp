@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <atomic>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "GradebookFixture.h"
 #include "PeerProcess.h"
+#include "ScriptedFileDialog.h"
 #include "WindowTestSupport.h"
 #include "YDKEventManager.h"
 #include "YDKFacilities.h"
@@ -27,6 +29,7 @@
 #include "YSAGradebookWindow.h"
 #include "YSAGridWindow.h"
 #include "YSAPanelSet.h"
+#include "YSAReportPackages.h"
 #include "YVMSerializer.h"
 #include "yws/YWSDataTransfer.h"
 
@@ -1915,4 +1918,445 @@ TEST_F(GradebookImportTest, ABadArchiveGivesTheMessageAndOtherFilesAreIgnored)
     EXPECT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(ClassItems(), items);
     EXPECT_TRUE(ClassNamed(L"apple[1]").IsNull());
+}
+
+// Exports with the kind chooser answered by a hook and a scripted save
+// dialog; the files are read back by Python's csv module and zipfile.
+class GradebookExportTest : public GradebookImportTest
+{
+protected:
+    void SetUp() override
+    {
+        GradebookImportTest::SetUp();
+        m_pWindow->SetExportDialogHooks(
+            [this](const std::vector<YSA_EXPORT_KIND>& kinds) {
+                m_offered.clear();
+                for (const YSA_EXPORT_KIND& kind : kinds)
+                    m_offered.push_back(kind.name);
+                return m_choice;
+            },
+            [this] { return Scripted(); });
+    }
+    // A file dialog answering with the folder, name, filter and result set.
+    YDKPtr<YWSFileDialog> Scripted()
+    {
+        m_dialog.Attach(new ScriptedFileDialog());
+        m_dialog->folder = YDKFromUTF8((m_folder + "/").c_str());
+        m_dialog->name = m_name;
+        m_dialog->selectedFilter = m_filter;
+        m_dialog->result = m_result;
+        return YDKPtr<YWSFileDialog>(m_dialog.Get());
+    }
+    // The export of that kind, with the row, file name and filter chosen.
+    void Export(uint32_t kind, const std::wstring& row, const std::wstring& name, uint32_t filter)
+    {
+        m_choice = row;
+        m_name = name;
+        m_filter = filter;
+        m_dialog = nullptr;
+        m_pWindow->Export(kind);
+    }
+    std::vector<std::wstring> Names(uint32_t kind)
+    {
+        std::vector<std::wstring> names;
+        for (const YSA_EXPORT_KIND& found : m_pWindow->CollectExportKinds(kind))
+            names.push_back(found.name + L":" + std::to_wstring(found.serializers.size()));
+        return names;
+    }
+    std::string Python(const std::string& script, const std::string& file)
+    {
+        return Output(GRADEBOOK_PYTHON " -c \"" + script + "\" '" + m_folder + "/" + file + "' 2>&1");
+    }
+    std::wstring m_choice;
+    std::wstring m_name;
+    uint32_t m_filter = 0;
+    uint32_t m_result = YWS_RESULT_OK;
+    std::vector<std::wstring> m_offered;
+    YDKPtr<ScriptedFileDialog> m_dialog;
+};
+
+TEST_F(GradebookExportTest, TheRowsFollowTheObjectKindAndTheClassesSessions)
+{
+    YDKPtr<YVMClass> apple = ClassNamed(L"apple");
+    YDKPtr<YVMClass> banana = ClassNamed(L"Banana");
+    ASSERT_TRUE(YSASessionsOf(banana).empty());
+    m_pWindow->SelectView(banana, nullptr, nullptr, true, false);
+    // Rows come in the registry's order of type names.
+    const std::vector<std::wstring> plain = {L"Class results:2", L"Gradebook archive:1"};
+    EXPECT_EQ(Names(YSAGradebookWindow::kExportClass), plain);
+    m_pWindow->SelectView(apple, nullptr, nullptr, true, false);
+    std::vector<std::wstring> withSessions = plain;
+    withSessions.push_back(L"Class session results:2");
+    EXPECT_EQ(Names(YSAGradebookWindow::kExportClass), withSessions);
+    EXPECT_EQ(Names(YSAGradebookWindow::kExportStudents), (std::vector<std::wstring>{L"Student list:2"}));
+    EXPECT_EQ(Names(YSAGradebookWindow::kExportSession), (std::vector<std::wstring>{L"Session results:2"}));
+    EXPECT_TRUE(Names(7).empty());
+
+    // A cancelled chooser or save dialog writes nothing and asks nothing.
+    Export(YSAGradebookWindow::kExportClass, L"", L"none.csv", 0);
+    EXPECT_EQ(m_offered, (std::vector<std::wstring>{L"Class results", L"Gradebook archive", L"Class session results"}));
+    EXPECT_TRUE(m_dialog.IsNull());
+    m_result = YWS_RESULT_CANCEL;
+    Export(YSAGradebookWindow::kExportClass, L"Class results", L"none.csv", 0);
+    ASSERT_FALSE(m_dialog.IsNull());
+    EXPECT_EQ(Output("ls '" + m_folder + "' | grep -c none"), "0");
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(GradebookExportTest, TheShownFilterPicksTheSerializerAndTheFilesReadBack)
+{
+    YDKPtr<YVMClass> apple = ClassNamed(L"apple");
+    m_pWindow->SelectView(apple, nullptr, nullptr, true, false);
+    // Class results as text, the name without extension: none is added.
+    Export(YSAGradebookWindow::kExportClass, L"Class results", L"results", 1);
+    ASSERT_FALSE(m_dialog.IsNull());
+    ASSERT_EQ(m_dialog->filters.size(), 2u);
+    EXPECT_EQ(m_dialog->filters[0].second, (std::vector<std::wstring>{L"csv"}));
+    EXPECT_EQ(m_dialog->filters[1].second, (std::vector<std::wstring>{L"txt"}));
+    EXPECT_EQ(YDKToUTF8(m_pWindow->GetLastPath().c_str()), m_folder + "/");
+    // The same row under the CSV filter writes CSV: csv reads the same rows
+    // from both, the class name first.
+    Export(YSAGradebookWindow::kExportClass, L"Class results", L"results.csv", 0);
+    EXPECT_EQ(Output(GRADEBOOK_PYTHON " " GRADEBOOK_EXPORT_CHECK " '" + m_folder + "/results.csv' '" + m_folder +
+                     "/results' && echo same"),
+              "same");
+    EXPECT_EQ(Python("import csv, sys; rows = list(csv.reader(open(sys.argv[1], encoding='utf-8'))); "
+                     "print(rows[0], rows[2][:3], rows[3][:2], len(rows))",
+                     "results.csv"),
+              "['apple'] ['First Name', 'Last Name', 'Student ID'] ['Anna', 'Smith'] 7");
+    // Students: the whole class, whatever the grid selects, with progress.
+    m_texts.clear();
+    Export(YSAGradebookWindow::kExportStudents, L"Student list", L"students.csv", 0);
+    EXPECT_EQ(Python("import csv, sys; rows = list(csv.reader(open(sys.argv[1], encoding='utf-8'))); "
+                     "print(len(rows) - 1, sorted(r[3] for r in rows[1:]))",
+                     "students.csv"),
+              "4 ['Carlsen', 'Jones', 'Kim', 'Smith']");
+    bool progress = false;
+    for (const std::wstring& text : m_texts)
+        progress = progress || text.rfind(L"Exporting students...", 0) == 0;
+    EXPECT_TRUE(progress);
+    ASSERT_FALSE(m_texts.empty());
+    EXPECT_EQ(m_texts.back(), L"");
+    // The archive, read by zipfile.
+    Export(YSAGradebookWindow::kExportClass, L"Gradebook archive", L"apple.yva", 0);
+    EXPECT_EQ(Python("import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).testzip(), "
+                     "'apple' in zipfile.ZipFile(sys.argv[1]).read('data.xml').decode('utf-16'))",
+                     "apple.yva"),
+              "None True");
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(m_pWindow->GetProgressKind(), 0);
+    // A folder that cannot take the file: the box, nothing written.
+    m_name = L"";
+    Export(YSAGradebookWindow::kExportClass, L"Gradebook archive", L"missing/apple.yva", 0);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0], L"Export: The file cannot be opened.");
+    // A filter index the dialog did not offer exports nothing.
+    Export(YSAGradebookWindow::kExportClass, L"Class results", L"odd.csv", 5);
+    EXPECT_EQ(Output("ls '" + m_folder + "' | grep -c odd"), "0");
+    EXPECT_FALSE(m_offThread);
+}
+
+// Reports: packages the test puts into the user's "reports" folder beside
+// the installation's samples, and the reports written from them.
+class GradebookReportTest : public GradebookImportTest
+{
+protected:
+    void SetUp() override
+    {
+        GradebookImportTest::SetUp();
+        YDKPtr<YOSFileSystem> files;
+        YDKPtr<YOSString> folder;
+        ASSERT_TRUE(g_oSystem->GetFileSystem(&files) && files->ChangeDirectory(YOS_FOLDER_USER) &&
+                    files->GetCurrentDirectory(&folder));
+        m_reports = YDKToUTF8(folder->GetBuffer()) + "/reports";
+        ASSERT_EQ(std::system(("rm -rf '" + m_reports + "' && mkdir -p '" + m_reports + "'").c_str()), 0);
+    }
+    void TearDown() override
+    {
+        std::system(("rm -rf '" + m_reports + "'").c_str());
+        GradebookImportTest::TearDown();
+    }
+    // A package of that descriptor (python's zipfile writes report.yrr).
+    void Package(const std::string& name, const std::string& descriptor, const std::string& templateText = "<p/>")
+    {
+        const std::string folder = m_reports + "/" + name;
+        ::mkdir(folder.c_str(), 0755);
+        std::FILE* file = std::fopen((folder + "/report.xml.in").c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(descriptor.data(), 1, descriptor.size(), file);
+        std::fclose(file);
+        ASSERT_EQ(Output("cd '" + folder + "' && " GRADEBOOK_PYTHON " -c \"import zipfile; z = zipfile.ZipFile('report.yrr', 'w'); "
+                         "z.write('report.xml.in', 'report.xml'); z.close()\" && rm report.xml.in && echo made"),
+                  "made");
+        file = std::fopen((folder + "/template.html").c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(templateText.data(), 1, templateText.size(), file);
+        std::fclose(file);
+    }
+    static std::string Report(const std::string& type, const std::string& data, const std::string& name)
+    {
+        return "<REPORT TYPE=\"" + type + "\" DATA=\"" + data + "\"><NAME><![CDATA[" + name +
+               "]]></NAME><DESCRIPTION><![CDATA[" + name + " text]]></DESCRIPTION></REPORT>";
+    }
+    std::vector<std::string> Names(uint32_t mask)
+    {
+        std::vector<std::string> names;
+        for (const YSA_REPORT_INFO& report : YSAFindInstalledReports(mask))
+            names.push_back(YDKToUTF8(report.name.c_str()) + ":" + std::to_string(report.objectType));
+        return names;
+    }
+    std::string m_reports;
+};
+
+TEST_F(GradebookReportTest, PackagesAreListedByMaskAndRefusedWhenBrokenOrTooLarge)
+{
+    // The samples alone: a class report without and with a session.
+    EXPECT_EQ(Names(0x210), (std::vector<std::string>{"Class students:528"}));
+    EXPECT_EQ(Names(0x610), (std::vector<std::string>{"Class sessions:1040", "Class students:528"}));
+    EXPECT_EQ(Names(0x120), (std::vector<std::string>{"Student results:288"}));
+    // A package of the user's: the string table's texts, a key it lacks and
+    // a session subject are left out; its folder name hides the sample's.
+    Package("class_students",
+            "<RESOURCE>" + Report("CLASS", "STUDENT", "STR_MINE") + Report("CLASS", "STUDENT", "STR_MISSING") +
+                Report("SESSION", "STUDENT", "STR_MINE") + Report("Class", "STUDENT", "STR_MINE") +
+                "<STRINGTABLE><STRING NAME=\"STR_MINE\">Mine</STRING><STRING NAME=\"STR_MINE text\">x</STRING>"
+                "</STRINGTABLE></RESOURCE>");
+    // No string table: the texts as written.
+    Package("plain", "<R>" + Report("CLASS", "SESSION", "Plain") + "</R>");
+    // Not listed: no REPORT, a descriptor that does not parse, one of 2 MiB.
+    Package("empty", "<RESOURCE/>");
+    Package("broken", "<RESOURCE><REPORT");
+    Package("huge", "<RESOURCE>" + Report("CLASS", "STUDENT", "Huge") + "<!--" + std::string(2 << 20, 'x') +
+                        "--></RESOURCE>");
+    EXPECT_EQ(Names(0x210), (std::vector<std::string>{"Mine:528"}));
+    EXPECT_EQ(Names(0x610), (std::vector<std::string>{"Mine:528", "Plain:1040", "Class sessions:1040"}));
+    // The reader keeps what a mask allows; the gradebook's masks never hold
+    // the session subject (checked with its commands).
+    EXPECT_EQ(Names(0x240), (std::vector<std::string>{"Mine:576"}));
+    // A template above 16 MiB keeps its package off the list.
+    std::FILE* file = std::fopen((m_reports + "/plain/data.html").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fseek(file, long(YSA_REPORT_MAX_TEMPLATE), SEEK_SET), 0);
+    std::fputc('x', file);
+    std::fclose(file);
+    EXPECT_EQ(Names(0x610), (std::vector<std::string>{"Mine:528", "Class sessions:1040"}));
+}
+
+TEST_F(GradebookReportTest, ReportsGoToTheFirstFreeNumberAndNamesStayText)
+{
+    YDKPtr<YVMClass> apple = ClassNamed(L"apple");
+    YDKPtr<YVMStudent> bold;
+    ASSERT_TRUE(Manager()->CreateStudent(L"<b>x</b>", L"", L"Bold & Co", 0, &bold));
+    ASSERT_TRUE(apple->AddStudent(bold));
+    std::vector<std::wstring> shown;
+    std::vector<std::string> offered;
+    std::string wanted = "Class students";
+    m_pWindow->SetReportHooks(
+        [&](const std::vector<YSA_REPORT_INFO>& reports) {
+            offered.clear();
+            int index = -1;
+            for (size_t i = 0; i < reports.size(); ++i)
+            {
+                offered.push_back(YDKToUTF8(reports[i].name.c_str()));
+                if (offered.back() == wanted)
+                    index = int(i);
+            }
+            return index;
+        },
+        [&](const std::wstring& path) { shown.push_back(path); });
+    m_pWindow->SelectView(apple, nullptr, nullptr, true, false);
+    const std::string first = YDKToUTF8(m_pWindow->GenerateReport(YSAGradebookWindow::kExportClass).c_str());
+    EXPECT_EQ(offered, (std::vector<std::string>{"Class students"}));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(YDKToUTF8(shown[0].c_str()), first);
+    ASSERT_GT(first.size(), 20u);
+    EXPECT_EQ(first.substr(first.rfind('/') + 1), "yorel_report_0.html");
+    struct stat info{};
+    ASSERT_EQ(::stat(first.substr(0, first.rfind('/')).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(Output(GRADEBOOK_PYTHON " " GRADEBOOK_REPORT_CHECK " '" + first + "' 2>&1 && echo passed"), "passed");
+    // html.parser reads the class and every student as text.
+    EXPECT_EQ(Output(GRADEBOOK_PYTHON " -c \"import html.parser, sys\n"
+                     "class P(html.parser.HTMLParser):\n"
+                     "    text = ''\n"
+                     "    bold = False\n"
+                     "    def handle_data(self, d): P.text += d\n"
+                     "    def handle_starttag(self, t, a): P.bold = P.bold or t == 'b'\n"
+                     "P().feed(open(sys.argv[1], encoding='utf-16').read())\n"
+                     "print(all(n in P.text for n in ['apple', 'Smith', 'Jones', 'Carlsen', 'Kim', '<b>x</b>']), P.bold)"
+                     "\" '" + first + "'"),
+              "True False");
+    // The next report of the run, of another kind, takes the next number.
+    EXPECT_EQ(m_pWindow->ReportMask(YSAGradebookWindow::kExportClass), 0x210u);
+    const YOS_SYSTEM_TIME day = gradebooktest::FirstDay();
+    m_pWindow->SelectView(apple, &day, YSASessionsOf(apple).front(), true, false);
+    EXPECT_EQ(m_pWindow->ReportMask(YSAGradebookWindow::kExportClass), 0x610u);
+    wanted = "Class sessions";
+    const std::string second = YDKToUTF8(m_pWindow->GenerateReport(YSAGradebookWindow::kExportClass).c_str());
+    EXPECT_EQ(offered, (std::vector<std::string>{"Class sessions", "Class students"}));
+    EXPECT_EQ(second.substr(second.rfind('/') + 1), "yorel_report_1.html");
+    EXPECT_EQ(Output(GRADEBOOK_PYTHON " " GRADEBOOK_REPORT_CHECK " '" + second + "' 2>&1 && echo passed"), "passed");
+    EXPECT_EQ(shown.size(), 2u);
+    // A student report: the open class's results of the selected student.
+    m_pWindow->SelectView(apple, nullptr, nullptr, true, false);
+    const uint16_t anna = m_pWindow->GetStudentRow(StudentNamed(apple, L"Smith"));
+    m_pWindow->GetGridWindow()->GetGrid().SelectRow(anna, true);
+    m_pWindow->OnRowSelected(m_pWindow->GetGridWindow()->GetWindow(), anna);
+    EXPECT_EQ(m_pWindow->ReportMask(YSAGradebookWindow::kExportStudents), 0x120u);
+    wanted = "Student results";
+    const std::string third = YDKToUTF8(m_pWindow->GenerateReport(YSAGradebookWindow::kExportStudents).c_str());
+    EXPECT_EQ(offered, (std::vector<std::string>{"Student results"}));
+    EXPECT_EQ(third.substr(third.rfind('/') + 1), "yorel_report_2.html");
+    EXPECT_EQ(Output(GRADEBOOK_PYTHON " " GRADEBOOK_REPORT_CHECK " '" + third + "' 2>&1 && echo passed"), "passed");
+    EXPECT_EQ(Output(GRADEBOOK_PYTHON " -c \"import sys; t = open(sys.argv[1], encoding='utf-16').read(); "
+                     "print('Anna' in t, 'apple' in t)\" '" + third + "'"),
+              "True True");
+    // Cancelled: nothing written, nothing shown.
+    wanted = "none";
+    EXPECT_EQ(m_pWindow->GenerateReport(YSAGradebookWindow::kExportClass), L"");
+    EXPECT_EQ(shown.size(), 3u);
+    m_pWindow->SelectView(nullptr, nullptr, nullptr, true, false);
+    m_pWindow->RemoveStudentFromClass(bold, apple);
+}
+
+TEST_F(GradebookExportTest, StudentListsComeIntoTheSelectedClassAndTheDialogsOfferOnlyTheirSerializers)
+{
+    m_pWindow->SetOpenDialogHook([this] { return Scripted(); });
+    YDKPtr<YVMClass> apple = ClassNamed(L"apple");
+    YDKPtr<YVMClass> cherry = ClassNamed(L"cherry");
+    m_pWindow->SelectView(apple, nullptr, nullptr, true, false);
+    Export(YSAGradebookWindow::kExportStudents, L"Student list", L"list.csv", 0);
+    const auto members = [&] { return YSAStudentsOf(cherry).size(); };
+    const size_t before = members();
+    std::set<int32_t> original;
+    for (const YDKPtr<YVMStudent>& student : YSAStudentsOf(cherry))
+        original.insert(student->GetID());
+    m_pWindow->SelectView(cherry, nullptr, nullptr, true, false);
+    m_texts.clear();
+    m_name = L"list.csv";
+    m_pWindow->ImportStudents();
+    ASSERT_FALSE(m_dialog.IsNull());
+    ASSERT_EQ(m_dialog->filters.size(), 2u);
+    EXPECT_EQ(m_dialog->filters[0].second, (std::vector<std::wstring>{L"csv"}));
+    EXPECT_EQ(m_dialog->filters[1].second, (std::vector<std::wstring>{L"txt"}));
+    EXPECT_EQ(members(), before + 4);
+    bool progress = false;
+    for (const std::wstring& text : m_texts)
+        progress = progress || text.rfind(L"Importing students...", 0) == 0;
+    EXPECT_TRUE(progress);
+    EXPECT_EQ(m_texts.back(), L"");
+    // Twice: the students twice, as new students.
+    m_pWindow->ImportStudents();
+    EXPECT_EQ(members(), before + 8);
+    // Another extension: ignored without a message.
+    m_name = L"list.doc";
+    m_pWindow->ImportStudents();
+    EXPECT_EQ(members(), before + 8);
+    EXPECT_TRUE(m_boxes.empty());
+    // The archive import's dialog offers the archive only; cancelled, it
+    // changes nothing, not even the folder kept.
+    m_pWindow->SaveLastPath(L"");
+    m_result = YWS_RESULT_CANCEL;
+    const size_t items = ClassItems();
+    m_pWindow->ImportClasses(L"");
+    ASSERT_EQ(m_dialog->filters.size(), 1u);
+    EXPECT_EQ(m_dialog->filters[0].second, (std::vector<std::wstring>{L"yva"}));
+    EXPECT_EQ(ClassItems(), items);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM CLASS WHERE Name LIKE 'cherry%'"), "1");
+    // The class's own students stay; the imported ones go.
+    for (const YDKPtr<YVMStudent>& student : YSAStudentsOf(cherry))
+        if (original.count(student->GetID()) == 0)
+            m_pWindow->RemoveStudentFromClass(student, cherry);
+    EXPECT_EQ(members(), before);
+}
+
+// Opening a class completes its members' missing handset numbers with the
+// lowest free ones, all at once; while an activity runs nothing is written
+// and the next opening completes them.
+TEST_F(GradebookWindowTest, OpeningAClassCompletesMissingHandsetsUnlessAnActivityRuns)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    YDKPtr<YVMClass> owner;
+    ASSERT_TRUE(Manager()->CreateClass(L"Handsets", 0, &owner));
+    std::vector<YDKPtr<YVMStudent>> members;
+    for (const wchar_t* name : {L"One", L"Two", L"Three"})
+    {
+        YDKPtr<YVMStudent> student;
+        ASSERT_TRUE(Manager()->CreateStudent(name, L"", L"Handset", 0, &student));
+        ASSERT_TRUE(owner->AddStudent(student));
+        members.push_back(student);
+    }
+    ASSERT_TRUE(owner->SetHandsetID(members[1], 0));
+    const std::string numbers = "SELECT group_concat(ifnull(m.HandsetID, '-'), ',') FROM (SELECT m.HandsetID FROM "
+                                "CLASS_STUDENT m JOIN STUDENT s ON s.ID = m.StudentID JOIN CLASS c ON c.ID = "
+                                "m.ClassID WHERE c.Name = 'Handsets' ORDER BY s.ID) m";
+    bool running = true;
+    m_pWindow->SetActivityHook([&] { return running; });
+    m_pWindow->AddClassToList(owner);
+    m_pWindow->SelectView(owner, nullptr, nullptr, true, false);
+    EXPECT_EQ(Sql(numbers), "-,0,-");
+    // The student shows without a number meanwhile.
+    EXPECT_NE(m_pWindow->GetStudentRow(members[0]), YWS_ID_NONE);
+    running = false;
+    m_pWindow->SelectView(nullptr, nullptr, nullptr, true, false);
+    m_pWindow->SelectView(owner, nullptr, nullptr, true, false);
+    EXPECT_EQ(Sql(numbers), "1,0,2");
+    m_pWindow->SelectView(nullptr, nullptr, nullptr, true, false);
+    m_pWindow->DeleteClass(owner);
+}
+
+// A class of 1,000 students and a session of 199 questions, written behind
+// the model's back in one sqlite3 transaction, one of them of a type the
+// program does not know: the views build, the unknown question shows no
+// letters and no picture, and only 64 students get handset numbers.
+TEST_F(GradebookWindowTest, ALargeClassAndAnUnknownQuestionTypeShowWithoutHarm)
+{
+    const std::string big = "(SELECT ID FROM CLASS WHERE Name = 'Big')";
+    const std::string session = "(SELECT ID FROM SESSION WHERE Name = 'Long')";
+    ASSERT_EQ(Sql("BEGIN; INSERT INTO CLASS (Name, Hidden) VALUES ('Big', 0); "
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                  "INSERT INTO STUDENT (Hidden, FirstName, LastName) SELECT 0, 'S' || i, printf('Big%04d', i) FROM n; "
+                  "INSERT INTO CLASS_STUDENT (ClassID, StudentID) SELECT " + big +
+                  ", ID FROM STUDENT WHERE LastName LIKE 'Big%'; "
+                  "INSERT INTO SESSION (Type, ClassID, Name, Date) VALUES (0, " + big +
+                  ", 'Long', '2026-04-01 09:00:00'); "
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 199) "
+                  "INSERT INTO QUESTION (ID, SessionID, Type, Text, CorrectAnswer, Weight) SELECT "
+                  "(SELECT ifnull(max(ID), 0) FROM QUESTION) + i, " + session +
+                  ", CASE WHEN i = 2 THEN 9 ELSE 1 END, 'Q' || i, 1, 1 FROM n; "
+                  "INSERT INTO QUESTION_RESPONSE (QuestionID, StudentID, Response, ResponseTime) SELECT q.ID, s.ID, 1, "
+                  "5 FROM QUESTION q, STUDENT s WHERE q.SessionID = " + session +
+                  " AND q.Text IN ('Q1', 'Q2') AND s.LastName LIKE 'Big%'; "
+                  "INSERT INTO STUDENT_ATTENDANCE (StudentID, Date, ClassID, Attendance) SELECT ID, '2026-04-01', " +
+                  big + ", 1 FROM STUDENT WHERE LastName LIKE 'Big%'; COMMIT; SELECT COUNT(*) FROM STUDENT "
+                  "WHERE LastName LIKE 'Big%'"),
+              "1000");
+    ASSERT_TRUE(Open()->IsValid());
+    const YDKPtr<YVMClass> owner = ClassNamed(L"Big");
+    ASSERT_FALSE(owner.IsNull());
+    m_pWindow->SetActivityHook([] { return false; });
+    const YDKPtr<YVMSession> quiz = YSASessionsOf(owner).front();
+    YOS_SYSTEM_TIME day{};
+    ASSERT_TRUE(quiz->GetDate(&day));
+    m_pWindow->SelectView(owner, &day, quiz, true, false);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 4);
+    YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
+    EXPECT_EQ(Headers(grid).size(), 4u + 199u);
+    const uint16_t last = m_pWindow->GetStudentRow(StudentNamed(owner, L"Big1000"));
+    ASSERT_NE(last, YWS_ID_NONE);
+    const uint16_t known = grid.GetColumnIdAt(5), unknown = grid.GetColumnIdAt(6);
+    EXPECT_EQ(Cell(grid, last, known), L"T");
+    uint32_t code = 0xFFFF;
+    grid.GetCellImage(last, unknown, &code);
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(Cell(grid, last, unknown) == L"" || Cell(grid, last, unknown) == L"--") << YDKToUTF8(Cell(grid, last, unknown).c_str());
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM CLASS_STUDENT WHERE HandsetID IS NOT NULL AND ClassID = " + big), "64");
+    m_pWindow->SelectView(nullptr, nullptr, nullptr, true, false);
+    EXPECT_EQ(Sql("BEGIN; DELETE FROM QUESTION_RESPONSE WHERE QuestionID IN (SELECT ID FROM QUESTION WHERE SessionID "
+                  "= " + session + "); DELETE FROM QUESTION WHERE SessionID = " + session +
+                  "; DELETE FROM SESSION WHERE Name = 'Long'; DELETE FROM CLASS_STUDENT WHERE ClassID = " + big +
+                  "; DELETE FROM STUDENT_ATTENDANCE WHERE ClassID = " + big +
+                  "; DELETE FROM STUDENT WHERE LastName LIKE 'Big%'; DELETE FROM CLASS WHERE Name = 'Big'; COMMIT; "
+                  "SELECT COUNT(*) FROM STUDENT WHERE LastName LIKE 'Big%'"),
+              "0");
 }

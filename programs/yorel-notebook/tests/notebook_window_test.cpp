@@ -472,11 +472,21 @@ TEST(NotebookVoteView, ThePanesManagerFollowsTheMasterDevice)
         YWSWindow* classes = toolbar->GetPart(2);
         return classes->GetSelection() != YWS_ID_NONE && classes->GetSelection() != toolbar->GetPlaceholder();
     }));
+    // A refused start leaves the page's question unasked: the next press
+    // asks no "again?" (an answered box would keep the poll from starting).
+    fake->SetRefusesStart(true);
+    const uint32_t refused = fake->GetStartCount();
+    toolbar->Press(L"BUTTON_POLLING");
+    EXPECT_TRUE(PumpUntil([&] { return fake->GetStartCount() > refused; }));
+    EXPECT_EQ(pane->GetManager()->GetAssessmentState(), YVM_ASSESSMENT_IDLE);
+    fake->SetRefusesStart(false);
+    yoreltest::MessageBoxAnswer again;
     fake->SetReportsItself(true);
     const uint32_t starts = fake->GetStartCount();
     toolbar->Press(L"BUTTON_POLLING");
     EXPECT_TRUE(PumpUntil([&] { return fake->GetStartCount() > starts; }));
     EXPECT_TRUE(PumpUntil([&] { return pane->GetManager()->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
+    EXPECT_FALSE(again.answered) << again.text;
     yoreltest::PumpFor(std::chrono::milliseconds(300));
     g_mkdir_with_parents(YWS_SCREENSHOT_DIR, 0755);
     YOSPOINT corner{0, 0};

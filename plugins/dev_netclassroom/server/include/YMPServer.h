@@ -16,6 +16,8 @@
 
 #include "YMPConnection.h"
 
+class YMPConnectionGate;
+
 class YMPServer
 {
 public:
@@ -34,6 +36,9 @@ public:
     virtual void ConnectNewConnection(const NewConnectionHandler& handler) = 0;
     // Queues `function` on the I/O thread; false (and dropped) when stopped.
     virtual bool Post(const boost::function<void()>& function) = 0;
+    // Before Start: new connections beyond the gate's rate are closed at
+    // accept, before any handshake, and never reach the handlers.
+    virtual void SetConnectionGate(const std::shared_ptr<YMPConnectionGate>& gate) = 0;
 };
 
 // The plain TCP server: one I/O thread of its own carries accepting and all
@@ -52,6 +57,7 @@ public:
     bool IsRunning(boost::system::error_code& error) override;
     void ConnectNewConnection(const NewConnectionHandler& handler) override;
     bool Post(const boost::function<void()>& function) override;
+    void SetConnectionGate(const std::shared_ptr<YMPConnectionGate>& gate) override;
 
     uint16_t GetPort();
 

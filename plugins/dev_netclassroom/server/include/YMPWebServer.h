@@ -46,6 +46,7 @@ public:
     bool IsRunning(boost::system::error_code& error) override;
     void ConnectNewConnection(const NewConnectionHandler& handler) override;
     bool Post(const boost::function<void()>& function) override;
+    void SetConnectionGate(const std::shared_ptr<YMPConnectionGate>& gate) override;
 
     boost::signals2::connection ConnectErrorHandler(const YMPWebHandle& handle,
                                                     const YMPConnection::ErrorHandler& handler) override;

@@ -35,6 +35,8 @@ public:
     // Student rows claimed, and the row the named device holds (-1: none).
     virtual uint32_t GetClaimCount() = 0;
     virtual int32_t GetClaimedStudent(const char* deviceName) = 0;
+    // The application state the named device last sent (-1: no such device).
+    virtual int32_t GetAppState(const char* deviceName) = 0;
     // Ends the validated connections past their authentication deadline now
     // (the servers also check on every message).
     virtual void CheckLoginDeadlines() = 0;

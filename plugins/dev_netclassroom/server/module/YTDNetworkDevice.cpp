@@ -5,9 +5,11 @@
 
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
+#include "YHDHub.h"
 #include "YMPManagementMessages.h"
 #include "YNDGlobals.h"
 #include "YNDLoginGuard.h"
+#include "YNDVoteDeviceImpl.h"
 #include "YOSSystem.h"
 #include "YTDNetworkDeviceManager.h"
 #include "YVMManager.h"
@@ -156,8 +158,12 @@ void YTDNetworkDevice::OnStudentMessage(const YMPMessagePtr& message)
     }
 }
 
-bool YTDNetworkDevice::CreateVoteDevice(int32_t)
+bool YTDNetworkDevice::CreateVoteDevice(int32_t voterId)
 {
+    if (m_voteDevice)
+        m_voteDevice->Disconnect();
+    m_voteDevice =
+        YNDVoteDeviceImpl::Create(voterId, m_protocol, m_pManager->GetVoterStore(), YNDGlobal().voteFactory.Get());
     return true;
 }
 
@@ -166,7 +172,26 @@ bool YTDNetworkDevice::CreateTabletDevice(const std::wstring&, int32_t)
     return true;
 }
 
-void YTDNetworkDevice::Shutdown() {}
+bool YTDNetworkDevice::CreateHubDevice(YHDHub* hub)
+{
+    YHDHubFactory* factory = YNDGlobal().hubFactory.Get();
+    if (factory == nullptr)
+        return false;
+    m_hubDevice.Release();
+    YDKPtr<YHDDevice> device;
+    if (hub != nullptr &&
+        factory->CreateDeviceFromPackage(hub, YND_NETWORK_PRODUCT_ID, m_nNumber, nullptr, &device) && !device.IsNull())
+        m_hubDevice = device;
+    return !m_hubDevice.IsNull();
+}
+
+void YTDNetworkDevice::Shutdown()
+{
+    if (m_voteDevice)
+        m_voteDevice->Disconnect();
+    m_voteDevice.reset();
+    m_hubDevice.Release();
+}
 
 void YTDNetworkDevice::SendShutdown(uint16_t code)
 {

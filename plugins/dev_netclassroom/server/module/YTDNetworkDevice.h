@@ -3,6 +3,7 @@
 // device needs no list. Runs on the I/O thread of its server.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,9 +14,15 @@
 #include "YDKPtr.h"
 #include "YMPProtocol.h"
 
+class YHDDevice;
+class YHDHub;
+class YNDVoteDeviceImpl;
 class YTDNetworkDeviceManager;
 class YVMClass;
 class YVMStudent;
+
+// The product under which the hub and tablet layers list network devices.
+constexpr uint32_t YND_NETWORK_PRODUCT_ID = 0x01060001;
 
 class YTDNetworkDevice : public boost::enable_shared_from_this<YTDNetworkDevice>
 {
@@ -38,6 +45,10 @@ public:
     // object ends.
     void Shutdown();
     void SendShutdown(uint16_t code);
+    // The device behind the network hub, through the module's hub factory;
+    // false when there is none (no factory, or no package for the product).
+    bool CreateHubDevice(YHDHub* hub);
+    bool HasHubDevice() const { return !m_hubDevice.IsNull(); }
     void OnMessageAvailable(YMPProtocolPtr protocol, YMPMessagePtr message);
 
 private:
@@ -56,7 +67,10 @@ private:
     std::vector<YDKPtr<YVMStudent>> m_students;
     int32_t m_nStudentID = -1;
     boost::signals2::connection m_messageSlot;
-    int16_t m_nAppState = 0;
+    // Written on the I/O thread, read from others.
+    std::atomic<int16_t> m_nAppState{0};
+    boost::shared_ptr<YNDVoteDeviceImpl> m_voteDevice;
+    YDKPtr<YHDDevice> m_hubDevice;
 };
 
 typedef boost::shared_ptr<YTDNetworkDevice> YTDNetworkDevicePtr;

@@ -11,6 +11,7 @@
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
 #include "YDKRegistryKey.h"
+#include "YHDHub.h"
 #include "YMPErrorCategory.h"
 #include "YMPLog.h"
 #include "YMPManagementMessages.h"
@@ -116,6 +117,7 @@ YTDNetworkDeviceManager::~YTDNetworkDeviceManager()
     StopService(0);
     StopService(1);
     _StopListening();
+    m_hub.Release();
     YNDWipe(m_teacherCode);
 }
 
@@ -201,6 +203,7 @@ void YTDNetworkDeviceManager::SetActiveClass(YVMClass* classObject)
 {
     std::lock_guard<std::recursive_mutex> voters(m_voterLock);
     m_activeClass = YDKPtr<YVMClass>(classObject);
+    m_voters.RemoveAll();
     m_studentOwners.clear();
     m_studentAssignments.clear();
 }
@@ -233,6 +236,10 @@ void YTDNetworkDeviceManager::_ReadSettings()
         settings.GetInt(L"LoginFailuresPerServer", &perServer);
         m_limits.SetLevels(perAddress > 0 ? static_cast<uint32_t>(perAddress) : 0,
                            perServer > 0 ? static_cast<uint32_t>(perServer) : 0);
+        int32_t connections = static_cast<int32_t>(YMPConnectionGate::CONNECTIONS_PER_SECOND);
+        settings.GetInt(L"ConnectionsPerSecondPerAddress", &connections);
+        if (connections > 0)
+            m_gate = std::make_shared<YMPConnectionGate>(static_cast<double>(connections));
     }
     for (uint32_t kind = 0; kind < 2; ++kind)
     {
@@ -493,6 +500,7 @@ bool YTDNetworkDeviceManager::_StartNetworkService(uint32_t kind)
     else
         server = boost::make_shared<YMPWebServer>(static_cast<uint16_t>(port), address.empty() ? "::" : address);
     server->ConnectNewConnection(boost::bind(&YTDNetworkDeviceManager::OnNewConnection, this, kind, _1, _2));
+    server->SetConnectionGate(m_gate);
     boost::system::error_code error;
     {
         std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
@@ -554,7 +562,10 @@ void YTDNetworkDeviceManager::OnNewConnection(uint32_t kind, boost::shared_ptr<Y
         if (!connection)
             return;
         const std::string address = connection->GetPeerAddress();
-        YND_LOG(YOS_LOG_STATUS, YND_COLOUR_STATE, this, L"Accepted connection from %ls", Wide(address).c_str());
+        // A flood must not push a support case's lines out of the log ring.
+        const bool logged = m_gate->AdmitLine(YMPConnectionGate::KeyOf(address));
+        if (logged)
+            YND_LOG(YOS_LOG_STATUS, YND_COLOUR_STATE, this, L"Accepted connection from %ls", Wide(address).c_str());
         size_t ofKind = 0;
         size_t fromAddress = 0;
         for (const auto& each : m_pending)
@@ -567,7 +578,8 @@ void YTDNetworkDeviceManager::OnNewConnection(uint32_t kind, boost::shared_ptr<Y
         }
         if (ofKind >= MAX_CONNECTIONS || fromAddress >= MAX_PENDING_PER_ADDRESS)
         {
-            YND_LOG(YOS_LOG_ERROR, 0, this, L"Max Connections Exceeded (%ls)", Wide(address).c_str());
+            if (logged)
+                YND_LOG(YOS_LOG_ERROR, 0, this, L"Max Connections Exceeded (%ls)", Wide(address).c_str());
             connection->Disconnect();
             return;
         }
@@ -575,6 +587,7 @@ void YTDNetworkDeviceManager::OnNewConnection(uint32_t kind, boost::shared_ptr<Y
         Pending& entry = m_pending[protocol];
         entry.kind = kind;
         entry.address = address;
+        entry.deadline = std::make_shared<boost::asio::steady_timer>(connection->GetIOService());
         entry.disconnected = protocol->ConnectDisconnected(
             boost::bind(&YTDNetworkDeviceManager::OnConnectionDropped, this, kind, _1, _2));
         entry.validated = protocol->ConnectValidated(
@@ -603,6 +616,7 @@ void YTDNetworkDeviceManager::OnConnectionValidated(uint32_t kind, YMPProtocolPt
             found->second.validatedAt = m_limits.Now();
             found->second.message = protocol->ConnectMessageReceived(
                 YMP_PROTOCOL_MANAGEMENT, boost::bind(&YTDNetworkDeviceManager::OnMessageAvailable, this, kind, _1, _2));
+            _ArmLoginDeadline(protocol, found->second.deadline);
             return;
         }
         DisconnectProtocolSlots(protocol, true);
@@ -717,14 +731,26 @@ uint32_t YTDNetworkDeviceManager::GetClaimCount()
     return static_cast<uint32_t>(m_claims.size());
 }
 
-int32_t YTDNetworkDeviceManager::GetClaimedStudent(const char* deviceName)
+YTDNetworkDevicePtr YTDNetworkDeviceManager::_FindDevice(const char* deviceName)
 {
     std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
     const std::wstring name = Wide(deviceName != nullptr ? deviceName : "");
     for (const auto& each : m_devices)
         if (each.second.device && each.second.device->GetName() == name)
-            return each.second.device->GetStudentID();
-    return -1;
+            return each.second.device;
+    return {};
+}
+
+int32_t YTDNetworkDeviceManager::GetClaimedStudent(const char* deviceName)
+{
+    YTDNetworkDevicePtr device = _FindDevice(deviceName);
+    return device ? device->GetStudentID() : -1;
+}
+
+int32_t YTDNetworkDeviceManager::GetAppState(const char* deviceName)
+{
+    YTDNetworkDevicePtr device = _FindDevice(deviceName);
+    return device ? device->GetAppState() : -1;
 }
 
 void YTDNetworkDeviceManager::_SendShutdown(const YMPProtocolPtr& protocol, uint16_t code)
@@ -822,8 +848,40 @@ void YTDNetworkDeviceManager::ProcessAuthentication(uint32_t kind, const YMPProt
     if (device.teacher)
         m_teacher = protocol;
     device.device->Start();
+    if (m_hub.IsNull() && !YNDGlobal().hubFactory.IsNull())
+        YNDGlobal().hubFactory->CreateHub(0xFFFFFFFF, 0xFFFFFFFF, nullptr, &m_hub);
+    device.device->CreateHubDevice(m_hub);
     YND_LOG(YOS_LOG_STATUS, YND_COLOUR_STATE, this, L"Authenticated %ls device %u from %ls",
             device.teacher ? L"teacher" : L"student", device.number, Wide(address).c_str());
+}
+
+void YTDNetworkDeviceManager::_ArmLoginDeadline(const YMPProtocolPtr& protocol,
+                                               const std::shared_ptr<boost::asio::steady_timer>& timer)
+{
+    if (!timer)
+        return;
+    timer->expires_after(AUTH_DEADLINE_TICK);
+    // Weak holds: a connection that leaves the pending table takes its timer
+    // with it, and a cancelled wait touches nothing of the manager.
+    boost::weak_ptr<YMPProtocol> weakProtocol = protocol;
+    std::weak_ptr<boost::asio::steady_timer> weakTimer = timer;
+    timer->async_wait([this, weakProtocol, weakTimer](const boost::system::error_code& error) {
+        if (error)
+            return;
+        Guarded("LoginDeadline", [&] {
+            std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+            YMPProtocolPtr protocol = weakProtocol.lock();
+            std::shared_ptr<boost::asio::steady_timer> timer = weakTimer.lock();
+            if (!protocol || !timer)
+                return;
+            auto found = m_pending.find(protocol);
+            if (found == m_pending.end() || found->second.deadline != timer)
+                return;
+            CheckLoginDeadlines();
+            if (m_pending.count(protocol) != 0)
+                _ArmLoginDeadline(protocol, timer);
+        });
+    });
 }
 
 void YTDNetworkDeviceManager::CheckLoginDeadlines()

@@ -16,19 +16,23 @@
 #include <mutex>
 #include <string>
 
+#include <boost/asio/steady_timer.hpp>
 #include <boost/signals2/connection.hpp>
 
 #include "YDKCounted.h"
 #include "YDKPtr.h"
 #include "YOSEvents.h"
 #include "YMPProtocol.h"
+#include "YMPConnectionGate.h"
 #include "YMPServer.h"
 #include "YNDLoginGuard.h"
 #include "YNDManagerProbe.h"
+#include "YNDVoterStore.h"
 #include "YTDNetworkDevice.h"
 #include "YNDNetworkDeviceManager.h"
 
 class YDKEventManager;
+class YHDHub;
 class YVMClass;
 class YVMStudent;
 class YWSWindow;
@@ -69,10 +73,13 @@ public:
     uint32_t GetDeviceCount(uint32_t kind, bool teacher) override;
     uint32_t GetClaimCount() override;
     int32_t GetClaimedStudent(const char* deviceName) override;
+    int32_t GetAppState(const char* deviceName) override;
     void CheckLoginDeadlines() override;
 
     // A student row is held by at most one device; false when it is taken.
     bool ClaimStudentID(int32_t id);
+    // The voters' answers and finished marks, under the voter lock.
+    YNDVoterStore* GetVoterStore() { return &m_voters; }
     void ReleaseStudentID(int32_t id);
 
     // The vote model's events, on the GTK thread through the hidden window.
@@ -92,6 +99,10 @@ private:
         uint32_t refusals = 0;
         bool validatedSet = false;
         std::chrono::steady_clock::time_point validatedAt;
+        // Looks at the login deadline once a second on the connection's I/O
+        // service; goes with the entry, which the server's stop removes
+        // while that service still exists.
+        std::shared_ptr<boost::asio::steady_timer> deadline;
     };
 
     // An authenticated device: the teacher or a student of the active class.
@@ -106,6 +117,8 @@ private:
     };
     // A validated connection not authenticated by then is ended.
     static constexpr std::chrono::seconds AUTH_DEADLINE{30};
+    // Real time between two looks (the deadline itself follows the login clock).
+    static constexpr std::chrono::seconds AUTH_DEADLINE_TICK{1};
 
     bool _StartNetworkService(uint32_t kind);
     bool _StopNetworkService(uint32_t kind);
@@ -123,6 +136,8 @@ private:
     void OnMessageAvailable(uint32_t kind, YMPProtocolPtr protocol, YMPMessagePtr message);
     void OnConnectionDropped(uint32_t kind, YMPProtocolPtr protocol, const boost::system::error_code& error);
     void DisconnectProtocolSlots(const YMPProtocolPtr& protocol, bool all);
+    // Arms the pending connection's deadline timer for its next look.
+    void _ArmLoginDeadline(const YMPProtocolPtr& protocol, const std::shared_ptr<boost::asio::steady_timer>& timer);
     void ProcessAuthentication(uint32_t kind, const YMPProtocolPtr& protocol, const YMPMessagePtr& message);
     // Sends the refusal and, at the connection's last one or beyond a limit,
     // the shutdown; the connection is then closed and forgotten.
@@ -135,6 +150,8 @@ private:
     std::vector<YDKPtr<YVMStudent>> _StudentsFor(const std::wstring& deviceId, YDKPtr<YVMClass>& classObject);
     void _ForgetAssignment(const std::wstring& deviceId);
     void _ForgetDevice(const YMPProtocolPtr& protocol);
+    // The authenticated device of that name; empty when none.
+    YTDNetworkDevicePtr _FindDevice(const char* deviceName);
     static void _SendShutdown(const YMPProtocolPtr& protocol, uint16_t code);
     // Closes and forgets the kind's pending connections (its server stopped).
     void _DropPending(uint32_t kind);
@@ -160,8 +177,12 @@ private:
     std::map<YMPProtocolPtr, Pending> m_pending;
     std::map<YMPProtocolPtr, Device> m_devices;
     YMPProtocolPtr m_teacher;
+    // The hub the devices are listed under, made at the first login.
+    YDKPtr<YHDHub> m_hub;
     uint32_t m_nextDevice = 0;
     YNDLoginLimits m_limits;
+    // New connections and connection lines per address, both servers alike.
+    std::shared_ptr<YMPConnectionGate> m_gate = std::make_shared<YMPConnectionGate>();
 
     std::mutex m_waitLock;
     std::condition_variable m_removal;
@@ -176,8 +197,9 @@ private:
     YDKEventManager* m_pEvents = nullptr;
     YDKPtr<YOSEventSource> m_voteSource;
     bool m_bListening = false;
-    // Guards the active class (and later the voters' records).
+    // Guards the active class and the voters' records.
     std::recursive_mutex m_voterLock;
+    YNDVoterStore m_voters{m_voterLock};
     YDKPtr<YVMClass> m_activeClass;
     // Hidden class: row id -> device id and device id -> row id.
     std::map<int32_t, std::wstring> m_studentOwners;

@@ -7,6 +7,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/signals2/signal.hpp>
 
+#include "YMPConnectionGate.h"
 #include "YMPTCPConnection.h"
 #include "YMPTransportSupport.h"
 
@@ -35,6 +36,25 @@ struct YMPTCPServer::Impl
     bool stopped = false;
     boost::system::error_code lastError;
     boost::signals2::signal<void(boost::shared_ptr<YMPConnection>, const boost::system::error_code&)> newConnection;
+    std::shared_ptr<YMPConnectionGate> gate;
+
+    // A connection over its address's rate is closed before it is handed on.
+    bool Admit(YMPTCPConnection& connection)
+    {
+        if (!gate)
+            return true;
+        boost::system::error_code error;
+        const boost::asio::ip::tcp::endpoint peer = connection.GetSocket().remote_endpoint(error);
+        if (error)
+            return true;
+        const std::string key = YMPConnectionGate::KeyOf(peer.address());
+        if (gate->AdmitConnection(key))
+            return true;
+        if (gate->AdmitLine(key))
+            YMPLog("HandleAccept", "Connection from " + key + " refused: too many new connections");
+        connection.GetSocket().close(error);
+        return false;
+    }
 };
 
 YMPTCPServer::YMPTCPServer(uint16_t port, const std::string& address) : m(new Impl)
@@ -115,6 +135,11 @@ void YMPTCPServer::StartAccept()
             connection->GetSocket().set_option(boost::asio::ip::tcp::no_delay(true), option);
             if (option)
                 YMPLog("HandleAccept", "Exception: set_option: " + option.message());
+            if (!self->m->Admit(*connection))
+            {
+                self->StartAccept();
+                return;
+            }
         }
         self->m->newConnection(connection, error);
         self->StartAccept();
@@ -175,4 +200,10 @@ uint16_t YMPTCPServer::GetPort()
 {
     std::lock_guard<std::recursive_mutex> lock(m->interfaceLock);
     return m->endpoint.port();
+}
+
+void YMPTCPServer::SetConnectionGate(const std::shared_ptr<YMPConnectionGate>& gate)
+{
+    std::lock_guard<std::recursive_mutex> lock(m->interfaceLock);
+    m->gate = gate;
 }

@@ -11,25 +11,46 @@
 
 #include "YMPWebSupport.h"
 
+// What one WebSocket may have queued for sending: a device that stops
+// reading would otherwise grow the sender's memory for ever.
+constexpr size_t YMP_WEB_SEND_QUEUE_CAPACITY = 4 * 1024 * 1024;
+
 // Before the opening handshake: classroom traffic is small interactive
 // messages, so no Nagle delay. A failure is logged and the WebSocket goes on.
-inline void YMPWebSocketInit(const YMPWebHandle& handle, boost::asio::ip::tcp::socket& socket)
+// `note` false leaves out the note of the call.
+inline void YMPWebSocketNoDelay(const YMPWebHandle& handle, boost::asio::ip::tcp::socket& socket, bool note)
 {
-    YMPLog("OnSocketInit", "OnSocketInit: " + YMPHandleText(handle), YMPConsole::Output);
+    if (note)
+        YMPLog("OnSocketInit", "OnSocketInit: " + YMPHandleText(handle), YMPConsole::Output);
     boost::system::error_code error;
     socket.set_option(boost::asio::ip::tcp::no_delay(true), error);
     if (error)
         YMPLog("OnSocketInit", "Exception: set_option: " + error.message());
 }
 
+inline void YMPWebSocketInit(const YMPWebHandle& handle, boost::asio::ip::tcp::socket& socket)
+{
+    YMPWebSocketNoDelay(handle, socket, true);
+}
+
 // One binary message; the library copies the bytes into its queue and writes
 // them on its I/O thread. False, with the library's reason logged, when the
-// WebSocket is gone or not open.
+// WebSocket is gone or not open. A message that would take the queue past
+// its capacity closes the WebSocket with 1008 instead (logged once: the
+// sends that follow find it closing).
 template <class Endpoint>
 bool YMPWebSend(Endpoint& endpoint, const YMPWebHandle& handle, const boost::asio::const_buffer& message)
 {
     std::error_code error;
     auto library = endpoint.get_con_from_hdl(handle, error);
+    if (!error && library->get_state() == websocketpp::session::state::open &&
+        library->get_buffered_amount() + message.size() > YMP_WEB_SEND_QUEUE_CAPACITY)
+    {
+        YMPLog("Send", "Send queue over " + std::to_string(YMP_WEB_SEND_QUEUE_CAPACITY) +
+                           " bytes: the WebSocket is closed with 1008");
+        library->close(websocketpp::close::status::policy_violation, "Send queue full", error);
+        return false;
+    }
     if (!error)
     {
         const void* bytes = message.size() ? message.data() : "";

@@ -2,6 +2,7 @@
 #include "YMPWebServer.h"
 
 #include <atomic>
+#include <map>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -13,6 +14,7 @@
 #include <websocketpp/config/asio_no_tls.hpp>
 #include <websocketpp/server.hpp>
 
+#include "YMPConnectionGate.h"
 #include "YMPTransportSupport.h"
 #include "YMPWebConnection.h"
 #include "YMPWebLibrarySupport.h"
@@ -65,19 +67,58 @@ struct YMPWebServer::Impl
     std::atomic<size_t> openCount{0};
     std::mutex drainLock;
     std::condition_variable drained;
+    std::shared_ptr<YMPConnectionGate> gate;
+    // WebSockets whose notes the gate left out, on the I/O thread only.
+    std::map<YMPWebHandle, bool, std::owner_less<YMPWebHandle>> quiet;
+
+    bool Quiet(const YMPWebHandle& handle) const
+    {
+        auto found = quiet.find(handle);
+        return found != quiet.end() && found->second;
+    }
+
+    // Once the peer is connected, before its handshake is read: a WebSocket
+    // over its address's rate is cut here, the read of the request fails and
+    // the library ends it.
+    void OnAccepted(websocketpp::connection_hdl handle)
+    {
+        std::error_code missing;
+        WebServerEndpoint::connection_ptr library = endpoint->get_con_from_hdl(handle, missing);
+        if (missing)
+            return;
+        boost::asio::ip::tcp::socket& socket = library->get_raw_socket();
+        if (gate)
+        {
+            boost::system::error_code error;
+            const boost::asio::ip::tcp::endpoint peer = socket.remote_endpoint(error);
+            const std::string key = error ? std::string() : YMPConnectionGate::KeyOf(peer.address());
+            if (!error && !gate->AdmitConnection(key))
+            {
+                quiet[handle] = true;
+                if (gate->AdmitLine(key))
+                    YMPLog("OnSocketInit", "Connection from " + key + " refused: too many new connections");
+                socket.close(error);
+                return;
+            }
+            quiet[handle] = !error && !gate->AdmitLine(key, YMPConnectionGate::Line::Notes);
+        }
+        YMPWebSocketNoDelay(handle, socket, !Quiet(handle));
+    }
 
     // False while not running or stopping; the endpoint then may be gone.
     bool Serving() const { return running && !stopping && endpoint; }
 
     bool OnValidate(websocketpp::connection_hdl handle)
     {
-        YMPLog("OnValidate", "OnValidate: " + YMPHandleText(handle), YMPConsole::Output);
+        if (!Quiet(handle))
+            YMPLog("OnValidate", "OnValidate: " + YMPHandleText(handle), YMPConsole::Output);
         return true;
     }
 
     void OnOpen(websocketpp::connection_hdl handle)
     {
-        YMPLog("OnOpen", "OnOpen: " + YMPHandleText(handle), YMPConsole::Output);
+        if (!Quiet(handle))
+            YMPLog("OnOpen", "OnOpen: " + YMPHandleText(handle), YMPConsole::Output);
         std::lock_guard<std::recursive_mutex> lock(connectionsLock);
         YMPLogExceptions("OnOpen", [&]() {
             signals.Open(handle);
@@ -107,7 +148,10 @@ struct YMPWebServer::Impl
 
     void OnClose(websocketpp::connection_hdl handle)
     {
-        YMPLog("OnClose", "OnClose: " + YMPHandleText(handle), YMPConsole::Output);
+        const bool note = !Quiet(handle);
+        quiet.erase(handle);
+        if (note)
+            YMPLog("OnClose", "OnClose: " + YMPHandleText(handle), YMPConsole::Output);
         std::lock_guard<std::recursive_mutex> lock(connectionsLock);
         YMPLogExceptions("OnClose", [&]() {
             std::error_code error;
@@ -117,7 +161,8 @@ struct YMPWebServer::Impl
                 YMPLog("OnClose", "No connection for handle");
                 return;
             }
-            YMPLogCloseReport("OnClose", library);
+            if (note)
+                YMPLogCloseReport("OnClose", library);
             if (signals.Close(handle))
                 Closed();
         });
@@ -125,6 +170,10 @@ struct YMPWebServer::Impl
 
     void OnFail(websocketpp::connection_hdl handle)
     {
+        const bool note = !Quiet(handle);
+        quiet.erase(handle);
+        if (!note)
+            return;
         YMPLog("OnFail", "OnFail: " + YMPHandleText(handle), YMPConsole::Output);
         std::lock_guard<std::recursive_mutex> lock(connectionsLock);
         YMPLogExceptions("OnFail", [&]() {
@@ -177,6 +226,7 @@ struct YMPWebServer::Impl
                         library->get_raw_socket().close(ignored);
                 });
         }
+        quiet.clear();
         endpoint->stop();
     }
 };
@@ -223,7 +273,7 @@ bool YMPWebServer::Start(boost::system::error_code& error)
         Impl* impl = m.get();
         using std::placeholders::_1;
         using std::placeholders::_2;
-        endpoint.set_socket_init_handler(&YMPWebSocketInit);
+        endpoint.set_tcp_pre_init_handler(std::bind(&Impl::OnAccepted, impl, _1));
         endpoint.set_open_handler(std::bind(&Impl::OnOpen, impl, _1));
         endpoint.set_close_handler(std::bind(&Impl::OnClose, impl, _1));
         endpoint.set_fail_handler(std::bind(&Impl::OnFail, impl, _1));
@@ -390,4 +440,10 @@ uint16_t YMPWebServer::GetPort()
 {
     std::lock_guard<std::recursive_mutex> lock(m->stateLock);
     return m->port;
+}
+
+void YMPWebServer::SetConnectionGate(const std::shared_ptr<YMPConnectionGate>& gate)
+{
+    std::lock_guard<std::recursive_mutex> lock(m->stateLock);
+    m->gate = gate;
 }

@@ -16,6 +16,7 @@
 
 #include "HubModelTestSupport.h"
 #include "PackageFixtures.h"
+#include "PluggedHubSupport.h"
 #include "RadiolinkTestSupport.h"
 #include "YBSByteSourceModule.h"
 #include "YBSHIDConnectionModule.h"
@@ -188,22 +189,6 @@ private:
     PenLog* m_log;
 };
 
-// The hubs the manager lists.
-std::vector<YDKPtr<YHDHub>> Hubs(YHDHubManager* manager)
-{
-    std::vector<YDKPtr<YHDHub>> hubs;
-    YDKPtr<YOSList> list;
-    if (!manager->GetHubs(&list) || list.IsNull())
-        return hubs;
-    YOSInterface* element = nullptr;
-    while (list->PopHead(&element))
-    {
-        YDKPtr<YHDHub> hub;
-        hub.Attach(static_cast<YHDHub*>(element));
-        hubs.push_back(hub);
-    }
-    return hubs;
-}
 
 size_t DeviceCount(YHDHub* hub)
 {
@@ -344,19 +329,7 @@ protected:
             << m_device->Written(kOut).size() << "\n"
             << LogText();
         m_radioHub = m_radio.Get();
-        // Its listener approves every bind request, as the settings page's
-        // user would.
-        m_hubEvents = std::make_unique<HubRecorder>();
-        m_hubEvents->OnEach([](YOSEvent* event) {
-            const YOS_EVENT_ID id = event->GetCode();
-            if (YOSEventTypeNumber(id) == g_nYHDEventType && YOSEventGroup(id) == YHD_GROUP_DEVICE &&
-                YOSEventCode(id) == YHD_EVENT_BIND_REQUEST)
-            {
-                YHD_HUB_TWO_VALUES_RECORD record;
-                std::memcpy(&record, event->GetData(), sizeof(record));
-                static_cast<YHDHub*>(YOSEventData(&record.header))->BindDevice(record.productId, record.deviceId);
-            }
-        });
+        m_hubEvents = GrantingBinds();
         m_hubEvents->Listen(SourceOf(m_radio));
     }
     // A device behind the hub asks to bind until the hub's listener heard

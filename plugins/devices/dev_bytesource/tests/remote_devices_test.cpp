@@ -15,6 +15,7 @@
 
 #include "CaptureReplay.h"
 #include "HubModelTestSupport.h"
+#include "PluggedHubSupport.h"
 #include "PackageFixtures.h"
 #include "YBSByteSourceModule.h"
 #include "YBSDeviceSourceImpl.h"
@@ -111,22 +112,6 @@ private:
     std::vector<PenEvent> m_events;
 };
 
-std::vector<YDKPtr<YHDHub>> Hubs(YHDHubManager* manager)
-{
-    std::vector<YDKPtr<YHDHub>> hubs;
-    YDKPtr<YOSList> list;
-    if (!manager->GetHubs(&list) || list.IsNull())
-        return hubs;
-    YOSInterface* element = nullptr;
-    while (list->PopHead(&element))
-    {
-        YDKPtr<YHDHub> hub;
-        hub.Attach(static_cast<YHDHub*>(element));
-        hubs.push_back(hub);
-    }
-    return hubs;
-}
-
 class RemoteDevicesTest : public ::testing::Test
 {
 protected:
@@ -170,15 +155,13 @@ protected:
     }
     void TearDown() override
     {
-        m_hubEvents.reset();
-        m_radio.Release();
-        m_virtualHub.reset();
+        m_hub.Unplug();
         if (m_started)
         {
             m_modules[1]->OnServiceStop();
             m_core->Core()->StopServices();
         }
-        m_connection.Release();
+        m_hub.Release();
         m_source.Release();
         m_devices.Release();
         m_tablets->Clear();
@@ -211,51 +194,18 @@ protected:
             text += YDKToUTF8(line.c_str()) + "\n";
         return text;
     }
-    // The virtual hub on a socketpair, added to the device source as a hub
-    // connection; its listener approves every bind request.
+    // The virtual hub plugged in, the radio hub of hub id 0x12345678 up.
     void PlugHub()
     {
-        ybstest::SocketPair pair;
-        m_virtualHub = std::make_unique<ybstest::VirtualHub>(pair.TakeFar(), ybstest::VirtualHubConfig());
-        YDKPtr<ybstest::SocketIO> stream;
-        stream.Attach(new ybstest::SocketIO(pair.TakeHost()));
-        m_connection.Attach(new ybstest::StreamConnection(stream));
-        ASSERT_TRUE(m_source->AddConnection(m_connection));
-        ASSERT_TRUE(yoreltest::WaitFor([&] {
-            for (const YDKPtr<YHDHub>& hub : Hubs(m_manager))
-                if (hub->GetProductID() == 0x01010007 && hub->GetHubID() == 0x12345678 && hub->IsConnected())
-                    m_radio = hub;
-            return !m_radio.IsNull();
-        })) << LogText();
-        m_hubEvents = std::make_unique<HubRecorder>();
-        m_hubEvents->OnEach([](YOSEvent* event) {
-            const YOS_EVENT_ID id = event->GetCode();
-            if (YOSEventTypeNumber(id) == g_nYHDEventType && YOSEventGroup(id) == YHD_GROUP_DEVICE &&
-                YOSEventCode(id) == YHD_EVENT_BIND_REQUEST)
-            {
-                YHD_HUB_TWO_VALUES_RECORD record;
-                std::memcpy(&record, event->GetData(), sizeof(record));
-                static_cast<YHDHub*>(YOSEventData(&record.header))->BindDevice(record.productId, record.deviceId);
-            }
-        });
-        YDKPtr<YOSEventSource> events;
-        m_radio->GetEventSource(&events);
-        m_hubEvents->Listen(events);
+        ASSERT_TRUE(m_hub.Plug(m_source, m_manager)) << LogText();
+        EXPECT_EQ(m_hub.Radio()->GetHubID(), 0x12345678u);
     }
     // A simulated device behind the hub asks to bind until it has an address.
     uint16_t Bind(uint32_t product, uint32_t deviceId, ybstest::SimRemote* sim)
     {
-        ybstest::VirtualDevice device;
-        device.product = product;
-        device.deviceId = deviceId;
-        m_virtualHub->AddDevice(device);
-        m_virtualHub->SetDeviceResponder(deviceId, [sim](const ybstest::RemotePacket& host) { return sim->Answer(host); });
-        EXPECT_TRUE(yoreltest::WaitFor([&] {
-            if (m_virtualHub->RequestBindUntilBound(deviceId))
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            return m_virtualHub->Device(deviceId).address != 0;
-        })) << LogText();
-        return m_virtualHub->Device(deviceId).address;
+        const uint16_t address = m_hub.Bind(product, deviceId, sim);
+        EXPECT_NE(0, address) << LogText();
+        return address;
     }
 
     std::unique_ptr<yoreltest::TestInstallation> m_installation;
@@ -268,10 +218,7 @@ protected:
     YDKPtr<YHDHubManager> m_manager;
     YDKPtr<YCSDeviceManager> m_devices;
     bool m_started = false;
-    std::unique_ptr<ybstest::VirtualHub> m_virtualHub;
-    YDKPtr<ybstest::StreamConnection> m_connection;
-    YDKPtr<YHDHub> m_radio;
-    std::unique_ptr<HubRecorder> m_hubEvents;
+    PluggedHub m_hub{[](const std::function<bool()>& done) { return yoreltest::WaitFor(done); }};
 };
 
 TEST_F(RemoteDevicesTest, APenAndATabletBehindTheHubDrawUntilItIsUnplugged)
@@ -300,7 +247,7 @@ TEST_F(RemoteDevicesTest, APenAndATabletBehindTheHubDrawUntilItIsUnplugged)
     std::vector<ybstest::SimPoint> points;
     for (int i = 0; i < 40; ++i)
         points.push_back(ybstest::SimPoint{100 + 10 * i, 200 + 5 * i});
-    m_virtualHub->SendPackets(kPenId, pen.Stroke(1, points, 3, [](size_t i) { return i % 10 == 3; }));
+    m_hub.Virtual().SendPackets(kPenId, pen.Stroke(1, points, 3, [](size_t i) { return i % 10 == 3; }));
     // Down, a move per further point, the lift's move, and up, all with
     // pen byte 1's pen index 2.
     const size_t expected = 1 + 39 + 1 + 1;
@@ -340,7 +287,7 @@ TEST_F(RemoteDevicesTest, APenAndATabletBehindTheHubDrawUntilItIsUnplugged)
     std::vector<ybstest::Packet> packets = tablet.Stroke(4, strokes, 1, [](size_t i) { return i == 1; });
     packets.push_back(ybstest::SimTablet::PadChange(10, true));
     packets.push_back(ybstest::SimTablet::PadChange(10, false));
-    m_virtualHub->SendPackets(kTabletId, packets);
+    m_hub.Virtual().SendPackets(kTabletId, packets);
     ASSERT_TRUE(pad->WaitEvents(6)) << pad->Events().size();
     std::vector<std::string> texts;
     for (const ybstest::TabletEvent& e : pad->Events())
@@ -351,7 +298,7 @@ TEST_F(RemoteDevicesTest, APenAndATabletBehindTheHubDrawUntilItIsUnplugged)
               texts);
 
     // Unplugged: both devices end and give their connections back.
-    m_virtualHub.reset();
+    m_hub.Unplug();
     EXPECT_TRUE(yoreltest::WaitFor([&] { return !device->IsConnected(); })) << LogText();
     EXPECT_TRUE(pad->WaitDisconnects(1));
     EXPECT_EQ(nullptr, pad->Handler());
@@ -391,13 +338,13 @@ TEST_F(RemoteDevicesTest, ATabletBehindTheHubDrivesThePointerAsTheInteractivePad
     EXPECT_TRUE(pad->IsInteractive());
     output->Take();
     const std::vector<ybstest::SimPoint> points = {{100, 200}, {300, 400}, {500, 600}};
-    m_virtualHub->SendPackets(kTabletId, tablet.Stroke(4, points, 1, [](size_t) { return false; }));
+    m_hub.Virtual().SendPackets(kTabletId, tablet.Stroke(4, points, 1, [](size_t) { return false; }));
     ASSERT_TRUE(output->WaitCalls(4)) << LogText();
     EXPECT_EQ(output->Take(), (std::vector<std::string>{"down 147 50 100", "move 147 150 200", "move 147 250 300",
                                                         "up 147 250 300"}));
     EXPECT_EQ(output->lastUnique, kTabletId);
 
-    m_virtualHub.reset();
+    m_hub.Unplug();
     EXPECT_TRUE(yoreltest::WaitFor([&] { return !pad->IsConnected(); })) << LogText();
     root->UnregisterInterface(IID_YTDDeviceFactory);
     pad.Release();

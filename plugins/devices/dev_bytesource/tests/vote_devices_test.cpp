@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "HubModelTestSupport.h"
+#include "PluggedHubSupport.h"
 #include "PackageFixtures.h"
 #include "YBSByteSourceModule.h"
 #include "YBSFakeConnection.h"
@@ -207,15 +208,13 @@ protected:
     void TearDown() override
     {
         m_listener.reset();
-        m_hubEvents.reset();
-        m_radio.Release();
-        m_virtualHub.reset();
+        m_hub.Unplug();
         if (m_started)
         {
             m_modules[1]->OnServiceStop();
             m_core->Core()->StopServices();
         }
-        m_connection.Release();
+        m_hub.Release();
         m_source.Release();
         for (auto it = m_modules.rbegin(); it != m_modules.rend(); ++it)
         {
@@ -299,57 +298,11 @@ protected:
         }
         return list;
     }
-    void PlugHub()
-    {
-        ybstest::SocketPair pair;
-        m_virtualHub = std::make_unique<ybstest::VirtualHub>(pair.TakeFar(), ybstest::VirtualHubConfig());
-        YDKPtr<ybstest::SocketIO> stream;
-        stream.Attach(new ybstest::SocketIO(pair.TakeHost()));
-        m_connection.Attach(new ybstest::StreamConnection(stream));
-        ASSERT_TRUE(m_source->AddConnection(m_connection));
-        ASSERT_TRUE(yoreltest::WaitFor([&] {
-            YDKPtr<YOSList> list;
-            if (!m_manager->GetHubs(&list) || list.IsNull())
-                return false;
-            YOSInterface* element = nullptr;
-            while (list->PopHead(&element))
-            {
-                YDKPtr<YHDHub> hub;
-                hub.Attach(static_cast<YHDHub*>(element));
-                if (hub->GetProductID() == 0x01010007 && hub->IsConnected())
-                    m_radio = hub;
-            }
-            return !m_radio.IsNull();
-        })) << LogText();
-        m_hubEvents = std::make_unique<HubRecorder>();
-        m_hubEvents->OnEach([](YOSEvent* event) {
-            const YOS_EVENT_ID id = event->GetCode();
-            if (YOSEventTypeNumber(id) == g_nYHDEventType && YOSEventGroup(id) == YHD_GROUP_DEVICE &&
-                YOSEventCode(id) == YHD_EVENT_BIND_REQUEST)
-            {
-                YHD_HUB_TWO_VALUES_RECORD record;
-                std::memcpy(&record, event->GetData(), sizeof(record));
-                static_cast<YHDHub*>(YOSEventData(&record.header))->BindDevice(record.productId, record.deviceId);
-            }
-        });
-        YDKPtr<YOSEventSource> events;
-        m_radio->GetEventSource(&events);
-        m_hubEvents->Listen(events);
-    }
+    void PlugHub() { ASSERT_TRUE(m_hub.Plug(m_source, m_manager)) << LogText(); }
     // The receiver bound behind the hub and its vote device attached.
     YDKPtr<YVDDevice> PlugReceiver(ybstest::SimVoteReceiver* receiver)
     {
-        ybstest::VirtualDevice device;
-        device.product = kReceiverProduct;
-        device.deviceId = kReceiverId;
-        m_virtualHub->AddDevice(device);
-        m_virtualHub->SetDeviceResponder(kReceiverId,
-                                         [receiver](const ybstest::RemotePacket& host) { return receiver->Answer(host); });
-        EXPECT_TRUE(yoreltest::WaitFor([&] {
-            if (m_virtualHub->RequestBindUntilBound(kReceiverId))
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            return m_virtualHub->Device(kReceiverId).address != 0;
-        })) << LogText();
+        EXPECT_NE(0, m_hub.Bind(kReceiverProduct, kReceiverId, receiver)) << LogText();
         YDKPtr<YVDDevice> found;
         EXPECT_TRUE(yoreltest::WaitFor([&] {
             for (const YDKPtr<YVDDevice>& d : Devices())
@@ -370,10 +323,7 @@ protected:
     YDKPtr<YBSDeviceSource> m_source;
     YDKPtr<YHDHubManager> m_manager;
     bool m_started = false;
-    std::unique_ptr<ybstest::VirtualHub> m_virtualHub;
-    YDKPtr<ybstest::StreamConnection> m_connection;
-    YDKPtr<YHDHub> m_radio;
-    std::unique_ptr<HubRecorder> m_hubEvents;
+    PluggedHub m_hub{[](const std::function<bool()>& done) { return yoreltest::WaitFor(done); }};
     std::unique_ptr<VoteListener> m_listener;
 };
 
@@ -455,7 +405,7 @@ TEST_F(VoteDevicesTest, AVoteWithThreeHandsetsBehindTheHub)
     EXPECT_EQ((std::vector<uint8_t>{1, 1, 1}), receiver.KeyMasks());
 
     // Three handsets answer, one question each.
-    m_virtualHub->SendPackets(kReceiverId, {ybstest::SimVoteReceiver::VoterData({{0, 0, 1, 0}, {1, 1, 2, 0}}),
+    m_hub.Virtual().SendPackets(kReceiverId, {ybstest::SimVoteReceiver::VoterData({{0, 0, 1, 0}, {1, 1, 2, 0}}),
                                             ybstest::SimVoteReceiver::VoterData({{2, 2, 3, 0}})});
     ASSERT_TRUE(m_listener->Wait(YVD_CODE_RESPONSE, 3)) << LogText();
     std::vector<Heard> responses;
@@ -483,7 +433,7 @@ TEST_F(VoteDevicesTest, AVoteWithThreeHandsetsBehindTheHub)
     EXPECT_FALSE(receiver.VotingOpen());
 
     // Unplugged: the vote device is detached and its connection given back.
-    m_virtualHub.reset();
+    m_hub.Unplug();
     EXPECT_TRUE(yoreltest::WaitFor([&] { return !device->IsAttached(); })) << LogText();
 }
 } // namespace votebridgetest

@@ -153,6 +153,8 @@ private:
     int32_t m_groupsOutstanding = 0;
     uint32_t m_state = YBS_VOTE_IDLE;
     bool m_stopPending = false;
+    // The last vote ended on a refused open; a retry of it may still be taken.
+    bool m_openRefused = false;
 
     // The channel scan.
     std::atomic<bool> m_scanDone{false};

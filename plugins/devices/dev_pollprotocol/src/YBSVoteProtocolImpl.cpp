@@ -301,6 +301,7 @@ YOSBOOL YBSVoteProtocolImpl::Close()
         m_openTimeout = 0;
         m_groupsOutstanding = 0;
         m_stopPending = false;
+        m_openRefused = false;
     }
     {
         std::lock_guard<std::mutex> guard(m_waitLock);
@@ -468,6 +469,20 @@ uint32_t YBSVoteProtocolImpl::_HandleVoteStatus(const YBSPacket& packet, YBS_VOT
     {
         YDK_LOG(YOS_LOG_ERROR, this, L"Received Status VoteCmd for id:%X, Cause:%X", unsigned(command),
                 unsigned(cause));
+        // A refused open ends the vote: nothing else would end the start,
+        // nor a stop waiting for the open.
+        if (command == kOpen)
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_state == YBS_VOTE_OPENING)
+            {
+                m_state = YBS_VOTE_IDLE;
+                m_stopPending = false;
+                m_openRefused = true;
+                m_questions.clear();
+                return Plain(YBS_VOTE_CLOSED, record);
+            }
+        }
         return YBS_VOTE_NONE;
     }
     switch (command)
@@ -484,14 +499,24 @@ uint32_t YBSVoteProtocolImpl::_HandleVoteStatus(const YBSPacket& packet, YBS_VOT
     }
     case kOpen:
     {
-        bool stop = false;
+        bool stop = false, late = false;
         {
             std::lock_guard<std::mutex> guard(m_lock);
-            if (m_state != YBS_VOTE_OPENING)
+            late = m_state == YBS_VOTE_IDLE && m_openRefused;
+            m_openRefused = false;
+            if (!late && m_state != YBS_VOTE_OPENING)
                 return YBS_VOTE_NONE;
-            m_state = YBS_VOTE_OPEN;
+            if (!late)
+                m_state = YBS_VOTE_OPEN;
             stop = m_stopPending;
             m_stopPending = false;
+        }
+        // The hub sends a refused frame again: the receiver took a retry of
+        // the open after the vote ended here, so its voting closes too.
+        if (late)
+        {
+            _WriteClose(false);
+            return YBS_VOTE_NONE;
         }
         if (stop && !_StopAssessment())
             return Plain(YBS_VOTE_FAILED, record);
@@ -698,6 +723,7 @@ YOSBOOL YBSVoteProtocolImpl::_StartAssessment(const YBS_VOTE_COMMAND* command)
         if (m_state != YBS_VOTE_IDLE)
             return 0;
         m_state = YBS_VOTE_UPLOADING;
+        m_openRefused = false;
         m_groupsOutstanding = int32_t((count + 63) >> 6);
         m_openTimeout = count * 20;
     }

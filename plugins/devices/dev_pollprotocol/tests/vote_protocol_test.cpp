@@ -288,6 +288,48 @@ TEST_F(VoteProtocolTest, StopsFollowTheVotingStates)
     EXPECT_EQ(YBS_VOTE_OPENING, m_protocol->State());
 }
 
+// A refused open ends the vote, with or without a stop waiting for the
+// open; a retry the receiver takes after all is closed again; the next
+// start runs. Refused opens outside the opening change nothing.
+TEST_F(VoteProtocolTest, ARefusedOpenEndsTheVote)
+{
+    size_t closes = 0;
+    for (const bool stopFirst : {false, true})
+    {
+        SCOPED_TRACE(stopFirst ? "stop pending" : "no stop");
+        const size_t logged = m_log.Count(L"2 Received Status VoteCmd for id:85, Cause:84");
+        ASSERT_TRUE(Run(YBSVoteStartRecord(0, Questions(1))));
+        Give(SimVoteReceiver::Status(0x83, 0));
+        Give(ybstest::MakeRemotePacket(3, 3, {}));
+        ASSERT_EQ(YBS_VOTE_OPENING, m_protocol->State());
+        if (stopFirst)
+        {
+            EXPECT_TRUE(Run(YBSVoteRecord(YBS_VOTE_STOP_ASSESSMENT)));
+            EXPECT_TRUE(m_protocol->StopPending());
+        }
+        EXPECT_EQ(YBS_VOTE_CLOSED, Give(SimVoteReceiver::Status(0x85, 0x84)));
+        EXPECT_EQ(logged + 1, m_log.Count(L"2 Received Status VoteCmd for id:85, Cause:84"));
+        EXPECT_EQ(YBS_VOTE_IDLE, m_protocol->State());
+        EXPECT_FALSE(m_protocol->StopPending());
+        EXPECT_EQ(closes, m_receiver.CountReceived(3, 0x86));
+        // The hub's retries: refused again, then taken. Nothing opens here,
+        // the receiver's voting is closed, and nothing is left to stop.
+        EXPECT_EQ(YBS_VOTE_NONE, Give(SimVoteReceiver::Status(0x85, 0x84)));
+        EXPECT_EQ(YBS_VOTE_NONE, Give(SimVoteReceiver::Status(0x85, 0)));
+        ASSERT_TRUE(Seen(3, 0x86, ++closes));
+        EXPECT_EQ(YBS_VOTE_NONE, Give(SimVoteReceiver::Status(0x86, 0)));
+        EXPECT_EQ(YBS_VOTE_NONE, Give(SimVoteReceiver::Status(0x85, 0)));
+        EXPECT_EQ(YBS_VOTE_IDLE, m_protocol->State());
+        EXPECT_FALSE(Run(YBSVoteRecord(YBS_VOTE_STOP_ASSESSMENT)));
+    }
+    EXPECT_EQ(closes, m_receiver.CountReceived(3, 0x86));
+    EXPECT_EQ(YBS_VOTE_NONE, Give(SimVoteReceiver::Status(0x85, 0x84)));
+    EXPECT_EQ(YBS_VOTE_IDLE, m_protocol->State());
+    ASSERT_NO_FATAL_FAILURE(Open(1));
+    EXPECT_EQ(YBS_VOTE_NONE, Give(SimVoteReceiver::Status(0x85, 0x84)));
+    EXPECT_EQ(YBS_VOTE_OPEN, m_protocol->State());
+}
+
 TEST_F(VoteProtocolTest, AnEmptyAssessmentAnswersFalseAndSendsOnlyTheClearedFeedback)
 {
     ASSERT_TRUE(Run(YBSVoteFeedbackRecord({{3, 0x04000000, 9}})));

@@ -517,6 +517,7 @@ YOSBOOL YVDDeviceImpl::StartAssessment(YVDAssessment* assessment)
         if (!m_assessment.IsNull())
             return 0;
         m_assessment.Assign(assessment);
+        m_link->Starting();
         if (!m_owner)
             _Publish(kAssessment);
         else if (assessment->HasEntryQuestions() && !_HasCapability(kCapsEntry))

@@ -62,6 +62,13 @@ public:
     // Waits for calls in progress on other threads; none reaches the
     // device after it.
     void Detach();
+    // The device took an assessment: its stopped ends the start even before
+    // a started.
+    void Starting()
+    {
+        std::lock_guard<std::mutex> guard(m_gateLock);
+        m_gate.OnStarting();
+    }
 
 private:
     class Call;

@@ -49,6 +49,7 @@ std::vector<std::vector<YVDFeedbackForm>> YVDSplitFeedback(const std::vector<YVD
 
 bool YVDStartedGate::OnStarted()
 {
+    m_bStarting = false;
     if (m_bStarted)
         return false;
     m_bStarted = true;
@@ -57,10 +58,10 @@ bool YVDStartedGate::OnStarted()
 
 bool YVDStartedGate::OnStopped()
 {
-    if (!m_bStarted)
-        return false;
+    const bool ends = m_bStarted || m_bStarting;
     m_bStarted = false;
-    return true;
+    m_bStarting = false;
+    return ends;
 }
 
 bool YVDStartMap::OnStarted(const void* device)

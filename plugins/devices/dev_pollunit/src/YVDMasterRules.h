@@ -51,15 +51,20 @@ constexpr int32_t YVDMasterUnit(int32_t deviceUnit, int32_t unitBase)
 }
 
 // One device's hook: started and stopped alternate, starting with started.
+// A stopped also passes while a start is outstanding: it ends a start the
+// device refused before reporting started.
 class YVDStartedGate
 {
 public:
+    // The device took an assessment to start.
+    void OnStarting() { m_bStarting = true; }
     // Whether the event passes.
     bool OnStarted();
     bool OnStopped();
 
 private:
     bool m_bStarted = false;
+    bool m_bStarting = false;
 };
 
 // The master's start map: devices it started, each with whether it has

@@ -79,6 +79,16 @@ TEST(VoteMaster, OneStartedAndOneStoppedPass)
     EXPECT_FALSE(gate.OnStarted());
     EXPECT_TRUE(gate.OnStopped());
     EXPECT_FALSE(gate.OnStopped());
+    // A start refused before started: its stopped passes, once.
+    gate.OnStarting();
+    EXPECT_TRUE(gate.OnStopped());
+    EXPECT_FALSE(gate.OnStopped());
+    // A start that reports started alternates as before.
+    gate.OnStarting();
+    EXPECT_TRUE(gate.OnStarted());
+    EXPECT_FALSE(gate.OnStarted());
+    EXPECT_TRUE(gate.OnStopped());
+    EXPECT_FALSE(gate.OnStopped());
 
     // Three devices started; one whose transport refused reported at once,
     // which the master hears after its start (it holds its lock meanwhile).

@@ -16,6 +16,12 @@ void SimVoteReceiver::SetCause(uint8_t command, uint8_t cause)
     m_causes[command] = cause;
 }
 
+void SimVoteReceiver::RefuseOpens(size_t count)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_refuseOpens = count;
+}
+
 Packet SimVoteReceiver::VoterData(const std::vector<SimVote>& votes)
 {
     std::vector<uint8_t> payload = {uint8_t(votes.size())};
@@ -73,7 +79,12 @@ std::vector<Packet> SimVoteReceiver::_Answer(const Packet& host)
         return {};
     const uint8_t command = host[1];
     const auto cause = m_causes.find(command);
-    const uint8_t refused = cause == m_causes.end() ? 0 : cause->second;
+    uint8_t refused = cause == m_causes.end() ? 0 : cause->second;
+    if (command == 0x85 && m_refuseOpens > 0)
+    {
+        --m_refuseOpens;
+        refused = 0x84;
+    }
     std::vector<Packet> answers;
     switch (command)
     {

@@ -31,6 +31,9 @@ public:
     void SetHubReady(bool ready) { m_hubReady = ready; }
     // A cause for the acknowledgement of this command (0 accepts).
     void SetCause(uint8_t command, uint8_t cause);
+    // The next `count` opens of voting are refused (cause 0x84), as a
+    // receiver that is busy does; the hub sends each again.
+    void RefuseOpens(size_t count);
 
     // The voter-data packet of these answers.
     static Packet VoterData(const std::vector<SimVote>& votes);
@@ -58,5 +61,6 @@ private:
     uint8_t m_feedback[32] = {};
     bool m_feedbackSeen = false;
     size_t m_feedbackPackets = 0;
+    size_t m_refuseOpens = 0;
 };
 } // namespace ybstest

@@ -20,6 +20,7 @@
 #include "YSAAddStudentDlg.h"
 #include "YSAGradebookFormat.h"
 #include "YSAGradebookRoutines.h"
+#include "YSASelectSerializerDlg.h"
 #include "YorelCounted.h"
 
 namespace
@@ -556,6 +557,70 @@ TEST_F(GradebookDialogTest, OnlyTheExactDeleteWordEnablesOk)
         gdk_event_free(event);
     });
     EXPECT_EQ(Run(closed, closing), YWS_RESULT_CANCEL);
+}
+
+// ---- export kind chooser ------------------------------------------------
+
+// The chooser opens on its first row with that row's description and OK
+// enabled; a click on another row shows its description and OK returns its
+// name; with no row selected OK is greyed.
+TEST_F(GradebookDialogTest, TheExportChooserStartsOnItsFirstRowAndOkReturnsTheClickedOne)
+{
+    YSASelectSerializerDlg dialog;
+    dialog.SetTitle(Text(L"STR_EXPORT_CLASS"));
+    dialog.AddSerializer(L"Class results", L"Per student");
+    dialog.AddSerializer(L"Gradebook archive", L"Everything");
+    const auto view = [&]() -> GtkWidget* {
+        return Top() == nullptr ? nullptr : pagedialogs::FindIn(GTK_WIDGET(Top()), [](GtkWidget* widget) {
+            return GTK_IS_TREE_VIEW(widget);
+        });
+    };
+    // A click on a row as a person makes it, Control held to take it back.
+    const auto clickRow = [&](int index, bool control) {
+        GtkTreeView* tree = GTK_TREE_VIEW(view());
+        GtkTreePath* path = gtk_tree_path_new_from_indices(index, -1);
+        GdkRectangle cell{};
+        gtk_tree_view_get_cell_area(tree, path, nullptr, &cell);
+        gtk_tree_path_free(path);
+        int x = 0, y = 0;
+        gdk_window_get_origin(gtk_tree_view_get_bin_window(tree), &x, &y);
+        return yoreltest::Xdotool(yoreltest::MoveArguments(GdkPoint{x + 20, y + cell.y + cell.height / 2}) +
+                                  (control ? " sleep 0.05 keydown ctrl click 1 keyup ctrl" : " sleep 0.05 click 1"));
+    };
+    Script script;
+    Then(script, "shown", [&] { return Shown() && view() != nullptr; }, [&] {
+        EXPECT_EQ(Box(L"TEXT_DESCRIPTION"), L"Per student");
+        EXPECT_TRUE(Enabled(L"BUTTON_OK"));
+        EXPECT_EQ(TextOf(Dialog()), Text(L"STR_EXPORT_CLASS"));
+        EXPECT_TRUE(clickRow(1, false));
+    });
+    Then(script, "second row", [&] { return Shown() && Box(L"TEXT_DESCRIPTION") == L"Everything"; }, [&] {
+        Screenshot("gradebook_select_serializer_dialog.png");
+        EXPECT_TRUE(Enabled(L"BUTTON_OK"));
+        EXPECT_TRUE(clickRow(1, true));
+    });
+    // Nothing selected: no description, OK greyed.
+    Then(script, "none", [&] { return Shown() && Box(L"TEXT_DESCRIPTION").empty(); }, [&] {
+        EXPECT_FALSE(Enabled(L"BUTTON_OK"));
+        EXPECT_TRUE(clickRow(1, false));
+    });
+    Then(script, "again", [&] { return Shown() && Enabled(L"BUTTON_OK"); }, [&] {
+        EXPECT_EQ(Box(L"TEXT_DESCRIPTION"), L"Everything");
+        EXPECT_TRUE(ClickButton(Narrow(Text(L"STR_OK"))));
+    });
+    EXPECT_EQ(Run(dialog, script), YWS_RESULT_OK);
+    EXPECT_EQ(dialog.GetSelectedName(), L"Gradebook archive");
+    EXPECT_EQ(dialog.GetRows().size(), 2u);
+
+    // Cancel: no name.
+    YSASelectSerializerDlg cancelled;
+    cancelled.AddSerializer(L"Student list", L"All students");
+    Script cancelling;
+    Then(cancelling, "shown", [&] { return Shown(); }, [&] {
+        EXPECT_TRUE(ClickButton(Narrow(Text(L"STR_DIALOG_CANCEL"))));
+    });
+    EXPECT_EQ(Run(cancelled, cancelling), YWS_RESULT_CANCEL);
+    EXPECT_EQ(cancelled.GetSelectedName(), L"");
 }
 
 YOS_SYSTEM_TIME Day(int year, int month, int day)

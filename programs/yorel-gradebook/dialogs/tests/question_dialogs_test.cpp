@@ -318,6 +318,42 @@ TEST_F(QuestionDialogTest, TypedAnswersAreTheNonEmptyLinesAsTyped)
     EXPECT_EQ(few.GetAnswers(), (Texts{L"1", L"2"}));
 }
 
+// The typed question's text box takes 500 characters: a longer stored text
+// shows cut and comes back whole when the box is left alone; typing stops
+// at the 500th character.
+TEST_F(QuestionDialogTest, TheTypedQuestionsTextBoxStopsAt500Characters)
+{
+    const std::wstring stored(600, L'x');
+    YSAAlphanumericQuestionDlg longer(EditTitle().c_str(), YVM_QUESTION_ALPHA);
+    longer.SetQuestionText(stored);
+    Script script;
+    Then(script, "shown", [&] { return Shown(); }, [&] {
+        EXPECT_EQ(Box(L"EDIT_QUESTION"), std::wstring(500, L'x'));
+        EXPECT_TRUE(ClickButton("OK"));
+    });
+    EXPECT_EQ(Run(longer, script), YWS_RESULT_OK);
+    EXPECT_EQ(longer.GetQuestionText(), stored) << "left alone, the stored text comes back whole";
+
+    YSAAlphanumericQuestionDlg typed(EditTitle().c_str(), YVM_QUESTION_ALPHA);
+    typed.SetQuestionText(std::wstring(498, L'y'));
+    Script typing;
+    Then(typing, "shown", [&] { return Shown(); }, [&] {
+        GtkWidget* box = Widget(L"EDIT_QUESTION");
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(ClickAt(box));
+        EXPECT_TRUE(yoreltest::Xdotool("key --clearmodifiers ctrl+End type --delay 40 -- 'abcd'"));
+    });
+    const std::wstring full = std::wstring(498, L'y') + L"ab";
+    Then(typing, "full", [&] { return Shown() && Box(L"EDIT_QUESTION").size() == 500; }, [&] {
+        // The last keys found the box full.
+        yoreltest::PumpFor(std::chrono::milliseconds(300));
+        EXPECT_EQ(Box(L"EDIT_QUESTION"), full);
+        EXPECT_TRUE(ClickButton("OK"));
+    });
+    EXPECT_EQ(Run(typed, typing), YWS_RESULT_OK);
+    EXPECT_EQ(typed.GetQuestionText(), full);
+}
+
 // ---- grading dialog ---------------------------------------------------------
 
 YDKPtr<YVMManager> Model()
@@ -483,6 +519,64 @@ TEST_F(GradingDialogTest, AnEssaysSliderAndScoreBoxFollowEachOther)
                                     std::to_string(essay->GetID())),
               "21")
         << "the stored time goes back";
+}
+
+// A person drags the essay's slider to its right end with the pointer: the
+// score box follows and OK stores the whole weight.
+TEST_F(GradingDialogTest, TheSliderDraggedByThePointerSetsTheScore)
+{
+    YDKPtr<YVMStudent> dan = NewStudent(L"Dan", L"Drag");
+    YDKPtr<YVMQuestion> essay = NewQuestion(YVM_QUESTION_ESSAY, {}, 0, 5, 1);
+    ASSERT_TRUE(essay->SetTextResponse(dan, Strings({L"Words"}), 22));
+    m_title = "Edit Responses";
+    YSAAlphanumericResponseDlg dialog(L"Edit Responses", {essay}, {dan}, L"Q1: Essay");
+    const auto scale = [&]() -> GtkWidget* {
+        return Top() == nullptr ? nullptr
+                                : pagedialogs::FindIn(GTK_WIDGET(Top()), [](GtkWidget* w) { return GTK_IS_SCALE(w); });
+    };
+    Script script;
+    Then(script, "shown", [&] { return Shown() && scale() != nullptr; }, [&] {
+        EXPECT_EQ(Box(L"EDIT_SCORE"), L"0.00");
+        const GdkRectangle at = yoreltest::ScreenRect(scale());
+        const int y = at.y + at.height / 2;
+        // From the knob at the left end past the right end, then released.
+        EXPECT_TRUE(yoreltest::Xdotool(yoreltest::MoveArguments(GdkPoint{at.x + 6, y}) + " sleep 0.1 mousedown 1" +
+                                       " sleep 0.1 " + yoreltest::MoveArguments(GdkPoint{at.x + at.width / 2, y}) +
+                                       " sleep 0.1 " + yoreltest::MoveArguments(GdkPoint{at.x + at.width + 20, y}) +
+                                       " sleep 0.1 mouseup 1"));
+    });
+    Then(script, "dragged", Reads(L"EDIT_SCORE", L"5.00"), [&] {
+        Screenshot("gradebook_grading_dialog_slider.png");
+        EXPECT_TRUE(ClickButton("OK"));
+    });
+    EXPECT_EQ(Run(dialog, script), YWS_RESULT_OK);
+    float score = 0, possible = 0;
+    ASSERT_TRUE(essay->GetStudentScore(dan, &score, &possible));
+    EXPECT_FLOAT_EQ(score, 5);
+}
+
+// OK on a two-bit response nobody touched writes nothing: both bits and the
+// stored time stay.
+TEST_F(GradingDialogTest, OkOnAnUntouchedTwoBitResponseWritesNothing)
+{
+    YDKPtr<YVMStudent> tia = NewStudent(L"Tia", L"Two");
+    YDKPtr<YVMQuestion> multiple = NewQuestion(YVM_QUESTION_MULTIPLE_ANSWER, {L"a", L"b", L"c"}, 0x03, 2);
+    ASSERT_TRUE(multiple->SetResponse(tia, 0x05, 44));
+    const std::string before = Snapshot();
+    m_title = "Edit Responses";
+    YSAAlphanumericResponseDlg dialog(L"Edit Responses", {multiple}, {tia}, L"Q1");
+    Script script;
+    Then(script, "shown", [&] { return Shown(); }, [&] {
+        EXPECT_EQ(Checked(L"BUTTON_RESPONSE_1"), 1u);
+        EXPECT_EQ(Checked(L"BUTTON_RESPONSE_2"), 0u);
+        EXPECT_EQ(Checked(L"BUTTON_RESPONSE_3"), 1u);
+        EXPECT_TRUE(ClickButton("OK"));
+    });
+    EXPECT_EQ(Run(dialog, script), YWS_RESULT_OK);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(gradebooktest::Stored("SELECT Response || ':' || ResponseTime FROM QUESTION_RESPONSE WHERE QuestionID = " +
+                                    std::to_string(multiple->GetID())),
+              "5:44");
 }
 
 TEST_F(GradingDialogTest, NextSavesAChangedPairAndMultipleAnswersKeepEveryBit)

@@ -16,7 +16,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
@@ -149,6 +151,20 @@ inline size_t LogCount(const std::string& text)
         if (each.find(text) != std::string::npos)
             ++count;
     return count;
+}
+
+// Devices of a class join one after another, as a class does: the servers
+// take 20 new connections a second from one address, and the class's
+// devices in these tests all come from 127.0.0.1.
+inline void PaceJoin()
+{
+    static std::mutex lock;
+    static std::chrono::steady_clock::time_point last;
+    std::lock_guard<std::mutex> guard(lock);
+    const auto next = last + std::chrono::milliseconds(55);
+    if (std::chrono::steady_clock::now() < next)
+        std::this_thread::sleep_until(next);
+    last = std::chrono::steady_clock::now();
 }
 
 // A loopback socket to the port, from the source address when given; -1

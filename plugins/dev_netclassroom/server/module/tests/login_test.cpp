@@ -12,6 +12,7 @@
 
 #include <boost/asio/executor_work_guard.hpp>
 
+#include "ClassTestSupport.h"
 #include "ClientTestSupport.h"
 #include "ModuleTestSupport.h"
 #include "YMPManagementMessages.h"
@@ -103,6 +104,10 @@ public:
         return m_protocol->Send(YMP_PROTOCOL_MANAGEMENT,
                                 boost::make_shared<YMPAuthenticationMsg>(deviceId, deviceId, "1", "1", teacher,
                                                                          className, code));
+    }
+    bool Send(const YMPMessagePtr& message)
+    {
+        return m_protocol->Send(YMP_PROTOCOL_MANAGEMENT, message);
     }
     bool Choose(const std::string& id)
     {
@@ -201,6 +206,21 @@ protected:
         EXPECT_TRUE(loop.Invoke([&] {
             service->SetDeviceInfo("Teacher tablet", web ? "tablet-web" : "tablet-tcp", 1, "1");
             return service->Connect("127.0.0.1", port, true, "", code);
+        }));
+        m_services.push_back(service);
+        return service;
+    }
+    // A device's management service joining as a student of the named class.
+    boost::shared_ptr<YMPManagementServiceImpl> JoinStudent(bool web, const std::string& id,
+                                                             const std::string& className, const std::string& code,
+                                                             clienttest::Reports& reports)
+    {
+        auto service = clienttest::MakeService(loop, web);
+        reports.Watch(*service, loop.Id());
+        const std::string port = std::to_string(Port(web ? 1 : 0));
+        EXPECT_TRUE(loop.Invoke([&] {
+            service->SetDeviceInfo(id, id, 1, "1");
+            return service->Connect("127.0.0.1", port, false, className, code);
         }));
         m_services.push_back(service);
         return service;
@@ -320,6 +340,19 @@ TEST_F(ClassroomLogin, AValidatedConnectionWithoutAuthenticationEndsAfterThirtyS
     EXPECT_TRUE(Eventually([&] { return probe->GetPendingCount(0) == 0; }));
 }
 
+TEST_F(ClassroomLogin, TheLoginDeadlineIsWatchedWhileNothingArrives)
+{
+    YNDNetworkDeviceManagerProbe* probe = LoginProbe();
+    ThinDevice silent("127.0.0.8");
+    ASSERT_TRUE(silent.Validated());
+    ASSERT_TRUE(Eventually([&] { return probe->GetPendingCount(0) == 1; }));
+    // No message and no probe call: the connection's own timer ends it.
+    MoveClock(std::chrono::seconds(31));
+    EXPECT_TRUE(silent.WaitClosed());
+    EXPECT_EQ(silent.Lines(), (std::vector<std::string>{"shutdown 1025"}));
+    EXPECT_TRUE(Eventually([&] { return probe->GetPendingCount(0) == 0; }));
+}
+
 TEST_F(ClassroomLogin, AStopEndsItsKindsTeacherAndKeepsTheOther)
 {
     YDKPtr<YNDNetworkDeviceManager> manager = Manager();
@@ -373,37 +406,6 @@ TEST_F(ClassroomLogin, AStopEndsItsKindsTeacherAndKeepsTheOther)
 
 // ---- students of the active class
 
-YDKPtr<YVMManager> Model()
-{
-    YDKPtr<YVMManager> model;
-    g_oRoot->GetInterface(IID_YVMManager, reinterpret_cast<void**>(model.Receive()));
-    return model;
-}
-
-YDKPtr<YVMClass> MakeClass(const wchar_t* name, bool hidden, const wchar_t* code,
-                           const std::vector<const wchar_t*>& students)
-{
-    YDKPtr<YVMManager> model = Model();
-    YDKPtr<YVMClass> made;
-    EXPECT_TRUE(model->CreateClass(name, hidden ? 1 : 0, &made));
-    if (made.IsNull())
-        return made;
-    EXPECT_TRUE(made->SetPassword(code));
-    for (const wchar_t* first : students)
-    {
-        YDKPtr<YVMStudent> student;
-        EXPECT_TRUE(model->CreateStudent(first, nullptr, nullptr, hidden ? 1 : 0, &student));
-        EXPECT_TRUE(made->AddStudent(student));
-    }
-    return made;
-}
-
-bool Activate(const YDKPtr<YVMClass>& chosen)
-{
-    Model()->SetActiveClass(chosen);
-    return Eventually([&] { return LoginProbe()->GetActiveClassId() == chosen->GetID(); });
-}
-
 std::string ClassCode(const YDKPtr<YVMClass>& owner)
 {
     YDKPtr<YOSString> code;
@@ -414,30 +416,6 @@ uint32_t StudentCount(const YDKPtr<YVMClass>& owner)
 {
     YDKPtr<YOSList> list;
     return owner->GetStudents(&list) && !list.IsNull() ? list->GetCount() : 0;
-}
-
-int32_t RowOf(const YDKPtr<YVMClass>& owner, const std::wstring& first)
-{
-    YDKPtr<YOSList> list;
-    if (!owner->GetStudents(&list) || list.IsNull())
-        return -1;
-    for (const YDKPtr<YVMStudent>& student : YDKInterfacesOf<YVMStudent>(list, IID_YVMStudent))
-    {
-        YDKPtr<YOSString> name;
-        if (student->GetFirstName(&name) && !name.IsNull() && first == name->GetBuffer())
-            return student->GetID();
-    }
-    return -1;
-}
-
-int32_t AttendanceToday(const YDKPtr<YVMClass>& owner, int32_t row)
-{
-    YDKPtr<YVMStudent> student;
-    int32_t value = -1;
-    if (!Model()->GetStudent(row, &student) || student.IsNull() ||
-        !student->GetAttendance(g_oSystem->GetLocalTime(), owner, &value))
-        return 0;
-    return value;
 }
 
 TEST_F(ClassroomLogin, StudentsOfTheActiveClassPickThemselvesOnceAndAreMarkedPresent)
@@ -552,6 +530,85 @@ TEST_F(ClassroomLogin, StudentsOfTheActiveClassPickThemselvesOnceAndAreMarkedPre
     EXPECT_EQ(probe->GetDeviceCount(0, false) + probe->GetDeviceCount(1, false), 0u);
 }
 
+TEST_F(ClassroomLogin, AStopSendsObedientStudentsAndTheTeacher0x407AndReturnsWhenTheLastDrops)
+{
+    YDKPtr<YNDNetworkDeviceManager> manager = Manager();
+    YNDNetworkDeviceManagerProbe* probe = LoginProbe();
+    YDKPtr<YVMClass> period = MakeClass(L"Period 7", false, L"7007", {L"Dora", L"Emil"});
+    ASSERT_FALSE(period.IsNull());
+    ASSERT_TRUE(Activate(period));
+    clienttest::Reports teacher, dora, emil;
+    Join(false, TeacherCode(), teacher);
+    JoinStudent(false, "pupil-dora", "Period 7", "7007", dora);
+    JoinStudent(false, "pupil-emil", "Period 7", "7007", emil);
+    ASSERT_TRUE(WaitLast(teacher, "role 2"));
+    ASSERT_TRUE(Eventually([&] { return probe->GetDeviceCount(0, false) == 2; }));
+    const size_t timeouts = LogCount("Timeout occurred");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(manager->StopService(0));
+    // All three obey, so the stop ends with the last drop, well before the 5 s wait.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    for (clienttest::Reports* each : {&teacher, &dora, &emil})
+        EXPECT_TRUE(WaitLast(*each, "status 1 1031 0"));
+    EXPECT_EQ(LogCount("Timeout occurred"), timeouts);
+    EXPECT_TRUE(NoDevices());
+    EXPECT_EQ(probe->GetClaimCount(), 0u);
+    ASSERT_TRUE(manager->StartService(0));
+}
+
+TEST_F(ClassroomLogin, TheAppStateIsStoredAndLoggedBeforeAnyTabletDevice)
+{
+    YNDNetworkDeviceManagerProbe* probe = LoginProbe();
+    ThinDevice device("127.0.0.10");
+    ASSERT_TRUE(device.Validated());
+    ASSERT_TRUE(device.Authenticate(true, TeacherCode(), "", "thin-state"));
+    ASSERT_TRUE(device.WaitLines(1));
+    ASSERT_EQ(device.Lines(), (std::vector<std::string>{"role 2 512"}));
+    EXPECT_EQ(probe->GetAppState("thin-state"), 0);
+    const size_t lines = LogCount("Application state: Background");
+    ASSERT_TRUE(device.Send(boost::make_shared<YMPAppStateMsg>(YMP_APP_BACKGROUND)));
+    EXPECT_TRUE(Eventually([&] { return probe->GetAppState("thin-state") == 1; }));
+    EXPECT_TRUE(Eventually([&] { return LogCount("Application state: Background") == lines + 1; }));
+    ASSERT_TRUE(device.Send(boost::make_shared<YMPAppStateMsg>(YMP_APP_FOREGROUND)));
+    EXPECT_TRUE(Eventually([&] { return probe->GetAppState("thin-state") == 0; }));
+    EXPECT_EQ(probe->GetAppState("no-such-device"), -1);
+}
+
+TEST_F(ClassroomLogin, NoLogLineShowsATeachersOrAClasssCode)
+{
+    YDKPtr<YVMClass> period = MakeClass(L"Period 5", false, L"Qx5vLm2k", {L"Fynn"});
+    ASSERT_FALSE(period.IsNull());
+    ASSERT_TRUE(Activate(period));
+    const std::string classCode = ClassCode(period);
+    ASSERT_EQ(classCode, "Qx5vLm2k");
+    std::string wrongClassCode = classCode;
+    wrongClassCode[0] = 'R';
+    // Right and wrong codes of both roles, accepted, refused and cut off.
+    EXPECT_EQ(Attempt("127.0.0.11", true, TeacherCode()), (std::vector<std::string>{"role 2 512"}));
+    EXPECT_EQ(Attempt("127.0.0.11", true, WrongCode()), (std::vector<std::string>{"role 0 1056"}));
+    {
+        ThinDevice pupil("127.0.0.12");
+        ASSERT_TRUE(pupil.Validated());
+        ASSERT_TRUE(pupil.Authenticate(false, classCode, "Period 5", "pupil-fynn"));
+        ASSERT_TRUE(pupil.WaitLines(2));
+        EXPECT_EQ(pupil.Lines()[0], "role 1 512");
+    }
+    {
+        ThinDevice guesser("127.0.0.12");
+        ASSERT_TRUE(guesser.Validated());
+        ASSERT_TRUE(guesser.Authenticate(false, wrongClassCode, "Period 5", "pupil-guess"));
+        ASSERT_TRUE(guesser.WaitLines(1));
+        EXPECT_EQ(guesser.Lines(), (std::vector<std::string>{"role 0 1056"}));
+    }
+    ASSERT_TRUE(Eventually(NoDevices));
+    const std::vector<std::string> secrets = {TeacherCode(), WrongCode(), classCode, wrongClassCode};
+    const std::vector<std::string> texts = LogTexts();
+    EXPECT_GT(texts.size(), 0u);
+    for (const std::string& text : texts)
+        for (const std::string& secret : secrets)
+            EXPECT_EQ(text.find(secret), std::string::npos) << text;
+}
+
 TEST_F(ClassroomLogin, AHiddenClassHandsEachAcceptedDeviceItsOwnStudent)
 {
     YDKPtr<YVMClass> hidden = MakeClass(L"Anonymous", true, L"2468", {L"1", L"2", L"3"});
@@ -598,4 +655,5 @@ TEST_F(ClassroomLogin, AHiddenClassHandsEachAcceptedDeviceItsOwnStudent)
     ASSERT_TRUE(fresh.WaitLines(2));
     EXPECT_EQ(fresh.Lines()[1], "class Anonymous 1=" + std::to_string(RowOf(hidden, L"1")));
 }
+
 } // namespace

@@ -472,8 +472,14 @@ TEST_F(ClassroomConnections, Beyond64FromOneAddressOr256InAllAreClosedAtAccept)
 {
     const std::vector<uint8_t> handshake = ClientHandshake(mobileprotocol::DEVICE_ANDROID_PAD);
     const size_t exceeded = LogCount("Max Connections Exceeded");
+    // Past the first 20, an address may open 20 connections a second.
+    auto paced = [](int n) {
+        if (n >= 19)
+            std::this_thread::sleep_for(std::chrono::milliseconds(55));
+    };
     for (int n = 0; n < 64; ++n)
     {
+        paced(n);
         const int fd = Open("127.0.0.2");
         ASSERT_GE(fd, 0);
         ASSERT_TRUE(SendAll(fd, handshake));
@@ -486,6 +492,7 @@ TEST_F(ClassroomConnections, Beyond64FromOneAddressOr256InAllAreClosedAtAccept)
     for (const char* source : {"127.0.0.3", "127.0.0.4", "127.0.0.5"})
         for (int n = 0; n < 64; ++n)
         {
+            paced(n);
             const int fd = Open(source);
             ASSERT_GE(fd, 0);
             ASSERT_TRUE(SendAll(fd, handshake));
@@ -495,7 +502,8 @@ TEST_F(ClassroomConnections, Beyond64FromOneAddressOr256InAllAreClosedAtAccept)
     ASSERT_GE(last, 0);
     EXPECT_TRUE(ClosedByServer(last));
     EXPECT_EQ(Pending(0), 256u);
-    EXPECT_EQ(LogCount("Max Connections Exceeded"), exceeded + 2);
+    // 127.0.0.2's refusal came past its ten connection lines a minute.
+    EXPECT_EQ(LogCount("Max Connections Exceeded"), exceeded + 1);
     // The others go on: the first is still open.
     pollfd first = {m_sockets[0], POLLIN, 0};
     char byte = 0;

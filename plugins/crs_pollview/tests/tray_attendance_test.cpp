@@ -1,0 +1,130 @@
+// The vote view in the staged system program: another program's
+// "bus:attendance" launch with the vote toolbar's word shows the class
+// window the module made hidden at start, Escape hides it again; the
+// "bus:settings" launch with the vote toolbar's word shows the settings
+// window on the vote page.
+#include <gtest/gtest.h>
+
+#include <gdk/gdk.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+
+#include "ProcessPeer.h"
+#include "ServiceTestSupport.h"
+#include "TrayTestSupport.h"
+#include "YOSApplication.h"
+#include "YorelTestSupport.h"
+
+namespace
+{
+using yoreltest::ProcessPeer;
+using yoreltest::TestInstallation;
+
+// The first visible window of that exact title, or empty.
+std::string VisibleWindow(const std::string& title)
+{
+    std::string window =
+        servicetest::CommandOutput("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
+    return window.substr(0, window.find('\n'));
+}
+
+// Launches the program by its name with the word, as the vote toolbar does;
+// false when there is no such program.
+bool Launch(YOSApplicationManager* applications, const wchar_t* name, const wchar_t* word)
+{
+    YDKPtr<YOSApplication> application;
+    YDKPtr<YOSApplicationInstance> instance;
+    if (!applications->FindApplication(name, &application) || application.IsNull())
+    {
+        ADD_FAILURE() << "no application " << std::string(name, name + std::wcslen(name));
+        return false;
+    }
+    // Not a program instance of its own: the started system program hands
+    // the word on and ends, so Launch has no instance to give back.
+    application->Launch(word, &instance);
+    return true;
+}
+
+TEST(VoteViewSystemProgram, TheAttendanceWordShowsTheClassWindowAndTheSettingsWordTheVotePage)
+{
+    gdk_init_check(nullptr, nullptr);
+    const std::string savedHome = std::getenv("HOME");
+    const std::string home = savedHome + "/vote-view-tray-home";
+    ::mkdir(home.c_str(), 0700);
+    ::setenv("HOME", home.c_str(), 1);
+    yoreltest::AdoptedPrograms adopted;
+    const traytest::LogMark mark;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        ProcessPeer tray((installation.Dir() + "/yorel-tray").c_str(), {});
+        ASSERT_TRUE(mark.WaitForText("The tray menu holds", YOS_LOG_STATUS));
+        // Made hidden at start.
+        EXPECT_TRUE(VisibleWindow("Attendance").empty());
+        {
+            yoreltest::TestCore client("en_US.UTF-8", 2);
+            YDKPtr<YOSApplicationManager> applications = client.Get<YOSApplicationManager>();
+            ASSERT_FALSE(applications.IsNull());
+            ASSERT_TRUE(Launch(applications, L"bus:attendance", L"\"<COMMAND NAME=\"YVM_ATTENDANCE\" />\""));
+            std::string window;
+            ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("Attendance")).empty(); },
+                                           std::chrono::seconds(60)));
+            yoreltest::WaitFor([] { return false; }, std::chrono::seconds(1));
+            EXPECT_TRUE(traytest::KeepScreenshot("class_window_in_system_program.png"));
+            int x = 0, y = 0, width = 0, height = 0;
+            std::sscanf(servicetest::CommandOutput("xdotool getwindowgeometry --shell " + window).c_str(),
+                        "WINDOW=%*d\nX=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &x, &y, &width, &height);
+            // A double click on the first tile (the anonymous class) starts
+            // it: the students show with the mobile students' panel, whose
+            // code carries the classroom server's real port while it runs.
+            servicetest::CommandOutput("xdotool mousemove " + std::to_string(x + width / 2) + " " +
+                                       std::to_string(y + 120) + " click --repeat 2 --delay 80 1 2>/dev/null");
+            std::string code;
+            // The panel polls once a second.
+            yoreltest::WaitFor([] { return false; }, std::chrono::seconds(3));
+            yoreltest::WaitFor(
+                [&] {
+                    if (!traytest::KeepScreenshot("class_started_in_system_program.png"))
+                        return false;
+                    code = servicetest::CommandOutput("zbarimg --quiet --raw '" + std::string(TRAY_SCREENSHOTS) +
+                                                      "/class_started_in_system_program.png' 2>/dev/null");
+                    return code.rfind("yorel://", 0) == 0;
+                },
+                std::chrono::seconds(30));
+            EXPECT_EQ(code.rfind("yorel://", 0), 0u) << "no code in the started class's panel: " << code;
+            // Either the server's addresses, port and the class's code, or
+            // the bare scheme while the mobile service is off.
+            if (code.size() > std::string("yorel://\n").size())
+            {
+                EXPECT_NE(code.find(':', 8), std::string::npos) << code;
+            }
+            // A click into the list, then Escape, as a person does it, hides
+            // the window again.
+            servicetest::CommandOutput("xdotool mousemove " + std::to_string(x + width / 4) + " " +
+                                       std::to_string(y + height / 2) + " click 1 2>/dev/null");
+            yoreltest::WaitFor([] { return false; }, std::chrono::milliseconds(500));
+            servicetest::CommandOutput("xdotool key Escape 2>/dev/null");
+            EXPECT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("Attendance").empty(); },
+                                           std::chrono::seconds(30)));
+
+            ASSERT_TRUE(Launch(applications, L"bus:settings", L"\"<SETTINGS PROPERTY_VOTE_SETTINGS_WINDOW>\""));
+            EXPECT_TRUE(yoreltest::WaitFor([] { return !VisibleWindow("Settings").empty(); },
+                                           std::chrono::seconds(60)));
+        }
+        yoreltest::WaitFor([] { return false; }, std::chrono::seconds(1));
+        EXPECT_TRUE(traytest::KeepScreenshot("vote_page_in_system_program.png"));
+        EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_ERROR), "has no page 'PROPERTY_VOTE_SETTINGS_WINDOW'"));
+        EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_ERROR), "The class window cannot be made"));
+        EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_ERROR), "timer cannot be made"));
+
+        ProcessPeer shutdown((installation.Dir() + "/yorel-tray").c_str(), {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
+        EXPECT_EQ(shutdown.WaitExit(std::chrono::seconds(20)), 0);
+        EXPECT_EQ(tray.WaitExit(std::chrono::seconds(60)), 0);
+    }
+    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
+    ::setenv("HOME", savedHome.c_str(), 1);
+}
+} // namespace

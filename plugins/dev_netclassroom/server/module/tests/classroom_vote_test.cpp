@@ -1,0 +1,807 @@
+// A class of student devices answering an assessment through the classroom
+// server in the host process: students log in over TCP and WebSocket on
+// loopback, pick themselves, and the vote layer's own master device starts,
+// collects and stops the assessment; some devices drop and come back. A
+// whole class logging in at once and ended by a class change, twenty times,
+// leaves the host's tables, threads and descriptors as they were.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <future>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <boost/make_shared.hpp>
+
+#include "ClassTestSupport.h"
+#include "HostileTestSupport.h"
+#include "ProcessPeer.h"
+#include "VoteDeviceTestSupport.h"
+#include "YDKGlobals.h"
+#include "YMPClient.h"
+#include "YMPManagementMessages.h"
+#include "YMPProtocolHandlers.h"
+#include "YMPVoteMessages.h"
+#include "YMPWebClient.h"
+#include "YVDDevices.h"
+#include "YVDEventPosters.h"
+
+// The hostile clients' case bounds the host's growth in memory: under the
+// address sanitizer the quarantine of freed blocks is kept small, so that
+// the growth measures what the servers hold rather than what was freed.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
+{
+    return "quarantine_size_mb=16:thread_local_quarantine_size_kb=256:allocator_release_to_os_interval_ms=100";
+}
+
+namespace
+{
+using namespace ndtest;
+
+constexpr uint32_t kNetworkVoteProduct = 0x01060001;
+
+// A student's device with the management and vote protocols, over either
+// transport.
+class VoteStudent
+{
+public:
+    VoteStudent(bool web, const std::string& deviceId) : m_deviceId(deviceId)
+    {
+        if (web)
+            m_client = boost::make_shared<YMPWebClient>();
+        else
+            m_client = boost::make_shared<YMPTCPClient>();
+        PaceJoin();
+        std::promise<bool> connected;
+        auto done = connected.get_future();
+        const bool started =
+            m_client->Connect("127.0.0.1", std::to_string(Port(web ? 1 : 0)),
+                              [this, &connected](boost::shared_ptr<YMPConnection> connection,
+                                                 const boost::system::error_code& error) {
+                                  if (error || !connection)
+                                  {
+                                      connected.set_value(false);
+                                      return;
+                                  }
+                                  Attach(connection);
+                                  connected.set_value(true);
+                              });
+        m_bConnected = started && done.wait_for(std::chrono::seconds(30)) == std::future_status::ready && done.get();
+    }
+    ~VoteStudent()
+    {
+        Close();
+        // The client's thread runs the slots: it ends before the members.
+        m_client.reset();
+    }
+
+    void Close()
+    {
+        m_slots.clear();
+        if (m_protocol)
+            m_protocol->Close();
+        m_protocol.reset();
+    }
+    bool Join(const std::string& classCode, int32_t row)
+    {
+        if (!m_bConnected || !Eventually([&] { return m_protocol->GetState() == 4; }))
+            return false;
+        m_protocol->Send(YMP_PROTOCOL_MANAGEMENT, boost::make_shared<YMPAuthenticationMsg>(
+                                                      m_deviceId, m_deviceId, "1", "1", false, "", classCode));
+        if (!Eventually([&] { return m_bListed.load(); }))
+            return false;
+        m_protocol->Send(YMP_PROTOCOL_MANAGEMENT,
+                         boost::make_shared<YMPStudentMessage>("", 0, "", std::to_string(row)));
+        return Eventually([&] { return m_nAck.load() == 512; });
+    }
+    bool Teach(const std::string& teacherCode)
+    {
+        if (!m_bConnected || !Eventually([&] { return m_protocol->GetState() == 4; }))
+            return false;
+        m_protocol->Send(YMP_PROTOCOL_MANAGEMENT, boost::make_shared<YMPAuthenticationMsg>(
+                                                      m_deviceId, m_deviceId, "1", "1", true, "", teacherCode));
+        return Eventually([&] { return m_nRole.load() == YMP_ROLE_TEACHER; });
+    }
+    int Shutdown() const { return m_nShutdown.load(); }
+    bool Answer(int16_t number, const YMPVoteResponseList& responses)
+    {
+        auto list = boost::make_shared<YMPVoteResponseList>(responses);
+        return m_protocol->Send(YMP_PROTOCOL_VOTE, boost::make_shared<YMPVoteVoterDataV2>(number, list, 9));
+    }
+    bool Choice(int16_t number, char response)
+    {
+        return Answer(number, {boost::make_shared<YMPVoteResponseElement>(response)});
+    }
+    bool Text(int16_t number, const std::string& text)
+    {
+        return Answer(number, {boost::make_shared<YMPVoteResponseElement>(text)});
+    }
+    bool Submit(int16_t number)
+    {
+        return m_protocol->Send(YMP_PROTOCOL_VOTE,
+                                boost::make_shared<YMPVoteVoterDataV2>(number, YMP_VOTER_SUBMIT, 9));
+    }
+    std::vector<YMPMessagePtr> Votes()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_votes;
+    }
+    bool HasVote(int16_t type)
+    {
+        for (const YMPMessagePtr& message : Votes())
+            if (message->GetMessageType() == type)
+                return true;
+        return false;
+    }
+    boost::shared_ptr<YMPVoteDefineAssessmentV2> Definition()
+    {
+        for (const YMPMessagePtr& message : Votes())
+            if (auto define = boost::dynamic_pointer_cast<YMPVoteDefineAssessmentV2>(message))
+                return define;
+        return nullptr;
+    }
+
+private:
+    void Attach(const boost::shared_ptr<YMPConnection>& connection)
+    {
+        m_protocol = boost::make_shared<YMPProtocol>(connection);
+        m_protocol->AddProtocolHandler(YMPCreateProtocolHandler(YMP_PROTOCOL_MANAGEMENT, 0));
+        m_protocol->AddProtocolHandler(YMPCreateProtocolHandler(YMP_PROTOCOL_VOTE, 0));
+        m_protocol->SetDeviceType(mobileprotocol::DEVICE_IPAD);
+        m_slots.emplace_back(m_protocol->ConnectMessageReceived(
+            YMP_PROTOCOL_MANAGEMENT, [this](YMPProtocolPtr from, YMPMessagePtr message) {
+                if (boost::dynamic_pointer_cast<YMPClassroomMessage>(message))
+                    m_bListed = true;
+                else if (auto role = boost::dynamic_pointer_cast<YMPRoleIdentityMsg>(message))
+                    m_nRole = role->GetRole();
+                else if (auto ack = boost::dynamic_pointer_cast<YMPStudentAckMessage>(message))
+                    m_nAck = ack->GetErrorCode().GetErrorCode();
+                else if (auto shutdown = boost::dynamic_pointer_cast<YMPShutdownMsg>(message))
+                {
+                    m_nShutdown = shutdown->GetErrorCode().GetErrorCode();
+                    from->Close(); // as a device obeys the server
+                }
+            }));
+        m_slots.emplace_back(
+            m_protocol->ConnectMessageReceived(YMP_PROTOCOL_VOTE, [this](YMPProtocolPtr, YMPMessagePtr message) {
+                std::lock_guard<std::mutex> guard(m_lock);
+                m_votes.push_back(message);
+            }));
+        m_protocol->Start();
+    }
+
+    std::string m_deviceId;
+    boost::shared_ptr<YMPClient> m_client;
+    YMPProtocolPtr m_protocol;
+    bool m_bConnected = false;
+    std::atomic<bool> m_bListed{false};
+    std::atomic<int> m_nAck{0};
+    std::atomic<int> m_nRole{-1};
+    std::atomic<int> m_nShutdown{0};
+    std::mutex m_lock;
+    std::vector<YMPMessagePtr> m_votes;
+    std::vector<boost::signals2::scoped_connection> m_slots;
+};
+
+struct Heard
+{
+    int32_t student;
+    int32_t question;
+    int32_t response;
+    std::vector<std::wstring> texts;
+};
+
+class ResponseRecorder final : public votetest::HostedListener
+{
+public:
+    ResponseRecorder() : m_type(g_oEventFactory->RegisterEventType(&YBS_EVENT_TYPE_VOTE)) {}
+    ~ResponseRecorder() override { StopAll(); }
+    void OnEvent(YOSEvent* event) override
+    {
+        const YOS_EVENT_ID id = event->GetCode();
+        if (YOSEventTypeNumber(id) != m_type || YOSEventGroup(id) != YVD_GROUP_ASSESSMENT ||
+            YOSEventCode(id) != YVD_CODE_RESPONSE)
+            return;
+        YVDResponse* response = YVDEventResponse(event->GetData());
+        if (response == nullptr)
+            return;
+        Heard heard{response->GetStudentID(), response->GetQuestionID(), response->GetResponse(), {}};
+        YDKPtr<YOSArray> texts;
+        if (response->GetTexts(&texts) && !texts.IsNull())
+            for (uint32_t i = 0; i < texts->GetCount(); ++i)
+            {
+                YOSInterface* item = nullptr; // borrowed
+                YDKPtr<YOSString> text;
+                if (texts->GetAt(i, &item) && item != nullptr &&
+                    item->QueryInterface(IID_YOSString, reinterpret_cast<void**>(text.Receive())))
+                    heard.texts.push_back(text->GetBuffer());
+            }
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_heard.push_back(heard);
+    }
+    std::vector<Heard> All()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_heard;
+    }
+    size_t CountOf(int32_t student)
+    {
+        size_t n = 0;
+        for (const Heard& heard : All())
+            n += heard.student == student;
+        return n;
+    }
+
+private:
+    uint32_t m_type;
+    std::mutex m_lock;
+    std::vector<Heard> m_heard;
+};
+
+template <class T> YDKPtr<T> Service(const YOSIID& id)
+{
+    YDKPtr<T> service;
+    g_oRoot->GetInterface(id, reinterpret_cast<void**>(service.Receive()));
+    return service;
+}
+
+YDKPtr<YVDQuestion> Question(YVDDeviceFactory* factory, uint32_t type, uint32_t id,
+                             const std::vector<const wchar_t*>& answers)
+{
+    YDKPtr<YVDQuestion> question;
+    EXPECT_TRUE(factory->CreateQuestion(&question));
+    question->SetType(type);
+    question->SetID(id);
+    question->SetExtraValue(1);
+    if (!answers.empty())
+    {
+        YDKPtr<YOSArray> texts;
+        g_oObjectFactory->CreateArray(&texts);
+        for (const wchar_t* answer : answers)
+        {
+            YDKPtr<YOSString> text;
+            g_oObjectFactory->CreateString(answer, &text);
+            texts->Add(text.Get());
+        }
+        question->SetAnswers(texts);
+    }
+    return question;
+}
+
+// Student i's answers to the five questions, as the device sends them and as
+// the vote layer should see them.
+char TrueFalse(int i)
+{
+    return i % 2 == 0 ? 64 : 32;
+}
+char ChoiceOf(int i)
+{
+    return static_cast<char>(1 << (i % 4));
+}
+std::string NumberOf(int i)
+{
+    return std::to_string(i) + ".5";
+}
+std::string WordOf(int i)
+{
+    return "w" + std::to_string(i);
+}
+std::string EssayOf(int i)
+{
+    return "Essay of student " + std::to_string(i) + " \xC3\xA9";
+}
+
+void AnswerFrom(VoteStudent& device, int i, int first, int last)
+{
+    for (int number = first; number <= last; ++number)
+        switch (number)
+        {
+        case 1:
+            device.Choice(1, TrueFalse(i));
+            break;
+        case 2:
+            device.Choice(2, ChoiceOf(i));
+            break;
+        case 3:
+            device.Text(3, NumberOf(i));
+            break;
+        case 4:
+            device.Text(4, WordOf(i));
+            break;
+        case 5:
+            device.Text(5, EssayOf(i));
+            break;
+        }
+}
+
+// An active class of `count` students named prefix0, prefix1...; their row
+// ids.
+std::vector<int32_t> ActiveClass(const std::wstring& name, const std::wstring& prefix, int count,
+                                 YDKPtr<YVMClass>& made)
+{
+    std::vector<std::wstring> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back(prefix + std::to_wstring(i));
+    std::vector<const wchar_t*> firsts;
+    for (const std::wstring& first : names)
+        firsts.push_back(first.c_str());
+    made = MakeClass(name.c_str(), false, L"8642", firsts);
+    std::vector<int32_t> rows;
+    if (made.IsNull() || !Activate(made))
+        return rows;
+    for (const std::wstring& first : names)
+        rows.push_back(RowOf(made, first));
+    return rows;
+}
+
+uint32_t StudentDevices()
+{
+    YNDNetworkDeviceManagerProbe* probe = ManagerProbe();
+    return probe->GetDeviceCount(0, false) + probe->GetDeviceCount(1, false);
+}
+
+const uint32_t kQuestionIds[] = {7001, 7002, 7003, 7004, 7005};
+
+// True/false, multiple choice, numeric, alphanumeric and essay, answered
+// to the end with a submit.
+YDKPtr<YVDAssessment> FiveQuestions(YVDDeviceFactory* factory)
+{
+    const uint32_t* ids = kQuestionIds;
+    YDKPtr<YVDAssessment> assessment;
+    if (!factory->CreateAssessment(&assessment) || assessment.IsNull())
+        return assessment;
+    assessment->SetOptions(0x403C00);
+    assessment->AddQuestion(Question(factory, YVD_QUESTION_TWO_KEY_1, ids[0], {}));
+    assessment->AddQuestion(Question(factory, YVD_QUESTION_CHOICE_1, ids[1], {L"a", L"b", L"c", L"d"}));
+    assessment->AddQuestion(Question(factory, YVD_QUESTION_ENTRY_1, ids[2], {L"1.5"}));
+    assessment->AddQuestion(Question(factory, YVD_QUESTION_ENTRY_2, ids[3], {}));
+    assessment->AddQuestion(Question(factory, YVD_QUESTION_ENTRY_3, ids[4], {}));
+    return assessment;
+}
+
+// Waits for the class's handsets in the vote layer and listens to them.
+bool ListenToHandsets(const YDKPtr<YVDDeviceManager>& voteDevices, int count, ResponseRecorder& recorder)
+{
+    std::vector<YDKPtr<YVDDevice>> handsets;
+    if (!Eventually([&] {
+            handsets.clear();
+            for (const YDKPtr<YVDDevice>& device : votetest::DevicesOf(voteDevices))
+                if (device->GetProductID() == kNetworkVoteProduct && device->IsAttached())
+                    handsets.push_back(device);
+            return handsets.size() == size_t(count);
+        }))
+        return false;
+    for (const YDKPtr<YVDDevice>& handset : handsets)
+        recorder.Listen(votetest::SourceOf(handset));
+    return true;
+}
+
+// Each student of `rows` (student i at row rows[i]) gave AnswerFrom's five
+// answers and a submit, each credited to its question.
+void ExpectEveryAnswer(const std::vector<Heard>& heardAll, const std::vector<int32_t>& rows)
+{
+    const int kStudents = static_cast<int>(rows.size());
+    const uint32_t* ids = kQuestionIds;
+    std::map<int32_t, int> index;
+    for (int i = 0; i < kStudents; ++i)
+        index[rows[i]] = i;
+    std::map<int32_t, std::vector<Heard>> byStudent;
+    for (const Heard& heard : heardAll)
+        byStudent[heard.student].push_back(heard);
+    ASSERT_EQ(byStudent.size(), size_t(kStudents));
+    for (const auto& entry : byStudent)
+    {
+        ASSERT_EQ(index.count(entry.first), 1u);
+        const int i = index[entry.first];
+        const std::vector<Heard>& got = entry.second;
+        ASSERT_EQ(got.size(), 6u) << i;
+        std::map<int32_t, Heard> answers;
+        for (size_t k = 0; k + 1 < got.size(); ++k)
+            answers[got[k].question] = got[k];
+        ASSERT_EQ(answers.size(), 5u) << i;
+        EXPECT_EQ(answers[ids[0]].response, i % 2 == 0 ? 1 : 2) << i;
+        EXPECT_EQ(answers[ids[1]].response, 1 << (i % 4)) << i;
+        EXPECT_EQ(answers[ids[2]].texts, std::vector<std::wstring>{YDKFromUTF8(NumberOf(i).c_str())}) << i;
+        EXPECT_EQ(answers[ids[3]].texts, std::vector<std::wstring>{YDKFromUTF8(WordOf(i).c_str())}) << i;
+        EXPECT_EQ(answers[ids[4]].texts, std::vector<std::wstring>{YDKFromUTF8(EssayOf(i).c_str())}) << i;
+        EXPECT_EQ(got.back().question, int32_t(ids[4])) << i;
+        EXPECT_EQ(got.back().response, 0x10000) << i;
+    }
+}
+
+TEST(ClassroomVote, AClassOfThirtyAnswersThroughTheServerWithDropsAndReconnects)
+{
+    constexpr int kStudents = 30;
+    YDKPtr<YVDDeviceManager> voteDevices = Service<YVDDeviceManager>(IID_YVDDeviceManager);
+    YDKPtr<YVDDeviceFactory> factory = Service<YVDDeviceFactory>(IID_YVDDeviceFactory);
+    ASSERT_FALSE(voteDevices.IsNull());
+    ASSERT_FALSE(factory.IsNull());
+    YDKPtr<YVMClass> period;
+    const std::vector<int32_t> rows = ActiveClass(L"Vote period", L"Pupil", kStudents, period);
+    ASSERT_EQ(rows.size(), size_t(kStudents));
+
+    std::vector<std::unique_ptr<VoteStudent>> devices;
+    for (int i = 0; i < kStudents; ++i)
+    {
+        devices.push_back(std::make_unique<VoteStudent>(i >= kStudents / 2, "pupil-" + std::to_string(i)));
+        ASSERT_TRUE(devices.back()->Join("8642", rows[i])) << i;
+    }
+    // Every student has a handset in the vote layer; the recorder hears them.
+    ResponseRecorder recorder;
+    ASSERT_TRUE(ListenToHandsets(voteDevices, kStudents, recorder));
+
+    YDKPtr<YVDAssessment> assessment = FiveQuestions(factory);
+    ASSERT_FALSE(assessment.IsNull());
+    YDKPtr<YVDDevice> master = votetest::DevicesOf(voteDevices).front();
+    ASSERT_TRUE(master->StartAssessment(assessment));
+    for (int i = 0; i < kStudents; ++i)
+        ASSERT_TRUE(Eventually([&] { return devices[i]->HasVote(YMP_MSG_VOTE_START_ASSESSMENT); })) << i;
+
+    // Five devices (three TCP, two WebSocket) answer two questions, drop and
+    // come back as the same students.
+    const std::set<int> dropped = {0, 1, 2, 15, 16};
+    for (int i = 0; i < kStudents; ++i)
+        AnswerFrom(*devices[i], i, 1, dropped.count(i) != 0 ? 2 : 5);
+    for (int i : dropped)
+    {
+        ASSERT_TRUE(Eventually([&] { return recorder.CountOf(rows[i]) == 2; })) << i;
+        devices[i].reset();
+    }
+    ASSERT_TRUE(Eventually([&] { return StudentDevices() == uint32_t(kStudents) - 5; }));
+    for (int i : dropped)
+    {
+        devices[i] = std::make_unique<VoteStudent>(i >= kStudents / 2, "pupil-" + std::to_string(i));
+        ASSERT_TRUE(devices[i]->Join("8642", rows[i])) << i;
+        ASSERT_TRUE(Eventually([&] { return devices[i]->HasVote(YMP_MSG_VOTE_START_ASSESSMENT); })) << i;
+        // The resumed definition carries the two answers given.
+        auto define = devices[i]->Definition();
+        ASSERT_TRUE(define);
+        YMPVoteQuestionList sent;
+        define->GetQuestions(sent);
+        ASSERT_EQ(sent.size(), 5u);
+        ASSERT_TRUE(sent[0]->GetResponses() && sent[0]->GetResponses()->size() == 1);
+        EXPECT_EQ(sent[0]->GetResponses()->front()->GetResponse(), TrueFalse(i));
+        ASSERT_TRUE(sent[1]->GetResponses() && sent[1]->GetResponses()->size() == 1);
+        EXPECT_EQ(sent[1]->GetResponses()->front()->GetResponse(), ChoiceOf(i));
+        EXPECT_TRUE(sent[2]->GetResponses()->empty());
+        AnswerFrom(*devices[i], i, 3, 5);
+    }
+    for (int i = 0; i < kStudents; ++i)
+        devices[i]->Submit(5);
+    ASSERT_TRUE(Eventually([&] { return recorder.All().size() >= size_t(6 * kStudents); }))
+        << recorder.All().size();
+
+    ExpectEveryAnswer(recorder.All(), rows);
+    ASSERT_TRUE(master->StopAssessment());
+    for (int i = 0; i < kStudents; ++i)
+        EXPECT_TRUE(Eventually([&] { return devices[i]->HasVote(YMP_MSG_VOTE_STOP_ASSESSMENT); })) << i;
+    EXPECT_EQ(recorder.All().size(), size_t(6 * kStudents));
+    recorder.StopAll();
+    devices.clear();
+    EXPECT_TRUE(Eventually([] { return StudentDevices() == 0; }));
+}
+
+TEST(ClassroomVote, AClassChangeForgetsTheStoredAnswers)
+{
+    YDKPtr<YVDDeviceManager> voteDevices = Service<YVDDeviceManager>(IID_YVDDeviceManager);
+    YDKPtr<YVDDeviceFactory> factory = Service<YVDDeviceFactory>(IID_YVDDeviceFactory);
+    YDKPtr<YVMClass> period;
+    const std::vector<int32_t> rows = ActiveClass(L"Change period", L"Mover", 2, period);
+    ASSERT_EQ(rows.size(), 2u);
+    std::vector<std::unique_ptr<VoteStudent>> devices;
+    for (int i = 0; i < 2; ++i)
+    {
+        devices.push_back(std::make_unique<VoteStudent>(i == 1, "mover-" + std::to_string(i)));
+        ASSERT_TRUE(devices.back()->Join("8642", rows[i]));
+    }
+    ASSERT_TRUE(Eventually([&] { return StudentDevices() == 2; }));
+    YDKPtr<YVDAssessment> assessment;
+    ASSERT_TRUE(factory->CreateAssessment(&assessment));
+    assessment->SetOptions(0x20000);
+    assessment->AddQuestion(Question(factory, YVD_QUESTION_TWO_KEY_1, 7101, {}));
+    assessment->AddQuestion(Question(factory, YVD_QUESTION_ENTRY_3, 7102, {}));
+    YDKPtr<YVDDevice> master = votetest::DevicesOf(voteDevices).front();
+    ASSERT_TRUE(master->StartAssessment(assessment));
+    for (auto& device : devices)
+    {
+        ASSERT_TRUE(Eventually([&] { return device->HasVote(YMP_MSG_VOTE_START_ASSESSMENT); }));
+        ASSERT_TRUE(device->Choice(1, 64));
+    }
+    // Bad answers are dropped with their lines at the server.
+    const std::string lines[] = {"PROGRAM ERROR - Invalid question index",
+                                 "PROGRAM ERROR - Invalid response for true/false or multi-choice question",
+                                 "PROGRAM ERROR - Invalid response for text question"};
+    size_t before[3];
+    for (int k = 0; k < 3; ++k)
+        before[k] = LogCount(lines[k]);
+    ASSERT_TRUE(devices[1]->Choice(3, 1));
+    ASSERT_TRUE(devices[1]->Choice(1, 3));
+    ASSERT_TRUE(devices[1]->Answer(2, {}));
+    for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(Eventually([&] { return LogCount(lines[k]) == before[k] + 1; })) << lines[k];
+
+    // Both answers are in once a resumed device is told about them.
+    devices[0].reset();
+    ASSERT_TRUE(Eventually([] { return StudentDevices() == 1; }));
+    devices[0] = std::make_unique<VoteStudent>(false, "mover-0");
+    ASSERT_TRUE(devices[0]->Join("8642", rows[0]));
+    ASSERT_TRUE(Eventually([&] { return devices[0]->Definition() != nullptr; }));
+    YMPVoteQuestionList sent;
+    devices[0]->Definition()->GetQuestions(sent);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0]->GetResponses()->size(), 1u);
+
+    // Another class and back: the students' devices end and nothing is kept.
+    YDKPtr<YVMClass> other = MakeClass(L"Other period", false, L"1", {L"Nobody"});
+    ASSERT_TRUE(Activate(other));
+    ASSERT_TRUE(Eventually([] { return StudentDevices() == 0; }));
+    devices.clear();
+    ASSERT_TRUE(Activate(period));
+    for (int i = 0; i < 2; ++i)
+    {
+        devices.push_back(std::make_unique<VoteStudent>(i == 1, "mover-" + std::to_string(i)));
+        ASSERT_TRUE(devices.back()->Join("8642", rows[i]));
+        ASSERT_TRUE(Eventually([&] { return devices.back()->Definition() != nullptr; })) << i;
+        sent.clear();
+        devices.back()->Definition()->GetQuestions(sent);
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_TRUE(sent[0]->GetResponses()->empty()) << i;
+        EXPECT_TRUE(sent[1]->GetResponses()->empty()) << i;
+    }
+    ASSERT_TRUE(master->StopAssessment());
+    devices.clear();
+    EXPECT_TRUE(Eventually([] { return StudentDevices() == 0; }));
+}
+
+// Threads and open descriptors of this (the host) process.
+size_t CountEntries(const char* folder)
+{
+    size_t count = 0;
+    if (DIR* dir = opendir(folder))
+    {
+        while (const dirent* entry = readdir(dir))
+            count += entry->d_name[0] != '.';
+        closedir(dir);
+    }
+    return count;
+}
+
+std::pair<size_t, size_t> ThreadsAndDescriptors()
+{
+    // The listing's own descriptor counts in both.
+    return {CountEntries("/proc/self/task"), CountEntries("/proc/self/fd")};
+}
+
+TEST(ClassroomVote, AWholeClassLogsInAtOnceAndAClassChangeEndsItTwentyTimesOver)
+{
+    constexpr int kStudents = 30;
+    constexpr int kRuns = 20;
+    YNDNetworkDeviceManagerProbe* probe = ManagerProbe();
+    YDKPtr<YVMClass> period;
+    const std::vector<int32_t> rows = ActiveClass(L"Full period", L"Member", kStudents, period);
+    ASSERT_EQ(rows.size(), size_t(kStudents));
+    YDKPtr<YVMClass> other = MakeClass(L"Next period", false, L"9753", {L"Later"});
+    ASSERT_FALSE(other.IsNull());
+    std::pair<size_t, size_t> baseline;
+    std::vector<double> logins;
+    // Run 0 warms up what the host makes once (the hub, the vote layer's
+    // devices); its counts are the baseline of the twenty after it.
+    for (int run = 0; run <= kRuns; ++run)
+    {
+        SCOPED_TRACE("run " + std::to_string(run));
+        ASSERT_TRUE(Activate(period));
+        {
+            VoteStudent teacher(false, "full-teacher");
+            ASSERT_TRUE(teacher.Teach(TeacherCode()));
+            std::vector<std::unique_ptr<VoteStudent>> devices(kStudents);
+            std::vector<std::thread> joins;
+            std::atomic<int> joined{0};
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kStudents; ++i)
+                joins.emplace_back([&, i] {
+                    devices[i] = std::make_unique<VoteStudent>(i % 2 == 1, "member-" + std::to_string(i));
+                    joined += devices[i]->Join("8642", rows[i]);
+                });
+            for (std::thread& join : joins)
+                join.join();
+            logins.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            ASSERT_EQ(joined.load(), kStudents);
+            EXPECT_EQ(StudentDevices(), uint32_t(kStudents));
+            EXPECT_EQ(probe->GetClaimCount(), uint32_t(kStudents));
+            for (int i = 0; i < kStudents; ++i)
+                EXPECT_EQ(AttendanceToday(period, rows[i]), YVM_ATTENDANCE_PRESENT) << i;
+
+            // A class change ends every student with 0x406; the teacher stays.
+            ASSERT_TRUE(Activate(other));
+            for (int i = 0; i < kStudents; ++i)
+                EXPECT_TRUE(Eventually([&] { return devices[i]->Shutdown() == 0x406; })) << i;
+            EXPECT_TRUE(Eventually([&] { return StudentDevices() == 0 && probe->GetClaimCount() == 0; }));
+            EXPECT_EQ(probe->GetDeviceCount(0, true), 1u);
+            EXPECT_EQ(teacher.Shutdown(), 0);
+        }
+        EXPECT_TRUE(Eventually([&] {
+            return probe->GetDeviceCount(0, true) + StudentDevices() == 0 && probe->GetPendingCount(0) == 0 &&
+                   probe->GetPendingCount(1) == 0;
+        }));
+        if (run == 0)
+        {
+            baseline = ThreadsAndDescriptors();
+            continue;
+        }
+        EXPECT_TRUE(Eventually([&] { return ThreadsAndDescriptors() == baseline; }))
+            << "threads " << ThreadsAndDescriptors().first << " (" << baseline.first << "), descriptors "
+            << ThreadsAndDescriptors().second << " (" << baseline.second << ")";
+    }
+    // For the record only: speed goals belong to the bench.
+    std::sort(logins.begin(), logins.end());
+    std::printf("whole-class login (connect to acknowledgement): median %.1f ms, slowest %.1f ms over %zu runs; "
+                "baseline %zu threads, %zu descriptors\n",
+                logins[logins.size() / 2], logins.back(), logins.size(), baseline.first, baseline.second);
+}
+
+// ---- hostile clients
+
+// While the harness attacks both servers from 127.0.0.2-9 for about a
+// minute, the class of 30 on 127.0.0.1 and the teacher stay logged in and
+// answer an assessment; the teacher program keeps up, and what the attack
+// opened is gone after it.
+TEST(ClassroomVote, HostileClientsLeaveTheHonestClassAndTheTeacherUntouched)
+{
+    constexpr int kStudents = 30;
+    YNDNetworkDeviceManagerProbe* probe = ManagerProbe();
+    // The login clock runs with the real one, and skips the minute in which
+    // the guesses hold every login of the server.
+    static std::atomic<int64_t> skipped{0};
+    probe->SetLoginClock([] {
+        return std::chrono::steady_clock::now() + std::chrono::steady_clock::duration(skipped.load());
+    });
+    YDKPtr<YVDDeviceManager> voteDevices = Service<YVDDeviceManager>(IID_YVDDeviceManager);
+    YDKPtr<YVDDeviceFactory> factory = Service<YVDDeviceFactory>(IID_YVDDeviceFactory);
+    ASSERT_FALSE(voteDevices.IsNull());
+    ASSERT_FALSE(factory.IsNull());
+    YDKPtr<YVMClass> period;
+    const std::vector<int32_t> rows = ActiveClass(L"Attacked period", L"Honest", kStudents, period);
+    ASSERT_EQ(rows.size(), size_t(kStudents));
+    std::vector<std::unique_ptr<VoteStudent>> devices;
+    auto joinClass = [&](const std::string& round) {
+        for (int i = 0; i < kStudents; ++i)
+        {
+            devices.push_back(std::make_unique<VoteStudent>(i >= kStudents / 2, round + std::to_string(i)));
+            EXPECT_TRUE(devices.back()->Join("8642", rows[i])) << round << i;
+        }
+    };
+    joinClass("a");
+    VoteStudent teacher(false, "teacher");
+    ASSERT_TRUE(teacher.Teach(TeacherCode()));
+    ResponseRecorder recorder;
+    ASSERT_TRUE(ListenToHandsets(voteDevices, kStudents, recorder));
+
+    // The same class without attackers, measured for a while.
+    yoreltest::PumpFor(std::chrono::seconds(1));
+    const auto baseline = ThreadsAndDescriptors();
+    const long baseResident = ResidentKiB();
+    double quietP99 = 0;
+    {
+        GtkDelayProbe quiet;
+        yoreltest::PumpFor(std::chrono::seconds(8));
+        quietP99 = quiet.StopP99();
+    }
+    // Log records of the attack are those after the newest one now.
+    int64_t before = 0;
+    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(50000).unread)
+        before = std::max(before, record.timeStamp);
+
+    const std::string source = HOSTILE_SOURCE_DIR;
+    const std::vector<std::string> arguments = {
+        source + "/server/tests/hostile/hostile.py", "--tcp", std::to_string(Port(0)), "--ws",
+        std::to_string(Port(1)), "--scenarios", source + "/server/tests/hostile/scenarios.json", "--source", source,
+        "--handshake", Hex(ClientHandshake(mobileprotocol::DEVICE_IPAD)), "--wrong_login",
+        Hex(TeacherLoginFrame(WrongTeacherCode()))};
+    std::atomic<long> peakResident{baseResident};
+    std::atomic<uint32_t> peakPending{0};
+    std::atomic<bool> sampling{true};
+    std::thread sampler([&] {
+        while (sampling)
+        {
+            peakResident = std::max(peakResident.load(), ResidentKiB());
+            peakPending = std::max({peakPending.load(), probe->GetPendingCount(0), probe->GetPendingCount(1)});
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    double attackP99 = 0;
+    std::string report;
+    int status = -1;
+    {
+        GtkDelayProbe attacked;
+        yoreltest::ProcessPeer harness(YMP_TEST_PYTHON, arguments);
+        // A third of the way into the attack, the class answers.
+        yoreltest::PumpFor(std::chrono::seconds(20));
+        YDKPtr<YVDAssessment> assessment = FiveQuestions(factory);
+        ASSERT_FALSE(assessment.IsNull());
+        YDKPtr<YVDDevice> master = votetest::DevicesOf(voteDevices).front();
+        ASSERT_TRUE(master->StartAssessment(assessment));
+        for (int i = 0; i < kStudents; ++i)
+            ASSERT_TRUE(Eventually([&] { return devices[i]->HasVote(YMP_MSG_VOTE_START_ASSESSMENT); })) << i;
+        for (int i = 0; i < kStudents; ++i)
+        {
+            AnswerFrom(*devices[i], i, 1, 5);
+            devices[i]->Submit(5);
+        }
+        EXPECT_TRUE(Eventually([&] { return recorder.All().size() >= size_t(6 * kStudents); }))
+            << recorder.All().size();
+        ExpectEveryAnswer(recorder.All(), rows);
+        ASSERT_TRUE(master->StopAssessment());
+        for (int i = 0; i < kStudents; ++i)
+            EXPECT_TRUE(Eventually([&] { return devices[i]->HasVote(YMP_MSG_VOTE_STOP_ASSESSMENT); })) << i;
+        EXPECT_EQ(recorder.All().size(), size_t(6 * kStudents));
+        EXPECT_TRUE(Eventually([&] { return harness.WaitExit(std::chrono::milliseconds(1)) >= 0; },
+                               std::chrono::minutes(4)));
+        status = harness.WaitExit(std::chrono::seconds(1));
+        attackP99 = attacked.StopP99();
+        const std::vector<std::string> lines = harness.Lines();
+        report = lines.empty() ? std::string() : lines.back();
+    }
+    sampling = false;
+    sampler.join();
+    EXPECT_EQ(status, 0) << report;
+    std::cout << "hostile report: " << report << "\n";
+    std::cout << "GTK delay p99: " << quietP99 << " ms without attackers, " << attackP99 << " ms under attack\n";
+
+    // The teacher program kept up and held no more than it may.
+    EXPECT_LE(attackP99, std::max(50.0, 3 * quietP99));
+    EXPECT_LE(peakResident - baseResident, 64 * 1024) << "KiB";
+    EXPECT_LE(peakPending.load(), 256u) << "connections not logged in, of one kind";
+    // Nobody honest was dropped.
+    EXPECT_EQ(probe->GetDeviceCount(0, true), 1u);
+    EXPECT_EQ(teacher.Shutdown(), 0);
+    EXPECT_EQ(StudentDevices(), uint32_t(kStudents));
+    for (int i = 0; i < kStudents; ++i)
+        EXPECT_EQ(devices[i]->Shutdown(), 0) << i;
+    // What the attack opened is closed again.
+    EXPECT_TRUE(Eventually([&] { return ThreadsAndDescriptors() == baseline; }, std::chrono::seconds(10)))
+        << ThreadsAndDescriptors().first << " threads, " << ThreadsAndDescriptors().second << " descriptors; "
+        << baseline.first << " and " << baseline.second << " before";
+    EXPECT_EQ(probe->GetPendingCount(0) + probe->GetPendingCount(1), 0u);
+
+    // After the minute the guesses held, the class logs in again as at the
+    // start; the log ring kept its summaries, at most ten accept lines a
+    // minute per attacker and no pass code.
+    recorder.StopAll();
+    devices.clear();
+    EXPECT_TRUE(Eventually([] { return StudentDevices() == 0; }));
+    skipped += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::seconds(61)).count();
+    joinClass("b");
+    std::vector<std::string> texts;
+    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(50000).unread)
+        if (record.timeStamp > before)
+            texts.push_back(record.text);
+    for (int host = 2; host <= 9; ++host)
+    {
+        const std::string address = "127.0.0." + std::to_string(host);
+        size_t accepted = 0;
+        size_t summaries = 0;
+        for (const std::string& text : texts)
+        {
+            accepted += text.find("Accepted connection from " + address) != std::string::npos;
+            summaries += text.find(address + ": ") != std::string::npos &&
+                         text.find("in the last minute") != std::string::npos;
+        }
+        // Ten a minute: a little over a minute of attack touches at most
+        // three of an address's minutes.
+        EXPECT_LE(accepted, 30u) << address;
+        EXPECT_GE(summaries, 1u) << address;
+    }
+    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(50000).unread)
+        ASSERT_EQ(record.text.find(TeacherCode()), std::string::npos) << record.text;
+    devices.clear();
+    EXPECT_TRUE(Eventually([] { return StudentDevices() == 0; }));
+}
+} // namespace
