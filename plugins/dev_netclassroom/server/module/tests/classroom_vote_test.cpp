@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdio>
 #include <future>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,8 @@
 #include <boost/make_shared.hpp>
 
 #include "ClassTestSupport.h"
+#include "HostileTestSupport.h"
+#include "ProcessPeer.h"
 #include "VoteDeviceTestSupport.h"
 #include "YDKGlobals.h"
 #include "YMPClient.h"
@@ -30,6 +33,14 @@
 #include "YMPWebClient.h"
 #include "YVDDevices.h"
 #include "YVDEventPosters.h"
+
+// The hostile clients' case bounds the host's growth in memory: under the
+// address sanitizer the quarantine of freed blocks is kept small, so that
+// the growth measures what the servers hold rather than what was freed.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
+{
+    return "quarantine_size_mb=16:thread_local_quarantine_size_kb=256:allocator_release_to_os_interval_ms=100";
+}
 
 namespace
 {
@@ -337,6 +348,75 @@ uint32_t StudentDevices()
     return probe->GetDeviceCount(0, false) + probe->GetDeviceCount(1, false);
 }
 
+const uint32_t kQuestionIds[] = {7001, 7002, 7003, 7004, 7005};
+
+// True/false, multiple choice, numeric, alphanumeric and essay, answered
+// to the end with a submit.
+YDKPtr<YVDAssessment> FiveQuestions(YVDDeviceFactory* factory)
+{
+    const uint32_t* ids = kQuestionIds;
+    YDKPtr<YVDAssessment> assessment;
+    if (!factory->CreateAssessment(&assessment) || assessment.IsNull())
+        return assessment;
+    assessment->SetOptions(0x403C00);
+    assessment->AddQuestion(Question(factory, YVD_QUESTION_TWO_KEY_1, ids[0], {}));
+    assessment->AddQuestion(Question(factory, YVD_QUESTION_CHOICE_1, ids[1], {L"a", L"b", L"c", L"d"}));
+    assessment->AddQuestion(Question(factory, YVD_QUESTION_ENTRY_1, ids[2], {L"1.5"}));
+    assessment->AddQuestion(Question(factory, YVD_QUESTION_ENTRY_2, ids[3], {}));
+    assessment->AddQuestion(Question(factory, YVD_QUESTION_ENTRY_3, ids[4], {}));
+    return assessment;
+}
+
+// Waits for the class's handsets in the vote layer and listens to them.
+bool ListenToHandsets(const YDKPtr<YVDDeviceManager>& voteDevices, int count, ResponseRecorder& recorder)
+{
+    std::vector<YDKPtr<YVDDevice>> handsets;
+    if (!Eventually([&] {
+            handsets.clear();
+            for (const YDKPtr<YVDDevice>& device : votetest::DevicesOf(voteDevices))
+                if (device->GetProductID() == kNetworkVoteProduct && device->IsAttached())
+                    handsets.push_back(device);
+            return handsets.size() == size_t(count);
+        }))
+        return false;
+    for (const YDKPtr<YVDDevice>& handset : handsets)
+        recorder.Listen(votetest::SourceOf(handset));
+    return true;
+}
+
+// Each student of `rows` (student i at row rows[i]) gave AnswerFrom's five
+// answers and a submit, each credited to its question.
+void ExpectEveryAnswer(const std::vector<Heard>& heardAll, const std::vector<int32_t>& rows)
+{
+    const int kStudents = static_cast<int>(rows.size());
+    const uint32_t* ids = kQuestionIds;
+    std::map<int32_t, int> index;
+    for (int i = 0; i < kStudents; ++i)
+        index[rows[i]] = i;
+    std::map<int32_t, std::vector<Heard>> byStudent;
+    for (const Heard& heard : heardAll)
+        byStudent[heard.student].push_back(heard);
+    ASSERT_EQ(byStudent.size(), size_t(kStudents));
+    for (const auto& entry : byStudent)
+    {
+        ASSERT_EQ(index.count(entry.first), 1u);
+        const int i = index[entry.first];
+        const std::vector<Heard>& got = entry.second;
+        ASSERT_EQ(got.size(), 6u) << i;
+        std::map<int32_t, Heard> answers;
+        for (size_t k = 0; k + 1 < got.size(); ++k)
+            answers[got[k].question] = got[k];
+        ASSERT_EQ(answers.size(), 5u) << i;
+        EXPECT_EQ(answers[ids[0]].response, i % 2 == 0 ? 1 : 2) << i;
+        EXPECT_EQ(answers[ids[1]].response, 1 << (i % 4)) << i;
+        EXPECT_EQ(answers[ids[2]].texts, std::vector<std::wstring>{YDKFromUTF8(NumberOf(i).c_str())}) << i;
+        EXPECT_EQ(answers[ids[3]].texts, std::vector<std::wstring>{YDKFromUTF8(WordOf(i).c_str())}) << i;
+        EXPECT_EQ(answers[ids[4]].texts, std::vector<std::wstring>{YDKFromUTF8(EssayOf(i).c_str())}) << i;
+        EXPECT_EQ(got.back().question, int32_t(ids[4])) << i;
+        EXPECT_EQ(got.back().response, 0x10000) << i;
+    }
+}
+
 TEST(ClassroomVote, AClassOfThirtyAnswersThroughTheServerWithDropsAndReconnects)
 {
     constexpr int kStudents = 30;
@@ -355,27 +435,11 @@ TEST(ClassroomVote, AClassOfThirtyAnswersThroughTheServerWithDropsAndReconnects)
         ASSERT_TRUE(devices.back()->Join("8642", rows[i])) << i;
     }
     // Every student has a handset in the vote layer; the recorder hears them.
-    std::vector<YDKPtr<YVDDevice>> handsets;
-    ASSERT_TRUE(Eventually([&] {
-        handsets.clear();
-        for (const YDKPtr<YVDDevice>& device : votetest::DevicesOf(voteDevices))
-            if (device->GetProductID() == kNetworkVoteProduct && device->IsAttached())
-                handsets.push_back(device);
-        return handsets.size() == size_t(kStudents);
-    }));
     ResponseRecorder recorder;
-    for (const YDKPtr<YVDDevice>& handset : handsets)
-        recorder.Listen(votetest::SourceOf(handset));
+    ASSERT_TRUE(ListenToHandsets(voteDevices, kStudents, recorder));
 
-    const uint32_t ids[] = {7001, 7002, 7003, 7004, 7005};
-    YDKPtr<YVDAssessment> assessment;
-    ASSERT_TRUE(factory->CreateAssessment(&assessment));
-    assessment->SetOptions(0x403C00);
-    assessment->AddQuestion(Question(factory, YVD_QUESTION_TWO_KEY_1, ids[0], {}));
-    assessment->AddQuestion(Question(factory, YVD_QUESTION_CHOICE_1, ids[1], {L"a", L"b", L"c", L"d"}));
-    assessment->AddQuestion(Question(factory, YVD_QUESTION_ENTRY_1, ids[2], {L"1.5"}));
-    assessment->AddQuestion(Question(factory, YVD_QUESTION_ENTRY_2, ids[3], {}));
-    assessment->AddQuestion(Question(factory, YVD_QUESTION_ENTRY_3, ids[4], {}));
+    YDKPtr<YVDAssessment> assessment = FiveQuestions(factory);
+    ASSERT_FALSE(assessment.IsNull());
     YDKPtr<YVDDevice> master = votetest::DevicesOf(voteDevices).front();
     ASSERT_TRUE(master->StartAssessment(assessment));
     for (int i = 0; i < kStudents; ++i)
@@ -415,32 +479,7 @@ TEST(ClassroomVote, AClassOfThirtyAnswersThroughTheServerWithDropsAndReconnects)
     ASSERT_TRUE(Eventually([&] { return recorder.All().size() >= size_t(6 * kStudents); }))
         << recorder.All().size();
 
-    std::map<int32_t, int> index;
-    for (int i = 0; i < kStudents; ++i)
-        index[rows[i]] = i;
-    std::map<int32_t, std::vector<Heard>> byStudent;
-    for (const Heard& heard : recorder.All())
-        byStudent[heard.student].push_back(heard);
-    ASSERT_EQ(byStudent.size(), size_t(kStudents));
-    for (const auto& entry : byStudent)
-    {
-        ASSERT_EQ(index.count(entry.first), 1u);
-        const int i = index[entry.first];
-        const std::vector<Heard>& got = entry.second;
-        ASSERT_EQ(got.size(), 6u) << i;
-        std::map<int32_t, Heard> answers;
-        for (size_t k = 0; k + 1 < got.size(); ++k)
-            answers[got[k].question] = got[k];
-        ASSERT_EQ(answers.size(), 5u) << i;
-        EXPECT_EQ(answers[ids[0]].response, i % 2 == 0 ? 1 : 2) << i;
-        EXPECT_EQ(answers[ids[1]].response, 1 << (i % 4)) << i;
-        EXPECT_EQ(answers[ids[2]].texts, std::vector<std::wstring>{YDKFromUTF8(NumberOf(i).c_str())}) << i;
-        EXPECT_EQ(answers[ids[3]].texts, std::vector<std::wstring>{YDKFromUTF8(WordOf(i).c_str())}) << i;
-        EXPECT_EQ(answers[ids[4]].texts, std::vector<std::wstring>{YDKFromUTF8(EssayOf(i).c_str())}) << i;
-        EXPECT_EQ(got.back().question, int32_t(ids[4])) << i;
-        EXPECT_EQ(got.back().response, 0x10000) << i;
-    }
-
+    ExpectEveryAnswer(recorder.All(), rows);
     ASSERT_TRUE(master->StopAssessment());
     for (int i = 0; i < kStudents; ++i)
         EXPECT_TRUE(Eventually([&] { return devices[i]->HasVote(YMP_MSG_VOTE_STOP_ASSESSMENT); })) << i;
@@ -606,5 +645,163 @@ TEST(ClassroomVote, AWholeClassLogsInAtOnceAndAClassChangeEndsItTwentyTimesOver)
     std::printf("whole-class login (connect to acknowledgement): median %.1f ms, slowest %.1f ms over %zu runs; "
                 "baseline %zu threads, %zu descriptors\n",
                 logins[logins.size() / 2], logins.back(), logins.size(), baseline.first, baseline.second);
+}
+
+// ---- hostile clients
+
+// While the harness attacks both servers from 127.0.0.2-9 for about a
+// minute, the class of 30 on 127.0.0.1 and the teacher stay logged in and
+// answer an assessment; the teacher program keeps up, and what the attack
+// opened is gone after it.
+TEST(ClassroomVote, HostileClientsLeaveTheHonestClassAndTheTeacherUntouched)
+{
+    constexpr int kStudents = 30;
+    YNDNetworkDeviceManagerProbe* probe = ManagerProbe();
+    // The login clock runs with the real one, and skips the minute in which
+    // the guesses hold every login of the server.
+    static std::atomic<int64_t> skipped{0};
+    probe->SetLoginClock([] {
+        return std::chrono::steady_clock::now() + std::chrono::steady_clock::duration(skipped.load());
+    });
+    YDKPtr<YVDDeviceManager> voteDevices = Service<YVDDeviceManager>(IID_YVDDeviceManager);
+    YDKPtr<YVDDeviceFactory> factory = Service<YVDDeviceFactory>(IID_YVDDeviceFactory);
+    ASSERT_FALSE(voteDevices.IsNull());
+    ASSERT_FALSE(factory.IsNull());
+    YDKPtr<YVMClass> period;
+    const std::vector<int32_t> rows = ActiveClass(L"Attacked period", L"Honest", kStudents, period);
+    ASSERT_EQ(rows.size(), size_t(kStudents));
+    std::vector<std::unique_ptr<VoteStudent>> devices;
+    auto joinClass = [&](const std::string& round) {
+        for (int i = 0; i < kStudents; ++i)
+        {
+            devices.push_back(std::make_unique<VoteStudent>(i >= kStudents / 2, round + std::to_string(i)));
+            EXPECT_TRUE(devices.back()->Join("8642", rows[i])) << round << i;
+        }
+    };
+    joinClass("a");
+    VoteStudent teacher(false, "teacher");
+    ASSERT_TRUE(teacher.Teach(TeacherCode()));
+    ResponseRecorder recorder;
+    ASSERT_TRUE(ListenToHandsets(voteDevices, kStudents, recorder));
+
+    // The same class without attackers, measured for a while.
+    yoreltest::PumpFor(std::chrono::seconds(1));
+    const auto baseline = ThreadsAndDescriptors();
+    const long baseResident = ResidentKiB();
+    double quietP99 = 0;
+    {
+        GtkDelayProbe quiet;
+        yoreltest::PumpFor(std::chrono::seconds(8));
+        quietP99 = quiet.StopP99();
+    }
+    // Log records of the attack are those after the newest one now.
+    int64_t before = 0;
+    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(50000).unread)
+        before = std::max(before, record.timeStamp);
+
+    const std::string source = HOSTILE_SOURCE_DIR;
+    const std::vector<std::string> arguments = {
+        source + "/server/tests/hostile/hostile.py", "--tcp", std::to_string(Port(0)), "--ws",
+        std::to_string(Port(1)), "--scenarios", source + "/server/tests/hostile/scenarios.json", "--source", source,
+        "--handshake", Hex(ClientHandshake(mobileprotocol::DEVICE_IPAD)), "--wrong_login",
+        Hex(TeacherLoginFrame(WrongTeacherCode()))};
+    std::atomic<long> peakResident{baseResident};
+    std::atomic<uint32_t> peakPending{0};
+    std::atomic<bool> sampling{true};
+    std::thread sampler([&] {
+        while (sampling)
+        {
+            peakResident = std::max(peakResident.load(), ResidentKiB());
+            peakPending = std::max({peakPending.load(), probe->GetPendingCount(0), probe->GetPendingCount(1)});
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    double attackP99 = 0;
+    std::string report;
+    int status = -1;
+    {
+        GtkDelayProbe attacked;
+        yoreltest::ProcessPeer harness(YMP_TEST_PYTHON, arguments);
+        // A third of the way into the attack, the class answers.
+        yoreltest::PumpFor(std::chrono::seconds(20));
+        YDKPtr<YVDAssessment> assessment = FiveQuestions(factory);
+        ASSERT_FALSE(assessment.IsNull());
+        YDKPtr<YVDDevice> master = votetest::DevicesOf(voteDevices).front();
+        ASSERT_TRUE(master->StartAssessment(assessment));
+        for (int i = 0; i < kStudents; ++i)
+            ASSERT_TRUE(Eventually([&] { return devices[i]->HasVote(YMP_MSG_VOTE_START_ASSESSMENT); })) << i;
+        for (int i = 0; i < kStudents; ++i)
+        {
+            AnswerFrom(*devices[i], i, 1, 5);
+            devices[i]->Submit(5);
+        }
+        EXPECT_TRUE(Eventually([&] { return recorder.All().size() >= size_t(6 * kStudents); }))
+            << recorder.All().size();
+        ExpectEveryAnswer(recorder.All(), rows);
+        ASSERT_TRUE(master->StopAssessment());
+        for (int i = 0; i < kStudents; ++i)
+            EXPECT_TRUE(Eventually([&] { return devices[i]->HasVote(YMP_MSG_VOTE_STOP_ASSESSMENT); })) << i;
+        EXPECT_EQ(recorder.All().size(), size_t(6 * kStudents));
+        EXPECT_TRUE(Eventually([&] { return harness.WaitExit(std::chrono::milliseconds(1)) >= 0; },
+                               std::chrono::minutes(4)));
+        status = harness.WaitExit(std::chrono::seconds(1));
+        attackP99 = attacked.StopP99();
+        const std::vector<std::string> lines = harness.Lines();
+        report = lines.empty() ? std::string() : lines.back();
+    }
+    sampling = false;
+    sampler.join();
+    EXPECT_EQ(status, 0) << report;
+    std::cout << "hostile report: " << report << "\n";
+    std::cout << "GTK delay p99: " << quietP99 << " ms without attackers, " << attackP99 << " ms under attack\n";
+
+    // The teacher program kept up and held no more than it may.
+    EXPECT_LE(attackP99, std::max(50.0, 3 * quietP99));
+    EXPECT_LE(peakResident - baseResident, 64 * 1024) << "KiB";
+    EXPECT_LE(peakPending.load(), 256u) << "connections not logged in, of one kind";
+    // Nobody honest was dropped.
+    EXPECT_EQ(probe->GetDeviceCount(0, true), 1u);
+    EXPECT_EQ(teacher.Shutdown(), 0);
+    EXPECT_EQ(StudentDevices(), uint32_t(kStudents));
+    for (int i = 0; i < kStudents; ++i)
+        EXPECT_EQ(devices[i]->Shutdown(), 0) << i;
+    // What the attack opened is closed again.
+    EXPECT_TRUE(Eventually([&] { return ThreadsAndDescriptors() == baseline; }, std::chrono::seconds(10)))
+        << ThreadsAndDescriptors().first << " threads, " << ThreadsAndDescriptors().second << " descriptors; "
+        << baseline.first << " and " << baseline.second << " before";
+    EXPECT_EQ(probe->GetPendingCount(0) + probe->GetPendingCount(1), 0u);
+
+    // After the minute the guesses held, the class logs in again as at the
+    // start; the log ring kept its summaries, at most ten accept lines a
+    // minute per attacker and no pass code.
+    recorder.StopAll();
+    devices.clear();
+    EXPECT_TRUE(Eventually([] { return StudentDevices() == 0; }));
+    skipped += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::seconds(61)).count();
+    joinClass("b");
+    std::vector<std::string> texts;
+    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(50000).unread)
+        if (record.timeStamp > before)
+            texts.push_back(record.text);
+    for (int host = 2; host <= 9; ++host)
+    {
+        const std::string address = "127.0.0." + std::to_string(host);
+        size_t accepted = 0;
+        size_t summaries = 0;
+        for (const std::string& text : texts)
+        {
+            accepted += text.find("Accepted connection from " + address) != std::string::npos;
+            summaries += text.find(address + ": ") != std::string::npos &&
+                         text.find("in the last minute") != std::string::npos;
+        }
+        // Ten a minute: a little over a minute of attack touches at most
+        // three of an address's minutes.
+        EXPECT_LE(accepted, 30u) << address;
+        EXPECT_GE(summaries, 1u) << address;
+    }
+    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(50000).unread)
+        ASSERT_EQ(record.text.find(TeacherCode()), std::string::npos) << record.text;
+    devices.clear();
+    EXPECT_TRUE(Eventually([] { return StudentDevices() == 0; }));
 }
 } // namespace
