@@ -38,8 +38,10 @@ const char kShutdownWord[] = "<COMMAND NAME=\"YOS_SHUTDOWN\"/>";
 
 // The calibration window's first target, 32 pixels in from the top left.
 constexpr int kFirstTarget = 32;
-// Bar positions per screen pixel: the bar's 16-bit range covers the screen.
-constexpr int kBarUnits = 50;
+// Bar positions per screen pixel. The bar's y is signed (positions from
+// 32700 on lie above the bar), so the screen's height must stay below that:
+// 768 rows make 30720.
+constexpr int kBarUnits = 40;
 // The bar's code for its pen (a generic pen; 1 is its eraser).
 const char kPen[] = "4 pen 16";
 
@@ -70,6 +72,14 @@ public:
         int numerator = 0, denominator = 0, threshold = 0;
         XGetPointerControl(m_display, &numerator, &denominator, &threshold);
         return {numerator / std::max(denominator, 1), threshold};
+    }
+    std::pair<int, int> Pointer() const
+    {
+        Window root = 0, child = 0;
+        int x = -1, y = -1, windowX = 0, windowY = 0;
+        unsigned int mask = 0;
+        XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &x, &y, &windowX, &windowY, &mask);
+        return {x, y};
     }
     void SetControl(int acceleration, int threshold) const
     {
@@ -129,6 +139,18 @@ protected:
         for (std::string line; std::getline(in, line);)
             ++count;
         return count;
+    }
+    // The pen held on the screen point, trembling by one bar unit; no up.
+    static std::vector<std::string> Hold(int x, int y)
+    {
+        std::vector<std::string> lines = {kPen};
+        for (int i = 0; i < 4; ++i)
+            lines.push_back("4 pos " + std::to_string(x * kBarUnits + i % 2) + " " + std::to_string(y * kBarUnits));
+        return lines;
+    }
+    bool PointerAt(int x, int y)
+    {
+        return yoreltest::WaitFor([&] { return m_screen.Pointer() == std::make_pair(x, y); }, kDeadline);
     }
     // A tap held on the screen point; the bar reports moves only, so the
     // pen trembles by one bar unit.
@@ -240,6 +262,15 @@ TEST_F(TrayInteractive, ABarCalibratedInTheTrayDrivesThePointerAndAKilledTrayGiv
         }
         ASSERT_FALSE(client.WaitLine("notify 1 1", mark, kDeadline).empty()) << "the calibration completed";
         EXPECT_TRUE(ControlIs(10, 10)) << "the bar drives the pointer";
+        // Points between the targets and off them land where the pen is.
+        const std::pair<int, int> points[] = {{600, 200}, {100, 100}, {900, 700}, {512, 384}, {10, 750}};
+        for (const auto& [x, y] : points)
+        {
+            ASSERT_TRUE(Play(Hold(x, y)));
+            EXPECT_TRUE(PointerAt(x, y)) << x << "," << y << " gave " << m_screen.Pointer().first << ","
+                                         << m_screen.Pointer().second;
+            ASSERT_TRUE(Play({"4 up"}));
+        }
 
         // Killed while the bar drives: the X server keeps the driving values.
         ASSERT_EQ(0, ::kill(tray->Pid(), SIGKILL));
