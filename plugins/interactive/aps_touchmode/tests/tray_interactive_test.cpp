@@ -7,10 +7,7 @@
 // at its next start.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -21,11 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "PackageFixtures.h"
-#include "ProcessPeer.h"
-#include "ServiceTestSupport.h"
-#include "TestInstallation.h"
-#include "YorelTestSupport.h"
+#include "SimBusTray.h"
 // Last: its macros would clash with the names above.
 #include <X11/Xlib.h>
 
@@ -33,8 +26,7 @@ namespace
 {
 using yoreltest::ProcessPeer;
 
-constexpr std::chrono::seconds kDeadline(120);
-const char kShutdownWord[] = "<COMMAND NAME=\"YOS_SHUTDOWN\"/>";
+using simbustray::kDeadline;
 
 // The calibration window's first target, 32 pixels in from the top left.
 constexpr int kFirstTarget = 32;
@@ -91,76 +83,34 @@ private:
     Display* m_display;
 };
 
-class TrayInteractive : public ::testing::Test
+class TrayInteractive : public simbustray::SimBusTrayTest
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_screen.Open());
-        const std::string dir = m_installation.Dir();
-        servicetest::LinkStagedSystem(m_installation, {"dev_buslink.so"});
-        ASSERT_EQ(0, ::symlink(SIMBUS_PLUGIN, (dir + "/system/dev_buslink_simbus.so").c_str()));
-        ASSERT_EQ(0, ::mkdir((dir + "/devices").c_str(), 0755));
-        ASSERT_TRUE(capturetest::WriteDevicePackages(dir + "/devices"));
-        m_simbus = dir + "/simbus/";
-        ASSERT_EQ(0, ::mkdir(m_simbus.c_str(), 0755));
-        // Product 2 of the packages, device 1, at bus 1 address 4.
-        PlugBar(true);
-        ASSERT_EQ(0, ::mkfifo((m_simbus + "strokes").c_str(), 0600));
+        SimBusTrayTest::SetUp();
     }
 
-    void PlugBar(bool plugged) { std::ofstream(m_simbus + "bars") << (plugged ? "bar 1 4 2 1\n" : ""); }
-
-    // Writes lines into the FIFO once the plug-in reads it, and waits until
-    // it has played them all.
-    bool Play(const std::vector<std::string>& lines)
-    {
-        int fd = -1;
-        yoreltest::WaitFor(
-            [&] {
-                fd = ::open((m_simbus + "strokes").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                return fd >= 0;
-            },
-            kDeadline);
-        if (fd < 0)
-            return false;
-        std::string text;
-        for (const std::string& line : lines)
-            text += line + "\n";
-        const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-        ::close(fd);
-        m_played += lines.size();
-        return written && yoreltest::WaitFor([&] { return Played() >= m_played; }, kDeadline);
-    }
-    size_t Played() const
-    {
-        std::ifstream in(m_simbus + "played");
-        size_t count = 0;
-        for (std::string line; std::getline(in, line);)
-            ++count;
-        return count;
-    }
-    // The pen held on the screen point, trembling by one bar unit; no up.
-    static std::vector<std::string> Hold(int x, int y)
+    // The pen held on the screen point; the bar reports moves only, so the
+    // pen trembles by one bar unit.
+    static std::vector<std::string> Hold(int x, int y, int samples = 4)
     {
         std::vector<std::string> lines = {kPen};
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < samples; ++i)
             lines.push_back("4 pos " + std::to_string(x * kBarUnits + i % 2) + " " + std::to_string(y * kBarUnits));
+        return lines;
+    }
+    // A tap, held long enough for a calibration target.
+    static std::vector<std::string> Tap(int x, int y)
+    {
+        std::vector<std::string> lines = Hold(x, y, 8);
+        lines.push_back("4 up");
         return lines;
     }
     bool PointerAt(int x, int y)
     {
         return yoreltest::WaitFor([&] { return m_screen.Pointer() == std::make_pair(x, y); }, kDeadline);
-    }
-    // A tap held on the screen point; the bar reports moves only, so the
-    // pen trembles by one bar unit.
-    static std::vector<std::string> Tap(int x, int y)
-    {
-        std::vector<std::string> lines = {kPen};
-        for (int i = 0; i < 8; ++i)
-            lines.push_back("4 pos " + std::to_string(x * kBarUnits + i % 2) + " " + std::to_string(y * kBarUnits));
-        lines.push_back("4 up");
-        return lines;
     }
     bool ControlIs(int acceleration, int threshold)
     {
@@ -201,17 +151,7 @@ protected:
         const std::string shot = std::string(YWS_SCREENSHOT_DIR) + "/" + name;
         return std::system(("import -window root " + shot + " 2>/dev/null").c_str()) == 0;
     }
-    void ShutDown(ProcessPeer& tray)
-    {
-        ProcessPeer shutdown((m_installation.Dir() + "/yorel-tray").c_str(), {kShutdownWord});
-        EXPECT_EQ(shutdown.WaitExit(std::chrono::seconds(60)), 0);
-        EXPECT_EQ(tray.WaitExit(std::chrono::seconds(60)), 0);
-    }
-
     Screen m_screen;
-    yoreltest::TestInstallation m_installation{yoreltest::SystemProgram::Staged};
-    std::string m_simbus;
-    size_t m_played = 0;
 };
 
 TEST_F(TrayInteractive, AClientsCalibrationRequestShowsTheTargetsInTheTrayAndEscapeCancelsIt)
@@ -220,7 +160,7 @@ TEST_F(TrayInteractive, AClientsCalibrationRequestShowsTheTargetsInTheTrayAndEsc
     ASSERT_NE(home, nullptr);
     yoreltest::AdoptedPrograms adopted;
     {
-        ProcessPeer tray((m_installation.Dir() + "/yorel-tray").c_str(), {});
+        ProcessPeer tray(Tray().c_str(), {});
         ProcessPeer client(INTERACTIVE_PEER, {home});
         ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
 
@@ -248,7 +188,7 @@ TEST_F(TrayInteractive, ABarCalibratedInTheTrayDrivesThePointerAndAKilledTrayGiv
     m_screen.SetControl(2, 4);
     yoreltest::AdoptedPrograms adopted;
     {
-        auto tray = std::make_unique<ProcessPeer>((m_installation.Dir() + "/yorel-tray").c_str(),
+        auto tray = std::make_unique<ProcessPeer>(Tray().c_str(),
                                                   std::vector<std::string>{});
         ProcessPeer client(INTERACTIVE_PEER, {home});
         ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
@@ -281,7 +221,7 @@ TEST_F(TrayInteractive, ABarCalibratedInTheTrayDrivesThePointerAndAKilledTrayGiv
 
         // The next start, with the bar gone, gives the values from before back.
         PlugBar(false);
-        tray = std::make_unique<ProcessPeer>((m_installation.Dir() + "/yorel-tray").c_str(),
+        tray = std::make_unique<ProcessPeer>(Tray().c_str(),
                                              std::vector<std::string>{});
         EXPECT_TRUE(ControlIs(2, 4));
         ShutDown(*tray);
