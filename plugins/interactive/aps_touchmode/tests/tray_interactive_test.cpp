@@ -181,6 +181,49 @@ TEST_F(TrayInteractive, AClientsCalibrationRequestShowsTheTargetsInTheTrayAndEsc
     }
     EXPECT_EQ(servicetest::EndStrays(adopted), 0);
 }
+// The page a person opens to calibrate, in the tray's settings window, with
+// the bar connected.
+TEST_F(TrayInteractive, TheSettingsWordOpensTheInteractivePageWithTheBarsButtons)
+{
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    yoreltest::AdoptedPrograms adopted;
+    {
+        ProcessPeer tray(Tray().c_str(), {});
+        ProcessPeer client(INTERACTIVE_PEER, {home});
+        ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
+        // The tray knows the bar once it takes a calibration request.
+        ASSERT_TRUE(Calibrate(client));
+        ASSERT_EQ(std::system("xdotool key --clearmodifiers Escape"), 0);
+        ASSERT_FALSE(client.WaitLine("notify 1 2", 0, kDeadline).empty());
+
+        ProcessPeer word(Tray().c_str(), {"<SETTINGS LAYOUT_INTERACTIVE>"});
+        EXPECT_EQ(word.WaitExit(std::chrono::seconds(60)), 0);
+        std::string window;
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                window = servicetest::CommandOutput("xdotool search --onlyvisible --name '^Settings$' 2>/dev/null");
+                return !window.empty();
+            },
+            kDeadline));
+        window = window.substr(0, window.find('\n'));
+        // Time for the page to be drawn before the picture is taken.
+        yoreltest::WaitFor([] { return false; }, std::chrono::seconds(1));
+        EXPECT_TRUE(Shoot("tray_interactive_page.png"));
+
+        // "Calibrate", clicked as a person would (the page's layout puts it
+        // 544, 112 into the 680 x 460 window): the run starts in the tray.
+        const size_t mark = client.LineCount();
+        ASSERT_EQ(std::system(("xdotool mousemove --window " + window + " 544 112 click 1").c_str()), 0);
+        EXPECT_FALSE(client.WaitLine("notify 1 0", mark, kDeadline).empty()) << "the page's button calibrates";
+        EXPECT_TRUE(TargetShownAt(kFirstTarget, kFirstTarget));
+        ASSERT_EQ(std::system("xdotool key --clearmodifiers Escape"), 0);
+        EXPECT_FALSE(client.WaitLine("notify 1 2", mark, kDeadline).empty());
+        EXPECT_EQ(client.Quit(), 0);
+        ShutDown(tray);
+    }
+    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
+}
 TEST_F(TrayInteractive, ABarCalibratedInTheTrayDrivesThePointerAndAKilledTrayGivesItsValuesBack)
 {
     const char* home = std::getenv("HOME");
