@@ -4,7 +4,8 @@
 // calibration; the targets show in the tray and a person cancels them, or
 // taps them on the bar, which then drives the X pointer (with the driving
 // acceleration). A tray killed while it drives gives the pointer values back
-// at its next start.
+// at its next start. The settings word opens the "Interactive" page, and a
+// pen on the calibrated bar draws in the notebook.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "NotebookTestSupport.h"
 #include "SimBusTray.h"
 // Last: its macros would clash with the names above.
 #include <X11/Xlib.h>
@@ -36,6 +38,8 @@ constexpr int kFirstTarget = 32;
 constexpr int kBarUnits = 40;
 // The bar's code for its pen (a generic pen; 1 is its eraser).
 const char kPen[] = "4 pen 16";
+// The same pen with its tip pressed: the left button.
+const char kPenTip[] = "4 pen 17";
 
 // The nine targets of the calibration window on a full-screen monitor of
 // the size, in the order it shows them.
@@ -64,6 +68,14 @@ public:
         int numerator = 0, denominator = 0, threshold = 0;
         XGetPointerControl(m_display, &numerator, &denominator, &threshold);
         return {numerator / std::max(denominator, 1), threshold};
+    }
+    bool ButtonHeld() const
+    {
+        Window root = 0, child = 0;
+        int x = 0, y = 0, windowX = 0, windowY = 0;
+        unsigned int mask = 0;
+        XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &x, &y, &windowX, &windowY, &mask);
+        return (mask & Button1Mask) != 0;
     }
     std::pair<int, int> Pointer() const
     {
@@ -129,6 +141,18 @@ protected:
             kDeadline);
     }
 
+    // Asks for a calibration and taps each target once it shows, as a
+    // person would; true once the client hears it completed.
+    bool CalibrateByTaps(ProcessPeer& client)
+    {
+        if (!Calibrate(client))
+            return false;
+        const size_t mark = client.LineCount();
+        for (const auto& [x, y] : Targets(m_screen.Width(), m_screen.Height()))
+            if (!TargetShownAt(x, y) || !Play(Tap(x, y)))
+                return false;
+        return !client.WaitLine("notify 1 1", mark, kDeadline).empty();
+    }
     // Waits until the screen around the point holds a drawn target: more
     // than the background's one colour.
     static bool TargetShownAt(int x, int y)
@@ -270,5 +294,85 @@ TEST_F(TrayInteractive, ABarCalibratedInTheTrayDrivesThePointerAndAKilledTrayGiv
         ShutDown(*tray);
     }
     EXPECT_EQ(servicetest::EndStrays(adopted), 0);
+}
+
+// A pen on the calibrated bar draws in the notebook as the pointer: the left
+// button held along the path, one stroke of about its points in the saved
+// lesson.
+TEST_F(TrayInteractive, AStrokeOnTheCalibratedBarDrawsInTheNotebookAndIsSaved)
+{
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    const std::string lesson = m_installation.Dir() + "/lesson.ink";
+    notebooktest::WriteOnePageLesson(lesson, 1024, 768);
+    std::vector<std::pair<int, int>> path;
+    for (int i = 0; i <= 20; ++i)
+        path.push_back({400 + 15 * i, 300 + 8 * i});
+    yoreltest::AdoptedPrograms adopted;
+    {
+        ProcessPeer tray(Tray().c_str(), {});
+        ProcessPeer client(INTERACTIVE_PEER, {home});
+        ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
+        ASSERT_TRUE(CalibrateByTaps(client));
+        EXPECT_EQ(client.Quit(), 0);
+
+        ProcessPeer notebook((m_installation.Dir() + "/yorel-notebook").c_str(), {lesson});
+        std::string window;
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] { return !(window = notebooktest::VisibleWindow("lesson.ink - ")).empty(); }, kDeadline));
+        ProcessPeer word(Tray().c_str(), {"<COMMAND NAME=\"YOM_CHANGE_TOOL\" TOOL=\"PEN\"/>"});
+        ASSERT_EQ(word.WaitExit(std::chrono::seconds(60)), 0);
+
+        // Until the pen reaches the notebook over the bus a stroke only
+        // selects on the empty page; one that draws marks the lesson changed.
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        bool drawn = false;
+        while (!drawn && std::chrono::steady_clock::now() < deadline)
+        {
+            for (const auto& [x, y] : path)
+            {
+                std::vector<std::string> lines = {"4 pos " + std::to_string(x * kBarUnits) + " " + std::to_string(y * kBarUnits)};
+                if (x == path.front().first)
+                    lines.insert(lines.begin(), kPenTip);
+                ASSERT_TRUE(Play(lines));
+                EXPECT_TRUE(PointerAt(x, y)) << x << "," << y;
+                EXPECT_TRUE(m_screen.ButtonHeld()) << "the left button is held along the path";
+            }
+            ASSERT_TRUE(Play({"4 up"}));
+            drawn = yoreltest::WaitFor(
+                [&] { return notebooktest::WindowTitle(window).find("lesson.ink* - ") == 0; }, std::chrono::seconds(10));
+        }
+        ASSERT_TRUE(drawn) << notebooktest::WindowTitle(window);
+        // Drawn where the pen went (once painted); page white 40 pixels
+        // across the path.
+        const std::string shot = std::string(YWS_SCREENSHOT_DIR) + "/tray_notebook_bar_stroke.png";
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                return Shoot("tray_notebook_bar_stroke.png") &&
+                       notebooktest::Luma(notebooktest::PicturePixel(shot, path[10].first, path[10].second)) < 64;
+            },
+            kDeadline));
+        for (const auto& [x, y] : path)
+            EXPECT_LT(notebooktest::Luma(notebooktest::PicturePixel(shot, x, y)), 64) << x << "," << y;
+        EXPECT_EQ(notebooktest::PicturePixel(shot, path[10].first - 19, path[10].second + 35), 0xFFFFFF);
+        EXPECT_EQ(std::system("xdotool key ctrl+s"), 0);
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] { return notebooktest::WindowTitle(window).find("lesson.ink - ") == 0; }, kDeadline));
+        EXPECT_EQ(std::system("xdotool key ctrl+q"), 0);
+        EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(30)), 0);
+        ShutDown(tray);
+    }
+    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
+
+    const std::string page = notebooktest::Output("unzip -p '" + lesson + "' 'pages/*.xml'");
+    size_t strokes = 0;
+    for (size_t at = page.find("T=\"stroke\""); at != std::string::npos; at = page.find("T=\"stroke\"", at + 1))
+        ++strokes;
+    EXPECT_EQ(strokes, 1u) << page;
+    const size_t points = page.find("PTS=\"");
+    ASSERT_NE(points, std::string::npos) << page;
+    const int count = std::atoi(page.c_str() + page.find(' ', points) + 1);
+    EXPECT_GE(count, 15) << page;
+    EXPECT_LE(count, 40) << page;
 }
 } // namespace
