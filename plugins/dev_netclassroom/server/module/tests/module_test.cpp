@@ -694,6 +694,9 @@ bool InSecondHost(const char* plugin)
 
 void ExpectRefused()
 {
+    // The loader keeps it out before it is initialised.
+    EXPECT_EQ(Module(), nullptr);
+    EXPECT_EQ(LogCount("Module initialization failed"), 0u);
     EXPECT_TRUE(Manager().IsNull());
     EXPECT_EQ(LogCount("Successfully started yorel mobile network service"), 0u);
     // The rest of the host goes on.
@@ -718,6 +721,7 @@ TEST(ClassroomWithout, TheVoteViewTheDevicesAreServedWithNoPageAndOneLine)
 {
     if (!InSecondHost("fake_vote_view.so"))
         GTEST_SKIP() << "second host only";
+    ASSERT_NE(Module(), nullptr);
     ASSERT_FALSE(Manager().IsNull());
     EXPECT_TRUE(Manager()->IsServiceRunning(0));
     EXPECT_TRUE(Manager()->IsServiceRunning(1));
