@@ -22,11 +22,9 @@ constexpr uint32_t kPageColour = 13;
 YNDNetworkSettingsDlg::YNDNetworkSettingsDlg()
 {
     YNDGlobals& g = YNDGlobal();
+    // The module said so once at its load; every start would repeat it.
     if (g.voteView.IsNull())
-    {
-        YDK_LOG(YOS_LOG_TRACE, nullptr, L"No vote view: the Mobile devices page is not added");
         return;
-    }
     if (g_oWindowSystem.IsNull() || g_oWindowTable.IsNull() || m_pListener == nullptr ||
         !g_oWindowSystem->GetSettingsWindow(&m_settingsWindow) || m_settingsWindow.IsNull())
         return;

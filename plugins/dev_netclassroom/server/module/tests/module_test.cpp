@@ -29,8 +29,30 @@ namespace
 {
 using namespace ndtest;
 
+// A second host process of this program (see ClassroomLoader) runs with
+// one staged plug-in left out, named here.
+const char kLeaveOut[] = "YND_TEST_LEAVE_OUT";
+
+yoreltest::WindowSystemServices Host()
+{
+    yoreltest::WindowSystemServices services = ClassroomHost();
+    const char* left = std::getenv(kLeaveOut);
+    if (left == nullptr)
+        return services;
+    const std::string name = left;
+    // Modules load for the services asked for: the manager only.
+    services.services = {IID_YNDNetworkDeviceManager};
+    const auto prepare = services.prepare;
+    services.prepare = [prepare, name](yoreltest::TestInstallation& installation) {
+        prepare(installation);
+        // The system folder holds links of its own by now.
+        ASSERT_EQ(::unlink((installation.Dir() + "/system/" + name).c_str()), 0) << name;
+    };
+    return services;
+}
+
 ::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new yoreltest::WindowSystemEnvironment(true, "en_US.UTF-8", ClassroomHost()));
+    ::testing::AddGlobalTestEnvironment(new yoreltest::WindowSystemEnvironment(true, "en_US.UTF-8", Host()));
 
 YNDNetworkDeviceManagerProbe* Probe()
 {
@@ -659,6 +681,95 @@ TEST(ClassroomSettingsPage, TheSettingsWindowShowsTheMobileDevicesPageWithTheHos
     EXPECT_NE(again.Get(), page.Get());
     EXPECT_TRUE(system->SelectSettingsPage(again));
     EXPECT_FALSE(system->SelectSettingsPage(page)) << "the old page is gone";
+}
+
+// ---- the loader, in a second host process
+
+// What a host without one plug-in shows: these run only in that process.
+bool InSecondHost(const char* plugin)
+{
+    const char* left = std::getenv(kLeaveOut);
+    return left != nullptr && std::string(left) == plugin;
+}
+
+void ExpectRefused()
+{
+    // The loader keeps it out before it is initialised.
+    EXPECT_EQ(Module(), nullptr);
+    EXPECT_EQ(LogCount("Module initialization failed"), 0u);
+    EXPECT_TRUE(Manager().IsNull());
+    EXPECT_EQ(LogCount("Successfully started yorel mobile network service"), 0u);
+    // The rest of the host goes on.
+    EXPECT_FALSE(g_oWindowSystem.IsNull());
+}
+
+TEST(ClassroomWithout, TheVoteModelTheModuleIsRefused)
+{
+    if (!InSecondHost("crs_poll.so"))
+        GTEST_SKIP() << "second host only";
+    ExpectRefused();
+}
+
+TEST(ClassroomWithout, TheHubFactoryTheModuleIsRefused)
+{
+    if (!InSecondHost("dev_relayunit.so"))
+        GTEST_SKIP() << "second host only";
+    ExpectRefused();
+}
+
+TEST(ClassroomWithout, TheVoteViewTheDevicesAreServedWithNoPageAndOneLine)
+{
+    if (!InSecondHost("fake_vote_view.so"))
+        GTEST_SKIP() << "second host only";
+    ASSERT_NE(Module(), nullptr);
+    ASSERT_FALSE(Manager().IsNull());
+    EXPECT_TRUE(Manager()->IsServiceRunning(0));
+    EXPECT_TRUE(Manager()->IsServiceRunning(1));
+    RestartServices();
+    RestartServices();
+    EXPECT_TRUE(Manager()->IsServiceRunning(0));
+    // One line for the load, none for each start.
+    EXPECT_EQ(LogCount("No vote view"), 1u);
+    YDKPtr<YWSWindow> system;
+    ASSERT_TRUE(g_oWindowSystem->GetSettingsWindow(&system));
+    YDKPtr<YWSWindow> page;
+    EXPECT_FALSE(system->GetControl(L"NetworkSettingsDialogTest", 1, &page) && !page.IsNull());
+}
+
+// Runs this program's ClassroomWithout cases in a host of their own, with
+// its own HOME, the plug-in left out of the installation; its output.
+std::string RunSecondHost(const std::string& plugin, int& status)
+{
+    char self[4096] = {};
+    status = -1;
+    if (::readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0)
+        return "no /proc/self/exe";
+    std::string home = CoreHome() + "/second-XXXXXX";
+    if (::mkdtemp(home.data()) == nullptr)
+        return "mkdtemp failed";
+    const std::string output = home + "/output.txt";
+    // A log ring of its own too: LogCount reads only that host's lines.
+    const std::string ring = home.substr(home.rfind('/') + 1);
+    const std::string command = "HOME='" + home + "' YOREL_LOG_NAME='" + ring + "' " + kLeaveOut + "='" + plugin + "' '" + self +
+                                "' --gtest_filter='ClassroomWithout.*' >'" + output + "' 2>&1";
+    status = std::system(command.c_str());
+    return ReadAll(output);
+}
+
+TEST(ClassroomLoader, AHostWithoutTheVoteModelTheHubFactoryOrTheVoteViewBehavesAsDocumented)
+{
+    if (std::getenv(kLeaveOut) != nullptr)
+        GTEST_SKIP() << "first host only";
+    const std::string view = FAKE_VOTE_VIEW_PLUGIN;
+    for (const std::string& plugin : {std::string("crs_poll.so"), std::string("dev_relayunit.so"),
+                                     view.substr(view.rfind('/') + 1)})
+    {
+        int status = -1;
+        const std::string output = RunSecondHost(plugin, status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << plugin << "\n" << output;
+        // Two cases skipped, one run and passed.
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << plugin << "\n" << output;
+    }
 }
 
 // ---- last: the code is nowhere in the clear
