@@ -63,6 +63,9 @@ private:
     };
 
     Entry& Find(const std::string& key, Clock::time_point now);
+    // Under the lock: `decide` on the address's entry; the summaries of
+    // ended minutes written after.
+    template <class Decision> bool Decide(const std::string& address, Decision decide);
     // Under the lock: summaries of ended minutes into `out`, idle entries
     // dropped.
     void Collect(Clock::time_point now, std::vector<std::string>& out);

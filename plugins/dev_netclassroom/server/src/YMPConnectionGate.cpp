@@ -42,7 +42,7 @@ YMPConnectionGate::Entry& YMPConnectionGate::Find(const std::string& key, Clock:
     return entry;
 }
 
-bool YMPConnectionGate::AdmitConnection(const std::string& address)
+template <class Decision> bool YMPConnectionGate::Decide(const std::string& address, Decision decide)
 {
     std::vector<std::string> summaries;
     bool admitted = false;
@@ -50,38 +50,41 @@ bool YMPConnectionGate::AdmitConnection(const std::string& address)
         std::lock_guard<std::mutex> lock(m_lock);
         const Clock::time_point now = m_clock();
         Collect(now, summaries);
-        Entry& entry = Find(address, now);
-        const double elapsed = std::chrono::duration<double>(now - entry.refilled).count();
-        entry.tokens = std::min(m_rate, entry.tokens + elapsed * m_rate);
-        entry.refilled = now;
-        admitted = entry.tokens >= 1;
-        if (admitted)
-            entry.tokens -= 1;
-        else
-            ++entry.refused;
+        admitted = decide(Find(address, now), now);
     }
+    // Written outside the lock: the log function may take locks of its own.
     Write(summaries);
     return admitted;
 }
 
+bool YMPConnectionGate::AdmitConnection(const std::string& address)
+{
+    return Decide(address, [this](Entry& entry, Clock::time_point now) {
+        const double elapsed = std::chrono::duration<double>(now - entry.refilled).count();
+        entry.tokens = std::min(m_rate, entry.tokens + elapsed * m_rate);
+        entry.refilled = now;
+        if (entry.tokens < 1)
+        {
+            ++entry.refused;
+            return false;
+        }
+        entry.tokens -= 1;
+        return true;
+    });
+}
+
 bool YMPConnectionGate::AdmitLine(const std::string& address, Line line)
 {
-    std::vector<std::string> summaries;
-    bool admitted = false;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        const Clock::time_point now = m_clock();
-        Collect(now, summaries);
-        Entry& entry = Find(address, now);
+    return Decide(address, [this, line](Entry& entry, Clock::time_point) {
         size_t& count = entry.lines[line == Line::Accept ? 0 : 1];
-        admitted = count < m_linesPerMinute;
-        if (admitted)
-            ++count;
-        else
+        if (count >= m_linesPerMinute)
+        {
             ++entry.linesLeftOut;
-    }
-    Write(summaries);
-    return admitted;
+            return false;
+        }
+        ++count;
+        return true;
+    });
 }
 
 void YMPConnectionGate::FlushSummaries()
