@@ -908,8 +908,9 @@ void YNDTabletDeviceImpl::OnStartNativeCollaborateMode()
             SettlePending();
             if (!more)
                 break;
-            // After a slow chunk the connection's I/O thread, waiting for the
-            // protocol this send held, gets its turn before the next one.
+            // After a slow chunk the device's other senders (pen mirroring,
+            // sync data), waiting for the send lock, get their turn before
+            // the next one: the lock is not fair.
             if (std::chrono::steady_clock::now() - started > std::chrono::milliseconds(10))
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }

@@ -17,6 +17,7 @@
 #include "YMPManagementMessages.h"
 #include "YMPWebServer.h"
 #include "YNDGlobals.h"
+#include "YNDTabletDeviceImpl.h"
 #include "YNDTeacherCode.h"
 #include "YOSFileSystem.h"
 #include "YOSRegistry.h"
@@ -751,6 +752,22 @@ int32_t YTDNetworkDeviceManager::GetAppState(const char* deviceName)
 {
     YTDNetworkDevicePtr device = _FindDevice(deviceName);
     return device ? device->GetAppState() : -1;
+}
+
+bool YTDNetworkDeviceManager::SetTabletEnabled(const char* deviceName, uint32_t set, uint32_t interactive,
+                                               uint32_t collaborateState, uint32_t mask)
+{
+    YTDNetworkDevicePtr device = _FindDevice(deviceName);
+    boost::shared_ptr<YNDTabletDeviceImpl> tablet = device ? device->GetTabletDevice() : nullptr;
+    YDKPtr<YTDDevice> pad(tablet ? tablet->GetTabletDevice() : nullptr);
+    return !pad.IsNull() && pad->SetEnabled(set, interactive, collaborateState, mask) != 0;
+}
+
+int64_t YTDNetworkDeviceManager::GetRefusedKeys(const char* deviceName)
+{
+    YTDNetworkDevicePtr device = _FindDevice(deviceName);
+    boost::shared_ptr<YNDTabletDeviceImpl> tablet = device ? device->GetTabletDevice() : nullptr;
+    return tablet ? static_cast<int64_t>(tablet->GetRefusedCount(YNDTabletDeviceImpl::kInputKey)) : -1;
 }
 
 void YTDNetworkDeviceManager::_SendShutdown(const YMPProtocolPtr& protocol, uint16_t code)

@@ -79,6 +79,9 @@ public:
     int32_t GetClaimedStudent(const char* deviceName) override;
     int32_t GetAppState(const char* deviceName) override;
     void CheckLoginDeadlines() override;
+    bool SetTabletEnabled(const char* deviceName, uint32_t set, uint32_t interactive, uint32_t collaborateState,
+                          uint32_t mask) override;
+    int64_t GetRefusedKeys(const char* deviceName) override;
 
     // A student row is held by at most one device; false when it is taken.
     bool ClaimStudentID(int32_t id);
