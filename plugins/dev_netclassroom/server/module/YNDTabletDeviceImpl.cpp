@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <system_error>
 
 #include <boost/make_shared.hpp>
@@ -14,6 +15,7 @@
 #include "YMPTabletMessages.h"
 #include "YNDGlobals.h"
 #include "YNDLoginGuard.h"
+#include "YNDScreenShare.h"
 #include "YOSGeometry.h"
 #include "YOSIds.h"
 #include "YTDNetworkDevice.h"
@@ -833,6 +835,11 @@ void YNDTabletDeviceImpl::OnFrameBufferRequest()
     YNDTabletDevicePtr self = shared_from_this();
     const uint64_t generation = t_workerGeneration;
     YND_LOG(YOS_LOG_STATUS, kColourStart, nullptr, L"Entering RFB Thread\n");
+    // The screen itself unless a stand-in was given; one per run, so a
+    // device entering desktop control again gets a whole picture first.
+    std::unique_ptr<YNDScreenShare> share;
+    if (!m_hooks.frame)
+        share.reset(new YNDScreenShare(*this, YNDScreenShare::WindowSystemSource()));
     std::unique_lock<std::mutex> lock(m_threadLock);
     for (;;)
     {
@@ -851,6 +858,8 @@ void YNDTabletDeviceImpl::OnFrameBufferRequest()
         lock.unlock();
         if (m_hooks.frame)
             m_hooks.frame(timestamp);
+        else
+            share->Frame(timestamp);
         lock.lock();
     }
 }

@@ -15,17 +15,23 @@
 
 #include "ClassTestSupport.h"
 #include "ClientTestSupport.h"
+#include "MediaTestSupport.h"
 #include "MenuTestSupport.h"
 #include "ModuleTestSupport.h"
 #include "YMPManagementMessages.h"
 #include "YMPProtocolHandlers.h"
-#include "YMPTabletMessages.h"
 #include "YMPTCPConnection.h"
+#include "YMPTabletMessages.h"
+#include "YMPTabletFrame.h"
+#include "YMPTabletService.h"
+#include "YMSColorConvert.h"
 #include "YDKInterfaces.h"
+#include "YDKFacilities.h"
 #include "YDKGlobals.h"
 #include "YNDManagerProbe.h"
 #include "YOSSystem.h"
 #include "YTDTablet.h"
+#include "yws/YWSWindowSystem.h"
 #include "YVMManager.h"
 
 namespace
@@ -739,3 +745,105 @@ TEST_F(ClassroomLogin, AHiddenClassHandsEachAcceptedDeviceItsOwnStudent)
 }
 
 } // namespace
+
+// The teacher's device in desktop control asks the host for screen frames
+// and decodes them with the device side's own decoder: the host's screen.
+TEST_F(ClassroomLogin, TheTeachersDeviceAsksForScreenFramesAndDecodesTheHostsScreen)
+{
+    clienttest::Reports reports;
+    // Management and tablet protocols.
+    auto teacher = loop.Invoke([&]() {
+        boost::shared_ptr<YMPManagementService> service;
+        EXPECT_TRUE(YMPServiceFactory().CreateManagementService(1 | 4, service, loop.Dispatcher(), false));
+        return boost::dynamic_pointer_cast<YMPManagementServiceImpl>(service);
+    });
+    ASSERT_TRUE(teacher);
+    reports.Watch(*teacher, loop.Id());
+    const std::string port = std::to_string(Port(0));
+    ASSERT_TRUE(loop.Invoke([&] {
+        teacher->SetDeviceInfo("Teacher tablet", "tablet-frames", 1, "1");
+        return teacher->Connect("127.0.0.1", port, true, "", TeacherCode());
+    }));
+    m_services.push_back(teacher);
+    ASSERT_TRUE(WaitLast(reports, "role 2"));
+    boost::shared_ptr<YMPTabletService> tablet;
+    ASSERT_TRUE(Eventually([&] { return loop.Invoke([&] { return teacher->GetTabletService(tablet) && tablet; }); }));
+    ASSERT_TRUE(Eventually([&] {
+        return loop.Invoke([&] {
+            int mode = -1;
+            bool keyboard = false;
+            tablet->GetInteractiveState(mode, keyboard);
+            return mode == YMP_MODE_DESKTOP_CONTROL;
+        });
+    })) << "the teacher's tablet is not in desktop control";
+
+    struct Seen
+    {
+        std::mutex lock;
+        uint32_t width = 0, height = 0;
+        std::vector<uint8_t> luma;
+        int frames = 0;
+    };
+    auto seen = std::make_shared<Seen>();
+    loop.Invoke([&] {
+        tablet->SetFrameCallback([seen](boost::shared_ptr<YMPTabletFrame> frame) {
+            frame->Lock();
+            std::lock_guard<std::mutex> guard(seen->lock);
+            seen->width = frame->GetWidth();
+            seen->height = frame->GetHeight();
+            seen->luma.clear();
+            for (uint32_t row = 0; frame->GetYPlane() != nullptr && row < seen->height; ++row)
+                seen->luma.insert(seen->luma.end(), frame->GetYPlane() + size_t(row) * size_t(frame->GetYStride()),
+                                  frame->GetYPlane() + size_t(row) * size_t(frame->GetYStride()) + seen->width);
+            ++seen->frames;
+            frame->Unlock();
+        });
+        return true;
+    });
+    // Each answered request asks again: a device streaming as fast as it can.
+    // A request that failed is answered by nothing, and the device asks again
+    // (the first may come before the host has read the monitor).
+    for (int want = 1; want <= 5; ++want)
+    {
+        ASSERT_TRUE(Eventually([&] {
+            loop.Invoke([&] {
+                tablet->RequestFrameBuffer();
+                return true;
+            });
+            return Eventually(
+                [&] {
+                    std::lock_guard<std::mutex> guard(seen->lock);
+                    return seen->frames >= want;
+                },
+                std::chrono::milliseconds(500));
+        })) << "frame " << want << ": " << [] {
+            std::string lines;
+            for (const std::string& line : LogTexts())
+                if (line.find("RFB") != std::string::npos || line.find("Fail") != std::string::npos ||
+                    line.find("Enabled=") != std::string::npos || line.find("frame") != std::string::npos)
+                    lines += line + "\n";
+            return lines;
+        }();
+    }
+
+    // The screen as the host sees it, in the frame's luma.
+    YOSRECT monitor{};
+    ASSERT_TRUE(g_oWindowSystem->GetMonitorRect(YWS_MONITOR_FULL, YWS_AREA_WINDOW_MONITOR, &monitor));
+    const int w = int(monitor.right - monitor.left), h = int(monitor.bottom - monitor.top);
+    ASSERT_LE(w, 1900);
+    ASSERT_LE(h, 1900);
+    std::vector<uint32_t> screen(size_t(w) * size_t(h));
+    ASSERT_TRUE(g_oWindowSystem->CaptureScreenPixels(monitor.left, monitor.top, monitor.right, monitor.bottom,
+                                                     screen.data()));
+    std::vector<uint8_t> y(size_t(w) * h), u(size_t((w + 1) / 2) * ((h + 1) / 2)), v(u.size());
+    ASSERT_EQ(ConvertToI420(reinterpret_cast<const uint8_t*>(screen.data()), y.data(), u.data(), v.data(), w, h, w * 4,
+                            w, (w + 1) / 2),
+              0);
+    std::lock_guard<std::mutex> guard(seen->lock);
+    ASSERT_EQ(seen->width, uint32_t(w));
+    ASSERT_EQ(seen->height, uint32_t(h));
+    ASSERT_EQ(seen->luma.size(), y.size());
+    EXPECT_GE(mediatest::LumaPsnr(seen->luma.data(), w, y.data(), w, w, h), 30.0);
+    // Only a request before the host read the monitor may have failed.
+    EXPECT_LE(LogCount("GetScreenBuffer Fail"), 1u);
+}
