@@ -320,6 +320,7 @@ public:
         return RefuseWindowCall<YGSBitmapImage*>(out, nullptr);
     }
     YOSBOOL CaptureScreenPixels(float, float, float, float, uint32_t*) override { return 0; }
+    YOSBOOL TypeText(const wchar_t*, uint32_t) override { return 0; }
     YOSBOOL ClientToScreen(YWSWindow*, YOSPOINT*) override { return 0; }
     uint32_t IsKeyDown(uint32_t code) override
     {

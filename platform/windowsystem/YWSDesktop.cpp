@@ -2,7 +2,9 @@
 // capture, points on the screen, which keys and buttons are held, and the
 // show state and full screen of top-levels.
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/XTest.h>
 // XESetError: an error hook for one connection.
 #include <X11/Xlibint.h>
 #undef min
@@ -14,9 +16,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -866,4 +870,177 @@ YOSBOOL YWSWindowSystemImpl::CaptureScreenPixels(float left, float top, float ri
     return DesktopGrab(display, x0, y0, x1 - x0, y1 - y0, pixels + size_t(y0 - y) * stride + size_t(x0 - x), stride)
                ? 1
                : 0;
+}
+
+namespace
+{
+// Typing: whole calls one after another, so two callers' characters never
+// mix; the desktop lock only around the X requests.
+std::mutex g_typingLock;
+// Under the desktop lock: key codes without symbols, found once, and the
+// symbol each holds for the present call (NoSymbol: free).
+std::vector<std::pair<KeyCode, KeySym>> g_typingSpares;
+bool g_bTypingReady = false;
+bool g_bTypingXTest = false;
+// How long a remapped code keeps its symbol after its last press: clients
+// look a key event's symbol up when they read the event, and may first
+// fetch the keymap then.
+constexpr std::chrono::milliseconds kSpareSettle(250);
+constexpr size_t kMostSpares = 8;
+
+// The key symbol for a character, or NoSymbol for a dropped one.
+KeySym TypingSymbol(wchar_t character)
+{
+    const uint32_t c = static_cast<uint32_t>(character);
+    switch (c)
+    {
+    case '\n': return XK_Return;
+    case '\t': return XK_Tab;
+    case '\b': return XK_BackSpace;
+    default: break;
+    }
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF || c == 0xFFFE ||
+        c == 0xFFFF)
+        return NoSymbol;
+    if (c < 0x100)
+        return static_cast<KeySym>(c);
+    return static_cast<KeySym>(0x01000000u | c);
+}
+
+// Under the desktop lock: XTest and the spare codes, looked up once.
+bool TypingReady(Display* display)
+{
+    if (g_bTypingReady)
+        return g_bTypingXTest;
+    g_bTypingReady = true;
+    int event = 0, error = 0, major = 0, minor = 0;
+    g_bTypingXTest = XTestQueryExtension(display, &event, &error, &major, &minor) != 0;
+    int low = 0, high = 0, perCode = 0;
+    XDisplayKeycodes(display, &low, &high);
+    KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(low), high - low + 1, &perCode);
+    if (map == nullptr)
+        return g_bTypingXTest;
+    // From the top: the low codes are the keyboard's own keys.
+    for (int code = high; code >= low && g_typingSpares.size() < kMostSpares; --code)
+    {
+        bool empty = true;
+        for (int i = 0; i < perCode; ++i)
+            empty = empty && map[(code - low) * perCode + i] == NoSymbol;
+        if (empty)
+            g_typingSpares.emplace_back(static_cast<KeyCode>(code), NoSymbol);
+    }
+    XFree(map);
+    return g_bTypingXTest;
+}
+
+void SetSpareSymbol(Display* display, KeyCode code, KeySym symbol)
+{
+    KeySym symbols[2] = {symbol, symbol};
+    XChangeKeyboardMapping(display, code, 2, symbols, 1);
+    XSync(display, False);
+}
+
+// Under the desktop lock: every spare back to no symbol.
+void RestoreSpares(Display* display)
+{
+    for (auto& spare : g_typingSpares)
+        if (spare.second != NoSymbol)
+        {
+            SetSpareSymbol(display, spare.first, NoSymbol);
+            spare.second = NoSymbol;
+        }
+}
+
+bool SparesInUse()
+{
+    return std::any_of(g_typingSpares.begin(), g_typingSpares.end(),
+                       [](const std::pair<KeyCode, KeySym>& spare) { return spare.second != NoSymbol; });
+}
+
+// Under the desktop lock: presses and releases the symbol's key, with Shift
+// when its second level gives it; false when it needs a spare and none is
+// free (the caller restores them and tries again).
+bool TypeSymbol(Display* display, KeySym symbol)
+{
+    KeyCode code = XKeysymToKeycode(display, symbol);
+    bool shift = false;
+    if (code != 0 && XkbKeycodeToKeysym(display, code, 0, 0) != symbol)
+    {
+        shift = XkbKeycodeToKeysym(display, code, 0, 1) == symbol;
+        if (!shift)
+            code = 0;
+    }
+    if (code == 0)
+    {
+        auto spare = std::find_if(g_typingSpares.begin(), g_typingSpares.end(),
+                                  [&](const std::pair<KeyCode, KeySym>& s) { return s.second == symbol; });
+        if (spare == g_typingSpares.end())
+            spare = std::find_if(g_typingSpares.begin(), g_typingSpares.end(),
+                                 [](const std::pair<KeyCode, KeySym>& s) { return s.second == NoSymbol; });
+        if (spare == g_typingSpares.end())
+            return false;
+        if (spare->second != symbol)
+        {
+            SetSpareSymbol(display, spare->first, symbol);
+            spare->second = symbol;
+        }
+        code = spare->first;
+    }
+    const KeyCode shiftCode = shift ? XKeysymToKeycode(display, XK_Shift_L) : 0;
+    if (shiftCode != 0)
+        XTestFakeKeyEvent(display, shiftCode, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    if (shiftCode != 0)
+        XTestFakeKeyEvent(display, shiftCode, False, CurrentTime);
+    return true;
+}
+} // namespace
+
+YOSBOOL YWSWindowSystemImpl::TypeText(const wchar_t* text, uint32_t)
+{
+    if (text == nullptr || !HasDisplay())
+        return 0;
+    std::lock_guard<std::mutex> typing(g_typingLock);
+    std::unique_lock<std::mutex> guard(g_desktopLock);
+    Display* display = DesktopDisplay();
+    if (display == nullptr || !TypingReady(display))
+    {
+        guard.unlock();
+        YDK_LOG(YOS_LOG_ERROR, static_cast<YWSWindowSystem*>(this), L"TypeText: no X server with XTest");
+        return 0;
+    }
+    // Leaves the spares mapped long enough for the clients to read the
+    // presses, with the desktop lock free meanwhile.
+    auto settle = [&]() {
+        XSync(display, False);
+        guard.unlock();
+        std::this_thread::sleep_for(kSpareSettle);
+        guard.lock();
+        RestoreSpares(display);
+    };
+    bool typedAll = true;
+    for (const wchar_t* p = text; *p != 0; ++p)
+    {
+        const KeySym symbol = TypingSymbol(*p);
+        if (symbol == NoSymbol)
+            continue;
+        if (TypeSymbol(display, symbol))
+            continue;
+        if (!SparesInUse())
+        {
+            typedAll = false;
+            continue;
+        }
+        settle();
+        typedAll = TypeSymbol(display, symbol) && typedAll;
+    }
+    if (SparesInUse())
+        settle();
+    else
+        XSync(display, False);
+    guard.unlock();
+    if (!typedAll)
+        YDK_LOG(YOS_LOG_ERROR, static_cast<YWSWindowSystem*>(this), L"TypeText: no spare key code for a character");
+    return 1;
 }

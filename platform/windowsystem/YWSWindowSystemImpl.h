@@ -53,6 +53,7 @@ public:
     YOSBOOL GetClipboard(YWSDataObject** out) override;
     YOSBOOL CaptureScreen(float x, float y, float width, float height, YGSBitmapImage** out) override;
     YOSBOOL CaptureScreenPixels(float left, float top, float right, float bottom, uint32_t* pixels) override;
+    YOSBOOL TypeText(const wchar_t* text, uint32_t flags) override;
     YOSBOOL ClientToScreen(YWSWindow* window, YOSPOINT* point) override;
     uint32_t IsKeyDown(uint32_t code) override;
     uint32_t GetButtonState() override;

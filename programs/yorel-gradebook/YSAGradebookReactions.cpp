@@ -1,7 +1,8 @@
 // What the window does when the vote model announces a change, made here or
 // by another program: the drop-downs and the view follow. Each reaction
-// checks that the change concerns what is shown; a view is rebuilt rather
-// than patched cell by cell.
+// checks that the change concerns what is shown. Scores, responses,
+// attendance and names rewrite their cells and the totals; changes of a
+// view's shape (sessions, questions, weights) build the view again.
 #include <cstddef>
 
 #include "YDKFacilities.h"
@@ -103,10 +104,13 @@ void YSAGradebookWindow::_OnVoteModelEvent(YOSEvent* event)
     const uint32_t group = YOSEventGroup(event->GetCode()), code = YOSEventCode(event->GetCode());
     void* first = YOSEventData(record);
     void* second = nullptr;
+    void* third = nullptr;
     if (record->size >= offsetof(YVM_EVENT_VALUES, third) && group != YVM_GROUP_STUDENT)
     {
         const auto* values = reinterpret_cast<const YVM_EVENT_VALUES*>(record);
         second = values->secondAccessor != nullptr ? values->secondAccessor(values->second, 1) : nullptr;
+        if (record->size >= sizeof(YVM_EVENT_VALUES) && values->thirdAccessor != nullptr)
+            third = values->thirdAccessor(values->third, 1);
     }
     const int32_t level = GetViewLevel();
     YVMClass* current = GetCurrentClass();
@@ -206,43 +210,85 @@ void YSAGradebookWindow::_OnVoteModelEvent(YOSEvent* event)
         return;
     if (group == YVM_GROUP_STUDENT)
     {
-        const YDKPtr<YVMStudent> student = EventObject<YVMStudent>(first, IID_YVMStudent);
-        if (student.IsNull() || m_rowByStudent.count(student->GetID()) == 0)
-            return;
-        if (code == YVM_STUDENT_ATTENDANCE && record->size >= sizeof(YVM_ATTENDANCE_EVENT_VALUES))
-        {
-            const auto* values = reinterpret_cast<const YVM_ATTENDANCE_EVENT_VALUES*>(record);
-            const YDKPtr<YVMClass> owner = EventObject<YVMClass>(
-                values->classAccessor != nullptr ? values->classAccessor(values->classValue, 1) : nullptr,
-                IID_YVMClass);
-            // Another class's or another day's attendance shows nowhere here.
-            if (owner.IsNull() || owner->GetID() != current->GetID() ||
-                (level >= 3 && !IsSameDate(values->date, m_oDate)))
-                return;
-        }
-        else if (code != YVM_STUDENT_FIRST_NAME && code != YVM_STUDENT_LAST_NAME)
-            return;
-        _RefreshView(false);
+        _OnStudentEvent(code, record, EventObject<YVMStudent>(first, IID_YVMStudent), current, level);
         return;
     }
-    YDKPtr<YVMSession> session;
-    if (group == YVM_GROUP_SESSION)
-        session = EventObject<YVMSession>(first, IID_YVMSession);
-    else if (group == YVM_GROUP_QUESTION)
-    {
-        const YDKPtr<YVMQuestion> question = EventObject<YVMQuestion>(first, IID_YVMQuestion);
-        if (question.IsNull() || !question->GetSession(&session))
-            session.Release();
-    }
-    else
+    // Session events carry the session first, question events the session
+    // and then the question.
+    const YDKPtr<YVMSession> session = EventObject<YVMSession>(first, IID_YVMSession);
+    YDKPtr<YVMQuestion> question;
+    if (group == YVM_GROUP_QUESTION)
+        question = EventObject<YVMQuestion>(second, IID_YVMQuestion);
+    else if (group != YVM_GROUP_SESSION)
         return;
     const YDKPtr<YVMClass> owner = ClassOfSession(session);
     // Sessions and questions of another class leave this grid alone.
     if (owner.IsNull() || owner->GetID() != current->GetID())
         return;
-    if (group == YVM_GROUP_QUESTION && (level != 4 || m_oSession.IsNull() || m_oSession->GetID() != session->GetID()))
+    const bool selected = !m_oSession.IsNull() && m_oSession->GetID() == session->GetID();
+    if (group == YVM_GROUP_SESSION && code == YVM_SESSION_STUDENT_SCORE)
+    {
+        const YDKPtr<YVMStudent> student = EventObject<YVMStudent>(second, IID_YVMStudent);
+        if (student.IsNull() || _EditBlocksCells())
+            return;
+        YOS_SYSTEM_TIME when{};
+        const YSA_DATE_ITEM* item = session->GetDate(&when) ? FindDateItem(when) : nullptr;
+        if (level == 2)
+        {
+            UpdateStudentClassAverage(student, owner);
+            UpdateClassAverageSummary(owner);
+            if (item != nullptr)
+            {
+                UpdateDateScoreCell(student, *item);
+                UpdateDateSummary(*item);
+            }
+        }
+        else if (level == 3)
+        {
+            if (item != nullptr && IsSameDate(item->date, m_oDate))
+            {
+                UpdateStudentDateAverage(student, *item);
+                UpdateDateAverageSummary(*item);
+            }
+            UpdateSessionScoreCell(student, session);
+            UpdateSessionSummary(session);
+        }
+        else if (level == 4 && selected)
+        {
+            UpdateStudentSessionAverage(student, session);
+            UpdateSessionAverageSummary(session);
+        }
+        _CellsChanged();
         return;
-    if (group == YVM_GROUP_SESSION && code == 0)
+    }
+    if (group == YVM_GROUP_QUESTION)
+    {
+        if (question.IsNull() || level != 4 || !selected)
+            return;
+        if (code == YVM_QUESTION_RESPONSE)
+        {
+            const YDKPtr<YVMStudent> student = EventObject<YVMStudent>(third, IID_YVMStudent);
+            if (student.IsNull() || _EditBlocksCells())
+                return;
+            UpdateStudentSessionAverage(student, session);
+            UpdateSessionAverageSummary(session);
+            UpdateResponseCell(student, question);
+            UpdateQuestionSummary(question);
+            _CellsChanged();
+            return;
+        }
+        // The text and the picture show only in the question panel.
+        if (code == YVM_QUESTION_TEXT || code == YVM_QUESTION_IMAGE)
+        {
+            if (m_lastPanel.kind == YSAPanelKind::Question)
+                ShowPanel(YSA_PANEL_REQUEST(m_lastPanel));
+            return;
+        }
+        // An essay's key scores nobody.
+        if (code == YVM_QUESTION_CORRECT_ANSWER && question->GetType() == YVM_QUESTION_ESSAY)
+            return;
+    }
+    if (group == YVM_GROUP_SESSION && code == YVM_SESSION_NAME)
     {
         const YOS_SYSTEM_TIME date = m_oDate;
         LoadClassDates(owner);
@@ -250,4 +296,97 @@ void YSAGradebookWindow::_OnVoteModelEvent(YOSEvent* event)
             LoadDateSessions(date);
     }
     _RefreshView(false);
+}
+
+bool YSAGradebookWindow::_EditBlocksCells()
+{
+    // The edited cell keeps what the teacher types; the rest waits for the
+    // next build of the view.
+    if (m_oCellEditor.IsNull() && m_oCellListEditor.IsNull())
+        return false;
+    YDK_LOG(YOS_LOG_STATUS, nullptr, L"A change of the vote model waits for the cell edit to end");
+    return true;
+}
+
+void YSAGradebookWindow::_CellsChanged()
+{
+    YDK_LOG(YOS_LOG_STATUS, nullptr, L"Cells rewritten after a change of the vote model");
+    m_pGridWindow->GetWindow()->Invalidate(1, nullptr);
+    if (m_lastPanel.kind == YSAPanelKind::Student || m_lastPanel.kind == YSAPanelKind::Class)
+        ShowPanel(YSA_PANEL_REQUEST(m_lastPanel));
+}
+
+void YSAGradebookWindow::_OnStudentEvent(uint32_t code, YOS_EVENT_RECORD* record, YVMStudent* student,
+                                         YVMClass* current, int32_t level)
+{
+    if (student == nullptr || GetStudentRow(student) == YWS_ID_NONE || _EditBlocksCells())
+        return;
+    YSAGridModel& grid = m_pGridWindow->GetGrid();
+    if (code == YVM_STUDENT_FIRST_NAME || code == YVM_STUDENT_LAST_NAME)
+    {
+        const uint16_t row = GetStudentRow(student);
+        std::wstring last, first;
+        YSALastName(student, &last);
+        YSAFirstName(student, &first);
+        grid.SetCellText(row, m_columns[3], last.c_str());
+        grid.SetCellText(row, m_columns[4], first.c_str());
+        _CellsChanged();
+        return;
+    }
+    if (code != YVM_STUDENT_ATTENDANCE || record->size < sizeof(YVM_ATTENDANCE_EVENT_VALUES))
+    {
+        if (m_lastPanel.kind == YSAPanelKind::Student)
+            ShowPanel(YSA_PANEL_REQUEST(m_lastPanel));
+        return;
+    }
+    const auto* values = reinterpret_cast<const YVM_ATTENDANCE_EVENT_VALUES*>(record);
+    const YDKPtr<YVMClass> owner = EventObject<YVMClass>(
+        values->classAccessor != nullptr ? values->classAccessor(values->classValue, 1) : nullptr, IID_YVMClass);
+    // Another class's attendance shows nowhere here.
+    if (owner.IsNull() || owner->GetID() != current->GetID())
+        return;
+    if (level == 2)
+    {
+        UpdateStudentClassAverage(student, owner);
+        UpdateClassAverageSummary(owner);
+        // A first attendance on a day without sessions brings a date column.
+        const YOS_SYSTEM_TIME date = values->date;
+        if (FindDateItem(date) == nullptr)
+        {
+            LoadClassDates(owner);
+            if (const YSA_DATE_ITEM* item = FindDateItem(date))
+                AddDateColumn(*item);
+            grid.UpdateLayout();
+        }
+        _CellsChanged();
+        return;
+    }
+    // Another day's attendance changes nothing in the day's views.
+    if (!IsSameDate(values->date, m_oDate))
+        return;
+    UpdateAttendanceCell(student, m_oDate);
+    if (level == 3)
+    {
+        if (const YSA_DATE_ITEM* item = FindDateItem(m_oDate))
+        {
+            UpdateStudentDateAverage(student, *item);
+            UpdateDateAverageSummary(*item);
+        }
+        for (const auto& [column, session] : m_sessionByColumn)
+        {
+            UpdateSessionScoreCell(student, session);
+            UpdateSessionSummary(session);
+        }
+    }
+    else if (level == 4)
+    {
+        UpdateStudentSessionAverage(student, m_oSession);
+        UpdateSessionAverageSummary(m_oSession);
+        for (const auto& [column, question] : m_questionByColumn)
+        {
+            UpdateResponseCell(student, question);
+            UpdateQuestionSummary(question);
+        }
+    }
+    _CellsChanged();
 }

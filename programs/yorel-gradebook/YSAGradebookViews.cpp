@@ -148,7 +148,11 @@ void YSAGradebookWindow::AddSessionDate(YVMSession* session, const YOS_SYSTEM_TI
     {
         if (!session->GetDate(&when) || when.month < 1 || when.month > 12 || when.day < 1 || when.day > 31)
         {
-            YDK_LOG(YOS_LOG_ERROR, nullptr, L"Session does not have valid date!");
+            // A load names them all in one line.
+            if (m_pUndatedSessions != nullptr)
+                m_pUndatedSessions->push_back(session->GetID());
+            else
+                YDK_LOG(YOS_LOG_ERROR, nullptr, L"Session %d does not have valid date!", session->GetID());
             return;
         }
     }
@@ -193,8 +197,19 @@ void YSAGradebookWindow::AddSessionDate(YVMSession* session, const YOS_SYSTEM_TI
 void YSAGradebookWindow::LoadClassDates(YVMClass* owner)
 {
     RemoveAllDateItems();
+    std::vector<int32_t> undated;
+    m_pUndatedSessions = &undated;
     for (const YDKPtr<YVMSession>& session : YSASessionsOf(owner))
         AddSessionDate(session, nullptr);
+    m_pUndatedSessions = nullptr;
+    if (!undated.empty())
+    {
+        std::sort(undated.begin(), undated.end());
+        std::wstring ids;
+        for (const int32_t id : undated)
+            ids += (ids.empty() ? L"" : L", ") + std::to_wstring(id);
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"Sessions without a valid date, listed under no date: %ls", ids.c_str());
+    }
     for (const YOS_SYSTEM_TIME& date : YSAAttendanceDatesOf(owner))
         AddSessionDate(nullptr, &date);
 }
@@ -385,6 +400,7 @@ void YSAGradebookWindow::UpdateView(bool rebuildStudentRows)
         return;
     YSAGridModel& grid = m_pGridWindow->GetGrid();
     YDK_LOG(YOS_LOG_STATUS, nullptr, L"************** UpdateView BEGIN ********************");
+    ++m_nViewBuilds;
     m_attendedByStudent.clear();
     m_bCacheAttendance = true;
     uint16_t sortColumn = m_columns[3];
@@ -589,23 +605,55 @@ void YSAGradebookWindow::AddClassAverageColumn(YVMClass* owner)
     grid.AddColumn(m_columns[5], ViewText(L"STR_HEADER_AVERAGE").c_str(), 130, 1, 0, nullptr);
     grid.SetFrozenColumn(m_columns[5]);
     for (const auto& [row, student] : m_studentByRow)
-    {
-        float earned = 0, possible = 0;
-        const bool scored = owner != nullptr && owner->GetStudentScore(student, &earned, &possible);
-        grid.SetCellText(row, m_columns[5], ScoreOrDashes(scored, earned, possible).c_str());
-    }
+        UpdateStudentClassAverage(student, owner);
+    UpdateClassAverageSummary(owner);
+}
+
+void YSAGradebookWindow::UpdateStudentClassAverage(YVMStudent* student, YVMClass* owner)
+{
+    const uint16_t row = GetStudentRow(student);
+    if (row == YWS_ID_NONE)
+        return;
+    float earned = 0, possible = 0;
+    const bool scored = owner != nullptr && owner->GetStudentScore(student, &earned, &possible);
+    m_pGridWindow->GetGrid().SetCellText(row, m_columns[5], ScoreOrDashes(scored, earned, possible).c_str());
+}
+
+void YSAGradebookWindow::UpdateClassAverageSummary(YVMClass* owner)
+{
     float earned = 0, possible = 0;
     const bool scored = owner != nullptr && owner->GetScore(&earned, &possible);
-    grid.SetSummaryText(m_columns[5], ScoreOrDashes(scored, earned, possible).c_str());
+    m_pGridWindow->GetGrid().SetSummaryText(m_columns[5], ScoreOrDashes(scored, earned, possible).c_str());
+}
+
+uint16_t YSAGradebookWindow::GetDateColumn(const YOS_SYSTEM_TIME& date) const
+{
+    for (const auto& [id, listed] : m_dateByColumn)
+        if (IsSameDate(listed, date))
+            return id;
+    return YWS_ID_NONE;
+}
+
+uint16_t YSAGradebookWindow::GetSessionColumn(YVMSession* session) const
+{
+    for (const auto& [id, listed] : m_sessionByColumn)
+        if (session != nullptr && !listed.IsNull() && listed->GetID() == session->GetID())
+            return id;
+    return YWS_ID_NONE;
+}
+
+uint16_t YSAGradebookWindow::GetQuestionColumn(YVMQuestion* question) const
+{
+    for (const auto& [id, listed] : m_questionByColumn)
+        if (question != nullptr && !listed.IsNull() && listed->GetID() == question->GetID())
+            return id;
+    return YWS_ID_NONE;
 }
 
 void YSAGradebookWindow::AddDateColumn(const YSA_DATE_ITEM& item)
 {
     YSAGridModel& grid = m_pGridWindow->GetGrid();
-    uint16_t column = YWS_ID_NONE;
-    for (const auto& [id, date] : m_dateByColumn)
-        if (IsSameDate(date, item.date))
-            column = id;
+    uint16_t column = GetDateColumn(item.date);
     if (column == YWS_ID_NONE)
     {
         column = g_oWindowSystem->CreateId();
@@ -615,14 +663,28 @@ void YSAGradebookWindow::AddDateColumn(const YSA_DATE_ITEM& item)
         m_dateByColumn[column] = item.date;
     }
     for (const auto& [row, student] : m_studentByRow)
-    {
-        float earned = 0, possible = 0;
-        const bool scored = SumStudentSessionScores(student, item.sessions, &earned, &possible);
-        grid.SetCellText(row, column, scored ? FormatPoints(earned).c_str() : L"--");
-    }
+        UpdateDateScoreCell(student, item);
+    UpdateDateSummary(item);
+}
+
+void YSAGradebookWindow::UpdateDateScoreCell(YVMStudent* student, const YSA_DATE_ITEM& item)
+{
+    const uint16_t row = GetStudentRow(student), column = GetDateColumn(item.date);
+    if (row == YWS_ID_NONE || column == YWS_ID_NONE)
+        return;
+    float earned = 0, possible = 0;
+    const bool scored = SumStudentSessionScores(student, item.sessions, &earned, &possible);
+    m_pGridWindow->GetGrid().SetCellText(row, column, scored ? FormatPoints(earned).c_str() : L"--");
+}
+
+void YSAGradebookWindow::UpdateDateSummary(const YSA_DATE_ITEM& item)
+{
+    const uint16_t column = GetDateColumn(item.date);
+    if (column == YWS_ID_NONE)
+        return;
     float earned = 0, possible = 0;
     const bool counted = SumSessionStatistics(item.sessions, &earned, &possible);
-    grid.SetSummaryText(column, counted ? FormatPointsPair(earned, possible).c_str() : L"--");
+    m_pGridWindow->GetGrid().SetSummaryText(column, counted ? FormatPointsPair(earned, possible).c_str() : L"--");
 }
 
 std::vector<std::wstring> YSAGradebookWindow::BuildAttendanceChoices() const
@@ -648,17 +710,21 @@ void YSAGradebookWindow::AddAttendanceColumn(const YOS_SYSTEM_TIME& day)
     grid.SetColumnAlignment(column, kLeft);
     grid.SetFrozenColumn(column);
     for (const auto& [row, student] : m_studentByRow)
-    {
-        int32_t code = 0;
-        if (!student->GetAttendance(day, m_oClass, &code) || code == 0)
-        {
-            grid.SetCellText(row, column, L"--");
-            continue;
-        }
-        const auto found = m_attendanceTextByCode.find(static_cast<uint32_t>(code));
-        if (found != m_attendanceTextByCode.end())
-            grid.SetCellText(row, column, found->second.c_str());
-    }
+        UpdateAttendanceCell(student, day);
+}
+
+void YSAGradebookWindow::UpdateAttendanceCell(YVMStudent* student, const YOS_SYSTEM_TIME& day)
+{
+    const uint16_t row = GetStudentRow(student);
+    if (row == YWS_ID_NONE)
+        return;
+    int32_t code = 0;
+    if (!student->GetAttendance(day, m_oClass, &code))
+        code = 0;
+    const auto found = m_attendanceTextByCode.find(static_cast<uint32_t>(code));
+    m_pGridWindow->GetGrid().SetCellText(row, m_columns[6],
+                                         code != 0 && found != m_attendanceTextByCode.end() ? found->second.c_str()
+                                                                                            : L"--");
 }
 
 void YSAGradebookWindow::AddDateAverageColumn(const YSA_DATE_ITEM& item)
@@ -667,14 +733,25 @@ void YSAGradebookWindow::AddDateAverageColumn(const YSA_DATE_ITEM& item)
     grid.AddColumn(m_columns[5], ViewText(L"STR_HEADER_AVERAGE").c_str(), 130, 1, 0, nullptr);
     grid.SetFrozenColumn(m_columns[5]);
     for (const auto& [row, student] : m_studentByRow)
-    {
-        float earned = 0, possible = 0;
-        const bool scored = SumStudentSessionScores(student, item.sessions, &earned, &possible);
-        grid.SetCellText(row, m_columns[5], ScoreOrDashes(scored, earned, possible).c_str());
-    }
+        UpdateStudentDateAverage(student, item);
+    UpdateDateAverageSummary(item);
+}
+
+void YSAGradebookWindow::UpdateStudentDateAverage(YVMStudent* student, const YSA_DATE_ITEM& item)
+{
+    const uint16_t row = GetStudentRow(student);
+    if (row == YWS_ID_NONE)
+        return;
+    float earned = 0, possible = 0;
+    const bool scored = SumStudentSessionScores(student, item.sessions, &earned, &possible);
+    m_pGridWindow->GetGrid().SetCellText(row, m_columns[5], ScoreOrDashes(scored, earned, possible).c_str());
+}
+
+void YSAGradebookWindow::UpdateDateAverageSummary(const YSA_DATE_ITEM& item)
+{
     float earned = 0, possible = 0;
     const bool counted = SumSessionStatistics(item.sessions, &earned, &possible);
-    grid.SetSummaryText(m_columns[5], ScoreOrDashes(counted, earned, possible).c_str());
+    m_pGridWindow->GetGrid().SetSummaryText(m_columns[5], ScoreOrDashes(counted, earned, possible).c_str());
 }
 
 void YSAGradebookWindow::AddSessionColumn(YVMSession* session)
@@ -682,10 +759,7 @@ void YSAGradebookWindow::AddSessionColumn(YVMSession* session)
     if (session == nullptr)
         return;
     YSAGridModel& grid = m_pGridWindow->GetGrid();
-    uint16_t column = YWS_ID_NONE;
-    for (const auto& [id, listed] : m_sessionByColumn)
-        if (listed.Get() == session)
-            column = id;
+    uint16_t column = GetSessionColumn(session);
     YOS_SYSTEM_TIME when{};
     if (column == YWS_ID_NONE)
     {
@@ -711,15 +785,29 @@ void YSAGradebookWindow::AddSessionColumn(YVMSession* session)
         m_sessionByColumn[column] = YDKPtr<YVMSession>(session);
     }
     for (const auto& [row, student] : m_studentByRow)
-    {
-        float score = 0, possible = 0;
-        int32_t time = 0;
-        const bool scored = session->GetStudentScore(student, &score, &possible, &time);
-        grid.SetCellText(row, column, scored ? FormatPoints(score).c_str() : L"--");
-    }
+        UpdateSessionScoreCell(student, session);
+    UpdateSessionSummary(session);
+}
+
+void YSAGradebookWindow::UpdateSessionScoreCell(YVMStudent* student, YVMSession* session)
+{
+    const uint16_t row = GetStudentRow(student), column = GetSessionColumn(session);
+    if (row == YWS_ID_NONE || column == YWS_ID_NONE)
+        return;
+    float score = 0, possible = 0;
+    int32_t time = 0;
+    const bool scored = session->GetStudentScore(student, &score, &possible, &time);
+    m_pGridWindow->GetGrid().SetCellText(row, column, scored ? FormatPoints(score).c_str() : L"--");
+}
+
+void YSAGradebookWindow::UpdateSessionSummary(YVMSession* session)
+{
+    const uint16_t column = GetSessionColumn(session);
+    if (column == YWS_ID_NONE)
+        return;
     float earned = 0, possible = 0;
     const bool counted = session->GetStatistics(&earned, &possible);
-    grid.SetSummaryText(column, counted ? FormatPointsPair(earned, possible).c_str() : L"--");
+    m_pGridWindow->GetGrid().SetSummaryText(column, counted ? FormatPointsPair(earned, possible).c_str() : L"--");
 }
 
 void YSAGradebookWindow::AddSessionAverageColumn(YVMSession* session)
@@ -728,15 +816,26 @@ void YSAGradebookWindow::AddSessionAverageColumn(YVMSession* session)
     grid.AddColumn(m_columns[5], ViewText(L"STR_HEADER_AVERAGE").c_str(), 130, 2, 0, nullptr);
     grid.SetFrozenColumn(m_columns[5]);
     for (const auto& [row, student] : m_studentByRow)
-    {
-        float score = 0, possible = 0;
-        int32_t time = 0;
-        const bool scored = session != nullptr && session->GetStudentScore(student, &score, &possible, &time);
-        grid.SetCellText(row, m_columns[5], ScoreOrDashes(scored, score, possible).c_str());
-    }
+        UpdateStudentSessionAverage(student, session);
+    UpdateSessionAverageSummary(session);
+}
+
+void YSAGradebookWindow::UpdateStudentSessionAverage(YVMStudent* student, YVMSession* session)
+{
+    const uint16_t row = GetStudentRow(student);
+    if (row == YWS_ID_NONE)
+        return;
+    float score = 0, possible = 0;
+    int32_t time = 0;
+    const bool scored = session != nullptr && session->GetStudentScore(student, &score, &possible, &time);
+    m_pGridWindow->GetGrid().SetCellText(row, m_columns[5], ScoreOrDashes(scored, score, possible).c_str());
+}
+
+void YSAGradebookWindow::UpdateSessionAverageSummary(YVMSession* session)
+{
     float earned = 0, possible = 0;
     const bool counted = session != nullptr && session->GetStatistics(&earned, &possible);
-    grid.SetSummaryText(m_columns[5], ScoreOrDashes(counted, earned, possible).c_str());
+    m_pGridWindow->GetGrid().SetSummaryText(m_columns[5], ScoreOrDashes(counted, earned, possible).c_str());
 }
 
 void YSAGradebookWindow::RemoveViewColumns()
@@ -837,10 +936,7 @@ void YSAGradebookWindow::AddQuestionColumn(YVMQuestion* question, const std::wst
     if (question == nullptr || m_pGridWindow == nullptr)
         return;
     YSAGridModel& grid = m_pGridWindow->GetGrid();
-    uint16_t column = YWS_ID_NONE;
-    for (const auto& [id, listed] : m_questionByColumn)
-        if (listed.Get() == question)
-            column = id;
+    uint16_t column = GetQuestionColumn(question);
     if (column == YWS_ID_NONE)
     {
         column = g_oWindowSystem->CreateId();
@@ -856,11 +952,57 @@ void YSAGradebookWindow::AddQuestionColumn(YVMQuestion* question, const std::wst
             response.Release();
         FillResponseCell(question, response, row, column, StudentAttended(student));
     }
+    UpdateQuestionSummary(question);
+}
+
+void YSAGradebookWindow::UpdateResponseCell(YVMStudent* student, YVMQuestion* question)
+{
+    const uint16_t row = GetStudentRow(student), column = GetQuestionColumn(question);
+    if (row == YWS_ID_NONE || column == YWS_ID_NONE)
+        return;
+    YDKPtr<YVMStudentResponse> response;
+    if (!question->GetStudentResult(student, &response))
+        response.Release();
+    FillResponseCell(question, response, row, column, StudentAttended(student));
+}
+
+void YSAGradebookWindow::UpdateQuestionSummary(YVMQuestion* question)
+{
+    const uint16_t column = GetQuestionColumn(question);
+    if (column == YWS_ID_NONE)
+        return;
     int32_t attended = 0, responded = 0, correct = 0;
     std::wstring summary = L"--";
     if (!IsUngradedQuestion(question) && question->GetStatistics(&attended, &responded, &correct) && responded > 0)
         summary = YSAFormatChecked(L"question summary", L"%d/%d", {correct, attended});
-    grid.SetSummaryText(column, summary.c_str());
+    m_pGridWindow->GetGrid().SetSummaryText(column, summary.c_str());
+}
+
+void YSAGradebookWindow::RefreshTotals()
+{
+    if (m_pGridWindow == nullptr)
+        return;
+    const int32_t level = GetViewLevel();
+    if (level == 2)
+    {
+        UpdateClassAverageSummary(m_oClass);
+        for (const auto& [column, date] : m_dateByColumn)
+            if (const YSA_DATE_ITEM* item = FindDateItem(date))
+                UpdateDateSummary(*item);
+    }
+    else if (level == 3)
+    {
+        if (const YSA_DATE_ITEM* item = FindDateItem(m_oDate))
+            UpdateDateAverageSummary(*item);
+        for (const auto& [column, session] : m_sessionByColumn)
+            UpdateSessionSummary(session);
+    }
+    else if (level == 4)
+    {
+        UpdateSessionAverageSummary(m_oSession);
+        for (const auto& [column, question] : m_questionByColumn)
+            UpdateQuestionSummary(question);
+    }
 }
 
 bool YSAGradebookWindow::GetCellEditText(YWSWindow* window, uint16_t rowId, uint16_t columnId, std::wstring* text)

@@ -297,6 +297,28 @@ public:
     void AddSessionColumn(YVMSession* session);
     void AddSessionAverageColumn(YVMSession* session);
     void AddQuestionColumn(YVMQuestion* question, const std::wstring& title);
+    // One cell or one summary of the shown view, rewritten from the model;
+    // nothing when the view has no row or column for it.
+    void UpdateStudentClassAverage(YVMStudent* student, YVMClass* owner);
+    void UpdateClassAverageSummary(YVMClass* owner);
+    void UpdateDateScoreCell(YVMStudent* student, const YSA_DATE_ITEM& item);
+    void UpdateDateSummary(const YSA_DATE_ITEM& item);
+    void UpdateAttendanceCell(YVMStudent* student, const YOS_SYSTEM_TIME& day);
+    void UpdateStudentDateAverage(YVMStudent* student, const YSA_DATE_ITEM& item);
+    void UpdateDateAverageSummary(const YSA_DATE_ITEM& item);
+    void UpdateSessionScoreCell(YVMStudent* student, YVMSession* session);
+    void UpdateSessionSummary(YVMSession* session);
+    void UpdateStudentSessionAverage(YVMStudent* student, YVMSession* session);
+    void UpdateSessionAverageSummary(YVMSession* session);
+    void UpdateResponseCell(YVMStudent* student, YVMQuestion* question);
+    void UpdateQuestionSummary(YVMQuestion* question);
+    // The summary row of the shown view.
+    void RefreshTotals();
+    uint16_t GetDateColumn(const YOS_SYSTEM_TIME& date) const;
+    uint16_t GetSessionColumn(YVMSession* session) const;
+    uint16_t GetQuestionColumn(YVMQuestion* question) const;
+    // Tests: how often a view was built (UpdateView).
+    uint32_t GetViewBuildCount() const { return m_nViewBuilds; }
     void FillResponseCell(YVMQuestion* question, YVMStudentResponse* response, uint16_t row, uint16_t column,
                           bool attended);
     static uint32_t GetResponseImage(YVMQuestion* question, YVMStudentResponse* response);
@@ -459,6 +481,11 @@ private:
     void _ListenToDatabase();
     void _StopListeningToDatabase();
     void _OnVoteModelEvent(YOSEvent* event);
+    void _OnStudentEvent(uint32_t code, YOS_EVENT_RECORD* record, YVMStudent* student, YVMClass* current,
+                         int32_t level);
+    // True (and logged) while a cell editor is open.
+    bool _EditBlocksCells();
+    void _CellsChanged();
     void _UpdateCommandStates();
     bool _IsOwnGrid(YWSWindow* window) const;
     // The one selected column of a view's map; YWS_ID_NONE for none or several.
@@ -560,6 +587,9 @@ private:
     // Attendance read once per student while one UpdateView runs.
     mutable std::map<int32_t, bool> m_attendedByStudent;
     bool m_bCacheAttendance = false;
+    uint32_t m_nViewBuilds = 0;
+    // While LoadClassDates runs: the sessions whose date cannot be read.
+    std::vector<int32_t>* m_pUndatedSessions = nullptr;
     std::mutex m_progressMutex;
     std::wstring m_lastProgressText;
     std::function<void(const std::wstring&)> m_statusHook;

@@ -1,9 +1,14 @@
 #include "TestInstallation.h"
 
+#include <sys/wait.h>
+
 #include <cctype>
 #include <cstring>
 
 #include "YOSObject.h"
+#include "YOSRegistry.h"
+#include "YOSSystem.h"
+#include "YOSValueObjects.h"
 
 namespace yoreltest
 {
@@ -83,6 +88,52 @@ void AddStagedPrograms(const std::string& stage, const std::string& dir, const s
         }
         ::closedir(staged);
     }
+}
+
+namespace
+{
+bool StoreBytes(YOSRegistry* registry, const wchar_t* name, const void* bytes, uint32_t size)
+{
+    YDKPtr<YOSData> data;
+    data.Attach(new YOSDataImpl(bytes, size, 1));
+    registry->SetValue(name, data);
+    YDKPtr<YOSObject> stored;
+    return registry->GetValue(name, &stored) && !stored.IsNull();
+}
+
+bool SeedClassroomSettings()
+{
+    TestCore core("en_US.UTF-8", 1);
+    YDKPtr<YOSSystem> system = core.Get<YOSSystem>();
+    YDKPtr<YOSRegistry> registry;
+    if (system.IsNull() || !system->GetRegistry(2, &registry) || registry.IsNull() ||
+        !(registry->OpenFolder(YOS_REGISTRY_ROOT_SYSTEM, L"YND") || registry->CreateFolder(YOS_REGISTRY_ROOT_SYSTEM, L"YND")))
+        return false;
+    const wchar_t address[] = L"127.0.0.1";
+    const int32_t anyPort = 0;
+    return StoreBytes(registry, L"BindAddress", address, sizeof(address)) &&
+           StoreBytes(registry, L"NetworkServicesPort", &anyPort, sizeof(anyPort)) &&
+           StoreBytes(registry, L"NetworkWebServicesPort", &anyPort, sizeof(anyPort));
+}
+} // namespace
+
+void KeepClassroomServerOnLoopback(const std::string& dir)
+{
+    // The global registry belongs to the installation; the seeding core
+    // gets a HOME of its own, so the test's stays as fresh as it was.
+    const std::string home = dir + "/seed-home";
+    ::mkdir(home.c_str(), 0700);
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("YOREL_APPLICATION_DIR", dir.c_str(), 1);
+        ::_exit(SeedClassroomSettings() ? 0 : 1);
+    }
+    int status = -1;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        ADD_FAILURE() << "the classroom server's settings cannot be seeded in " << dir << " (" << status << ")";
+    ::nftw(home.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
 }
 } // namespace installation
 

@@ -33,6 +33,10 @@ inline int RemoveOne(const char* path, const struct stat*, int, struct FTW*)
 // Links the staged programs into `dir` and copies the staged application
 // archives into `apps`, leaving out the system program's unless `system`.
 void AddStagedPrograms(const std::string& stage, const std::string& dir, const std::string& apps, bool system);
+// Has the classroom server of a system program started from `dir` listen
+// on loopback on free ports, not on every address on its default port:
+// trays of parallel tests would contend for that port.
+void KeepClassroomServerOnLoopback(const std::string& dir);
 } // namespace installation
 
 // Which program answers "bus:system" in a test installation: a bus client
@@ -95,6 +99,8 @@ public:
             AddApplication(std::string(TEST_APPS_DIR) + "/peer_system.ymf");
         }
         ::setenv("YOREL_APPLICATION_DIR", m_dir.c_str(), 1);
+        if (system == SystemProgram::Staged)
+            installation::KeepClassroomServerOnLoopback(m_dir);
     }
     ~TestInstallation()
     {

@@ -748,6 +748,14 @@ public:
     // or a failed read. Any thread: it reads through a connection of its
     // own, in shared memory where the server offers it.
     virtual YOSBOOL CaptureScreenPixels(float left, float top, float right, float bottom, uint32_t* pixels) = 0;
+    // Types the text on the desktop as key input to whatever has the focus:
+    // "\n", "\t" and "\b" as Return, Tab and BackSpace, other control
+    // characters dropped; a character the keymap lacks goes through a spare
+    // key code remapped for its press and restored after it. flags: 0. Any
+    // thread (never waits for the GTK thread; from the GTK thread itself
+    // remapped characters may be lost); calls never interleave. False for
+    // null text, no display or no XTest.
+    virtual YOSBOOL TypeText(const wchar_t* text, uint32_t flags) = 0;
     // A point of the window's client (content coordinates in a
     // virtual-scroll window) on the screen.
     virtual YOSBOOL ClientToScreen(YWSWindow* window, YOSPOINT* point) = 0;

@@ -90,6 +90,9 @@ public:
                                                           G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
                               &CountGtkWarning, nullptr);
         process.installation = std::make_unique<TestInstallation>();
+        // A bus host loads the set-up modules, the classroom server with them.
+        if ((m_more.coreFlags & 1) != 0)
+            installation::KeepClassroomServerOnLoopback(process.installation->Dir());
         if (m_more.prepare)
             m_more.prepare(*process.installation);
         process.core = std::make_unique<TestCore>(m_lang.c_str(), m_more.coreFlags);

@@ -376,6 +376,20 @@ void YVMVoteViewManagerImpl::_LogLevel(int32_t level, const char* function, cons
                             a, b);
 }
 
+bool YVMVoteViewManagerImpl::_ClaimActivity(const char* function)
+{
+    if (g_oVoteSettings.IsNull() || g_oVoteSettings->AcquireActivity(m_nToken))
+        return true;
+    // The refusal is otherwise silent: say who holds the activity (process
+    // -1: no one, so no system program answered the claim).
+    const YVMOwner owner = g_oVoteSettings->GetActivityOwner();
+    _LogLevel(YOS_LOG_ERROR, function,
+              L"The vote activity was not granted: held by process %d (token %u), or no system program "
+              L"answered; nothing starts\n",
+              static_cast<uint32_t>(owner.process), owner.token);
+    return false;
+}
+
 bool YVMVoteViewManagerImpl::_StartOnDevice()
 {
     if (!m_device->StartAssessment(m_assessment))
@@ -394,7 +408,7 @@ YOSBOOL YVMVoteViewManagerImpl::StartAssessment(YOSList* questions, YOSBOOL self
     if (questions == nullptr || questions->GetCount() == 0 || m_device.IsNull())
         return 0;
     // Refused also when this manager runs one already.
-    if (!g_oVoteSettings.IsNull() && !g_oVoteSettings->AcquireActivity(m_nToken))
+    if (!_ClaimActivity("StartAssessment"))
         return 0;
     // A start the device refuses leaves the last activity's kind and
     // questions as they were.
@@ -461,7 +475,7 @@ YOSBOOL YVMVoteViewManagerImpl::StartAttendance()
     YDKPtr<YVMClass> classObject;
     if (m_nState != YVM_ASSESSMENT_IDLE || !GetActiveClassOrAsk(&classObject) || m_device.IsNull())
         return 0;
-    if (!g_oVoteSettings.IsNull() && !g_oVoteSettings->AcquireActivity(m_nToken))
+    if (!_ClaimActivity("StartAttendance"))
         return 0;
     YDKPtr<YVDAssessment> assessment;
     YDKPtr<YVDQuestion> question;

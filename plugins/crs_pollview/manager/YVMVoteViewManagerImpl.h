@@ -123,6 +123,8 @@ private:
     void _SetSession(YVMSession* session);
     void _SendStudentFlags();
     void _LogLevel(int32_t level, const char* function, const wchar_t* format, uint32_t a, uint32_t b);
+    // The desktop's one activity for this manager; a refusal is logged.
+    bool _ClaimActivity(const char* function);
     bool _StartOnDevice();
     void _StopOnDevice(bool letGoWhenUnplugged);
     bool _MakeFeedback(YVMStudent* student, uint32_t kind, YVDFeedback** out);

@@ -628,7 +628,8 @@ TEST_F(ClassWindowTest, RemovingTheLastStudentEndsTheClassAndItsTileGoes)
         VoteModel()->GetActiveClass(&active);
         return active.IsNull() && TileOf(latin) == nullptr;
     }));
-    EXPECT_EQ(m_window->GetStudentList()->GetStudentCount(), 0u);
+    // The list hears the class's end by an event of its own.
+    EXPECT_TRUE(Pump([&] { return m_window->GetStudentList()->GetStudentCount() == 0; }));
     EXPECT_NE(TileOf(other), nullptr);
 }
 } // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ResultsDialogTestSupport.h"
 #include "VoteViewTestSupport.h"
 #include "WindowTestSupport.h"
 #include "XdotoolHand.h"
@@ -235,87 +236,6 @@ TEST(VoteToolbarDigits, ElapsedTimeAndCountAsTheDigitStripDrawsThem)
         EXPECT_EQ(YVMVoteViewToolbarImpl::CountText(count.first), count.second) << count.first;
 }
 
-// What the results window showed: its columns' heights, left to right.
-struct ResultsSeen
-{
-    explicit ResultsSeen(const char* name) : screenshot(name) {}
-    const char* screenshot;
-    int ticks = 0;
-    std::vector<int> columns;
-};
-
-// The heights of the runs of bar colours along the lowest row that has them.
-std::vector<int> ColumnHeights(GdkPixbuf* shot)
-{
-    const YVMResultsSettings defaults;
-    const uint32_t colours[] = {defaults.accent & 0xFFFFFF, defaults.bar & 0xFFFFFF};
-    const int width = gdk_pixbuf_get_width(shot), height = gdk_pixbuf_get_height(shot);
-    const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
-    const guchar* pixels = gdk_pixbuf_get_pixels(shot);
-    const auto isBar = [&](int x, int y) {
-        const guchar* p = pixels + y * stride + x * channels;
-        const uint32_t rgb = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-        return std::find(std::begin(colours), std::end(colours), rgb) != std::end(colours);
-    };
-    for (int base = height - 1; base >= 0; --base)
-    {
-        std::vector<int> heights;
-        for (int x = 0; x < width; ++x)
-        {
-            if (!isBar(x, base))
-                continue;
-            int end = x;
-            while (end < width && isBar(end, base))
-                ++end;
-            const int middle = (x + end) / 2;
-            int up = 0;
-            while (base - up >= 0 && isBar(middle, base - up))
-                ++up;
-            heights.push_back(up);
-            x = end;
-        }
-        if (!heights.empty())
-            return heights;
-    }
-    return {};
-}
-
-// Ends the question results window once it shows, its columns measured and
-// its screenshot kept.
-gboolean CloseResultsWindow(gpointer data)
-{
-    auto* seen = static_cast<ResultsSeen*>(data);
-    GList* windows = gtk_window_list_toplevels();
-    GtkWidget* dialog = nullptr;
-    for (GList* each = windows; each != nullptr; each = each->next)
-    {
-        const gchar* title = gtk_window_get_title(GTK_WINDOW(each->data));
-        if (title != nullptr && std::string(title) == "Question Results" && gtk_widget_get_visible(GTK_WIDGET(each->data)))
-            dialog = GTK_WIDGET(each->data);
-    }
-    g_list_free(windows);
-    // Some ticks for the bars to be drawn.
-    if (dialog == nullptr || ++seen->ticks < 20)
-        return G_SOURCE_CONTINUE;
-    int x = 0, y = 0;
-    gdk_window_get_origin(dialog->window, &x, &y);
-    const int w = dialog->allocation.width, h = dialog->allocation.height;
-    gdk_flush();
-    GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, gdk_get_default_root_window(), nullptr, x, y, 0, 0, w, h);
-    if (shot != nullptr)
-    {
-        seen->columns = ColumnHeights(shot);
-        g_object_unref(shot);
-    }
-    yoreltest::SaveScreen(seen->screenshot, x, y, w, h);
-    GdkEvent* event = gdk_event_new(GDK_DELETE);
-    event->any.window = GDK_WINDOW(g_object_ref(dialog->window));
-    event->any.send_event = TRUE;
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-    return G_SOURCE_REMOVE;
-}
-
 TEST_F(VoteToolbar, PollingFromTheToolbarCountsTimeAndAnswersAndOpensTheResults)
 {
     YDKPtr<YVMClass> trio = MakeClass(UniqueName(L"Trio").c_str(), {{L"Ann", L"Lee"}, {L"Bob", L"Ray"}, {L"Cy", L"Ode"}});
@@ -376,8 +296,8 @@ TEST_F(VoteToolbar, PollingFromTheToolbarCountsTimeAndAnswersAndOpensTheResults)
     EXPECT_TRUE(Enabled(0, L"BUTTON_RESULTS"));
 
     // The results button opens the question results window over the strip.
-    ResultsSeen seen("toolbar_question_results.png");
-    const guint timer = g_timeout_add(50, &CloseResultsWindow, &seen);
+    yvmtest::ResultsSeen seen("toolbar_question_results.png");
+    const guint timer = g_timeout_add(50, &yvmtest::CloseResultsWindow, &seen);
     m_details->Press(L"BUTTON_QUESTION_RESULTS");
     EXPECT_GE(seen.ticks, 20);
     ASSERT_EQ(seen.columns.size(), 2u) << "two answers of five were given";
@@ -393,6 +313,47 @@ TEST_F(VoteToolbar, PollingFromTheToolbarCountsTimeAndAnswersAndOpensTheResults)
     ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
     EXPECT_EQ(m_ui.requests.size(), 2u);
     EXPECT_EQ(m_details->GetElapsedSeconds(), 0u);
+    m_details.Release();
+    m_toolbar.Release();
+    VoteModel()->DeleteClass(trio);
+}
+
+// A press that the desktop's activity refuses (another program took it just
+// before the press, or no system program answered) starts nothing on the
+// receiver and says why in the log, once per press; once the activity is
+// free the same press starts the poll.
+TEST_F(VoteToolbar, APollTheActivityRefusesStartsNothingAndIsLogged)
+{
+    YDKPtr<YVMClass> trio = MakeClass(UniqueName(L"Refused").c_str(), {{L"Ann", L"Lee"}, {L"Bob", L"Ray"}});
+    Activate(trio);
+    MakeToolbar(25);
+    ASSERT_TRUE(Pump([&] { return Details(m_manager)->GetStudentCount() == 2 && Enabled(0, L"BUTTON_POLLING"); }));
+    YDKPtr<YVMVoteSettings> settings = Settings();
+    ASSERT_FALSE(settings.IsNull());
+    const uint32_t other = 0x7EEDu;
+    const std::string said = "The vote activity was not granted: held by process " +
+                             std::to_string(::getpid()) + " (token " + std::to_string(other) + ")";
+    const size_t before = yoreltest::LoggedLines(YOS_LOG_ERROR, said).size();
+    const uint32_t starts = Devices()->GetStartCount();
+    // Taken between the toolbar's last look and the press: the button is
+    // still on.
+    ASSERT_TRUE(settings->AcquireActivity(other));
+    m_details->Press(L"BUTTON_POLLING");
+    EXPECT_TRUE(Pump([&] { return yoreltest::LoggedLines(YOS_LOG_ERROR, said).size() == before + 1; }));
+    EXPECT_EQ(m_manager->GetAssessmentState(), YVM_ASSESSMENT_IDLE);
+    EXPECT_EQ(Devices()->GetStartCount(), starts);
+    EXPECT_EQ(ItemText(0, L"BUTTON_POLLING"), L"Start Polling");
+    // Then the toolbar hears of the owner and turns the button off.
+    EXPECT_TRUE(Pump([&] { return !Enabled(0, L"BUTTON_POLLING"); }));
+
+    ASSERT_TRUE(settings->ReleaseActivity(other));
+    ASSERT_TRUE(Pump([&] { return Enabled(0, L"BUTTON_POLLING"); }));
+    m_details->Press(L"BUTTON_POLLING");
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
+    EXPECT_EQ(Devices()->GetStartCount(), starts + 1);
+    EXPECT_EQ(yoreltest::LoggedLines(YOS_LOG_ERROR, said).size(), before + 1);
+    m_details->Press(L"BUTTON_POLLING");
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
     m_details.Release();
     m_toolbar.Release();
     VoteModel()->DeleteClass(trio);
@@ -461,14 +422,9 @@ TEST_F(VoteToolbar, AClassOfThirtyPollsFromTheDockedToolbarAndTheResultsShowFive
 
     m_details->Press(L"BUTTON_POLLING");
     ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
-    std::vector<uint32_t> keys;
-    const uint32_t counts[] = {12, 8, 5, 3, 2};
-    for (uint32_t key = 0; key < 5; ++key)
-        keys.insert(keys.end(), counts[key], 1u << key);
-    std::vector<int32_t> order(30);
-    for (int32_t n = 0; n < 30; ++n)
-        order[n] = n;
-    std::shuffle(order.begin(), order.end(), std::mt19937(123));
+    const yvmtest::ThirtyAnswers answers;
+    const std::vector<uint32_t>& keys = answers.keys;
+    const std::vector<int32_t>& order = answers.order;
     const int32_t id = m_ui.question->GetID();
     // All but the last; the pane's picture during the poll.
     for (size_t n = 0; n + 1 < order.size(); ++n)
@@ -490,15 +446,12 @@ TEST_F(VoteToolbar, AClassOfThirtyPollsFromTheDockedToolbarAndTheResultsShowFive
     ASSERT_TRUE(Pump([&] { return Enabled(0, L"BUTTON_QUESTION_RESULTS"); }));
     EXPECT_EQ(YVMVoteViewToolbarImpl::CountText(m_details->GetResponseCount()), L"30");
 
-    ResultsSeen seen("toolbar_thirty_results.png");
-    const guint timer = g_timeout_add(50, &CloseResultsWindow, &seen);
+    yvmtest::ResultsSeen seen("toolbar_thirty_results.png");
+    const guint timer = g_timeout_add(50, &yvmtest::CloseResultsWindow, &seen);
     m_details->Press(L"BUTTON_QUESTION_RESULTS");
     if (g_main_context_find_source_by_id(nullptr, timer) != nullptr)
         g_source_remove(timer);
-    ASSERT_EQ(seen.columns.size(), 5u);
-    for (size_t n = 0; n < 5; ++n)
-        EXPECT_NEAR(seen.columns[n], double(seen.columns[0]) * counts[n] / counts[0], 2.0) << n;
-    EXPECT_GT(seen.columns[0], 200);
+    yvmtest::ExpectThirtyColumns(seen.columns);
 
     m_details.Release();
     m_toolbar.Release();

@@ -5,12 +5,17 @@
 // window on the vote page.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <gdk/gdk.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <regex>
 #include <string>
 
 #include "ProcessPeer.h"
@@ -30,6 +35,20 @@ std::string VisibleWindow(const std::string& title)
     std::string window =
         servicetest::CommandOutput("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
     return window.substr(0, window.find('\n'));
+}
+
+// Whether something accepts connections on that loopback port.
+bool Listens(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return connected;
 }
 
 // Launches the program by its name with the word, as the vote toolbar does;
@@ -83,6 +102,7 @@ TEST(VoteViewSystemProgram, TheAttendanceWordShowsTheClassWindowAndTheSettingsWo
             servicetest::CommandOutput("xdotool mousemove " + std::to_string(x + width / 2) + " " +
                                        std::to_string(y + 120) + " click --repeat 2 --delay 80 1 2>/dev/null");
             std::string code;
+            std::string port;
             // The panel polls once a second.
             yoreltest::WaitFor([] { return false; }, std::chrono::seconds(3));
             yoreltest::WaitFor(
@@ -94,13 +114,13 @@ TEST(VoteViewSystemProgram, TheAttendanceWordShowsTheClassWindowAndTheSettingsWo
                     return code.rfind("yorel://", 0) == 0;
                 },
                 std::chrono::seconds(30));
-            EXPECT_EQ(code.rfind("yorel://", 0), 0u) << "no code in the started class's panel: " << code;
-            // Either the server's addresses, port and the class's code, or
-            // the bare scheme while the mobile service is off.
-            if (code.size() > std::string("yorel://\n").size())
-            {
-                EXPECT_NE(code.find(':', 8), std::string::npos) << code;
-            }
+            // The classroom server runs in the system program: the code
+            // carries the computer's addresses, the server's port and the
+            // class's code.
+            std::smatch parts;
+            ASSERT_TRUE(std::regex_match(code, parts, std::regex("yorel://[0-9a-fA-F.:,]+:([0-9]+):[0-9]+\n?"))) << code;
+            port = parts[1].str();
+            EXPECT_TRUE(Listens(std::stoi(port))) << port;
             // A click into the list, then Escape, as a person does it, hides
             // the window again.
             servicetest::CommandOutput("xdotool mousemove " + std::to_string(x + width / 4) + " " +
@@ -111,14 +131,36 @@ TEST(VoteViewSystemProgram, TheAttendanceWordShowsTheClassWindowAndTheSettingsWo
                                            std::chrono::seconds(30)));
 
             ASSERT_TRUE(Launch(applications, L"bus:settings", L"\"<SETTINGS PROPERTY_VOTE_SETTINGS_WINDOW>\""));
-            EXPECT_TRUE(yoreltest::WaitFor([] { return !VisibleWindow("Settings").empty(); },
+            std::string settings;
+            EXPECT_TRUE(yoreltest::WaitFor([&] { return !(settings = VisibleWindow("Settings")).empty(); },
                                            std::chrono::seconds(60)));
+            yoreltest::WaitFor([] { return false; }, std::chrono::seconds(1));
+            EXPECT_TRUE(traytest::KeepScreenshot("vote_page_in_system_program.png"));
+            // The classroom server's "Mobile devices" page follows the vote
+            // page: a click on it shows the teacher's code of the class.
+            std::sscanf(servicetest::CommandOutput("xdotool getwindowgeometry --shell " + settings).c_str(),
+                        "WINDOW=%*d\nX=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &x, &y, &width, &height);
+            servicetest::CommandOutput("xdotool mousemove " + std::to_string(x + 100) + " " + std::to_string(y + 135) +
+                                       " click 1 2>/dev/null");
+            std::string teacherCode;
+            yoreltest::WaitFor(
+                [&] {
+                    if (!traytest::KeepScreenshot("mobile_devices_page_in_system_program.png"))
+                        return false;
+                    teacherCode = servicetest::CommandOutput("zbarimg --quiet --raw '" + std::string(TRAY_SCREENSHOTS) +
+                                                             "/mobile_devices_page_in_system_program.png' 2>/dev/null");
+                    return teacherCode.find(":" + port + ":") != std::string::npos;
+                },
+                std::chrono::seconds(30));
+            EXPECT_NE(teacherCode.find(":" + port + ":"), std::string::npos)
+                << "no code on the Mobile devices page: " << teacherCode;
         }
-        yoreltest::WaitFor([] { return false; }, std::chrono::seconds(1));
-        EXPECT_TRUE(traytest::KeepScreenshot("vote_page_in_system_program.png"));
         EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_ERROR), "has no page 'PROPERTY_VOTE_SETTINGS_WINDOW'"));
         EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_ERROR), "The class window cannot be made"));
         EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_ERROR), "timer cannot be made"));
+        EXPECT_FALSE(traytest::AnyContains(mark.Texts(), "Mobile devices page"));
+        EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_ERROR), "Module initialization failed"));
+        EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_ERROR), "Error starting yorel mobile network service"));
 
         ProcessPeer shutdown((installation.Dir() + "/yorel-tray").c_str(), {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
         EXPECT_EQ(shutdown.WaitExit(std::chrono::seconds(20)), 0);

@@ -148,10 +148,52 @@ void YSAToolsWindow::_FillPanelTables()
         m_transparencyItems[i] = PanelItemId(kTransparencyNames[i]);
     // Greyed until a tool with these properties shows.
     EnableItem(m_oColorArea, m_nColorPickerItem, false);
-    EnableItem(m_oPropertiesExArea, m_nLineStyleItem, false);
-    EnableItem(m_oPropertiesExArea, m_nTransparencyItem, false);
+    _ForgetShownStates();
+    _ShowEnabled(m_nLineStyleItem, false);
+    _ShowEnabled(m_nTransparencyItem, false);
     if (m_pSlider != nullptr)
         m_pSlider->Enable(0);
+}
+
+void YSAToolsWindow::_ShowChecked(uint16_t item, bool state)
+{
+    if (item == YWS_ID_NONE)
+        return;
+    const auto shown = m_shownChecks.find(item);
+    if (shown != m_shownChecks.end() && shown->second == state)
+        return;
+    CheckItem(m_oPropertiesExArea, item, state);
+    m_shownChecks[item] = state;
+}
+
+void YSAToolsWindow::_ShowEnabled(uint16_t item, bool state)
+{
+    if (item == YWS_ID_NONE)
+        return;
+    const auto shown = m_shownEnabled.find(item);
+    if (shown != m_shownEnabled.end() && shown->second == state)
+        return;
+    EnableItem(m_oPropertiesExArea, item, state);
+    m_shownEnabled[item] = state;
+}
+
+void YSAToolsWindow::_ShowSliderPosition(int32_t position)
+{
+    if (m_pSlider == nullptr || position == m_nShownPosition)
+        return;
+    // A position set by a call raises nothing; the guard covers a window
+    // system that says so all the same.
+    m_bSliderGuard = true;
+    m_pSlider->SetSliderPosition(position);
+    m_bSliderGuard = false;
+    m_nShownPosition = position;
+}
+
+void YSAToolsWindow::_ForgetShownStates()
+{
+    m_shownChecks.clear();
+    m_shownEnabled.clear();
+    m_nShownPosition = kNoShownPosition;
 }
 
 // ---- state
@@ -279,19 +321,15 @@ void YSAToolsWindow::SetLineWidth(float width, bool apply)
             m_oTools->SetCurrentLineWidth(width);
         return;
     }
-    if (m_pSlider == nullptr)
-        return;
-    // A position set by a call raises nothing; the guard covers a window
-    // system that says so all the same.
-    m_bSliderGuard = true;
-    m_pSlider->SetSliderPosition(position);
-    m_bSliderGuard = false;
+    _ShowSliderPosition(position);
 }
 
 void YSAToolsWindow::OnWindowPositionChanged(YWSWindow* window, int32_t position)
 {
     if (m_bSliderGuard || m_pSlider == nullptr || window == nullptr || window->GetId() != m_pSlider->GetId())
         return;
+    // The user moved it: it shows what the tool set may yet refuse.
+    m_nShownPosition = kNoShownPosition;
     SetLineWidth(YSASliderWidth(position, _IsEraserChecked()), true);
 }
 
@@ -307,7 +345,7 @@ void YSAToolsWindow::SetLineStyle(uint32_t style, bool apply)
             m_oTools->SetCurrentLineStyle(style);
     }
     for (uint32_t i = 0; i < 3; ++i)
-        CheckItem(m_oPropertiesExArea, m_lineStyleItems[i], i == style);
+        _ShowChecked(m_lineStyleItems[i], i == style);
 }
 
 void YSAToolsWindow::SetTransparency(uint8_t alpha, bool apply)
@@ -327,7 +365,7 @@ void YSAToolsWindow::SetTransparency(uint8_t alpha, bool apply)
             m_oTools->SetCurrentTransparency(YSA_LEVEL_ALPHAS[level]);
     }
     for (uint32_t i = 0; i < 6; ++i)
-        CheckItem(m_oPropertiesExArea, m_transparencyItems[i], i == level);
+        _ShowChecked(m_transparencyItems[i], i == level);
 }
 
 void YSAToolsWindow::UpdatePropertyState(uint32_t capabilities, uint32_t setValues)
@@ -341,8 +379,7 @@ void YSAToolsWindow::UpdatePropertyState(uint32_t capabilities, uint32_t setValu
     if (line != fill)
         m_nColorTarget = line ? 1u : 0u;
     const uint32_t mode = m_oTools.IsNull() ? 0u : m_oTools->GetMode();
-    EnableItem(m_oPropertiesExArea, m_nLineStyleItem,
-               (mode & kModeLineStyle) != 0 && (capabilities & YSA_PROPERTY_LINE_STYLE) != 0);
+    _ShowEnabled(m_nLineStyleItem, (mode & kModeLineStyle) != 0 && (capabilities & YSA_PROPERTY_LINE_STYLE) != 0);
     if (m_pSlider != nullptr)
     {
         const bool wanted = (capabilities & YSA_PROPERTY_LINE_WIDTH) != 0;
@@ -352,13 +389,13 @@ void YSAToolsWindow::UpdatePropertyState(uint32_t capabilities, uint32_t setValu
     _UpdateColorPickerItem();
     if ((mode & kModeTransparency) != 0 && (capabilities & YSA_PROPERTY_TRANSPARENCY) != 0)
     {
-        EnableItem(m_oPropertiesExArea, m_nTransparencyItem, true);
+        _ShowEnabled(m_nTransparencyItem, true);
         if ((setValues & YSA_PROPERTY_TRANSPARENCY) == 0)
             for (uint16_t item : m_transparencyItems)
-                CheckItem(m_oPropertiesExArea, item, false);
+                _ShowChecked(item, false);
     }
     else
-        EnableItem(m_oPropertiesExArea, m_nTransparencyItem, false);
+        _ShowEnabled(m_nTransparencyItem, false);
     if (!m_oPanel.IsNull())
         m_oPanel->Invalidate(1, nullptr);
 }

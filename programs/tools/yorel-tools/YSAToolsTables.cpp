@@ -360,6 +360,8 @@ void YSAToolsWindow::ApplyModeMask()
     if (m_oTools.IsNull() || m_pWindow == nullptr)
         return;
     const uint32_t mask = m_oTools->GetMode();
+    // The walk below greys items the shown states know of.
+    _ForgetShownStates();
     const uint16_t lineStyle = TablesItemId(L"TOOLBAR_ITEM_LINE_STYLE");
     const uint16_t transparency = TablesItemId(L"TOOLBAR_ITEM_TRANSPARENCY");
     for (const auto& entry : m_itemMode)

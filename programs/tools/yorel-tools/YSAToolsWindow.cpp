@@ -390,6 +390,9 @@ void YSAToolsWindow::OnWindowDraw(YWSWindow* window, YGSGraphics* graphics, int3
 
 void YSAToolsWindow::OnWindowCommand(YWSWindow*, uint16_t id)
 {
+    // A click may have flipped a check the toolbox set: the window
+    // system's menus and plain rows change their own.
+    _ForgetShownStates();
     // Commands come from the toolbox's own bars, whatever the sender.
     if (!_OnPanelCommand(id) && !_OnExtrasCommand(id))
         _OnToolCommand(id);

@@ -205,6 +205,14 @@ private:
     bool _IsPanel(YWSWindow* window) const;
     bool _IsSelectionTool() const;
     bool _IsEraserChecked() const;
+    // The properties-ex items and the slider, set only when what they were
+    // last set to show differs (each set walks the area's bars).
+    void _ShowChecked(uint16_t item, bool state);
+    void _ShowEnabled(uint16_t item, bool state);
+    void _ShowSliderPosition(int32_t position);
+    // Whatever may have changed them otherwise: a click, the mode mask, a
+    // rebuilt area.
+    void _ForgetShownStates();
     void _RepaintSquare(int32_t target);
     void _UpdateColorPickerItem();
     void _OnColorPickerEvent(uint32_t code);
@@ -253,6 +261,11 @@ private:
     uint32_t m_colors[2] = {0xFFFFFFFF, 0xFF000000}; // fill, line
     YSA_PANEL_LAYOUT m_layout;
     bool m_bSliderGuard = false;
+    // What the properties-ex items and the slider were last set to show.
+    std::map<uint16_t, bool> m_shownChecks;
+    std::map<uint16_t, bool> m_shownEnabled;
+    int32_t m_nShownPosition = kNoShownPosition;
+    static constexpr int32_t kNoShownPosition = -1;
     YSAColorPickerWindow* m_pPicker = nullptr; // owned
     uint16_t m_nColorPickerItem = 0xFFFF;
     uint16_t m_nLineStyleItem = 0xFFFF;

@@ -6,6 +6,8 @@
 // the program gradebook_fixture_maker does so for a HOME of its own.
 #pragma once
 
+#include <vector>
+
 #include <initializer_list>
 #include <string>
 
@@ -132,4 +134,66 @@ inline bool MakeGradebookFixture(YVMManager* manager)
          q[5]->SetResponseScore(anna, 1.5f);
     return ok;
 }
+// A full class for pictures: "A class of thirty" (first in the class drop-down),
+// 30 students and six sessions over four days, each of four true/false and
+// choice questions, answered by most, with attendance.
+inline bool MakeThirtyStudentClass(YVMManager* manager)
+{
+    YDKPtr<YVMClass> owner;
+    if (!manager->CreateClass(L"A class of thirty", 0, &owner) || owner.IsNull())
+        return false;
+    static const wchar_t* const firstNames[] = {L"Ada", L"Ben", L"Cara", L"Dan", L"Eli", L"Fay"};
+    static const wchar_t* const lastNames[] = {L"Adams", L"Brown", L"Clark", L"Dunn", L"Evans"};
+    std::vector<YDKPtr<YVMStudent>> students;
+    for (int i = 0; i < 30; ++i)
+    {
+        YDKPtr<YVMStudent> student;
+        if (!manager->CreateStudent(firstNames[i % 6], L"", lastNames[i / 6], 0, &student) || student.IsNull() ||
+            !owner->AddStudent(student))
+            return false;
+        students.push_back(student);
+    }
+    const struct
+    {
+        uint16_t day, hour;
+        const wchar_t* name;
+    } sessions[] = {{2, 9, L"Warm-up"}, {2, 14, L"Fractions"}, {9, 10, L"Decimals"},
+                    {16, 9, L"Shapes"},  {16, 13, L"Angles"},   {23, 9, L"Review"}};
+    int turn = 0;
+    for (const auto& planned : sessions)
+    {
+        const YOS_SYSTEM_TIME when = FixtureDay(planned.day, planned.hour);
+        for (size_t s = 0; s < students.size(); ++s)
+            if (!students[s]->SetAttendance(when, owner,
+                                            (s + planned.day) % 11 == 0 ? YVM_ATTENDANCE_ABSENT
+                                                                        : ((s + planned.day) % 7 == 0 ? YVM_ATTENDANCE_TARDY
+                                                                                                       : YVM_ATTENDANCE_PRESENT)))
+                return false;
+        YDKPtr<YVMSession> session;
+        if (!owner->CreateSession(planned.name, YVM_SESSION_TEST, when, &session) || session.IsNull())
+            return false;
+        for (int k = 0; k < 4; ++k)
+        {
+            YDKPtr<YVMQuestion> question;
+            const bool trueFalse = k % 2 == 0;
+            if (!session->CreateQuestion(trueFalse ? YVM_QUESTION_TRUE_FALSE : YVM_QUESTION_MULTIPLE_CHOICE,
+                                         &question) ||
+                question.IsNull() ||
+                (!trueFalse && !question->SetAnswers(FixtureTexts({L"one", L"two", L"three", L"four"}), 1)) ||
+                !question->SetCorrectAnswer(1) || !question->SetWeight(1))
+                return false;
+            for (size_t s = 0; s < students.size(); ++s)
+            {
+                ++turn;
+                if (turn % 9 == 0)
+                    continue; // no answer
+                const int32_t mask = turn % 3 == 0 ? 2 : 1;
+                if (!question->SetResponse(students[s], mask, 3 + turn % 20))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace gradebooktest

@@ -803,3 +803,91 @@ TEST_F(GradebookProgramTest, AClassReportIsWrittenPrivatelyAndHandedToTheOpener)
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
 } // namespace
+
+// Another program of the desktop renames a student and gives him 3 points
+// while the class is shown: the name and score cells change in place, the
+// view is not built again.
+TEST_F(GradebookProgramTest, AChangeByAnotherProgramRewritesTheCellsWithoutABuild)
+{
+    ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
+    yoreltest::AdoptedPrograms adopted;
+    const YOSDebugImpl ring;
+    ::mkdir(GRADEBOOK_SCREENSHOTS, 0755);
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        ProcessPeer system((installation.Dir() + "/yorel-tray").c_str(), {});
+        ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
+        ProcessPeer gradebook((installation.Dir() + "/yorel-gradebook").c_str(), {});
+        ASSERT_GT(gradebook.Pid(), 0);
+        const std::string window = MainWindow(gradebook.Pid());
+        ASSERT_FALSE(window.empty());
+        const notebooktest::WindowBox box = notebooktest::WindowGeometry(window);
+        ASSERT_TRUE(ChooseFirstClass(gradebook.Pid(), window));
+        const auto views = [&] { return LinesOf(gradebook.Pid(), "UpdateView END").size(); };
+        const auto cells = [&] { return LinesOf(gradebook.Pid(), "Cells rewritten").size(); };
+        const size_t built = views();
+        ASSERT_EQ(std::system(FIXTURE_MAKER " --change Jones >/dev/null"), 0);
+        EXPECT_EQ(Sql(m_home, "SELECT COUNT(*) FROM STUDENT WHERE LastName='Jonesy'"), "1");
+        // The rename and a score per session of apple reach the window.
+        const std::string sessions =
+            Sql(m_home, "SELECT COUNT(*) FROM SESSION JOIN CLASS ON CLASS.ID = SESSION.ClassID WHERE CLASS.Name='apple'");
+        ASSERT_FALSE(sessions.empty());
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return cells() >= 1 + std::stoul(sessions); }, std::chrono::seconds(60)))
+            << cells() << " of " << sessions;
+        EXPECT_EQ(views(), built);
+        const std::string shot = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_changed_elsewhere.png";
+        EXPECT_TRUE(Shoot(shot, notebooktest::CropOf(box)));
+        ExpectNoErrorLines(gradebook.Pid());
+        EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
+        EXPECT_EQ(gradebook.WaitExit(std::chrono::seconds(30)), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// The picture of a class of thirty students with six sessions over four
+// days, the day's view and one session's questions, as a person opens them.
+TEST_F(GradebookProgramTest, AClassOfThirtyOverFourDaysAndOneSessionsQuestions)
+{
+    ASSERT_EQ(std::system(FIXTURE_MAKER " --thirty >/dev/null"), 0);
+    yoreltest::AdoptedPrograms adopted;
+    const YOSDebugImpl ring;
+    ::mkdir(GRADEBOOK_SCREENSHOTS, 0755);
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        ProcessPeer system((installation.Dir() + "/yorel-tray").c_str(), {});
+        ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
+        ProcessPeer gradebook((installation.Dir() + "/yorel-gradebook").c_str(), {});
+        ASSERT_GT(gradebook.Pid(), 0);
+        const std::string window = MainWindow(gradebook.Pid());
+        ASSERT_FALSE(window.empty());
+        const notebooktest::WindowBox box = notebooktest::WindowGeometry(window);
+        ASSERT_TRUE(ChooseFirstClass(gradebook.Pid(), window));
+        const auto views = [&] { return LinesOf(gradebook.Pid(), "UpdateView END").size(); };
+        const auto opens = [&](int x, int y) {
+            return yoreltest::WaitFor(
+                [&] {
+                    const size_t before = views();
+                    return notebooktest::Xdotool("mousemove --window " + window + " " + std::to_string(x) + " " +
+                                                 std::to_string(y) + " sleep 0.2 click --repeat 2 --delay 80 1") &&
+                           yoreltest::WaitFor([&] { return views() > before; }, std::chrono::seconds(5));
+                },
+                std::chrono::seconds(60));
+        };
+        // The drop-down's list closes after the choice.
+        ASSERT_TRUE(notebooktest::Xdotool("mousemove --window " + window + " 700 600 sleep 1"));
+        const std::string classView = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_thirty_class.png";
+        EXPECT_TRUE(Shoot(classView, notebooktest::CropOf(box)));
+        // The first day's header, twice: the day; its first session's header, twice: the questions.
+        EXPECT_TRUE(opens(520, 101));
+        const std::string dayView = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_thirty_day.png";
+        EXPECT_TRUE(Shoot(dayView, notebooktest::CropOf(box)));
+        EXPECT_TRUE(opens(650, 101));
+        EXPECT_TRUE(Logged(gradebook.Pid(), "UpdateView END"));
+        const std::string sessionView = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_thirty_session.png";
+        EXPECT_TRUE(Shoot(sessionView, notebooktest::CropOf(box)));
+        ExpectNoErrorLines(gradebook.Pid());
+        EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
+        EXPECT_EQ(gradebook.WaitExit(std::chrono::seconds(30)), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}

@@ -17,6 +17,7 @@
 
 #include "GradebookFixture.h"
 #include "PeerProcess.h"
+#include "RecordingLogger.h"
 #include "ScriptedFileDialog.h"
 #include "WindowTestSupport.h"
 #include "YDKEventManager.h"
@@ -1775,6 +1776,154 @@ TEST_F(GradebookWindowTest, ModelChangesFromElsewhereShowInTheDropDownAndTheGrid
     Manager()->DeleteStudent(kim);
 }
 
+// Every cell, picture and summary of the grid, by row and column header, in
+// the grid's order.
+std::vector<std::wstring> GridSnapshot(YSAGridModel& grid)
+{
+    std::vector<std::wstring> cells;
+    for (int32_t c = 0; c < grid.GetColumnCount(); ++c)
+    {
+        const uint16_t column = grid.GetColumnIdAt(c);
+        std::wstring header, summary;
+        grid.GetHeaderText(column, &header);
+        grid.GetSummaryText(column, &summary);
+        cells.push_back(header + L" total " + summary);
+        for (int32_t r = 0; r < grid.GetRowCount(); ++r)
+        {
+            std::wstring text;
+            uint32_t image = 0;
+            grid.GetCellText(grid.GetRowIdAt(r), column, &text);
+            grid.GetCellImage(grid.GetRowIdAt(r), column, &image);
+            cells.push_back(header + L" " + std::to_wstring(r) + L" " + text + L" " + std::to_wstring(image));
+        }
+    }
+    return cells;
+}
+
+std::wstring CellOf(YSAGridModel& grid, uint16_t row, uint16_t column)
+{
+    std::wstring text;
+    return grid.GetCellText(row, column, &text) ? text : L"<none>";
+}
+
+std::wstring SummaryOf(YSAGridModel& grid, uint16_t column)
+{
+    std::wstring text;
+    return grid.GetSummaryText(column, &text) ? text : L"<none>";
+}
+
+// Scores, responses, attendance and names announced by the model rewrite
+// their cells and the summary row in place: the view is not built again,
+// and what it shows is what a fresh build shows.
+TEST_F(GradebookWindowTest, ModelChangesRewriteTheirCellsAndTotalsWithoutABuild)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    EditFixture f = MakeEditFixture(L"cells");
+    m_pWindow->AddClassToList(f.owner);
+    const YOS_SYSTEM_TIME day = gradebooktest::FirstDay();
+    YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
+    const auto settles = [&](const std::function<bool()>& done) {
+        return yoreltest::WaitFor(
+            [&] {
+                yoreltest::PumpFor(std::chrono::milliseconds(20));
+                return done();
+            },
+            std::chrono::seconds(20));
+    };
+    // The shown cells equal a fresh build of the same view.
+    const auto sameAsABuild = [&] {
+        const std::vector<std::wstring> shown = GridSnapshot(grid);
+        m_pWindow->UpdateView(false);
+        return shown == GridSnapshot(grid);
+    };
+
+    // The fixture's own announcements first: they come in order, so once the
+    // rename shows, they are all behind.
+    ASSERT_TRUE(f.choice->SetCorrectAnswer(1));
+    ASSERT_TRUE(f.owner->SetName(L"cells 2"));
+    ASSERT_TRUE(settles([&] {
+        const std::vector<std::wstring> names = m_pWindow->ListedClassNames();
+        return std::find(names.begin(), names.end(), L"cells 2") != names.end();
+    }));
+    // Session view: responses come in.
+    m_pWindow->SelectView(f.owner, &day, f.session, true, false);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 4);
+    const uint16_t ida = m_pWindow->GetStudentRow(f.ida), jan = m_pWindow->GetStudentRow(f.jan);
+    const uint16_t q2 = m_pWindow->GetQuestionColumn(f.choice);
+    ASSERT_NE(q2, YWS_ID_NONE);
+    EXPECT_EQ(CellOf(grid, ida, q2), L"--");
+    EXPECT_EQ(SummaryOf(grid, q2), L"--");
+    uint32_t builds = m_pWindow->GetViewBuildCount();
+    ASSERT_TRUE(f.choice->SetResponse(f.ida, 1, 5));
+    EXPECT_TRUE(settles([&] { return CellOf(grid, ida, q2) == L"A"; })) << CellOf(grid, ida, q2);
+    ASSERT_TRUE(f.choice->SetResponse(f.jan, 2, 6));
+    EXPECT_TRUE(settles([&] { return CellOf(grid, jan, q2) == L"B"; }));
+    // The summary counts both answers now.
+    EXPECT_EQ(SummaryOf(grid, q2), L"0/2");
+    EXPECT_EQ(m_pWindow->GetViewBuildCount(), builds);
+    EXPECT_TRUE(sameAsABuild());
+
+    // Attendance of the day: Jan absent shows "--" for the answer.
+    builds = m_pWindow->GetViewBuildCount();
+    ASSERT_TRUE(f.jan->SetAttendance(day, f.owner, YVM_ATTENDANCE_ABSENT));
+    const std::wstring absent = m_pWindow->GetAttendanceTexts().at(YVM_ATTENDANCE_ABSENT);
+    EXPECT_TRUE(settles([&] {
+        return CellOf(grid, jan, m_pWindow->GetColumnId(6)) == absent && CellOf(grid, jan, q2) == L"--";
+    }));
+    // Another day's attendance changes nothing here.
+    const YOS_SYSTEM_TIME other = gradebooktest::SecondDay();
+    const std::vector<std::wstring> before = GridSnapshot(grid);
+    ASSERT_TRUE(f.ida->SetAttendance(other, f.owner, YVM_ATTENDANCE_ABSENT));
+    ASSERT_TRUE(f.ida->SetLastName(L"Onesta"));
+    EXPECT_TRUE(settles([&] { return CellOf(grid, ida, m_pWindow->GetColumnId(3)) == L"Onesta"; }));
+    std::vector<std::wstring> renamed = GridSnapshot(grid);
+    for (std::wstring& cell : renamed)
+        if (cell.find(L"Onesta") != std::wstring::npos)
+            cell.replace(cell.find(L"Onesta"), 6, L"One");
+    EXPECT_EQ(renamed, before);
+    EXPECT_EQ(m_pWindow->GetViewBuildCount(), builds);
+    EXPECT_TRUE(sameAsABuild());
+
+    // Date view: a session score set directly moves the session cell, the
+    // day's average and both totals.
+    m_pWindow->SelectView(f.owner, &day, nullptr, true, false);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 3);
+    const uint16_t test = m_pWindow->GetSessionColumn(f.session);
+    ASSERT_NE(test, YWS_ID_NONE);
+    builds = m_pWindow->GetViewBuildCount();
+    const std::wstring total = SummaryOf(grid, test);
+    ASSERT_TRUE(f.session->SetStudentScore(f.ida, 17.5f));
+    EXPECT_TRUE(settles([&] { return CellOf(grid, m_pWindow->GetStudentRow(f.ida), test) == L"17.5"; }))
+        << CellOf(grid, m_pWindow->GetStudentRow(f.ida), test);
+    EXPECT_NE(SummaryOf(grid, test), total);
+    EXPECT_EQ(m_pWindow->GetViewBuildCount(), builds);
+    EXPECT_TRUE(sameAsABuild());
+
+    // Class view: the class average and the day's column.
+    m_pWindow->SelectView(f.owner, nullptr, nullptr, true, false);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 2);
+    builds = m_pWindow->GetViewBuildCount();
+    const uint16_t date = m_pWindow->GetDateColumn(day);
+    ASSERT_NE(date, YWS_ID_NONE);
+    ASSERT_TRUE(f.session->SetStudentScore(f.jan, 4.0f));
+    EXPECT_TRUE(settles([&] { return CellOf(grid, m_pWindow->GetStudentRow(f.jan), date) == L"4.0"; }))
+        << CellOf(grid, m_pWindow->GetStudentRow(f.jan), date);
+    EXPECT_EQ(m_pWindow->GetViewBuildCount(), builds);
+    EXPECT_TRUE(sameAsABuild());
+    // RefreshTotals writes what the summaries already show.
+    const std::vector<std::wstring> shown = GridSnapshot(grid);
+    m_pWindow->RefreshTotals();
+    EXPECT_EQ(GridSnapshot(grid), shown);
+
+    m_pWindow->SelectView(nullptr, nullptr, nullptr, false, false);
+    for (const YDKPtr<YVMStudent>& student : {f.ida, f.jan})
+    {
+        f.owner->RemoveStudent(student);
+        Manager()->DeleteStudent(student);
+    }
+    Manager()->DeleteClass(f.owner);
+}
+
 // A chosen handset a classmate holds: the classmate moves to the next free one.
 TEST_F(GradebookWindowTest, AChosenHandsetMovesTheClassmateToTheNextFreeOne)
 {
@@ -2359,4 +2508,48 @@ TEST_F(GradebookWindowTest, ALargeClassAndAnUnknownQuestionTypeShowWithoutHarm)
                   "; DELETE FROM STUDENT WHERE LastName LIKE 'Big%'; DELETE FROM CLASS WHERE Name = 'Big'; COMMIT; "
                   "SELECT COUNT(*) FROM STUDENT WHERE LastName LIKE 'Big%'"),
               "0");
+}
+
+// Sessions whose date the model cannot read (written behind its back) are
+// listed under no date, and each load of the class's dates says so in one
+// line naming them all.
+TEST_F(GradebookWindowTest, SessionsWithoutAReadableDateAreLoggedOncePerLoad)
+{
+    ASSERT_EQ(Sql("INSERT INTO CLASS (Name, Hidden) VALUES ('Undated', 0); "
+                  "INSERT INTO SESSION (Type, ClassID, Name, Date) SELECT 0, ID, 'Bad one', 'not a day' FROM CLASS "
+                  "WHERE Name = 'Undated'; "
+                  "INSERT INTO SESSION (Type, ClassID, Name, Date) SELECT 0, ID, 'Bad two', '2026-13-40 09:00:00' "
+                  "FROM CLASS WHERE Name = 'Undated'; "
+                  "INSERT INTO SESSION (Type, ClassID, Name, Date) SELECT 0, ID, 'Good', '2026-05-04 09:00:00' "
+                  "FROM CLASS WHERE Name = 'Undated';"),
+              "");
+    const YDKPtr<YVMClass> owner = ClassNamed(L"Undated");
+    ASSERT_FALSE(owner.IsNull());
+    ASSERT_TRUE(Open()->IsValid());
+    yoreltest::RecordingLogger logger;
+    const YDKPtr<YOSDebug> kept = g_oDebug;
+    g_oDebug = YDKPtr<YOSDebug>(&logger);
+    m_pWindow->AddClassToList(owner);
+    m_pWindow->SelectView(owner, nullptr, nullptr, true, false);
+    const std::wstring line = L"Sessions without a valid date, listed under no date: ";
+    const std::vector<std::wstring> records = logger.Records();
+    EXPECT_EQ(logger.Count(line), 1u);
+    EXPECT_EQ(logger.Count(L"does not have valid date"), 0u);
+    const auto named = std::find_if(records.begin(), records.end(),
+                                    [&](const std::wstring& record) { return record.find(line) != std::wstring::npos; });
+    ASSERT_NE(named, records.end());
+    EXPECT_EQ(named->substr(named->find(line) + line.size()),
+              YDKFromUTF8(Sql("SELECT group_concat(ID, ', ') FROM (SELECT ID FROM SESSION WHERE Name LIKE 'Bad %' "
+                              "ORDER BY ID)")
+                              .c_str()));
+    EXPECT_EQ(named->substr(0, 2), L"2 ");
+    // Only the readable session's day is listed.
+    ASSERT_NE(m_pWindow->GetDateDropDown(), nullptr);
+    EXPECT_EQ(m_pWindow->GetDateDropDown()->GetItemCount(), 2u);
+    // The next load says it again, once.
+    m_pWindow->LoadClassDates(owner);
+    EXPECT_EQ(logger.Count(line), 2u);
+    g_oDebug = kept;
+    m_pWindow->SelectView(nullptr, nullptr, nullptr, true, false);
+    m_pWindow->DeleteClass(owner);
 }

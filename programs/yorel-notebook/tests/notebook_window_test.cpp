@@ -19,10 +19,12 @@
 #include "LoggingOpener.h"
 #include "NotebookTestSupport.h"
 #include "NotebookWindowTestSupport.h"
+#include "ResultsDialogTestSupport.h"
 #include "XdotoolHand.h"
 #include "YDKPlatform.h"
 #include "YDKRegistryKey.h"
 #include "YDKXMLUtils.h"
+#include "YVDDevices.h"
 #include "YVDFakeVoteDevices.h"
 #include "YVMVoteViewToolbarDetails.h"
 #include "YVMManager.h"
@@ -400,6 +402,22 @@ void AddQuestion(YOMObjectFactory* model, YOMDocument* document, uint32_t pageIn
     ASSERT_TRUE(layer->AppendChild(question));
 }
 
+// The active class: `count` students named prefix + n on handsets 0 to
+// count - 1.
+void ActivateHandsetClass(YVMManager* votes, const wchar_t* name, const wchar_t* prefix, int32_t count,
+                          YDKPtr<YVMClass>& made)
+{
+    ASSERT_TRUE(votes->CreateClass(name, 0, &made));
+    for (int32_t n = 0; n < count; ++n)
+    {
+        YDKPtr<YVMStudent> member;
+        ASSERT_TRUE(votes->CreateStudent((prefix + std::to_wstring(n)).c_str(), L"", L"", 0, &member));
+        ASSERT_TRUE(made->AddStudent(member));
+        ASSERT_TRUE(made->SetHandsetID(member, n));
+    }
+    ASSERT_TRUE(votes->SetActiveClass(made));
+}
+
 // A lesson with a question and a connected master: the pane's manager is the
 // real vote view's and sees the master; the pane shows with the vote
 // toolbar, whose polling button is on.
@@ -458,15 +476,7 @@ TEST(NotebookVoteView, ThePanesManagerFollowsTheMasterDevice)
     YDKPtr<YVMManager> votes;
     ASSERT_TRUE(g_oRoot->GetInterface(IID_YVMManager, votes.Receive()));
     YDKPtr<YVMClass> three;
-    ASSERT_TRUE(votes->CreateClass(L"Pane Class of Three", 0, &three));
-    for (int32_t n = 0; n < 3; ++n)
-    {
-        YDKPtr<YVMStudent> member;
-        ASSERT_TRUE(votes->CreateStudent((L"P" + std::to_wstring(n)).c_str(), L"", L"", 0, &member));
-        ASSERT_TRUE(three->AddStudent(member));
-        ASSERT_TRUE(three->SetHandsetID(member, n));
-    }
-    ASSERT_TRUE(votes->SetActiveClass(three));
+    ASSERT_NO_FATAL_FAILURE(ActivateHandsetClass(votes, L"Pane Class of Three", L"P", 3, three));
     // Pressed before the pane heard of the class, the class change would end the poll.
     ASSERT_TRUE(PumpUntil([&] {
         YWSWindow* classes = toolbar->GetPart(2);
@@ -580,6 +590,95 @@ TEST_F(NotebookWindowTest, TheSelfPacedTestPrintsItsPagePicturesAndOpensThePage)
     ::unlink(folder.c_str());
     ASSERT_EQ(::rename((folder + ".aside").c_str(), folder.c_str()), 0);
     ASSERT_TRUE(votes->SetActiveClass(nullptr));
+    document.Release();
+}
+
+// The teacher's run in the notebook: a lesson whose page holds a
+// five-answer question, the vote pane with its toolbar docked at the
+// bottom, a class of 30 on handsets 0-29 of the master. The poll pressed
+// on the toolbar gets 12/8/5/3/2, ends by itself with the last answer, and
+// the question results, opened from the toolbar, show five bars in those
+// proportions.
+TEST_F(NotebookWindowTest, ThirtyHandsetsAnswerThePagesQuestionAndTheResultsShowFiveBars)
+{
+    ASSERT_NE(Open(), nullptr);
+    YDKPtr<YOMObjectFactory> model;
+    ASSERT_TRUE(g_oRoot->GetInterface(IID_YOMObjectFactory, model.Receive()));
+    YDKPtr<YOMDocument> document;
+    ASSERT_TRUE(m_pWindow->GetDocumentManager()->GetDocument(&document));
+    ASSERT_GT(document->GetPageCount(), 0u);
+    std::ifstream file(std::string(VOTE_QUESTION_FIXTURES) + "/abcde.xml");
+    const std::string xml((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    AddQuestion(model, document, document->GetCurrentPageIndex(), yoreltest::Wide(xml));
+    YSAVoteViewWindow* pane = m_pWindow->GetVotePane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return pane->HasQuestions(); }));
+
+    YDKPtr<YOSInterface> devices;
+    YDKPtr<YVDFakeVoteDevices> fake;
+    ASSERT_TRUE(g_oRoot->GetInterface(IID_YVDDeviceManager, devices.Receive()));
+    ASSERT_TRUE(devices->QueryInterface(IID_YVDFakeVoteDevices, fake.Receive()));
+    fake->SetConnected(true);
+    fake->SetReportsItself(true);
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetWindow()->IsVisible() != 0 && pane->GetToolbar() != nullptr; }));
+    YDKPtr<YVMVoteViewToolbarDetails> toolbar;
+    ASSERT_TRUE(pane->GetToolbar()->QueryInterface(IID_YVMVoteViewToolbarDetails, toolbar.Receive()));
+
+    YDKPtr<YVMManager> votes;
+    ASSERT_TRUE(g_oRoot->GetInterface(IID_YVMManager, votes.Receive()));
+    YDKPtr<YVMClass> thirty;
+    ASSERT_NO_FATAL_FAILURE(ActivateHandsetClass(votes, L"Notebook Class of Thirty", L"N", 30, thirty));
+    // The toolbar has heard of the class before the press.
+    ASSERT_TRUE(PumpUntil([&] {
+        YWSWindow* classes = toolbar->GetPart(2);
+        return classes->GetSelection() != YWS_ID_NONE && classes->GetSelection() != toolbar->GetPlaceholder() &&
+               toolbar->GetPart(0)->IsItemEnabled(toolbar->GetItem(L"BUTTON_POLLING")) != 0;
+    }));
+
+    const uint32_t starts = fake->GetStartCount();
+    toolbar->Press(L"BUTTON_POLLING");
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetManager()->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
+    ASSERT_EQ(fake->GetStartCount(), starts + 1);
+    YDKPtr<YVDAssessment> sent;
+    YDKPtr<YOSList> questions;
+    YDKPtr<YOSEnumeration> each;
+    ASSERT_TRUE(fake->GetLastAssessment(&sent) && sent->GetQuestions(&questions) && questions->GetCount() == 1u);
+    ASSERT_TRUE(questions->CreateEnumeration(&each) && each->HasMore());
+    YOSInterface* first = nullptr;
+    each->GetNext(&first);
+    const int32_t id = static_cast<int32_t>(static_cast<YVDQuestion*>(first)->GetID());
+
+    const yvmtest::ThirtyAnswers answers;
+    for (size_t n = 0; n + 1 < answers.order.size(); ++n)
+    {
+        const int32_t handset = answers.order[n];
+        fake->PostResponse(handset, -1, id, answers.keys[handset], 1 + handset);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return toolbar->GetResponseCount() == 29; })) << toolbar->GetResponseCount();
+    yoreltest::PumpFor(std::chrono::milliseconds(300));
+    g_mkdir_with_parents(YWS_SCREENSHOT_DIR, 0755);
+    yoreltest::SaveScreen("notebook_thirty_polling.png", 0, 0, gdk_screen_width(), gdk_screen_height());
+    const int32_t last = answers.order.back();
+    fake->PostResponse(last, -1, id, answers.keys[last], 31);
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetManager()->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
+    EXPECT_EQ(toolbar->GetResponseCount(), 30u);
+    ASSERT_TRUE(PumpUntil([&] {
+        return toolbar->GetPart(0)->IsItemEnabled(toolbar->GetItem(L"BUTTON_QUESTION_RESULTS")) != 0;
+    }));
+
+    yvmtest::ResultsSeen seen("notebook_thirty_results.png");
+    const guint timer = g_timeout_add(50, &yvmtest::CloseResultsWindow, &seen);
+    toolbar->Press(L"BUTTON_QUESTION_RESULTS");
+    if (g_main_context_find_source_by_id(nullptr, timer) != nullptr)
+        g_source_remove(timer);
+    yvmtest::ExpectThirtyColumns(seen.columns);
+
+    fake->SetReportsItself(false);
+    ASSERT_TRUE(votes->SetActiveClass(nullptr));
+    votes->DeleteClass(thirty);
+    toolbar.Release();
+    fake->SetConnected(false);
+    EXPECT_TRUE(PumpUntil([&] { return pane->GetManager()->HasVoteDevice() == 0; }));
     document.Release();
 }
 } // namespace

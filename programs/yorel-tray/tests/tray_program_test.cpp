@@ -589,8 +589,14 @@ Window ShownWindowTitled(const std::string& title)
     Window* children = nullptr;
     unsigned int count = 0;
     Window found = 0;
+    // A window may go between the listing and the questions about it: its
+    // BadWindow is trapped, not fatal.
+    gdk_error_trap_push();
     if (XQueryTree(display, root, &root, &parent, &children, &count) == 0)
+    {
+        gdk_error_trap_pop();
         return 0;
+    }
     for (unsigned int i = 0; i < count && found == 0; ++i)
     {
         XWindowAttributes attributes;
@@ -603,6 +609,7 @@ Window ShownWindowTitled(const std::string& title)
     }
     if (children != nullptr)
         XFree(children);
+    gdk_error_trap_pop();
     return found;
 }
 

@@ -139,7 +139,7 @@ bool YMPProtocol::Start()
 
 bool YMPProtocol::Send(uint8_t protocolId, const YMPMessagePtr& message)
 {
-    std::lock_guard<std::recursive_mutex> state(m_stateLock);
+    std::unique_lock<std::recursive_mutex> state(m_stateLock);
     if (m_nState != VALIDATED || !message)
         return false;
     YMPProtocolHandlerPtr handler = _FindHandler(protocolId);
@@ -150,6 +150,8 @@ bool YMPProtocol::Send(uint8_t protocolId, const YMPMessagePtr& message)
         return false;
     }
     message->SetProtocolID(protocolId);
+    // Once validated the state stays; only the write waits on the peer.
+    state.unlock();
     return _SendElement(*message);
 }
 
@@ -389,6 +391,10 @@ bool YMPProtocol::_SendData(const uint8_t* data, size_t size)
 
 bool YMPProtocol::_SendKeepAlive()
 {
+    // Runs on the I/O thread: a message going out keeps the line alive.
+    std::unique_lock<std::recursive_mutex> send(m_sendLock, std::try_to_lock);
+    if (!send.owns_lock())
+        return true;
     return m_connection->Send(boost::asio::const_buffer(nullptr, 0));
 }
 
@@ -414,6 +420,7 @@ YMPProtocolList YMPProtocol::_OwnProtocols()
 
 bool YMPProtocol::_SendElement(YMPMessageElement& element)
 {
+    std::lock_guard<std::recursive_mutex> send(m_sendLock);
     YMPByteStream stream;
     YMPBinaryEncoder encoder(&stream);
     return element.Write(encoder) && _SendData(stream.Data(), stream.Size());

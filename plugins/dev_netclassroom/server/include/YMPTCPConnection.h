@@ -7,7 +7,10 @@
 // allocated at creation. Send writes the frame from the caller's thread under
 // the send lock, so concurrent frames never interleave; a frame that cannot
 // be written within SEND_LIMIT (a peer that stopped reading) fails and closes
-// the connection, so one stalled device cannot hold up the I/O thread.
+// the connection, so one stalled device cannot hold up the I/O thread. The
+// I/O thread never takes the send lock: starting a read and closing the
+// socket go under a socket lock of their own, and a close first shuts the
+// socket down, so a write stuck on a stalled peer ends at once.
 // Includes Boost.Asio: only for the transport's own sources and tests.
 #pragma once
 
@@ -61,6 +64,8 @@ private:
     boost::asio::io_service& m_io;
     int m_nServerSide;
     std::recursive_timed_mutex m_sendLock;
+    // Held only briefly, after the send lock where both are taken.
+    std::recursive_mutex m_socketLock;
     boost::asio::ip::tcp::socket m_socket;
     uint32_t m_nMessageLength = 0;
     bool m_bStarted = false;

@@ -40,4 +40,11 @@ public:
     // Ends the validated connections past their authentication deadline now
     // (the servers also check on every message).
     virtual void CheckLoginDeadlines() = 0;
+    // The named device's tablet as the tablet device system would switch it
+    // (SetEnabled with the mask); false when it has no tablet yet.
+    virtual bool SetTabletEnabled(const char* deviceName, uint32_t set, uint32_t interactive,
+                                  uint32_t collaborateState, uint32_t mask) = 0;
+    // Key messages the named device's tablet refused for its mode (-1: no
+    // tablet).
+    virtual int64_t GetRefusedKeys(const char* deviceName) = 0;
 };

@@ -51,8 +51,8 @@ std::vector<YOSIID> YNDRequiredInterfaces()
 
 YOSNetworkDeviceModuleImpl::YOSNetworkDeviceModuleImpl(YOSRoot* root)
     : YOSModuleImpl(root, {L"Network Device Module", L"This module contains the Network Device.",
-                           L"dev_netclassroom.yrf", 0, kFacilities, YNDRequiredInterfaces(), {},
-                           {IID_YNDNetworkDeviceManager}})
+                           L"dev_netclassroom.yrf", YDK_MODULE_FLAG_SETUP, kFacilities, YNDRequiredInterfaces(),
+                           {IID_YVMVoteViewFactory, IID_YOMObjectFactory}, {IID_YNDNetworkDeviceManager}})
 {
 }
 

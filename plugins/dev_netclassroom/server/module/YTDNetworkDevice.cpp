@@ -1,14 +1,19 @@
 #include "YTDNetworkDevice.h"
 
+#include <system_error>
+#include <thread>
+
 #include <boost/bind/bind.hpp>
 #include <boost/make_shared.hpp>
 
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
+#include "YDKServices.h"
 #include "YHDHub.h"
 #include "YMPManagementMessages.h"
 #include "YNDGlobals.h"
 #include "YNDLoginGuard.h"
+#include "YNDTabletDeviceImpl.h"
 #include "YNDVoteDeviceImpl.h"
 #include "YOSSystem.h"
 #include "YTDNetworkDeviceManager.h"
@@ -54,6 +59,7 @@ YTDNetworkDevice::YTDNetworkDevice(YTDNetworkDeviceManager* manager, const YMPPr
 
 YTDNetworkDevice::~YTDNetworkDevice()
 {
+    EndTablet();
     if (m_nStudentID != -1 && m_pManager != nullptr)
         m_pManager->ReleaseStudentID(m_nStudentID);
     m_messageSlot.disconnect();
@@ -69,7 +75,10 @@ void YTDNetworkDevice::Start()
                 device->OnMessageAvailable(protocol, message);
         });
     if (m_bTeacher)
-        CreateTabletDevice(L"", -1);
+    {
+        const wchar_t* teacher = YDKGetModuleString(L"STR_TEACHER");
+        CreateTabletDevice(teacher != nullptr ? teacher : L"Teacher", -1);
+    }
     else
         SendClassroom();
 }
@@ -102,6 +111,8 @@ void YTDNetworkDevice::OnMessageAvailable(YMPProtocolPtr, YMPMessagePtr message)
             m_nAppState = static_cast<int16_t>(state->GetAppState());
             YND_LOG(YOS_LOG_TRACE, YND_COLOUR_STATE, nullptr, L"Application state: %ls\n",
                     m_nAppState == 0 ? L"Foreground" : L"Background");
+            if (boost::shared_ptr<YNDTabletDeviceImpl> tablet = GetTabletDevice())
+                tablet->SetAppState(m_nAppState);
         }
         else if (message->GetMessageType() == YMP_MSG_STUDENT)
             OnStudentMessage(message);
@@ -167,9 +178,68 @@ bool YTDNetworkDevice::CreateVoteDevice(int32_t voterId)
     return true;
 }
 
-bool YTDNetworkDevice::CreateTabletDevice(const std::wstring&, int32_t)
+namespace
 {
-    return true;
+// Dropping a tablet waits for the event host, which may be waiting for the
+// GTK thread: on a thread of its own, that nobody waits for.
+void StopTabletAside(const boost::shared_ptr<YNDTabletDeviceImpl>& tablet)
+{
+    try
+    {
+        std::thread([tablet]() { tablet->Stop(); }).detach();
+    }
+    catch (const std::system_error&)
+    {
+        tablet->Stop();
+    }
+}
+} // namespace
+
+bool YTDNetworkDevice::CreateTabletDevice(const std::wstring& name, int32_t studentId)
+{
+    // The tablet device system waits for the GTK thread while it makes or
+    // drops a tablet, so it is called there, never from this I/O thread
+    // under the manager's lock.
+    boost::weak_ptr<YTDNetworkDevice> self = shared_from_this();
+    const bool posted = m_pManager != nullptr && m_pManager->PostToGtkThread([self, name, studentId]() {
+        YTDNetworkDevicePtr device = self.lock();
+        if (!device)
+            return;
+        boost::shared_ptr<YNDTabletDeviceImpl> old;
+        auto tablet = boost::make_shared<YNDTabletDeviceImpl>(device->m_protocol);
+        {
+            std::lock_guard<std::mutex> guard(device->m_tabletLock);
+            if (device->m_bTabletEnded)
+                return;
+            old = device->m_tablet;
+            device->m_tablet = tablet;
+        }
+        if (old)
+            StopTabletAside(old);
+        tablet->Start(device.get(), name, studentId);
+    });
+    if (!posted)
+        YND_LOG(YOS_LOG_ERROR, 0, nullptr, L"No GTK thread to reach: the device is no tablet of the suite");
+    return posted;
+}
+
+boost::shared_ptr<YNDTabletDeviceImpl> YTDNetworkDevice::GetTabletDevice()
+{
+    std::lock_guard<std::mutex> guard(m_tabletLock);
+    return m_tablet;
+}
+
+void YTDNetworkDevice::EndTablet()
+{
+    boost::shared_ptr<YNDTabletDeviceImpl> tablet;
+    {
+        std::lock_guard<std::mutex> guard(m_tabletLock);
+        m_bTabletEnded = true;
+        tablet.swap(m_tablet);
+    }
+    if (!tablet)
+        return;
+    StopTabletAside(tablet);
 }
 
 bool YTDNetworkDevice::CreateHubDevice(YHDHub* hub)
@@ -187,6 +257,7 @@ bool YTDNetworkDevice::CreateHubDevice(YHDHub* hub)
 
 void YTDNetworkDevice::Shutdown()
 {
+    EndTablet();
     if (m_voteDevice)
         m_voteDevice->Disconnect();
     m_voteDevice.reset();

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 
 class YHDDevice;
 class YHDHub;
+class YNDTabletDeviceImpl;
 class YNDVoteDeviceImpl;
 class YTDNetworkDeviceManager;
 class YVMClass;
@@ -40,6 +42,8 @@ public:
     int32_t GetStudentID() const { return m_nStudentID; }
     int16_t GetAppState() const { return m_nAppState; }
     const YMPProtocolPtr& GetProtocol() const { return m_protocol; }
+    // The device's tablet, once made; empty before.
+    boost::shared_ptr<YNDTabletDeviceImpl> GetTabletDevice();
 
     // Ends the device's part in the suite; the connection stays until the
     // object ends.
@@ -71,6 +75,11 @@ private:
     std::atomic<int16_t> m_nAppState{0};
     boost::shared_ptr<YNDVoteDeviceImpl> m_voteDevice;
     YDKPtr<YHDDevice> m_hubDevice;
+    // Made and ended on the GTK thread.
+    std::mutex m_tabletLock;
+    boost::shared_ptr<YNDTabletDeviceImpl> m_tablet;
+    bool m_bTabletEnded = false;
+    void EndTablet();
 };
 
 typedef boost::shared_ptr<YTDNetworkDevice> YTDNetworkDevicePtr;

@@ -17,6 +17,7 @@
 #include "YMPManagementMessages.h"
 #include "YMPWebServer.h"
 #include "YNDGlobals.h"
+#include "YNDTabletDeviceImpl.h"
 #include "YNDTeacherCode.h"
 #include "YOSFileSystem.h"
 #include "YOSRegistry.h"
@@ -753,6 +754,22 @@ int32_t YTDNetworkDeviceManager::GetAppState(const char* deviceName)
     return device ? device->GetAppState() : -1;
 }
 
+bool YTDNetworkDeviceManager::SetTabletEnabled(const char* deviceName, uint32_t set, uint32_t interactive,
+                                               uint32_t collaborateState, uint32_t mask)
+{
+    YTDNetworkDevicePtr device = _FindDevice(deviceName);
+    boost::shared_ptr<YNDTabletDeviceImpl> tablet = device ? device->GetTabletDevice() : nullptr;
+    YDKPtr<YTDDevice> pad(tablet ? tablet->GetTabletDevice() : nullptr);
+    return !pad.IsNull() && pad->SetEnabled(set, interactive, collaborateState, mask) != 0;
+}
+
+int64_t YTDNetworkDeviceManager::GetRefusedKeys(const char* deviceName)
+{
+    YTDNetworkDevicePtr device = _FindDevice(deviceName);
+    boost::shared_ptr<YNDTabletDeviceImpl> tablet = device ? device->GetTabletDevice() : nullptr;
+    return tablet ? static_cast<int64_t>(tablet->GetRefusedCount(YNDTabletDeviceImpl::kInputKey)) : -1;
+}
+
 void YTDNetworkDeviceManager::_SendShutdown(const YMPProtocolPtr& protocol, uint16_t code)
 {
     protocol->Send(YMP_PROTOCOL_MANAGEMENT,
@@ -1119,4 +1136,25 @@ void YTDNetworkDeviceManager::_EndRemoval()
     m_bStopping = false;
     m_nRemovalKind = 2;
     m_removal.notify_one();
+}
+
+namespace
+{
+uint32_t RunPostedJob(void* argument)
+{
+    std::unique_ptr<std::function<void()>> job(static_cast<std::function<void()>*>(argument));
+    (*job)();
+    return 0;
+}
+} // namespace
+
+bool YTDNetworkDeviceManager::PostToGtkThread(std::function<void()> job)
+{
+    if (m_pEvents == nullptr || !m_pEvents->IsValid())
+        return false;
+    auto* held = new std::function<void()>(std::move(job));
+    if (m_pEvents->PostCall(RunPostedJob, held) >= 0)
+        return true;
+    delete held;
+    return false;
 }

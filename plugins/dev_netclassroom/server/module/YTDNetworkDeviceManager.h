@@ -71,10 +71,17 @@ public:
     void SetLoginClock(std::function<std::chrono::steady_clock::time_point()> clock) override;
     uint64_t GetCodeComparisons() override;
     uint32_t GetDeviceCount(uint32_t kind, bool teacher) override;
+    // Runs the job later on the GTK thread, where the tablet device system
+    // is called (it waits for that thread, which may be waiting for this
+    // manager); false, and the job dropped, when it cannot be posted.
+    bool PostToGtkThread(std::function<void()> job);
     uint32_t GetClaimCount() override;
     int32_t GetClaimedStudent(const char* deviceName) override;
     int32_t GetAppState(const char* deviceName) override;
     void CheckLoginDeadlines() override;
+    bool SetTabletEnabled(const char* deviceName, uint32_t set, uint32_t interactive, uint32_t collaborateState,
+                          uint32_t mask) override;
+    int64_t GetRefusedKeys(const char* deviceName) override;
 
     // A student row is held by at most one device; false when it is taken.
     bool ClaimStudentID(int32_t id);

@@ -112,7 +112,16 @@ bool YMPTCPConnection::WriteFrame(const uint8_t* body, uint32_t length, boost::s
 
 bool YMPTCPConnection::Disconnect()
 {
+    {
+        // Wakes a write waiting on a stalled peer; the descriptor stays
+        // until that write has left it.
+        std::lock_guard<std::recursive_mutex> socket(m_socketLock);
+        if (!m_socket.is_open())
+            return false;
+        ::shutdown(m_socket.native_handle(), SHUT_RDWR);
+    }
     std::lock_guard<std::recursive_timed_mutex> lock(m_sendLock);
+    std::lock_guard<std::recursive_mutex> socket(m_socketLock);
     if (!m_socket.is_open())
         return false;
     boost::system::error_code error;
@@ -148,7 +157,7 @@ void YMPTCPConnection::DisconnectErrorHandler(boost::signals2::connection connec
 void YMPTCPConnection::Start()
 {
     {
-        std::lock_guard<std::recursive_timed_mutex> lock(m_sendLock);
+        std::lock_guard<std::recursive_mutex> lock(m_socketLock);
         if (m_bStarted)
             return;
         m_bStarted = true;
@@ -175,7 +184,7 @@ void YMPTCPConnection::ReadHeader()
     // A close from another thread may come before the first read starts: the
     // read must not start on the closed socket, which would answer a bad
     // descriptor instead of the aborted operation a local close gives.
-    std::lock_guard<std::recursive_timed_mutex> lock(m_sendLock);
+    std::lock_guard<std::recursive_mutex> lock(m_socketLock);
     if (!m_socket.is_open())
     {
         boost::asio::post(m_io, [self]() { self->HandleReadHeader(boost::asio::error::operation_aborted, 0); });
@@ -209,6 +218,12 @@ void YMPTCPConnection::HandleReadHeader(const boost::system::error_code& error, 
         return;
     }
     boost::shared_ptr<YMPTCPConnection> self = shared_from_this();
+    std::lock_guard<std::recursive_mutex> lock(m_socketLock);
+    if (!m_socket.is_open())
+    {
+        boost::asio::post(m_io, [self]() { self->HandleReadBody(boost::asio::error::operation_aborted, 0); });
+        return;
+    }
     boost::asio::async_read(m_socket, boost::asio::buffer(m_buffer.get(), m_nMessageLength),
                             [self](const boost::system::error_code& error, size_t transferred) {
                                 self->HandleReadBody(error, transferred);

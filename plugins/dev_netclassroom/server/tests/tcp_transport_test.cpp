@@ -24,10 +24,14 @@
 #include "ProtocolTestSupport.h"
 #include "TransportTestSupport.h"
 #include "YMPClient.h"
+#include "YMPBinaryEncoder.h"
 #include "YMPErrorCategory.h"
+#include "YMPHandshake.h"
+#include "YMPManagementMessages.h"
 #include "YMPProtocol.h"
 #include "YMPServer.h"
 #include "YMPTCPConnection.h"
+#include "YMPTabletMessages.h"
 
 using namespace protocoltest;
 using transporttest::Results;
@@ -413,6 +417,123 @@ TEST_F(TCPFramingTest, StalledDeviceCannotHoldUpTheOthers)
     EXPECT_LT(longestPause, std::chrono::seconds(10));
     ASSERT_TRUE(WaitFor([&]() { return stuck->ErrorCount() == 1; }));
     EXPECT_FALSE(stuck->connection->Send(boost::asio::const_buffer(nullptr, 0)));
+}
+
+namespace
+{
+std::vector<uint8_t> Encoded(YMPMessageElement& element)
+{
+    YMPByteStream stream;
+    YMPBinaryEncoder encoder(&stream);
+    EXPECT_TRUE(element.Write(encoder));
+    return std::vector<uint8_t>(stream.Data(), stream.Data() + stream.Size());
+}
+
+// An iPad's handshake offering management and the tablet protocol.
+std::vector<uint8_t> DeviceHandshake()
+{
+    YMPProtocolList offered = {boost::make_shared<YMPProtocolElement>(YMP_PROTOCOL_MANAGEMENT, "YMP", "1.0"),
+                               boost::make_shared<YMPProtocolElement>(YMP_PROTOCOL_TABLET, "YTP", "3.0")};
+    YMPClientHandshakeMessage handshake(offered, mobileprotocol::DEVICE_IPAD);
+    return Frame(Encoded(handshake));
+}
+
+std::vector<uint8_t> AppState(int32_t state)
+{
+    YMPAppStateMsg message(state);
+    message.SetProtocolID(YMP_PROTOCOL_MANAGEMENT);
+    return Frame(Encoded(message));
+}
+} // namespace
+
+// The collaborate transfer's case: a file goes chunk by chunk to a device
+// that reads nothing and keeps talking, while another device on the same
+// server (one I/O thread) sends its messages.
+TEST_F(ServerFixture, ProtocolWritingToAStalledDeviceLeavesTheOthersServed)
+{
+    StartServer(false);
+    auto validated = [](RawSocket& socket, const std::shared_ptr<Accepted>& accepted) {
+        YMPProtocolPtr protocol = boost::make_shared<YMPProtocol>(accepted->connection);
+        EXPECT_TRUE(protocol->Start());
+        socket.Write(DeviceHandshake());
+        EXPECT_TRUE(WaitFor([&]() { return protocol->GetState() == 4; }));
+        return protocol;
+    };
+    RawSocket stalled(port, 4096);
+    YMPProtocolPtr slow = validated(stalled, Nth(0));
+    RawSocket lively(port);
+    YMPProtocolPtr other = validated(lively, Nth(1));
+    std::mutex lock;
+    std::condition_variable arrived;
+    size_t received = 0;
+    other->ConnectMessageReceived(YMP_PROTOCOL_MANAGEMENT, [&](YMPProtocolPtr, YMPMessagePtr) {
+        std::lock_guard<std::mutex> guard(lock);
+        ++received;
+        arrived.notify_all();
+    });
+
+    char path[] = "/tmp/ymp-transferXXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const std::vector<uint8_t> block(1 << 20, 7);
+    for (int i = 0; i < 32; ++i)
+        ASSERT_EQ(::write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
+    ::close(fd);
+
+    std::atomic<int64_t> sendingSince{0};
+    std::atomic<bool> finished(false);
+    std::thread transfer([&]() {
+        auto file = boost::make_shared<YMPFileTransferMsg>(path);
+        for (;;)
+        {
+            sendingSince = std::chrono::steady_clock::now().time_since_epoch().count();
+            const bool sent = slow->Send(YMP_PROTOCOL_TABLET, file);
+            sendingSince = 0;
+            if (!sent || file->IsLastChunk())
+                break;
+        }
+        finished = true;
+    });
+    // Stuck: one chunk has been on its way for half a second.
+    ASSERT_TRUE(WaitFor([&]() {
+        const int64_t since = sendingSince;
+        return since != 0 && std::chrono::steady_clock::now().time_since_epoch().count() - since >
+                                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                     std::chrono::milliseconds(500))
+                                     .count();
+    }));
+    // The stalled device keeps talking: its input and keep-alives reach the
+    // I/O thread, as do the server's keep-alive ticks for it.
+    stalled.Write(AppState(1));
+    stalled.Write(Frame({}));
+
+    auto longest = std::chrono::steady_clock::duration::zero();
+    const auto start = std::chrono::steady_clock::now();
+    while (!finished && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(4000))
+    {
+        const auto before = std::chrono::steady_clock::now();
+        size_t expected = 0;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            expected = received + 1;
+        }
+        lively.Write(AppState(0));
+        std::unique_lock<std::mutex> guard(lock);
+        ASSERT_TRUE(arrived.wait_for(guard, std::chrono::seconds(30), [&]() { return received >= expected; }));
+        guard.unlock();
+        longest = std::max(longest, std::chrono::steady_clock::now() - before);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(finished) << "the device read nothing, yet the transfer ended";
+    EXPECT_LT(longest, std::chrono::seconds(1));
+    EXPECT_GT(received, 10u);
+
+    // A close ends the stuck write at once, not at its deadline.
+    const auto closing = std::chrono::steady_clock::now();
+    slow->Close();
+    transfer.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(2));
+    ::unlink(path);
 }
 
 TEST_F(ServerFixture, SecondStartIsRefused)

@@ -5,31 +5,20 @@
 // gets its strokes. The test plays on the bar through the plug-in's FIFO.
 #include <gtest/gtest.h>
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "PackageFixtures.h"
-#include "ProcessPeer.h"
-#include "ServiceTestSupport.h"
-#include "TestInstallation.h"
-#include "YorelTestSupport.h"
+#include "SimBusTray.h"
 
 namespace
 {
 using yoreltest::ProcessPeer;
 
-constexpr std::chrono::seconds kDeadline(120);
-const char kShutdownWord[] = "<COMMAND NAME=\"YOS_SHUTDOWN\"/>";
+using simbustray::kDeadline;
 
 std::string Ask(ProcessPeer& peer, const std::string& command, const std::string& answer)
 {
@@ -48,50 +37,9 @@ long FlagsOf(const std::string& answer, const std::string& key)
     return -1;
 }
 
-class BarThroughTheSystemProgram : public ::testing::Test
+class BarThroughTheSystemProgram : public simbustray::SimBusTrayTest
 {
 protected:
-    void SetUp() override
-    {
-        const std::string dir = m_installation.Dir();
-        servicetest::LinkStagedSystem(m_installation, {"dev_buslink.so"});
-        ASSERT_EQ(0, ::symlink(SIMBUS_PLUGIN, (dir + "/system/dev_buslink_simbus.so").c_str()));
-        ASSERT_EQ(0, ::mkdir((dir + "/devices").c_str(), 0755));
-        ASSERT_TRUE(capturetest::WriteDevicePackages(dir + "/devices"));
-        m_simbus = dir + "/simbus/";
-        ASSERT_EQ(0, ::mkdir(m_simbus.c_str(), 0755));
-        // Product 2 of the packages, device 1, at bus 1 address 4.
-        std::ofstream(m_simbus + "bars") << "bar 1 4 2 1\n";
-        ASSERT_EQ(0, ::mkfifo((m_simbus + "strokes").c_str(), 0600));
-    }
-
-    // Writes lines into the FIFO once the plug-in reads it, and waits until
-    // it has played them all.
-    bool Play(const std::vector<std::string>& lines)
-    {
-        int fd = -1;
-        yoreltest::WaitFor([&] {
-            fd = ::open((m_simbus + "strokes").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            return fd >= 0;
-        }, kDeadline);
-        if (fd < 0)
-            return false;
-        std::string text;
-        for (const std::string& line : lines)
-            text += line + "\n";
-        const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-        ::close(fd);
-        m_played += lines.size();
-        return written && yoreltest::WaitFor([&] { return Played().size() >= m_played; }, kDeadline);
-    }
-    std::vector<std::string> Played() const
-    {
-        std::ifstream in(m_simbus + "played");
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
     // Waits until the client lists device 2:1 with flags that satisfy `want`.
     bool ClientSees(ProcessPeer& client, bool connected)
     {
@@ -101,16 +49,13 @@ protected:
         }, kDeadline);
     }
 
-    yoreltest::TestInstallation m_installation{yoreltest::SystemProgram::Staged};
-    std::string m_simbus;
-    size_t m_played = 0;
 };
 
 TEST_F(BarThroughTheSystemProgram, AStrokeOnTheBarReachesAClientAndPullingItDisconnects)
 {
     yoreltest::AdoptedPrograms adopted;
     {
-        ProcessPeer tray((m_installation.Dir() + "/yorel-tray").c_str(), {});
+        ProcessPeer tray(Tray().c_str(), {});
         ProcessPeer client(DEVICE_PEER, {});
         ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
         ASSERT_TRUE(ClientSees(client, true)) << "the bar's device, connected, in the client's device manager";
@@ -141,9 +86,7 @@ TEST_F(BarThroughTheSystemProgram, AStrokeOnTheBarReachesAClientAndPullingItDisc
             EXPECT_EQ(line.rfind("refused", 0), std::string::npos) << line;
 
         EXPECT_EQ(client.Quit(), 0);
-        ProcessPeer shutdown((m_installation.Dir() + "/yorel-tray").c_str(), {kShutdownWord});
-        EXPECT_EQ(shutdown.WaitExit(std::chrono::seconds(60)), 0);
-        EXPECT_EQ(tray.WaitExit(std::chrono::seconds(60)), 0);
+        ShutDown(tray);
     }
     EXPECT_EQ(servicetest::EndStrays(adopted), 0);
 }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 
@@ -30,6 +31,7 @@ class CheckingOutput final : public YTDPadOutput
 public:
     bool GetScreenRect(YOSRECT* out) override
     {
+        std::lock_guard<std::mutex> guard(lock);
         *out = screen;
         return true;
     }
@@ -38,13 +40,20 @@ public:
     void PointerUp(uint32_t code, float x, float y, uint32_t, uint32_t) override { Point(code, x, y); }
     void KeyDown(uint32_t code) override { Check(code == 0x5A || code == 0x5B); }
     void KeyUp(uint32_t code) override { Check(code == 0x5A || code == 0x5B); }
-    uint8_t GetMode() override { return mode; }
+    uint8_t GetMode() override
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return mode;
+    }
     void SetMode(uint8_t value) override
     {
         Check(value == 0x93);
+        std::lock_guard<std::mutex> guard(lock);
         mode = value;
     }
 
+    // Set by the input's records while the manager's event thread reads them.
+    std::mutex lock;
     YOSRECT screen = {0, 0, 1920, 1080};
     uint8_t mode = 0x93;
 
@@ -158,11 +167,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 pad->SetPadNumber(record[6]);
             break;
         case 7:
-            output->screen = {x, y, x + record[6] * 8.0f, y + record[7] * 8.0f};
+            {
+                std::lock_guard<std::mutex> guard(output->lock);
+                output->screen = {x, y, x + record[6] * 8.0f, y + record[7] * 8.0f};
+            }
             manager->Remap();
             break;
         case 8:
-            output->mode = record[6] & 1 ? 0x94 : 0x93;
+            {
+                std::lock_guard<std::mutex> guard(output->lock);
+                output->mode = record[6] & 1 ? 0x94 : 0x93;
+            }
             break;
         default:
             manager->HandlePen(record[6] % 4, pad, x, y, record[7]);

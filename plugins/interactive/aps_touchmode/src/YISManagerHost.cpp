@@ -218,29 +218,37 @@ bool YISManagerHost::Start()
 
 void YISManagerHost::Stop()
 {
+    // The worker may hold the state while it waits for the GTK thread (the
+    // calibration window, window-system calls such as a screen change's
+    // monitor and mouse rebuild): on that thread, serve it meanwhile.
+    const bool gtk = OnGtkThread();
+    const auto serve = [] {
+        bool ran = false;
+        for (int i = 0; i < 100 && g_main_context_iteration(nullptr, FALSE); ++i)
+            ran = true;
+        if (!ran)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
     YDKPtr<YOSThread> thread;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_state);
+        std::unique_lock<std::recursive_mutex> guard(m_state, std::defer_lock);
+        if (gtk)
+            while (!guard.try_lock())
+                serve();
+        else
+            guard.lock();
         thread = std::move(m_thread);
+        // A running calibration ends before the worker: its end request is
+        // queued ahead of the null event.
+        FinishCalibration();
     }
-    // A running calibration ends before the worker: its end request is
-    // queued ahead of the null event.
-    FinishCalibration();
     if (!thread.IsNull())
     {
         // What was queued before goes first; the null event ends the loop.
         m_queue->Push(nullptr);
-        // The worker may be waiting for the GTK thread (the calibration
-        // window, window-system calls): on that thread, serve it meanwhile.
-        if (OnGtkThread())
+        if (gtk)
             while (thread->IsRunning())
-            {
-                bool ran = false;
-                for (int i = 0; i < 100 && g_main_context_iteration(nullptr, FALSE); ++i)
-                    ran = true;
-                if (!ran)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
+                serve();
         thread->Stop();
         thread = nullptr;
     }

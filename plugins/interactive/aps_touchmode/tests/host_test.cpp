@@ -13,6 +13,7 @@
 
 // Last: its macros would rename what the headers above declare.
 #include <gdk/gdkx.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace {
 
@@ -379,6 +380,86 @@ TEST_F(InteractiveHost, AScreenChangeRebuildsTheDeviceToMouseObjectWhileOn)
     m_host->OnScreenChanged();
     EXPECT_EQ(YISDeviceToMouse::MadeCount(), before + 2);
     EXPECT_EQ(m_host->GetMouseDevice(), board.Get());
+}
+
+// Sets the test server's screen (and its one output) to the size through
+// RandR, as a display settings tool does; answers whether it took.
+bool ResizeScreen(int width, int height)
+{
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    const Window root = DefaultRootWindow(display);
+    XRRScreenResources* resources = XRRGetScreenResources(display, root);
+    if (resources == nullptr || resources->ncrtc < 1 || resources->noutput < 1)
+        return false;
+    RRMode mode = 0;
+    for (int i = 0; i < resources->nmode; ++i)
+        if (int(resources->modes[i].width) == width && int(resources->modes[i].height) == height)
+            mode = resources->modes[i].id;
+    if (mode == 0)
+    {
+        const std::string name = std::to_string(width) + "x" + std::to_string(height);
+        XRRModeInfo info{};
+        info.width = unsigned(width);
+        info.height = unsigned(height);
+        info.hTotal = unsigned(width);
+        info.vTotal = unsigned(height);
+        info.dotClock = 60ul * unsigned(width) * unsigned(height);
+        info.name = const_cast<char*>(name.c_str());
+        info.nameLength = unsigned(name.size());
+        mode = XRRCreateMode(display, root, &info);
+        XRRAddOutputMode(display, resources->outputs[0], mode);
+    }
+    // The screen holds the output's mode at every step: it grows before the
+    // mode does, and shrinks after. Millimetres at the server's 96 dpi.
+    const bool grows = width > DisplayWidth(display, DefaultScreen(display));
+    if (grows)
+        XRRSetScreenSize(display, root, width, height, width * 254 / 960, height * 254 / 960);
+    const bool set = XRRSetCrtcConfig(display, resources, resources->crtcs[0], CurrentTime, 0, 0, mode, RR_Rotate_0,
+                                      resources->outputs, 1) == 0;
+    if (set && !grows)
+        XRRSetScreenSize(display, root, width, height, width * 254 / 960, height * 254 / 960);
+    XRRFreeScreenResources(resources);
+    XSync(display, False);
+    return set;
+}
+
+TEST_F(InteractiveHost, AResizedScreenRebuildsTheDeviceToMouseObject)
+{
+    ASSERT_TRUE(m_host->Start());
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_host->IsWorkerListening(); }));
+    YDKPtr<Board> board = Calibrated(10, 0x10A);
+    m_host->OnDeviceChanged(board, false);
+    m_host->ModifyStyle(0, YIS_STYLE_USE_PREVIOUS);
+    ASSERT_TRUE(m_host->Enable(1));
+    const uint32_t made = YISDeviceToMouse::MadeCount();
+    const float width = ScreenWidth(), height = ScreenHeight();
+    YDKPtr<YOSEventSource> screen;
+    ASSERT_TRUE(g_oWindowSystem->GetEventSource(&screen));
+    interactivetest::EventTap tap(screen);
+    bool changed = false;
+    const auto screenChanged = [&] {
+        for (YOS_EVENT_ID id : tap.Drain())
+            changed = changed || (YOSEventGroup(id) == YWS_GROUP_SCREEN && YOSEventCode(id) == 0);
+        return changed;
+    };
+
+    // The worker hears the window system's 16/0 and makes the object anew.
+    ASSERT_TRUE(ResizeScreen(800, 600));
+    EXPECT_TRUE(yoreltest::PumpUntil(screenChanged));
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return YISDeviceToMouse::MadeCount() > made; }));
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return ScreenWidth() == 800.0f && ScreenHeight() == 600.0f; }));
+    // Asked off the GTK thread: the worker holds the state across calls
+    // that wait for this thread.
+    YCSDevice* driving = nullptr;
+    ASSERT_TRUE(yoreltest::RunOnWorker([&] { driving = m_host->GetMouseDevice(); }));
+    EXPECT_EQ(driving, board.Get());
+
+    // And back, for the cases after this one.
+    const uint32_t resized = YISDeviceToMouse::MadeCount();
+    ASSERT_TRUE(ResizeScreen(int(width), int(height)));
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return YISDeviceToMouse::MadeCount() > resized; }));
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return ScreenWidth() == width && ScreenHeight() == height; }));
+    m_host->Stop();
 }
 
 TEST_F(InteractiveHost, PointerValuesLeftByARunThatDidNotEndAreGivenBackAtStart)

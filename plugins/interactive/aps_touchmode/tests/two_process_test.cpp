@@ -119,4 +119,55 @@ TEST_F(TwoProcesses, TheClientFollowsTheHostAndItsRequestsAndCalibrationNewsCros
     peer.Command("quit");
     EXPECT_EQ(peer.WaitExit(), 0);
 }
+
+// The client takes a new scale only from a tenth away from the one it has:
+// 1.05 after 1.0 is ignored, 1.2 is taken. Each scale comes with the
+// activation of a board whose record was made on this monitor.
+TEST_F(TwoProcesses, TheClientTakesOnlyScaleChangesOfATenth)
+{
+    yoreltest::ProcessPeer peer(INTERACTIVE_PEER, {CoreHome()});
+    ASSERT_EQ(Await(peer, "ready"), "ready");
+    m_host->ModifyStyle(0, YIS_STYLE_USE_PREVIOUS);
+    YOSRECT screen{};
+    ASSERT_TRUE(g_oWindowSystem->GetMonitorRect(YWS_MONITOR_FULL, 0u, &screen));
+    const float width = float(screen.right - screen.left), height = float(screen.bottom - screen.top);
+    YDKPtr<Board> last;
+    const struct
+    {
+        float scale;
+        const char* values; // style mode scale display device
+    } steps[] = {{1.0f, "values 3 147 100 0 0"}, {1.05f, "values 3 147 100 0 0"}, {1.2f, "values 3 147 120 0 0"}};
+    uint32_t instance = 80;
+    for (const auto& step : steps)
+    {
+        ASSERT_TRUE(m_host->Enable(0));
+        if (!last.IsNull())
+            m_host->OnDeviceChanged(last, true);
+        // Off in between, as the client sees it: the next values it reads
+        // come from the next activation.
+        if (!last.IsNull())
+        {
+            ASSERT_TRUE(yoreltest::PumpUntil(
+                [&] {
+                    const size_t from = peer.LineCount();
+                    peer.Command("values");
+                    return Await(peer, "values ", from).rfind("values 2 147 ", 0) == 0;
+                },
+                std::chrono::seconds(30)));
+        }
+        YDKPtr<Board> board;
+        board.Attach(new Board(instance, 0x580 + instance, 0));
+        ++instance;
+        interactivetest::StoreCalibration(board, interactivetest::RecordFor(width, height, 1.0f / step.scale));
+        m_host->OnDeviceChanged(board, false);
+        ASSERT_TRUE(m_host->Enable(1));
+        ASSERT_NEAR(m_host->GetScale(), step.scale, 1e-4f);
+        EXPECT_TRUE(ValuesBecome(peer, step.values)) << "host scale " << step.scale;
+        last = board;
+    }
+    ASSERT_TRUE(m_host->Enable(0));
+    m_host->OnDeviceChanged(last, true);
+    peer.Command("quit");
+    EXPECT_EQ(peer.WaitExit(), 0);
+}
 } // namespace

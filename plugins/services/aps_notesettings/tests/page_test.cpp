@@ -121,6 +121,9 @@ constexpr uint32_t kOptionBits = 0x1 | 0x2 | 0x4 | 0x8 | 0x40 | 0x80 | 0x100 | 0
 
 GtkWidget* FindButton(GtkWidget* widget, const std::string& label)
 {
+    // Only a shown one: the hidden pages of other plug-ins have their own.
+    if (!gtk_widget_get_mapped(widget))
+        return nullptr;
     if (GTK_IS_BUTTON(widget))
     {
         const gchar* text = gtk_button_get_label(GTK_BUTTON(widget));

@@ -90,6 +90,17 @@ protected:
         m_tools->properties[kEraser] = Properties{0x1, 16, 0, 0, 0, 255};
         m_tools->properties[kFill] = Properties{0x30, 0, 0, 0xFF00FF00, 0, 255};
         Prepare();
+        Open(mainToolbox);
+    }
+    // A new toolbox for the tool set as it is, its areas built afresh.
+    void Open(bool mainToolbox = true)
+    {
+        if (m_pToolbox != nullptr)
+        {
+            m_pToolbox->Close();
+            m_pToolbox->Release();
+            m_pToolbox = nullptr;
+        }
         m_pToolbox = new YSAToolsWindow(m_tools, mainToolbox);
         ASSERT_NE(m_pToolbox->GetMainWindow(), nullptr);
         ASSERT_NE(m_pToolbox->GetSlider(), nullptr);
@@ -214,6 +225,71 @@ TEST_F(Panel, TheModeKeepsLineStyleAndTransparencyOffAndThePickerIsMainOnly)
     g_oWindowSystem->SendCommand(m_pToolbox->GetMainWindow(), Item(L"TOOLBAR_ITEM_LINE_STYLE_DOT"), 1);
     yoreltest::PumpFor(std::chrono::milliseconds(50));
     EXPECT_TRUE(m_tools->propertiesSet.empty());
+}
+
+// The toolbox sets a check or the slider only when it shows something else;
+// whatever it did not set itself is set again.
+TEST_F(Panel, ShownStatesFollowEveryChangeAndARebuiltToolboxShowsTheToolSetAsItIs)
+{
+    const auto shows = [&](const wchar_t* style, const wchar_t* level, int32_t position) {
+        const wchar_t* const styles[] = {L"TOOLBAR_ITEM_LINE_STYLE_SOLID", L"TOOLBAR_ITEM_LINE_STYLE_DASH",
+                                         L"TOOLBAR_ITEM_LINE_STYLE_DOT"};
+        const wchar_t* const levels[] = {L"TOOLBAR_ITEM_TRANSPARENCY_0",  L"TOOLBAR_ITEM_TRANSPARENCY_10",
+                                         L"TOOLBAR_ITEM_TRANSPARENCY_25", L"TOOLBAR_ITEM_TRANSPARENCY_50",
+                                         L"TOOLBAR_ITEM_TRANSPARENCY_75", L"TOOLBAR_ITEM_TRANSPARENCY_90"};
+        for (const wchar_t* item : styles)
+            if (Checked(item) != (std::wstring(item) == style))
+                return false;
+        for (const wchar_t* item : levels)
+            if (Checked(item) != (std::wstring(item) == level))
+                return false;
+        return m_pToolbox->GetSlider()->GetSliderPosition() == position;
+    };
+    Make(kRectangle);
+    EXPECT_TRUE(shows(L"TOOLBAR_ITEM_LINE_STYLE_DASH", L"TOOLBAR_ITEM_TRANSPARENCY_25", 1));
+    // Tool by tool, and back to one shown before.
+    Report(kPen);
+    ASSERT_TRUE(PumpUntil([&] { return shows(L"TOOLBAR_ITEM_LINE_STYLE_SOLID", L"TOOLBAR_ITEM_TRANSPARENCY_0", 3); }));
+    Report(kRectangle);
+    ASSERT_TRUE(PumpUntil([&] { return shows(L"TOOLBAR_ITEM_LINE_STYLE_DASH", L"TOOLBAR_ITEM_TRANSPARENCY_25", 1); }));
+    // The mode greys and ungreys the items over the toolbox's own states.
+    m_tools->ReportMode(0xFFFFFFFF & ~0x6000u);
+    ASSERT_TRUE(PumpUntil([&] { return !Enabled(L"TOOLBAR_ITEM_LINE_STYLE"); }));
+    m_tools->ReportMode(0xFFFFFFFF);
+    ASSERT_TRUE(PumpUntil([&] { return Enabled(L"TOOLBAR_ITEM_LINE_STYLE"); }));
+    EXPECT_TRUE(Enabled(L"TOOLBAR_ITEM_TRANSPARENCY"));
+    Report(kPen);
+    ASSERT_TRUE(PumpUntil([&] { return m_pToolbox->GetCapabilities() == 0x27; }));
+    EXPECT_TRUE(Enabled(L"TOOLBAR_ITEM_LINE_STYLE"));
+    Report(kRectangle);
+    ASSERT_TRUE(PumpUntil([&] { return m_pToolbox->GetCapabilities() == 0x37; }));
+    // Bars changed behind the toolbox, then a click: the next report shows
+    // the tool set's states again.
+    YWSWindow* area = m_pToolbox->GetPropertiesExArea();
+    YSAToolsWindow::CheckItem(area, Item(L"TOOLBAR_ITEM_LINE_STYLE_DASH"), false);
+    YSAToolsWindow::CheckItem(area, Item(L"TOOLBAR_ITEM_TRANSPARENCY_25"), false);
+    m_pToolbox->GetSlider()->SetSliderPosition(6);
+    g_oWindowSystem->SendCommand(m_pToolbox->GetMainWindow(), Item(L"TOOLBAR_ITEM_ZOOM_FULL"), 1);
+    ASSERT_TRUE(PumpUntil([&] { return !m_tools->commandsSent.empty(); }));
+    m_tools->ReportProperties();
+    ASSERT_TRUE(PumpUntil([&] { return shows(L"TOOLBAR_ITEM_LINE_STYLE_DASH", L"TOOLBAR_ITEM_TRANSPARENCY_25", 1); }));
+    // A move of the user's that the tool set does not take goes back.
+    m_pToolbox->GetSlider()->SetSliderPosition(5);
+    m_pToolbox->OnWindowPositionChanged(m_pToolbox->GetSlider(), 5);
+    ASSERT_EQ(m_tools->propertiesSet.back(), L"width=" + std::to_wstring(14.0f));
+    m_tools->properties[kRectangle].width = 2;
+    m_tools->ReportProperties();
+    ASSERT_TRUE(PumpUntil([&] { return m_pToolbox->GetSlider()->GetSliderPosition() == 1; }));
+    // A toolbox made again for the tool set, changed meanwhile.
+    m_tools->properties[kRectangle] = Properties{0x37, 12, 0xFF000000, 0xFFFFFFFF, 2, 128};
+    Open();
+    EXPECT_TRUE(shows(L"TOOLBAR_ITEM_LINE_STYLE_DOT", L"TOOLBAR_ITEM_TRANSPARENCY_50", 4));
+    EXPECT_TRUE(Enabled(L"TOOLBAR_ITEM_LINE_STYLE"));
+    EXPECT_TRUE(Enabled(L"TOOLBAR_ITEM_TRANSPARENCY"));
+    Report(kPen);
+    ASSERT_TRUE(PumpUntil([&] { return shows(L"TOOLBAR_ITEM_LINE_STYLE_SOLID", L"TOOLBAR_ITEM_TRANSPARENCY_0", 3); }));
+    Report(kRectangle);
+    ASSERT_TRUE(PumpUntil([&] { return shows(L"TOOLBAR_ITEM_LINE_STYLE_DOT", L"TOOLBAR_ITEM_TRANSPARENCY_50", 4); }));
 }
 
 // The selection tool with objects of different line colours selected.

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -240,10 +241,14 @@ inline bool ClosedByServer(int fd, std::chrono::milliseconds deadline = std::chr
     return false;
 }
 
-// Waits for the condition while pumping the main loop.
+// Waits for the condition while pumping the main loop; on any other thread
+// it only waits: a worker running the main loop would take GTK-thread jobs
+// (a tablet's creation) that wait for the real GTK thread.
 inline bool Eventually(const std::function<bool()>& condition,
                        std::chrono::milliseconds deadline = std::chrono::seconds(30))
 {
+    if (::syscall(SYS_gettid) != ::getpid())
+        return yoreltest::WaitFor(condition, deadline);
     return yoreltest::PumpUntil(condition, deadline);
 }
 } // namespace ndtest

@@ -3,6 +3,7 @@
 // engine, over TCP and WebSocket on loopback, with the limits on wrong codes
 // read against a test clock.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <atomic>
 #include <memory>
@@ -14,14 +15,17 @@
 
 #include "ClassTestSupport.h"
 #include "ClientTestSupport.h"
+#include "MenuTestSupport.h"
 #include "ModuleTestSupport.h"
 #include "YMPManagementMessages.h"
 #include "YMPProtocolHandlers.h"
+#include "YMPTabletMessages.h"
 #include "YMPTCPConnection.h"
 #include "YDKInterfaces.h"
 #include "YDKGlobals.h"
 #include "YNDManagerProbe.h"
 #include "YOSSystem.h"
+#include "YTDTablet.h"
 #include "YVMManager.h"
 
 namespace
@@ -65,7 +69,8 @@ void InstallClock()
 class ThinDevice
 {
 public:
-    explicit ThinDevice(const char* source = "127.0.0.1")
+    // tablet: the tablet protocol is offered too.
+    explicit ThinDevice(const char* source = "127.0.0.1", bool tablet = false)
         : m_work(boost::asio::make_work_guard(m_io)), m_thread([this] { m_io.run(); })
     {
         const int fd = Connect(Port(0), source);
@@ -78,11 +83,14 @@ public:
             return;
         m_protocol = boost::make_shared<YMPProtocol>(connection);
         m_protocol->AddProtocolHandler(YMPCreateProtocolHandler(YMP_PROTOCOL_MANAGEMENT, 0));
+        if (tablet)
+            m_protocol->AddProtocolHandler(YMPCreateProtocolHandler(YMP_PROTOCOL_TABLET, 0));
         m_protocol->SetDeviceType(mobileprotocol::DEVICE_IPAD);
-        m_protocol->ConnectMessageReceived(YMP_PROTOCOL_MANAGEMENT, [this](YMPProtocolPtr, YMPMessagePtr message) {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_received.push_back(message);
-        });
+        for (uint8_t id : {YMP_PROTOCOL_MANAGEMENT, YMP_PROTOCOL_TABLET})
+            m_protocol->ConnectMessageReceived(id, [this](YMPProtocolPtr, YMPMessagePtr message) {
+                std::lock_guard<std::mutex> guard(m_lock);
+                m_received.push_back(message);
+            });
         m_protocol->ConnectDisconnected([this](YMPProtocolPtr, const boost::system::error_code&) { m_bClosed = true; });
         m_protocol->Start();
     }
@@ -108,6 +116,19 @@ public:
     bool Send(const YMPMessagePtr& message)
     {
         return m_protocol->Send(YMP_PROTOCOL_MANAGEMENT, message);
+    }
+    bool SendTablet(const YMPMessagePtr& message)
+    {
+        return m_protocol->Send(YMP_PROTOCOL_TABLET, message);
+    }
+    // The mode and keyboard flag of the last interactive message (-1: none).
+    std::pair<int32_t, bool> LastMode()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (auto it = m_received.rbegin(); it != m_received.rend(); ++it)
+            if (auto mode = boost::dynamic_pointer_cast<YMPTabletInteractiveMsg>(*it))
+                return {mode->GetInteractiveMode(), mode->GetKeyboard()};
+        return {-1, false};
     }
     bool Choose(const std::string& id)
     {
@@ -247,6 +268,8 @@ TEST_F(ClassroomLogin, TheTeacherLogsInOverEitherTransportAndASecondIsTold0x421)
         ASSERT_TRUE(WaitLast(first, "role 2")) << web;
         EXPECT_EQ(first.Lines(), (std::vector<std::string>{"status 0 0 0", "role 2"}));
         EXPECT_TRUE(Eventually([&] { return probe->GetDeviceCount(web ? 1 : 0, true) == 1; }));
+        // The teacher's device became a tablet of the suite, enabled by it.
+        EXPECT_TRUE(Eventually([&] { return LogCount("Teacher Enabled=") >= (web ? 2u : 1u); }));
 
         // Another teacher with the right code, over the other transport.
         clienttest::Reports second;
@@ -261,6 +284,65 @@ TEST_F(ClassroomLogin, TheTeacherLogsInOverEitherTransportAndASecondIsTold0x421)
         EXPECT_TRUE(WaitLast(third, "role 2")) << web;
         TearDown();
     }
+}
+
+// The teacher's device types through the host into the focused entry of a
+// window on the test's X server while its tablet is in desktop control with
+// the keyboard on; in teacher idle and off its key messages are refused.
+TEST_F(ClassroomLogin, KeyMessagesTypeIntoTheFocusedEntryInDesktopControlOnly)
+{
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "Typing");
+    gtk_window_move(GTK_WINDOW(window), 100, 100);
+    GtkWidget* entry = gtk_entry_new();
+    gtk_container_add(GTK_CONTAINER(window), entry);
+    gtk_widget_set_size_request(window, 400, 40);
+    gtk_widget_show_all(window);
+    ASSERT_TRUE(Eventually([&] { return gtk_widget_get_mapped(window) != FALSE; }));
+    // No window manager: the test hands the X focus over itself.
+    gdk_window_focus(gtk_widget_get_window(window), GDK_CURRENT_TIME);
+    gtk_widget_grab_focus(entry);
+    ASSERT_TRUE(Eventually([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(window)) != FALSE; }));
+    auto text = [&] { return std::string(gtk_entry_get_text(GTK_ENTRY(entry))); };
+
+    YNDNetworkDeviceManagerProbe* probe = LoginProbe();
+    const char* name = "thin-typing";
+    {
+        ThinDevice device("127.0.0.1", true);
+        ASSERT_TRUE(device.Validated());
+        ASSERT_TRUE(device.Authenticate(true, TeacherCode(), "", name));
+        ASSERT_TRUE(device.WaitLines(1));
+        ASSERT_TRUE(Eventually([&] { return probe->GetRefusedKeys(name) == 0 && device.LastMode().first >= 0; }));
+        // The tablet device system switches the tablet; it waits for this
+        // (the GTK) thread meanwhile.
+        auto switchTo = [&](uint32_t set, uint32_t interactive, uint32_t mask, int32_t mode) {
+            bool switched = false;
+            EXPECT_TRUE(yoreltest::RunOnWorker([&] { switched = probe->SetTabletEnabled(name, set, interactive, 0, mask); }));
+            EXPECT_TRUE(switched);
+            return Eventually([&] { return device.LastMode().first == mode; });
+        };
+
+        ASSERT_TRUE(switchTo(1, 1, YTD_ENABLE_INTERACTIVE, 1));
+        EXPECT_TRUE(device.LastMode().second) << "desktop control comes with the keyboard";
+        ASSERT_TRUE(device.SendTablet(boost::make_shared<YMPTabletKeyMsg>("hi there")));
+        EXPECT_TRUE(Eventually([&] { return text() == "hi there"; })) << text();
+        yoreltest::SaveScreenOf("netclassroom-typing.png", window);
+
+        // Teacher idle, then off: refused, and nothing reaches the entry.
+        int64_t refused = 0;
+        for (const auto& step : {std::make_tuple(0u, YTD_ENABLE_INTERACTIVE, 3), std::make_tuple(0u, YTD_ENABLE_TEACHER, 0)})
+        {
+            ASSERT_TRUE(switchTo(std::get<0>(step), 0, std::get<1>(step), std::get<2>(step)));
+            EXPECT_FALSE(device.LastMode().second);
+            ASSERT_TRUE(device.SendTablet(boost::make_shared<YMPTabletKeyMsg>("x")));
+            ++refused;
+            EXPECT_TRUE(Eventually([&] { return probe->GetRefusedKeys(name) == refused; })) << std::get<2>(step);
+            yoreltest::PumpFor(std::chrono::milliseconds(200));
+            EXPECT_EQ(text(), "hi there") << std::get<2>(step);
+        }
+    }
+    EXPECT_TRUE(Eventually(NoDevices));
+    gtk_widget_destroy(window);
 }
 
 TEST_F(ClassroomLogin, TheThirdWrongCodeOnOneConnectionGetsTheShutdownAndTheClose)

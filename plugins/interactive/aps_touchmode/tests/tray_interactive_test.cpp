@@ -1,0 +1,378 @@
+// The interactive system in the real system program: yorel-tray runs in a
+// test installation whose USB connection plug-in is dev_buslink_simbus, with
+// a simulated bar on its bus. A bus client (interactive_peer) asks for a
+// calibration; the targets show in the tray and a person cancels them, or
+// taps them on the bar, which then drives the X pointer (with the driving
+// acceleration). A tray killed while it drives gives the pointer values back
+// at its next start. The settings word opens the "Interactive" page, and a
+// pen on the calibrated bar draws in the notebook.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <vector>
+#include <string>
+#include <algorithm>
+#include <cstdio>
+
+#include "NotebookTestSupport.h"
+#include "SimBusTray.h"
+// Last: its macros would clash with the names above.
+#include <X11/Xlib.h>
+
+namespace
+{
+using yoreltest::ProcessPeer;
+
+using simbustray::kDeadline;
+
+// The calibration window's first target, 32 pixels in from the top left.
+constexpr int kFirstTarget = 32;
+// Bar positions per screen pixel. The bar's y is signed (positions from
+// 32700 on lie above the bar), so the screen's height must stay below that:
+// 768 rows make 30720.
+constexpr int kBarUnits = 40;
+// The bar's code for its pen (a generic pen; 1 is its eraser).
+const char kPen[] = "4 pen 16";
+// The same pen with its tip pressed: the left button.
+const char kPenTip[] = "4 pen 17";
+
+// The nine targets of the calibration window on a full-screen monitor of
+// the size, in the order it shows them.
+std::vector<std::pair<int, int>> Targets(int w, int h)
+{
+    const int i = kFirstTarget;
+    return {{i, i}, {w / 2, i}, {w - i, i}, {w - i, h / 2}, {w - i, h - i}, {w / 2, h - i}, {i, h - i}, {i, h / 2},
+            {w / 2, h / 2}};
+}
+
+class Screen
+{
+public:
+    Screen() : m_display(XOpenDisplay(nullptr)) {}
+    ~Screen()
+    {
+        if (m_display != nullptr)
+            XCloseDisplay(m_display);
+    }
+    bool Open() const { return m_display != nullptr; }
+    int Width() const { return DisplayWidth(m_display, DefaultScreen(m_display)); }
+    int Height() const { return DisplayHeight(m_display, DefaultScreen(m_display)); }
+    // Acceleration (as a whole ratio) and threshold.
+    std::pair<int, int> Control() const
+    {
+        int numerator = 0, denominator = 0, threshold = 0;
+        XGetPointerControl(m_display, &numerator, &denominator, &threshold);
+        return {numerator / std::max(denominator, 1), threshold};
+    }
+    bool ButtonHeld() const
+    {
+        Window root = 0, child = 0;
+        int x = 0, y = 0, windowX = 0, windowY = 0;
+        unsigned int mask = 0;
+        XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &x, &y, &windowX, &windowY, &mask);
+        return (mask & Button1Mask) != 0;
+    }
+    std::pair<int, int> Pointer() const
+    {
+        Window root = 0, child = 0;
+        int x = -1, y = -1, windowX = 0, windowY = 0;
+        unsigned int mask = 0;
+        XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &x, &y, &windowX, &windowY, &mask);
+        return {x, y};
+    }
+    void SetControl(int acceleration, int threshold) const
+    {
+        XChangePointerControl(m_display, True, True, acceleration, 1, threshold);
+        XSync(m_display, False);
+    }
+
+private:
+    Display* m_display;
+};
+
+class TrayInteractive : public simbustray::SimBusTrayTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_screen.Open());
+        SimBusTrayTest::SetUp();
+    }
+
+    // The pen held on the screen point; the bar reports moves only, so the
+    // pen trembles by one bar unit.
+    static std::vector<std::string> Hold(int x, int y, int samples = 4)
+    {
+        std::vector<std::string> lines = {kPen};
+        for (int i = 0; i < samples; ++i)
+            lines.push_back("4 pos " + std::to_string(x * kBarUnits + i % 2) + " " + std::to_string(y * kBarUnits));
+        return lines;
+    }
+    // A tap, held long enough for a calibration target.
+    static std::vector<std::string> Tap(int x, int y)
+    {
+        std::vector<std::string> lines = Hold(x, y, 8);
+        lines.push_back("4 up");
+        return lines;
+    }
+    bool PointerAt(int x, int y)
+    {
+        return yoreltest::WaitFor([&] { return m_screen.Pointer() == std::make_pair(x, y); }, kDeadline);
+    }
+    bool ControlIs(int acceleration, int threshold)
+    {
+        return yoreltest::WaitFor([&] { return m_screen.Control() == std::make_pair(acceleration, threshold); },
+                                  kDeadline);
+    }
+    // Asks the client for a calibration until the tray has started one.
+    static bool Calibrate(ProcessPeer& client)
+    {
+        return yoreltest::WaitFor(
+            [&] {
+                const size_t from = client.LineCount();
+                client.Command("calibrate");
+                return !client.WaitLine("notify 1 0", from, std::chrono::seconds(5)).empty();
+            },
+            kDeadline);
+    }
+
+    // Asks for a calibration and taps each target once it shows, as a
+    // person would; true once the client hears it completed.
+    bool CalibrateByTaps(ProcessPeer& client)
+    {
+        if (!Calibrate(client))
+            return false;
+        const size_t mark = client.LineCount();
+        for (const auto& [x, y] : Targets(m_screen.Width(), m_screen.Height()))
+            if (!TargetShownAt(x, y) || !Play(Tap(x, y)))
+                return false;
+        return !client.WaitLine("notify 1 1", mark, kDeadline).empty();
+    }
+    // Waits until the screen around the point holds a drawn target: more
+    // than the background's one colour.
+    static bool TargetShownAt(int x, int y)
+    {
+        const std::string crop = "40x40+" + std::to_string(std::max(x - 20, 0)) + "+" + std::to_string(std::max(y - 20, 0));
+        return yoreltest::WaitFor(
+            [&] {
+                FILE* pipe = ::popen(("import -window root -crop " + crop + " -format '%k' info: 2>/dev/null").c_str(), "r");
+                if (pipe == nullptr)
+                    return false;
+                char text[32] = {};
+                const bool read = std::fgets(text, sizeof(text), pipe) != nullptr;
+                ::pclose(pipe);
+                return read && std::atoi(text) > 2;
+            },
+            kDeadline);
+    }
+    static bool Shoot(const std::string& name)
+    {
+        const std::string shot = std::string(YWS_SCREENSHOT_DIR) + "/" + name;
+        return std::system(("import -window root " + shot + " 2>/dev/null").c_str()) == 0;
+    }
+    Screen m_screen;
+};
+
+TEST_F(TrayInteractive, AClientsCalibrationRequestShowsTheTargetsInTheTrayAndEscapeCancelsIt)
+{
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    yoreltest::AdoptedPrograms adopted;
+    {
+        ProcessPeer tray(Tray().c_str(), {});
+        ProcessPeer client(INTERACTIVE_PEER, {home});
+        ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
+
+        // Asked by a client of the bus once the tray knows the bar, the one
+        // board there is: the run starts in the tray.
+        ASSERT_TRUE(Calibrate(client));
+        // The first target, full screen on the monitor.
+        ASSERT_TRUE(TargetShownAt(kFirstTarget, kFirstTarget));
+        EXPECT_TRUE(Shoot("tray_calibration_window.png"));
+
+        // A person presses Escape: cancelled, and the client hears it.
+        const size_t mark = client.LineCount();
+        ASSERT_EQ(std::system("xdotool key --clearmodifiers Escape"), 0);
+        EXPECT_FALSE(client.WaitLine("notify 1 2", mark, kDeadline).empty()) << "cancelled";
+        EXPECT_EQ(client.CountLines("notify 1 1", mark), 0u) << "nothing completed";
+        EXPECT_EQ(client.Quit(), 0);
+        ShutDown(tray);
+    }
+    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
+}
+// The page a person opens to calibrate, in the tray's settings window, with
+// the bar connected.
+TEST_F(TrayInteractive, TheSettingsWordOpensTheInteractivePageWithTheBarsButtons)
+{
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    yoreltest::AdoptedPrograms adopted;
+    {
+        ProcessPeer tray(Tray().c_str(), {});
+        ProcessPeer client(INTERACTIVE_PEER, {home});
+        ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
+        // The tray knows the bar once it takes a calibration request.
+        ASSERT_TRUE(Calibrate(client));
+        ASSERT_EQ(std::system("xdotool key --clearmodifiers Escape"), 0);
+        ASSERT_FALSE(client.WaitLine("notify 1 2", 0, kDeadline).empty());
+
+        ProcessPeer word(Tray().c_str(), {"<SETTINGS LAYOUT_INTERACTIVE>"});
+        EXPECT_EQ(word.WaitExit(std::chrono::seconds(60)), 0);
+        std::string window;
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                window = servicetest::CommandOutput("xdotool search --onlyvisible --name '^Settings$' 2>/dev/null");
+                return !window.empty();
+            },
+            kDeadline));
+        window = window.substr(0, window.find('\n'));
+        // Time for the page to be drawn before the picture is taken.
+        yoreltest::WaitFor([] { return false; }, std::chrono::seconds(1));
+        EXPECT_TRUE(Shoot("tray_interactive_page.png"));
+
+        // "Calibrate", clicked as a person would (the page's layout puts it
+        // 544, 112 into the 680 x 460 window): the run starts in the tray.
+        const size_t mark = client.LineCount();
+        ASSERT_EQ(std::system(("xdotool mousemove --window " + window + " 544 112 click 1").c_str()), 0);
+        EXPECT_FALSE(client.WaitLine("notify 1 0", mark, kDeadline).empty()) << "the page's button calibrates";
+        EXPECT_TRUE(TargetShownAt(kFirstTarget, kFirstTarget));
+        ASSERT_EQ(std::system("xdotool key --clearmodifiers Escape"), 0);
+        EXPECT_FALSE(client.WaitLine("notify 1 2", mark, kDeadline).empty());
+        EXPECT_EQ(client.Quit(), 0);
+        ShutDown(tray);
+    }
+    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
+}
+TEST_F(TrayInteractive, ABarCalibratedInTheTrayDrivesThePointerAndAKilledTrayGivesItsValuesBack)
+{
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    m_screen.SetControl(2, 4);
+    yoreltest::AdoptedPrograms adopted;
+    {
+        auto tray = std::make_unique<ProcessPeer>(Tray().c_str(),
+                                                  std::vector<std::string>{});
+        ProcessPeer client(INTERACTIVE_PEER, {home});
+        ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
+        ASSERT_TRUE(Calibrate(client));
+        const size_t mark = client.LineCount();
+        // Each target is tapped once it shows, as a person would.
+        for (const auto& [x, y] : Targets(m_screen.Width(), m_screen.Height()))
+        {
+            ASSERT_TRUE(TargetShownAt(x, y)) << x << "," << y;
+            ASSERT_TRUE(Play(Tap(x, y)));
+        }
+        ASSERT_FALSE(client.WaitLine("notify 1 1", mark, kDeadline).empty()) << "the calibration completed";
+        EXPECT_TRUE(ControlIs(10, 10)) << "the bar drives the pointer";
+        // Points between the targets and off them land where the pen is.
+        const std::pair<int, int> points[] = {{600, 200}, {100, 100}, {900, 700}, {512, 384}, {10, 750}};
+        for (const auto& [x, y] : points)
+        {
+            ASSERT_TRUE(Play(Hold(x, y)));
+            EXPECT_TRUE(PointerAt(x, y)) << x << "," << y << " gave " << m_screen.Pointer().first << ","
+                                         << m_screen.Pointer().second;
+            ASSERT_TRUE(Play({"4 up"}));
+        }
+
+        // Killed while the bar drives: the X server keeps the driving values.
+        ASSERT_EQ(0, ::kill(tray->Pid(), SIGKILL));
+        tray->WaitExit(std::chrono::seconds(60));
+        tray.reset();
+        EXPECT_EQ(m_screen.Control(), std::make_pair(10, 10));
+        EXPECT_EQ(client.Quit(), 0);
+
+        // The next start, with the bar gone, gives the values from before back.
+        PlugBar(false);
+        tray = std::make_unique<ProcessPeer>(Tray().c_str(),
+                                             std::vector<std::string>{});
+        EXPECT_TRUE(ControlIs(2, 4));
+        ShutDown(*tray);
+    }
+    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
+}
+
+// A pen on the calibrated bar draws in the notebook as the pointer: the left
+// button held along the path, one stroke of about its points in the saved
+// lesson.
+TEST_F(TrayInteractive, AStrokeOnTheCalibratedBarDrawsInTheNotebookAndIsSaved)
+{
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    const std::string lesson = m_installation.Dir() + "/lesson.ink";
+    notebooktest::WriteOnePageLesson(lesson, 1024, 768);
+    std::vector<std::pair<int, int>> path;
+    for (int i = 0; i <= 20; ++i)
+        path.push_back({400 + 15 * i, 300 + 8 * i});
+    yoreltest::AdoptedPrograms adopted;
+    {
+        ProcessPeer tray(Tray().c_str(), {});
+        ProcessPeer client(INTERACTIVE_PEER, {home});
+        ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
+        ASSERT_TRUE(CalibrateByTaps(client));
+        EXPECT_EQ(client.Quit(), 0);
+
+        ProcessPeer notebook((m_installation.Dir() + "/yorel-notebook").c_str(), {lesson});
+        std::string window;
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] { return !(window = notebooktest::VisibleWindow("lesson.ink - ")).empty(); }, kDeadline));
+        ProcessPeer word(Tray().c_str(), {"<COMMAND NAME=\"YOM_CHANGE_TOOL\" TOOL=\"PEN\"/>"});
+        ASSERT_EQ(word.WaitExit(std::chrono::seconds(60)), 0);
+
+        // Until the pen reaches the notebook over the bus a stroke only
+        // selects on the empty page; one that draws marks the lesson changed.
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        bool drawn = false;
+        while (!drawn && std::chrono::steady_clock::now() < deadline)
+        {
+            for (const auto& [x, y] : path)
+            {
+                std::vector<std::string> lines = {"4 pos " + std::to_string(x * kBarUnits) + " " + std::to_string(y * kBarUnits)};
+                if (x == path.front().first)
+                    lines.insert(lines.begin(), kPenTip);
+                ASSERT_TRUE(Play(lines));
+                EXPECT_TRUE(PointerAt(x, y)) << x << "," << y;
+                EXPECT_TRUE(m_screen.ButtonHeld()) << "the left button is held along the path";
+            }
+            ASSERT_TRUE(Play({"4 up"}));
+            drawn = yoreltest::WaitFor(
+                [&] { return notebooktest::WindowTitle(window).find("lesson.ink* - ") == 0; }, std::chrono::seconds(10));
+        }
+        ASSERT_TRUE(drawn) << notebooktest::WindowTitle(window);
+        // Drawn where the pen went (once painted); page white 40 pixels
+        // across the path.
+        const std::string shot = std::string(YWS_SCREENSHOT_DIR) + "/tray_notebook_bar_stroke.png";
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                return Shoot("tray_notebook_bar_stroke.png") &&
+                       notebooktest::Luma(notebooktest::PicturePixel(shot, path[10].first, path[10].second)) < 64;
+            },
+            kDeadline));
+        for (const auto& [x, y] : path)
+            EXPECT_LT(notebooktest::Luma(notebooktest::PicturePixel(shot, x, y)), 64) << x << "," << y;
+        EXPECT_EQ(notebooktest::PicturePixel(shot, path[10].first - 19, path[10].second + 35), 0xFFFFFF);
+        EXPECT_EQ(std::system("xdotool key ctrl+s"), 0);
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] { return notebooktest::WindowTitle(window).find("lesson.ink - ") == 0; }, kDeadline));
+        EXPECT_EQ(std::system("xdotool key ctrl+q"), 0);
+        EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(30)), 0);
+        ShutDown(tray);
+    }
+    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
+
+    const std::string page = notebooktest::Output("unzip -p '" + lesson + "' 'pages/*.xml'");
+    size_t strokes = 0;
+    for (size_t at = page.find("T=\"stroke\""); at != std::string::npos; at = page.find("T=\"stroke\"", at + 1))
+        ++strokes;
+    EXPECT_EQ(strokes, 1u) << page;
+    const size_t points = page.find("PTS=\"");
+    ASSERT_NE(points, std::string::npos) << page;
+    const int count = std::atoi(page.c_str() + page.find(' ', points) + 1);
+    EXPECT_GE(count, 15) << page;
+    EXPECT_LE(count, 40) << page;
+}
+} // namespace
