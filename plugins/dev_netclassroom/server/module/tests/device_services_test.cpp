@@ -1,10 +1,13 @@
 // The device side's own services against the classroom server in the host
 // process: a student's management service picking itself from the active
-// class over TCP and WebSocket, a hundred rounds of it, and a class whose
-// devices answer an assessment through their vote services.
+// class over TCP and WebSocket, a hundred rounds of it, a class whose
+// devices answer an assessment through their vote services, and pen input
+// through a device's tablet service reaching the tablet device system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,7 +19,10 @@
 #include "ModuleTestSupport.h"
 #include "VoteDeviceTestSupport.h"
 #include "YDKGlobals.h"
+#include "YMPTabletMessages.h"
+#include "YMPTabletService.h"
 #include "YMPVoteService.h"
+#include "YTDTablet.h"
 #include "YVDDevices.h"
 #include "YVDEventPosters.h"
 
@@ -192,7 +198,8 @@ TEST_F(DeviceServices, AHundredRoundsOfOneStudentsServiceLeaveNothingBehind)
     ASSERT_TRUE(Activate(period));
     const std::vector<int32_t> rows = {RowOf(period, L"Dee"), RowOf(period, L"Eli"), RowOf(period, L"Fay")};
     // A hundred rounds over TCP, and thirty over WebSocket, each with one
-    // service; its first round is the baseline of the others.
+    // service. The third round is the baseline: the first rounds may still
+    // see the earlier connections' descriptors closing.
     for (bool web : {false, true})
     {
         clienttest::Reports reports;
@@ -213,11 +220,11 @@ TEST_F(DeviceServices, AHundredRoundsOfOneStudentsServiceLeaveNothingBehind)
             ASSERT_TRUE(Eventually([&] { return NoDevices() && probe->GetClaimCount() == 0; }));
             // One status a round: none after the disconnect.
             EXPECT_EQ(reports.Lines(), (std::vector<std::string>{"status 0 0 0", "role 1", "event 0 0", "event 1 512"}));
-            if (round == 0)
+            if (round == 2)
                 baseline = {clienttest::ThreadCount(), clienttest::DescriptorCount()};
         }
         EXPECT_TRUE(Eventually([&] {
-            return clienttest::ThreadCount() == baseline.first && clienttest::DescriptorCount() == baseline.second;
+            return clienttest::ThreadCount() <= baseline.first && clienttest::DescriptorCount() <= baseline.second;
         })) << (web ? "WebSocket" : "TCP") << ": threads " << clienttest::ThreadCount() << " (" << baseline.first
             << "), descriptors " << clienttest::DescriptorCount() << " (" << baseline.second << ")";
     }
@@ -445,5 +452,158 @@ TEST_F(DeviceServices, AClassAnswersThroughItsVoteServices)
     EXPECT_EQ(heard.All().size(), size_t(3 * kStudents));
     heard.StopAll();
     EXPECT_EQ(StudentDevices(), uint32_t(kStudents));
+}
+
+// ---- the tablet service
+
+struct PenSeen
+{
+    uint32_t code;
+    uint32_t buttons;
+    float x;
+    float y;
+    YTDDevice* device;
+};
+
+// The pen events a tablet of the tablet device system posts.
+class PenEvents final : public votetest::HostedListener
+{
+public:
+    PenEvents() : m_type(g_oEventFactory->RegisterEventType(&YBS_EVENT_TYPE_TABLET)) {}
+    ~PenEvents() override { StopAll(); }
+    void OnEvent(YOSEvent* event) override
+    {
+        const YOS_EVENT_ID id = event->GetCode();
+        const YOS_EVENT_RECORD* record = event->GetData();
+        if (YOSEventTypeNumber(id) != m_type || YOSEventGroup(id) != YTD_GROUP_PEN || YOSEventCode(id) > YTD_PEN_MOVE ||
+            record == nullptr || record->size < sizeof(YTD_TABLET_PEN_RECORD))
+            return;
+        const auto* pen = reinterpret_cast<const YTD_TABLET_PEN_RECORD*>(record);
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_seen.push_back({YOSEventCode(id), pen->buttons, pen->x, pen->y, pen->device});
+    }
+    std::vector<PenSeen> All()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_seen;
+    }
+
+private:
+    uint32_t m_type;
+    std::mutex m_lock;
+    std::vector<PenSeen> m_seen;
+};
+
+// The mobile tablet of the tablet device system with this name.
+YDKPtr<YTDDevice> MobileTablet(const std::wstring& name)
+{
+    YDKPtr<YTDDeviceManager> tablets = Service<YTDDeviceManager>(IID_YTDDeviceManager);
+    YDKPtr<YOSList> list;
+    if (tablets.IsNull() || !tablets->GetDevices(&list) || list.IsNull())
+        return YDKPtr<YTDDevice>();
+    for (const YDKPtr<YTDDevice>& device : YDKInterfacesOf<YTDDevice>(list, IID_YTDDevice))
+    {
+        YDKPtr<YOSString> text;
+        if (device->GetProductID() == YTD_PRODUCT_MOBILE && device->GetName(&text) && !text.IsNull() &&
+            name == text->GetBuffer())
+            return device;
+    }
+    return YDKPtr<YTDDevice>();
+}
+
+struct ModeWatch
+{
+    std::mutex lock;
+    std::vector<int> modes;
+    bool onMain = true;
+    int Last()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return modes.empty() ? -1 : modes.back();
+    }
+};
+
+TEST_F(DeviceServices, PenInputThroughTheTabletServiceReachesTheTabletDeviceSystem)
+{
+    YDKPtr<YVMClass> period = MakeClass(L"Tablet period", false, L"4826", {L"Penny", L"Quill"});
+    ASSERT_FALSE(period.IsNull());
+    ASSERT_TRUE(Activate(period));
+    int pass = 0;
+    for (bool web : {false, true})
+    {
+        SCOPED_TRACE(web ? "WebSocket" : "TCP");
+        const std::wstring student = web ? L"Quill" : L"Penny";
+        clienttest::Reports reports;
+        auto service = Make(web, 7, reports);
+        ASSERT_TRUE(JoinClass(service, web, web ? "pen-web" : "pen-tcp", "", "4826"));
+        ASSERT_TRUE(reports.WaitCount(3));
+        ASSERT_TRUE(Pick(service, RowOf(period, student)));
+        ASSERT_TRUE(WaitLast(reports, "event 1 512"));
+        ModeWatch modes;
+        const std::thread::id main = loop.Id();
+        boost::shared_ptr<YMPTabletService> pad = loop.Invoke([&] {
+            boost::shared_ptr<YMPTabletService> tablet;
+            service->GetTabletService(tablet);
+            if (tablet)
+                tablet->SetInteractiveCallback([&modes, main](int mode, bool) {
+                    std::lock_guard<std::mutex> guard(modes.lock);
+                    modes.modes.push_back(mode);
+                    modes.onMain = modes.onMain && std::this_thread::get_id() == main;
+                });
+            return tablet;
+        });
+        ASSERT_TRUE(pad);
+
+        // The accepted student's device is a mobile tablet by the student's
+        // name; until the tablet device system enables it, pen input is
+        // refused.
+        YDKPtr<YTDDevice> tablet;
+        ASSERT_TRUE(Eventually([&] { return !(tablet = MobileTablet(student)).IsNull() && tablet->IsConnected(); }));
+        PenEvents pens;
+        YDKPtr<YOSEventSource> source;
+        ASSERT_TRUE(tablet->GetEventSource(&source));
+        pens.Listen(source);
+        const size_t refusals = LogCount("Input refused in mode 0 (mouse)");
+        loop.Invoke([&] { pad->SendMouse(YMP_MOUSE_DOWN, YMP_MOUSE_LEFT, 5, 5); });
+        EXPECT_TRUE(Eventually([&] { return LogCount("Input refused in mode 0 (mouse)") > refusals; }));
+
+        // Made interactive, the device is told so and its stroke arrives as
+        // the tablet's pen down, move and up.
+        ASSERT_TRUE(tablet->SetEnabled(1, 1, 0, 1));
+        ASSERT_TRUE(Eventually([&] { return modes.Last() == YMP_MODE_DESKTOP_CONTROL; }));
+        loop.Invoke([&] {
+            pad->SendMouse(YMP_MOUSE_DOWN, YMP_MOUSE_LEFT, 10, 20);
+            pad->SendMouse(YMP_MOUSE_MOVE, YMP_MOUSE_LEFT, 30, 40);
+            pad->SendMouse(YMP_MOUSE_UP, YMP_MOUSE_LEFT, 30, 40);
+        });
+        ASSERT_TRUE(Eventually([&] { return pens.All().size() >= 3; }));
+        const std::vector<PenSeen> seen = pens.All();
+        ASSERT_EQ(seen.size(), 3u);
+        const uint32_t codes[] = {YTD_PEN_DOWN, YTD_PEN_MOVE, YTD_PEN_UP};
+        const uint32_t buttons[] = {2, 2, 0};
+        for (size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(seen[i].code, codes[i]) << i;
+            EXPECT_EQ(seen[i].buttons, buttons[i]) << i;
+            EXPECT_EQ(seen[i].device, tablet.Get()) << i;
+            EXPECT_TRUE(std::isfinite(seen[i].x) && std::isfinite(seen[i].y)) << i;
+        }
+        EXPECT_EQ(seen[1].x, seen[2].x);
+        EXPECT_EQ(seen[1].y, seen[2].y);
+
+        // Disabled again, the device hears it and its input stops.
+        ASSERT_TRUE(tablet->SetEnabled(0, 0, 0, 1));
+        ASSERT_TRUE(Eventually([&] { return modes.Last() == YMP_MODE_OFF; }));
+        loop.Invoke([&] { pad->SendMouse(YMP_MOUSE_DOWN, YMP_MOUSE_LEFT, 10, 20); });
+        loop.Invoke([&] { service->Disconnect(); });
+        // The tablet device system keeps the tablet, no longer connected.
+        EXPECT_TRUE(Eventually([&] { return tablet->IsConnected() == 0; }));
+        EXPECT_EQ(pens.All().size(), 3u);
+        pens.StopAll();
+        std::lock_guard<std::mutex> guard(modes.lock);
+        EXPECT_TRUE(modes.onMain);
+        ++pass;
+    }
+    EXPECT_EQ(pass, 2);
 }
 } // namespace deviceside
