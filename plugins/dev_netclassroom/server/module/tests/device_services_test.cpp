@@ -1,0 +1,609 @@
+// The device side's own services against the classroom server in the host
+// process: a student's management service picking itself from the active
+// class over TCP and WebSocket, a hundred rounds of it, a class whose
+// devices answer an assessment through their vote services, and pen input
+// through a device's tablet service reaching the tablet device system.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ClassTestSupport.h"
+#include "ClientTestSupport.h"
+#include "ModuleTestSupport.h"
+#include "VoteDeviceTestSupport.h"
+#include "YDKGlobals.h"
+#include "YMPTabletMessages.h"
+#include "YMPTabletService.h"
+#include "YMPVoteService.h"
+#include "YTDTablet.h"
+#include "YVDDevices.h"
+#include "YVDEventPosters.h"
+
+// A named namespace: the module test's files share one unity build.
+namespace deviceside
+{
+using namespace ndtest;
+
+constexpr uint32_t kNetworkVoteProduct = 0x01060001;
+
+bool NoDevices()
+{
+    YNDNetworkDeviceManagerProbe* probe = ManagerProbe();
+    return probe->GetDeviceCount(0, true) + probe->GetDeviceCount(1, true) + probe->GetDeviceCount(0, false) +
+               probe->GetDeviceCount(1, false) ==
+           0;
+}
+
+uint32_t StudentDevices()
+{
+    YNDNetworkDeviceManagerProbe* probe = ManagerProbe();
+    return probe->GetDeviceCount(0, false) + probe->GetDeviceCount(1, false);
+}
+
+std::string Row(int32_t row)
+{
+    return std::to_string(row);
+}
+
+// A device's management service on the test's main loop, as a program makes
+// it on its main thread, with the protocols it offers.
+class DeviceServices : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(ManagerProbe(), nullptr);
+        ASSERT_TRUE(Eventually(NoDevices));
+    }
+    void TearDown() override
+    {
+        for (auto& each : m_services)
+            loop.Invoke([&] { each->Disconnect(); });
+        loop.Invoke([&] { m_services.clear(); });
+        EXPECT_TRUE(Eventually(NoDevices));
+    }
+    boost::shared_ptr<YMPManagementServiceImpl> Make(bool web, uint32_t protocols, clienttest::Reports& reports)
+    {
+        auto service = loop.Invoke([&] {
+            boost::shared_ptr<YMPManagementService> made;
+            EXPECT_TRUE(YMPServiceFactory().CreateManagementService(protocols, made, loop.Dispatcher(), web));
+            return boost::dynamic_pointer_cast<YMPManagementServiceImpl>(made);
+        });
+        reports.Watch(*service, loop.Id());
+        m_services.push_back(service);
+        return service;
+    }
+    bool JoinClass(const boost::shared_ptr<YMPManagementServiceImpl>& service, bool web, const std::string& id,
+                   const std::string& className, const std::string& code)
+    {
+        PaceJoin();
+        const std::string port = std::to_string(Port(web ? 1 : 0));
+        return loop.Invoke([&] {
+            service->SetDeviceInfo(id, id, 1, "1");
+            return service->Connect("127.0.0.1", port, false, className, code);
+        });
+    }
+    // The class list the service received, as "name=id" in list order.
+    std::vector<std::string> Listed(const boost::shared_ptr<YMPManagementServiceImpl>& service)
+    {
+        return loop.Invoke([&] {
+            std::vector<std::string> listed;
+            YMPClassroomPtr classroom;
+            std::vector<YMPStudentPtr> students;
+            if (service->GetClassroom(classroom) && classroom)
+                classroom->GetStudents(students);
+            for (const YMPStudentPtr& student : students)
+            {
+                std::string name;
+                student->GetName(name);
+                listed.push_back(name);
+            }
+            return listed;
+        });
+    }
+    bool Pick(const boost::shared_ptr<YMPManagementServiceImpl>& service, int32_t row)
+    {
+        return loop.Invoke([&] {
+            YMPClassroomPtr classroom;
+            std::vector<YMPStudentPtr> students;
+            if (!service->GetClassroom(classroom) || !classroom)
+                return false;
+            classroom->GetStudents(students);
+            for (const YMPStudentPtr& student : students)
+                if (student->SelectWithID(Row(row)))
+                    return true;
+            return false;
+        });
+    }
+    static bool WaitLast(clienttest::Reports& reports, const std::string& line)
+    {
+        return Eventually([&] {
+            const auto lines = reports.Lines();
+            return !lines.empty() && lines.back() == line;
+        });
+    }
+
+    clienttest::MainLoop loop;
+    std::vector<boost::shared_ptr<YMPManagementServiceImpl>> m_services;
+};
+
+TEST_F(DeviceServices, AStudentsServicePicksItselfFromTheActiveClassOverEitherTransport)
+{
+    YNDNetworkDeviceManagerProbe* probe = ManagerProbe();
+    YDKPtr<YVMClass> period = MakeClass(L"Service period", false, L"2468", {L"Ada", L"Bo", L"Cy"});
+    ASSERT_FALSE(period.IsNull());
+    ASSERT_TRUE(Activate(period));
+    const int32_t ada = RowOf(period, L"Ada");
+    const int32_t bo = RowOf(period, L"Bo");
+    const int32_t cy = RowOf(period, L"Cy");
+    for (bool web : {false, true})
+    {
+        SCOPED_TRACE(web ? "WebSocket" : "TCP");
+        const std::string id = web ? "svc-web" : "svc-tcp";
+        clienttest::Reports reports;
+        auto service = Make(web, 1, reports);
+        ASSERT_TRUE(JoinClass(service, web, id, "Service period", "2468"));
+        ASSERT_TRUE(reports.WaitCount(3));
+        EXPECT_EQ(reports.Lines(), (std::vector<std::string>{"status 0 0 0", "role 1", "event 0 0"}));
+        // The server lists the class by first name, in its order.
+        EXPECT_EQ(Listed(service), (std::vector<std::string>{"Ada", "Bo", "Cy"}));
+        ASSERT_TRUE(Pick(service, web ? cy : bo));
+        ASSERT_TRUE(WaitLast(reports, "event 1 512"));
+        EXPECT_EQ(probe->GetClaimedStudent(id.c_str()), web ? cy : bo);
+        EXPECT_EQ(AttendanceToday(period, web ? cy : bo), YVM_ATTENDANCE_PRESENT);
+        EXPECT_TRUE(reports.AllOnMainThread());
+    }
+    EXPECT_EQ(probe->GetClaimCount(), 2u);
+
+    // A third device asking for a taken student is refused and may pick
+    // again.
+    clienttest::Reports third;
+    auto late = Make(false, 1, third);
+    ASSERT_TRUE(JoinClass(late, false, "svc-late", "", "2468"));
+    ASSERT_TRUE(third.WaitCount(3));
+    ASSERT_TRUE(Pick(late, bo));
+    // The refusal, then the class list offered again.
+    ASSERT_TRUE(third.WaitCount(5));
+    const std::vector<std::string> refused = third.Lines();
+    EXPECT_EQ(std::vector<std::string>(refused.begin() + 3, refused.end()),
+              (std::vector<std::string>{"event 2 1041", "event 0 1041"}));
+    ASSERT_TRUE(Pick(late, ada));
+    ASSERT_TRUE(WaitLast(third, "event 1 512"));
+    EXPECT_EQ(probe->GetClaimCount(), 3u);
+
+    // Leaving frees the student; a wrong class code is a failed connection
+    // with the server's code, never a granted one.
+    loop.Invoke([&] { late->Disconnect(); });
+    EXPECT_TRUE(Eventually([&] { return probe->GetClaimCount() == 2; }));
+    clienttest::Reports wrong;
+    auto stranger = Make(true, 1, wrong);
+    ASSERT_TRUE(JoinClass(stranger, true, "svc-wrong", "Service period", "1357"));
+    ASSERT_TRUE(WaitLast(wrong, "status 1 1056 0"));
+    EXPECT_EQ(wrong.Lines(), std::vector<std::string>{"status 1 1056 0"});
+    EXPECT_EQ(probe->GetClaimCount(), 2u);
+}
+
+TEST_F(DeviceServices, AHundredRoundsOfOneStudentsServiceLeaveNothingBehind)
+{
+    YNDNetworkDeviceManagerProbe* probe = ManagerProbe();
+    YDKPtr<YVMClass> period = MakeClass(L"Round period", false, L"1122", {L"Dee", L"Eli", L"Fay"});
+    ASSERT_FALSE(period.IsNull());
+    ASSERT_TRUE(Activate(period));
+    const std::vector<int32_t> rows = {RowOf(period, L"Dee"), RowOf(period, L"Eli"), RowOf(period, L"Fay")};
+    // A hundred rounds over TCP, and thirty over WebSocket, each with one
+    // service. The third round is the baseline: the first rounds may still
+    // see the earlier connections' descriptors closing.
+    for (bool web : {false, true})
+    {
+        clienttest::Reports reports;
+        auto service = Make(web, 1, reports);
+        std::pair<size_t, size_t> baseline;
+        const int rounds = web ? 30 : 100;
+        for (int round = 0; round < rounds; ++round)
+        {
+            SCOPED_TRACE((web ? "WebSocket round " : "TCP round ") + std::to_string(round));
+            reports.Clear();
+            ASSERT_TRUE(JoinClass(service, web, "rounds", "Round period", "1122"));
+            ASSERT_TRUE(reports.WaitCount(3));
+            const int32_t row = rows[size_t(round % 3)];
+            ASSERT_TRUE(Pick(service, row));
+            ASSERT_TRUE(WaitLast(reports, "event 1 512"));
+            EXPECT_EQ(probe->GetClaimedStudent("rounds"), row);
+            loop.Invoke([&] { service->Disconnect(); });
+            ASSERT_TRUE(Eventually([&] { return NoDevices() && probe->GetClaimCount() == 0; }));
+            // One status a round: none after the disconnect.
+            EXPECT_EQ(reports.Lines(), (std::vector<std::string>{"status 0 0 0", "role 1", "event 0 0", "event 1 512"}));
+            if (round == 2)
+                baseline = {clienttest::ThreadCount(), clienttest::DescriptorCount()};
+        }
+        EXPECT_TRUE(Eventually([&] {
+            return clienttest::ThreadCount() <= baseline.first && clienttest::DescriptorCount() <= baseline.second;
+        })) << (web ? "WebSocket" : "TCP") << ": threads " << clienttest::ThreadCount() << " (" << baseline.first
+            << "), descriptors " << clienttest::DescriptorCount() << " (" << baseline.second << ")";
+    }
+}
+
+// ---- the vote service
+
+struct Heard
+{
+    int32_t student;
+    int32_t question;
+    int32_t response;
+    std::vector<std::wstring> texts;
+};
+
+// What the class's handsets post in the vote layer.
+class Responses final : public votetest::HostedListener
+{
+public:
+    Responses() : m_type(g_oEventFactory->RegisterEventType(&YBS_EVENT_TYPE_VOTE)) {}
+    ~Responses() override { StopAll(); }
+    void OnEvent(YOSEvent* event) override
+    {
+        const YOS_EVENT_ID id = event->GetCode();
+        if (YOSEventTypeNumber(id) != m_type || YOSEventGroup(id) != YVD_GROUP_ASSESSMENT ||
+            YOSEventCode(id) != YVD_CODE_RESPONSE)
+            return;
+        YVDResponse* response = YVDEventResponse(event->GetData());
+        if (response == nullptr)
+            return;
+        Heard heard{response->GetStudentID(), response->GetQuestionID(), response->GetResponse(), {}};
+        YDKPtr<YOSArray> texts;
+        if (response->GetTexts(&texts) && !texts.IsNull())
+            for (uint32_t i = 0; i < texts->GetCount(); ++i)
+            {
+                YOSInterface* item = nullptr; // borrowed
+                YDKPtr<YOSString> text;
+                if (texts->GetAt(i, &item) && item != nullptr &&
+                    item->QueryInterface(IID_YOSString, reinterpret_cast<void**>(text.Receive())))
+                    heard.texts.push_back(text->GetBuffer());
+            }
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_heard.push_back(heard);
+    }
+    std::vector<Heard> All()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_heard;
+    }
+
+private:
+    uint32_t m_type;
+    std::mutex m_lock;
+    std::vector<Heard> m_heard;
+};
+
+template <class T> YDKPtr<T> Service(const YOSIID& id)
+{
+    YDKPtr<T> service;
+    g_oRoot->GetInterface(id, reinterpret_cast<void**>(service.Receive()));
+    return service;
+}
+
+YDKPtr<YVDQuestion> Question(YVDDeviceFactory* factory, uint32_t type, uint32_t id,
+                             const std::vector<const wchar_t*>& answers)
+{
+    YDKPtr<YVDQuestion> question;
+    EXPECT_TRUE(factory->CreateQuestion(&question));
+    question->SetType(type);
+    question->SetID(id);
+    question->SetExtraValue(1);
+    if (!answers.empty())
+    {
+        YDKPtr<YOSArray> texts;
+        g_oObjectFactory->CreateArray(&texts);
+        for (const wchar_t* answer : answers)
+        {
+            YDKPtr<YOSString> text;
+            g_oObjectFactory->CreateString(answer, &text);
+            texts->Add(text.Get());
+        }
+        question->SetAnswers(texts);
+    }
+    return question;
+}
+
+// A student device's vote service: the events it was told of, on which
+// thread.
+struct VoteWatch
+{
+    std::mutex lock;
+    std::vector<int> events;
+    bool onMain = true;
+    bool Has(int event)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return std::find(events.begin(), events.end(), event) != events.end();
+    }
+};
+
+TEST_F(DeviceServices, AClassAnswersThroughItsVoteServices)
+{
+    constexpr int kStudents = 12;
+    const uint32_t kChoiceId = 8101;
+    const uint32_t kWordId = 8102;
+    YDKPtr<YVDDeviceManager> voteDevices = Service<YVDDeviceManager>(IID_YVDDeviceManager);
+    YDKPtr<YVDDeviceFactory> factory = Service<YVDDeviceFactory>(IID_YVDDeviceFactory);
+    ASSERT_FALSE(voteDevices.IsNull());
+    ASSERT_FALSE(factory.IsNull());
+    std::vector<std::wstring> names;
+    for (int i = 0; i < kStudents; ++i)
+        names.push_back(L"Voter" + std::to_wstring(i));
+    std::vector<const wchar_t*> firsts;
+    for (const std::wstring& name : names)
+        firsts.push_back(name.c_str());
+    YDKPtr<YVMClass> period = MakeClass(L"Voting service period", false, L"3579", firsts);
+    ASSERT_FALSE(period.IsNull());
+    ASSERT_TRUE(Activate(period));
+    std::vector<int32_t> rows;
+    for (const std::wstring& name : names)
+        rows.push_back(RowOf(period, name));
+
+    // Half over TCP, half over WebSocket, each offering all three protocols.
+    std::vector<std::unique_ptr<clienttest::Reports>> reports;
+    std::vector<boost::shared_ptr<YMPManagementServiceImpl>> devices;
+    std::vector<std::unique_ptr<VoteWatch>> watches;
+    for (int i = 0; i < kStudents; ++i)
+    {
+        const bool web = i % 2 == 1;
+        reports.push_back(std::make_unique<clienttest::Reports>());
+        devices.push_back(Make(web, 7, *reports.back()));
+        ASSERT_TRUE(JoinClass(devices.back(), web, "voter-" + std::to_string(i), "", "3579")) << i;
+        ASSERT_TRUE(reports.back()->WaitCount(3)) << i;
+        ASSERT_TRUE(Pick(devices.back(), rows[i])) << i;
+        ASSERT_TRUE(WaitLast(*reports.back(), "event 1 512")) << i;
+        watches.push_back(std::make_unique<VoteWatch>());
+        VoteWatch* watch = watches.back().get();
+        const std::thread::id main = loop.Id();
+        ASSERT_TRUE(loop.Invoke([&] {
+            boost::shared_ptr<YMPVoteService> vote;
+            if (!devices.back()->GetVoteService(vote) || !vote)
+                return false;
+            vote->SetEventCallback([watch, main](int event) {
+                std::lock_guard<std::mutex> guard(watch->lock);
+                watch->events.push_back(event);
+                watch->onMain = watch->onMain && std::this_thread::get_id() == main;
+            });
+            return true;
+        })) << i;
+    }
+    std::vector<YDKPtr<YVDDevice>> handsets;
+    ASSERT_TRUE(Eventually([&] {
+        handsets.clear();
+        for (const YDKPtr<YVDDevice>& device : votetest::DevicesOf(voteDevices))
+            if (device->GetProductID() == kNetworkVoteProduct && device->IsAttached())
+                handsets.push_back(device);
+        return handsets.size() == size_t(kStudents);
+    }));
+    Responses heard;
+    for (const YDKPtr<YVDDevice>& handset : handsets)
+        heard.Listen(votetest::SourceOf(handset));
+
+    // The vote layer's master device starts a choice and a word question.
+    YDKPtr<YVDAssessment> assessment;
+    ASSERT_TRUE(factory->CreateAssessment(&assessment));
+    assessment->SetOptions(0x403C00);
+    assessment->AddQuestion(Question(factory, YVD_QUESTION_CHOICE_1, kChoiceId, {L"a", L"b", L"c", L"d"}));
+    assessment->AddQuestion(Question(factory, YVD_QUESTION_ENTRY_2, kWordId, {}));
+    YDKPtr<YVDDevice> master = votetest::DevicesOf(voteDevices).front();
+    ASSERT_TRUE(master->StartAssessment(assessment));
+    for (int i = 0; i < kStudents; ++i)
+        ASSERT_TRUE(Eventually([&] { return watches[i]->Has(YMP_VOTE_EVENT_STARTED); })) << i;
+
+    // Each student answers through the question walk, as a program does, and
+    // submits.
+    for (int i = 0; i < kStudents; ++i)
+    {
+        SCOPED_TRACE(i);
+        const std::string word = "word" + std::to_string(i);
+        const std::vector<std::string> answered = loop.Invoke([&] {
+            std::vector<std::string> failures;
+            boost::shared_ptr<YMPVoteService> vote;
+            YMPVoteAssessmentPtr walk;
+            if (!devices[i]->GetVoteService(vote) || !vote || !vote->GetAssessment(walk) || !walk)
+                return std::vector<std::string>{"no assessment"};
+            if (walk->GetQuestionCount() != 2)
+                failures.push_back("count " + std::to_string(walk->GetQuestionCount()));
+            YMPVoteQuestionPtr choice = walk->GetFirstUnansweredQuestion();
+            if (!choice || choice->GetType() != 2 || !choice->SetVoterResponse(uint32_t(i % 4 + 1)))
+                failures.push_back("choice");
+            YMPVoteQuestionPtr text = walk->GetNextQuestion();
+            if (!text || text->GetType() != 3 || !text->SetVoterResponse(std::vector<std::string>{word}))
+                failures.push_back("word");
+            if (!walk->IsSubmitEnabled() || !walk->SendSubmit())
+                failures.push_back("submit");
+            return failures;
+        });
+        EXPECT_EQ(answered, std::vector<std::string>{});
+    }
+    ASSERT_TRUE(Eventually([&] { return heard.All().size() >= size_t(3 * kStudents); })) << heard.All().size();
+
+    std::map<int32_t, std::vector<Heard>> byStudent;
+    for (const Heard& each : heard.All())
+        byStudent[each.student].push_back(each);
+    ASSERT_EQ(byStudent.size(), size_t(kStudents));
+    for (int i = 0; i < kStudents; ++i)
+    {
+        SCOPED_TRACE(i);
+        const std::vector<Heard>& got = byStudent[rows[i]];
+        ASSERT_EQ(got.size(), 3u);
+        EXPECT_EQ(got[0].question, int32_t(kChoiceId));
+        EXPECT_EQ(got[0].response, 1 << (i % 4));
+        EXPECT_EQ(got[1].question, int32_t(kWordId));
+        EXPECT_EQ(got[1].texts, std::vector<std::wstring>{L"word" + std::to_wstring(i)});
+        EXPECT_EQ(got[2].response, 0x10000);
+    }
+
+    ASSERT_TRUE(master->StopAssessment());
+    for (int i = 0; i < kStudents; ++i)
+    {
+        EXPECT_TRUE(Eventually([&] { return watches[i]->Has(YMP_VOTE_EVENT_STOPPED); })) << i;
+        std::lock_guard<std::mutex> guard(watches[i]->lock);
+        EXPECT_TRUE(watches[i]->onMain) << i;
+    }
+    EXPECT_EQ(heard.All().size(), size_t(3 * kStudents));
+    heard.StopAll();
+    EXPECT_EQ(StudentDevices(), uint32_t(kStudents));
+}
+
+// ---- the tablet service
+
+struct PenSeen
+{
+    uint32_t code;
+    uint32_t buttons;
+    float x;
+    float y;
+    YTDDevice* device;
+};
+
+// The pen events a tablet of the tablet device system posts.
+class PenEvents final : public votetest::HostedListener
+{
+public:
+    PenEvents() : m_type(g_oEventFactory->RegisterEventType(&YBS_EVENT_TYPE_TABLET)) {}
+    ~PenEvents() override { StopAll(); }
+    void OnEvent(YOSEvent* event) override
+    {
+        const YOS_EVENT_ID id = event->GetCode();
+        const YOS_EVENT_RECORD* record = event->GetData();
+        if (YOSEventTypeNumber(id) != m_type || YOSEventGroup(id) != YTD_GROUP_PEN || YOSEventCode(id) > YTD_PEN_MOVE ||
+            record == nullptr || record->size < sizeof(YTD_TABLET_PEN_RECORD))
+            return;
+        const auto* pen = reinterpret_cast<const YTD_TABLET_PEN_RECORD*>(record);
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_seen.push_back({YOSEventCode(id), pen->buttons, pen->x, pen->y, pen->device});
+    }
+    std::vector<PenSeen> All()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_seen;
+    }
+
+private:
+    uint32_t m_type;
+    std::mutex m_lock;
+    std::vector<PenSeen> m_seen;
+};
+
+// The mobile tablet of the tablet device system with this name.
+YDKPtr<YTDDevice> MobileTablet(const std::wstring& name)
+{
+    YDKPtr<YTDDeviceManager> tablets = Service<YTDDeviceManager>(IID_YTDDeviceManager);
+    YDKPtr<YOSList> list;
+    if (tablets.IsNull() || !tablets->GetDevices(&list) || list.IsNull())
+        return YDKPtr<YTDDevice>();
+    for (const YDKPtr<YTDDevice>& device : YDKInterfacesOf<YTDDevice>(list, IID_YTDDevice))
+    {
+        YDKPtr<YOSString> text;
+        if (device->GetProductID() == YTD_PRODUCT_MOBILE && device->GetName(&text) && !text.IsNull() &&
+            name == text->GetBuffer())
+            return device;
+    }
+    return YDKPtr<YTDDevice>();
+}
+
+struct ModeWatch
+{
+    std::mutex lock;
+    std::vector<int> modes;
+    bool onMain = true;
+    int Last()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return modes.empty() ? -1 : modes.back();
+    }
+};
+
+TEST_F(DeviceServices, PenInputThroughTheTabletServiceReachesTheTabletDeviceSystem)
+{
+    YDKPtr<YVMClass> period = MakeClass(L"Tablet period", false, L"4826", {L"Penny", L"Quill"});
+    ASSERT_FALSE(period.IsNull());
+    ASSERT_TRUE(Activate(period));
+    int pass = 0;
+    for (bool web : {false, true})
+    {
+        SCOPED_TRACE(web ? "WebSocket" : "TCP");
+        const std::wstring student = web ? L"Quill" : L"Penny";
+        clienttest::Reports reports;
+        auto service = Make(web, 7, reports);
+        ASSERT_TRUE(JoinClass(service, web, web ? "pen-web" : "pen-tcp", "", "4826"));
+        ASSERT_TRUE(reports.WaitCount(3));
+        ASSERT_TRUE(Pick(service, RowOf(period, student)));
+        ASSERT_TRUE(WaitLast(reports, "event 1 512"));
+        ModeWatch modes;
+        const std::thread::id main = loop.Id();
+        boost::shared_ptr<YMPTabletService> pad = loop.Invoke([&] {
+            boost::shared_ptr<YMPTabletService> tablet;
+            service->GetTabletService(tablet);
+            if (tablet)
+                tablet->SetInteractiveCallback([&modes, main](int mode, bool) {
+                    std::lock_guard<std::mutex> guard(modes.lock);
+                    modes.modes.push_back(mode);
+                    modes.onMain = modes.onMain && std::this_thread::get_id() == main;
+                });
+            return tablet;
+        });
+        ASSERT_TRUE(pad);
+
+        // The accepted student's device is a mobile tablet by the student's
+        // name; until the tablet device system enables it, pen input is
+        // refused.
+        YDKPtr<YTDDevice> tablet;
+        ASSERT_TRUE(Eventually([&] { return !(tablet = MobileTablet(student)).IsNull() && tablet->IsConnected(); }));
+        PenEvents pens;
+        YDKPtr<YOSEventSource> source;
+        ASSERT_TRUE(tablet->GetEventSource(&source));
+        pens.Listen(source);
+        const size_t refusals = LogCount("Input refused in mode 0 (mouse)");
+        loop.Invoke([&] { pad->SendMouse(YMP_MOUSE_DOWN, YMP_MOUSE_LEFT, 5, 5); });
+        EXPECT_TRUE(Eventually([&] { return LogCount("Input refused in mode 0 (mouse)") > refusals; }));
+
+        // Made interactive, the device is told so and its stroke arrives as
+        // the tablet's pen down, move and up.
+        ASSERT_TRUE(tablet->SetEnabled(1, 1, 0, 1));
+        ASSERT_TRUE(Eventually([&] { return modes.Last() == YMP_MODE_DESKTOP_CONTROL; }));
+        loop.Invoke([&] {
+            pad->SendMouse(YMP_MOUSE_DOWN, YMP_MOUSE_LEFT, 10, 20);
+            pad->SendMouse(YMP_MOUSE_MOVE, YMP_MOUSE_LEFT, 30, 40);
+            pad->SendMouse(YMP_MOUSE_UP, YMP_MOUSE_LEFT, 30, 40);
+        });
+        ASSERT_TRUE(Eventually([&] { return pens.All().size() >= 3; }));
+        const std::vector<PenSeen> seen = pens.All();
+        ASSERT_EQ(seen.size(), 3u);
+        const uint32_t codes[] = {YTD_PEN_DOWN, YTD_PEN_MOVE, YTD_PEN_UP};
+        const uint32_t buttons[] = {2, 2, 0};
+        for (size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(seen[i].code, codes[i]) << i;
+            EXPECT_EQ(seen[i].buttons, buttons[i]) << i;
+            EXPECT_EQ(seen[i].device, tablet.Get()) << i;
+            EXPECT_TRUE(std::isfinite(seen[i].x) && std::isfinite(seen[i].y)) << i;
+        }
+        EXPECT_EQ(seen[1].x, seen[2].x);
+        EXPECT_EQ(seen[1].y, seen[2].y);
+
+        // Disabled again, the device hears it and its input stops.
+        ASSERT_TRUE(tablet->SetEnabled(0, 0, 0, 1));
+        ASSERT_TRUE(Eventually([&] { return modes.Last() == YMP_MODE_OFF; }));
+        loop.Invoke([&] { pad->SendMouse(YMP_MOUSE_DOWN, YMP_MOUSE_LEFT, 10, 20); });
+        loop.Invoke([&] { service->Disconnect(); });
+        // The tablet device system keeps the tablet, no longer connected.
+        EXPECT_TRUE(Eventually([&] { return tablet->IsConnected() == 0; }));
+        EXPECT_EQ(pens.All().size(), 3u);
+        pens.StopAll();
+        std::lock_guard<std::mutex> guard(modes.lock);
+        EXPECT_TRUE(modes.onMain);
+        ++pass;
+    }
+    EXPECT_EQ(pass, 2);
+}
+} // namespace deviceside
