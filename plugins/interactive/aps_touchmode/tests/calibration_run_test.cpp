@@ -463,6 +463,8 @@ TEST_F(CalibrationRun, TheCommandWordOnAnotherThreadOpensTheWindowOnTheGtkThread
     ASSERT_EQ(std::system("xdotool key Escape"), 0);
     ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_host->GetCalibrationState() == YIS_CALIBRATION_IDLE; }));
     EXPECT_TRUE(m_host->GetCalibrationWindow().IsNull());
+    // The cancel reaches the clients after the run is idle again.
+    yoreltest::PumpUntil([&] { return m_notes->Codes().size() >= 2; });
     EXPECT_EQ(m_notes->Codes(),
               (std::vector<uint32_t>{YIS_NOTIFY_CALIBRATION_STARTED, YIS_NOTIFY_CALIBRATION_CANCELLED}));
     const std::vector<std::thread::id> threads = m_window->WindowCallThreads();
