@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <cwchar>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -31,16 +32,21 @@ public:
         va_start(arguments, format);
         std::vswprintf(text, 1024, format, arguments);
         va_end(arguments);
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_records.push_back(std::to_wstring(level) + L" " + text);
+        Add(std::to_wstring(level) + L" " + text);
         return 1;
     }
     YOSBOOL Log(const char*, int32_t, const char*, int32_t level, uint32_t, uint32_t, const void*,
                 const char* text) override
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_records.push_back(std::to_wstring(level) + L" " + std::wstring(text, text + std::strlen(text)));
+        Add(std::to_wstring(level) + L" " + std::wstring(text, text + std::strlen(text)));
         return 1;
+    }
+    // Called with each record on the logging thread, after it is kept: a
+    // test can hold a thread at a logged point of its run.
+    void SetHook(std::function<void(const std::wstring&)> hook)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_hook = std::move(hook);
     }
 
     std::vector<std::wstring> Records()
@@ -65,7 +71,20 @@ public:
     }
 
 private:
+    void Add(std::wstring record)
+    {
+        std::function<void(const std::wstring&)> hook;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_records.push_back(record);
+            hook = m_hook;
+        }
+        if (hook)
+            hook(record);
+    }
+
     std::mutex m_lock;
     std::vector<std::wstring> m_records;
+    std::function<void(const std::wstring&)> m_hook;
 };
 } // namespace yoreltest

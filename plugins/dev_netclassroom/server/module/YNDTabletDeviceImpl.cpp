@@ -222,23 +222,26 @@ bool YNDTabletDeviceImpl::SendInteractive()
 
 bool YNDTabletDeviceImpl::SendInteractiveWith(bool keyboard)
 {
-    std::lock_guard<std::recursive_mutex> send(m_sendLock);
-    std::string name;
-    int32_t mode = 0;
-    YMPProtocolPtr protocol;
+    bool sent = false;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
-        name = m_name.empty() ? std::string() : YDKToUTF8(m_name.c_str());
-        mode = m_nMode;
-        keyboard = keyboard && mode == YMP_MODE_DESKTOP_CONTROL;
-        m_bKeyboardOn = keyboard;
-        protocol = m_protocol;
+        std::lock_guard<std::recursive_mutex> send(m_sendLock);
+        std::string name;
+        int32_t mode = 0;
+        YMPProtocolPtr protocol;
+        {
+            std::lock_guard<std::recursive_mutex> guard(m_lock);
+            name = m_name.empty() ? std::string() : YDKToUTF8(m_name.c_str());
+            mode = m_nMode;
+            keyboard = keyboard && mode == YMP_MODE_DESKTOP_CONTROL;
+            m_bKeyboardOn = keyboard;
+            protocol = m_protocol;
+        }
+        sent = protocol &&
+               protocol->Send(YMP_PROTOCOL_TABLET, boost::make_shared<YMPTabletInteractiveMsg>(0, name, mode, keyboard));
+        // A newer mode left meanwhile follows at once.
+        FlushPendingInteractive();
     }
-    const bool sent =
-        protocol &&
-        protocol->Send(YMP_PROTOCOL_TABLET, boost::make_shared<YMPTabletInteractiveMsg>(0, name, mode, keyboard));
-    // A newer mode left meanwhile follows at once.
-    FlushPendingInteractive();
+    SettlePending();
     return sent;
 }
 
@@ -871,6 +874,14 @@ void YNDTabletDeviceImpl::OnStartNativeCollaborateMode()
     YND_LOG(YOS_LOG_STATUS, kColourStart, nullptr, L"Entering StartNativeCollaborate Thread\n");
     if (!WorkerWanted(generation))
         return;
+    // A mode change that found the send lock taken left its message for the
+    // holder; leaving with the lock held, the worker still sends it once the
+    // lock is free (this guard ends after every lock below).
+    struct SettleOnExit
+    {
+        YNDTabletDeviceImpl& device;
+        ~SettleOnExit() { device.SettlePending(); }
+    } settle{*this};
     // Under the send lock: a mode left for the worker goes out before it ends.
     auto stillWanted = [&]() {
         if (WorkerWanted(generation) && CollaborateMode(GetInteractiveMode()))

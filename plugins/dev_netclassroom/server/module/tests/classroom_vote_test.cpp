@@ -495,7 +495,7 @@ std::pair<size_t, size_t> ThreadsAndDescriptors()
     return {CountEntries("/proc/self/task"), CountEntries("/proc/self/fd")};
 }
 
-TEST(ClassroomVote, AWholeClassLogsInAtOnceAndAClassChangeEndsItTwentyTimesOver)
+TEST(ClassroomLoginRush, AWholeClassLogsInAtOnceAndAClassChangeEndsItTwentyTimesOver)
 {
     constexpr int kStudents = 30;
     constexpr int kRuns = 20;
@@ -568,7 +568,7 @@ TEST(ClassroomVote, AWholeClassLogsInAtOnceAndAClassChangeEndsItTwentyTimesOver)
 // minute, the class of 30 on 127.0.0.1 and the teacher stay logged in and
 // answer an assessment; the teacher program keeps up, and what the attack
 // opened is gone after it.
-TEST(ClassroomVote, HostileClientsLeaveTheHonestClassAndTheTeacherUntouched)
+TEST(ClassroomAttack, HostileClientsLeaveTheHonestClassAndTheTeacherUntouched)
 {
     constexpr int kStudents = 30;
     YNDNetworkDeviceManagerProbe* probe = ManagerProbe();

@@ -732,6 +732,48 @@ TEST_F(CollaborateTest, TheLessonGoesInChunksThenTheMode)
     }
 }
 
+// The mode change stops the worker, which leaves while still holding the
+// send lock, so the change's own send finds the lock taken and leaves its
+// message: the worker still sends it once the lock is free.
+TEST_F(CollaborateTest, AModeChangeMeetingTheLeavingWorkerStillReachesTheDevice)
+{
+    PathView view(Lesson(20 * 1024 * 1024));
+    YNDTabletDevicePtr device = Make(false);
+    device->SetDocument(&view, nullptr, false);
+    Settle();
+    ClearReceived();
+    m_slow->bytesPerSecond = 4 * 1024 * 1024;
+    ASSERT_TRUE(m_tablet->Drive(1, 0, 0));
+    ASSERT_TRUE(protocoltest::WaitFor([&] { return !ReceivedMessages().empty(); }));
+
+    // The change waits after stopping the worker until the worker has seen
+    // it; the worker waits there until the change has returned.
+    struct Steps
+    {
+        std::promise<void> seen, changed;
+        std::shared_future<void> seenStep{seen.get_future().share()};
+        std::shared_future<void> changedStep{changed.get_future().share()};
+    };
+    auto steps = std::make_shared<Steps>();
+    m_log.SetHook([steps](const std::wstring& record) {
+        if (record.find(L"Stopping RFB Thread (Detach)") != std::wstring::npos)
+            steps->seenStep.wait_for(std::chrono::seconds(20));
+        else if (record.find(L"No longer in collaborate mode") != std::wstring::npos)
+        {
+            steps->seen.set_value();
+            steps->changedStep.wait_for(std::chrono::seconds(20));
+        }
+    });
+    EXPECT_TRUE(m_tablet->Drive(0, 0, 0));
+    steps->changed.set_value();
+    EXPECT_EQ(steps->seenStep.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    ASSERT_TRUE(protocoltest::WaitFor([&] {
+        const std::vector<Received> got = ReceivedMessages();
+        return !got.empty() && got.back().type == YMP_MSG_TABLET_INTERACTIVE && got.back().mode == YMP_MODE_OFF;
+    })) << ReceivedMessages().size() << " messages, the last of type " << ReceivedMessages().back().type;
+    m_log.SetHook(nullptr);
+}
+
 TEST_F(CollaborateTest, ASlowDeviceHoldsUpNeitherModeChangesNorStop)
 {
     PathView view(Lesson(20 * 1024 * 1024));
