@@ -1924,6 +1924,203 @@ TEST_F(GradebookWindowTest, ModelChangesRewriteTheirCellsAndTotalsWithoutABuild)
     Manager()->DeleteClass(f.owner);
 }
 
+// Weights, points, questions and answer lists announced by the model, and
+// the teacher's own edits, rewrite cells in place: the view is not built
+// again and shows what a fresh build shows. A change that comes while a cell
+// is edited leaves the edit alone and shows when the editor closes.
+TEST_F(GradebookWindowTest, ScoreAndQuestionChangesAndOwnEditsRewriteCellsWithoutABuild)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    EditFixture f = MakeEditFixture(L"shapes");
+    m_pWindow->AddClassToList(f.owner);
+    const YOS_SYSTEM_TIME day = gradebooktest::FirstDay();
+    YSAGridWindow* gridWindow = m_pWindow->GetGridWindow();
+    YSAGridModel& grid = gridWindow->GetGrid();
+    const auto settles = [&](const std::function<bool()>& done) {
+        return yoreltest::WaitFor(
+            [&] {
+                yoreltest::PumpFor(std::chrono::milliseconds(20));
+                return done();
+            },
+            std::chrono::seconds(20));
+    };
+    uint32_t builds = 0;
+    // No build since the mark, and the cells equal a fresh build (which the
+    // check itself makes, so the mark moves past it).
+    const auto inPlaceAsABuild = [&] {
+        const bool none = m_pWindow->GetViewBuildCount() == builds;
+        const std::vector<std::wstring> shown = GridSnapshot(grid);
+        m_pWindow->UpdateView(false);
+        builds = m_pWindow->GetViewBuildCount();
+        const std::vector<std::wstring> built = GridSnapshot(grid);
+        EXPECT_EQ(shown, built);
+        return none && shown == built;
+    };
+    // The model's events come in order: once a rename shows, all before it
+    // are behind.
+    bool renamed = false;
+    const auto sync = [&] {
+        renamed = !renamed;
+        const wchar_t* name = renamed ? L"Ona" : L"One";
+        EXPECT_TRUE(f.ida->SetLastName(name));
+        return settles([&] { return CellOf(grid, m_pWindow->GetStudentRow(f.ida), m_pWindow->GetColumnId(3)) == name; });
+    };
+    // Points are a session's own only while it has no questions.
+    YDKPtr<YVMSession> quiz;
+    ASSERT_TRUE(f.owner->CreateSession(L"Quiz", 0, day, &quiz));
+    ASSERT_TRUE(quiz->SetPoints(20));
+    ASSERT_TRUE(quiz->SetStudentScore(f.ida, 15.0f));
+    ASSERT_TRUE(f.choice->SetCorrectAnswer(1));
+    ASSERT_TRUE(f.choice->SetResponse(f.ida, 1, 5));
+    ASSERT_TRUE(f.choice->SetResponse(f.jan, 2, 5));
+    ASSERT_TRUE(f.session->SetStudentScore(f.jan, 6.0f));
+    ASSERT_TRUE(f.owner->SetName(L"shapes 2"));
+    ASSERT_TRUE(settles([&] {
+        const std::vector<std::wstring> names = m_pWindow->ListedClassNames();
+        return std::find(names.begin(), names.end(), L"shapes 2") != names.end();
+    }));
+
+    // The class list: the class's score cell follows a score and the points.
+    m_pWindow->SelectView(nullptr, nullptr, nullptr, true, false);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 1);
+    // A build makes new rows: the row is looked up each time.
+    const auto score = [&] { return CellOf(grid, m_pWindow->GetClassRow(f.owner), m_pWindow->GetColumnId(2)); };
+    ASSERT_NE(m_pWindow->GetClassRow(f.owner), YWS_ID_NONE);
+    const auto modelScore = [&] {
+        float earned = 0, possible = 0;
+        return f.owner->GetScore(&earned, &possible) != 0
+                   ? FormatScore(earned, possible, YSA_SCORE_POSSIBLE | YSA_SCORE_PERCENT)
+                   : std::wstring(L"--");
+    };
+    builds = m_pWindow->GetViewBuildCount();
+    const std::wstring before = score();
+    ASSERT_TRUE(f.session->SetStudentScore(f.ida, 10.0f));
+    EXPECT_TRUE(settles([&] { return score() != before; })) << before;
+    EXPECT_EQ(score(), modelScore());
+    EXPECT_TRUE(inPlaceAsABuild());
+    ASSERT_TRUE(quiz->SetPoints(40));
+    ASSERT_TRUE(f.session->SetStudentScore(f.jan, 7.0f));
+    EXPECT_TRUE(settles([&] { return score() == modelScore(); }))
+        << YDKToUTF8(score().c_str()) << " against "
+        << YDKToUTF8(modelScore().c_str());
+    EXPECT_TRUE(inPlaceAsABuild());
+
+    // The class view: the session's weight and points.
+    m_pWindow->SelectView(f.owner, nullptr, nullptr, true, false);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 2);
+    builds = m_pWindow->GetViewBuildCount();
+    ASSERT_TRUE(f.session->SetWeight(3));
+    ASSERT_TRUE(quiz->SetPoints(30));
+    ASSERT_TRUE(sync());
+    EXPECT_TRUE(inPlaceAsABuild());
+
+    // The day view: points move the session column, its total and the average.
+    m_pWindow->SelectView(f.owner, &day, nullptr, true, false);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 3);
+    const uint16_t test = m_pWindow->GetSessionColumn(f.session);
+    ASSERT_NE(test, YWS_ID_NONE);
+    builds = m_pWindow->GetViewBuildCount();
+    const std::wstring quizTotal = SummaryOf(grid, m_pWindow->GetSessionColumn(quiz));
+    ASSERT_TRUE(quiz->SetPoints(25));
+    ASSERT_TRUE(f.session->SetWeight(2));
+    ASSERT_TRUE(sync());
+    EXPECT_NE(SummaryOf(grid, m_pWindow->GetSessionColumn(quiz)), quizTotal);
+    EXPECT_TRUE(inPlaceAsABuild());
+    // The teacher's own score: the row and the totals, no build.
+    m_pWindow->OnCellEdited(gridWindow->GetWindow(), m_pWindow->GetStudentRow(f.ida), test, L"12.5");
+    EXPECT_EQ(CellOf(grid, m_pWindow->GetStudentRow(f.ida), test), L"12.5");
+    ASSERT_TRUE(sync());
+    EXPECT_TRUE(inPlaceAsABuild());
+    // A refused score shows the stored one again.
+    m_pWindow->OnCellEdited(gridWindow->GetWindow(), m_pWindow->GetStudentRow(f.ida), test, L"1e2");
+    EXPECT_EQ(CellOf(grid, m_pWindow->GetStudentRow(f.ida), test), L"12.5");
+    EXPECT_TRUE(inPlaceAsABuild());
+
+    // A score arriving while a cell is edited: the edit keeps its text, the
+    // other cell waits; both show when the editor closes.
+    const uint16_t janRow = m_pWindow->GetStudentRow(f.jan), idaRow = m_pWindow->GetStudentRow(f.ida);
+    // The keyboard goes to the gradebook (no window manager gives it).
+    ASSERT_EQ(ServedOutput("xdotool search --onlyvisible --name 'Gradebook$' windowfocus --sync; echo $?"), "0");
+    ASSERT_TRUE(gridWindow->BeginEdit(janRow, test));
+    YWSWindow* box = m_pWindow->GetOpenCellEditor();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return box->HasFocus() != 0; }, std::chrono::seconds(30)));
+    ASSERT_EQ(std::system("xdotool key ctrl+a && xdotool type 9"), 0);
+    YDKPtr<YOSString> typed;
+    ASSERT_TRUE(PumpUntil([&] { return box->GetText(&typed) && YSAText(typed) == L"9"; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(f.session->SetStudentScore(f.ida, 3.0f));
+    EXPECT_TRUE(settles([&] { return m_pWindow->HasPendingChanges(); }));
+    EXPECT_EQ(CellOf(grid, idaRow, test), L"12.5");
+    typed.Release();
+    ASSERT_TRUE(box->GetText(&typed));
+    EXPECT_EQ(YSAText(typed), L"9");
+    EXPECT_EQ(m_pWindow->GetOpenCellEditor(), box);
+    gridWindow->EndEdit(false);
+    EXPECT_FALSE(m_pWindow->HasPendingChanges());
+    EXPECT_EQ(CellOf(grid, idaRow, test), L"3.0");
+    EXPECT_EQ(CellOf(grid, janRow, test), L"9.0");
+    EXPECT_TRUE(inPlaceAsABuild());
+
+    // The session view: a question's weight, its answers (the column keeps
+    // its place, header and selection), a question made and one deleted.
+    m_pWindow->SelectView(f.owner, &day, f.session, true, false);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 4);
+    builds = m_pWindow->GetViewBuildCount();
+    ASSERT_TRUE(f.choice->SetWeight(4.0f));
+    ASSERT_TRUE(sync());
+    EXPECT_TRUE(inPlaceAsABuild());
+    const uint16_t q2 = m_pWindow->GetQuestionColumn(f.choice);
+    ASSERT_NE(q2, YWS_ID_NONE);
+    grid.SelectColumn(q2, true);
+    const int32_t place = grid.GetColumnIndex(q2);
+    ASSERT_TRUE(f.choice->SetAnswers(YSATextArray({L"a", L"b"}), 1));
+    ASSERT_TRUE(sync());
+    EXPECT_EQ(m_pWindow->GetQuestionColumn(f.choice), q2);
+    EXPECT_EQ(grid.GetColumnIndex(q2), place);
+    EXPECT_TRUE(grid.IsColumnSelected(q2));
+    std::wstring header;
+    grid.GetHeaderText(q2, &header);
+    EXPECT_EQ(header, L"Q2");
+    EXPECT_TRUE(inPlaceAsABuild());
+    grid.ClearSelection();
+    YDKPtr<YVMQuestion> third;
+    ASSERT_TRUE(f.session->CreateQuestion(1, &third));
+    ASSERT_TRUE(third->SetResponse(f.jan, 1, 3));
+    ASSERT_TRUE(sync());
+    const uint16_t q3 = m_pWindow->GetQuestionColumn(third);
+    ASSERT_NE(q3, YWS_ID_NONE);
+    grid.GetHeaderText(q3, &header);
+    EXPECT_EQ(header, L"Q3");
+    EXPECT_TRUE(inPlaceAsABuild());
+    // Deleting the first renumbers the others as a build would.
+    ASSERT_TRUE(f.session->DeleteQuestion(f.numeric));
+    ASSERT_TRUE(sync());
+    EXPECT_EQ(m_pWindow->GetQuestionColumn(f.numeric), YWS_ID_NONE);
+    EXPECT_EQ(ColumnTitled(grid, L"Q1"), q2);
+    EXPECT_EQ(ColumnTitled(grid, L"Q2"), q3);
+    EXPECT_TRUE(inPlaceAsABuild());
+    // The teacher's own answer and the deletion of a question: no build.
+    m_pWindow->OnCellEdited(gridWindow->GetWindow(), m_pWindow->GetStudentRow(f.jan), q3, L"F");
+    EXPECT_EQ(CellOf(grid, m_pWindow->GetStudentRow(f.jan), q3), L"F");
+    ASSERT_TRUE(sync());
+    EXPECT_TRUE(inPlaceAsABuild());
+    m_pWindow->SetConfirmDeleteHook([](const std::wstring&) { return static_cast<uint32_t>(YWS_RESULT_OK); });
+    grid.SelectColumn(q2, true);
+    m_pWindow->DeleteSelection();
+    EXPECT_EQ(m_pWindow->GetQuestionColumn(f.choice), YWS_ID_NONE);
+    EXPECT_EQ(ColumnTitled(grid, L"Q1"), q3);
+    ASSERT_TRUE(sync());
+    EXPECT_TRUE(inPlaceAsABuild());
+
+    m_pWindow->SelectView(nullptr, nullptr, nullptr, false, false);
+    for (const YDKPtr<YVMStudent>& student : {f.ida, f.jan})
+    {
+        f.owner->RemoveStudent(student);
+        Manager()->DeleteStudent(student);
+    }
+    Manager()->DeleteClass(f.owner);
+}
+
 // A chosen handset a classmate holds: the classmate moves to the next free one.
 TEST_F(GradebookWindowTest, AChosenHandsetMovesTheClassmateToTheNextFreeOne)
 {
