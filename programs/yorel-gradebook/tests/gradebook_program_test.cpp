@@ -891,3 +891,296 @@ TEST_F(GradebookProgramTest, AClassOfThirtyOverFourDaysAndOneSessionsQuestions)
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
+
+namespace
+{
+// The visible windows of that title.
+std::vector<std::string> WindowsTitled(const std::string& title)
+{
+    std::istringstream ids(Output("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null"));
+    std::vector<std::string> windows;
+    std::string id;
+    while (std::getline(ids, id))
+        if (!id.empty())
+            windows.push_back(id);
+    return windows;
+}
+
+// A visible window of that title not among `known` (a message box shares
+// the main window's title); empty while there is none.
+std::string NewWindow(const std::string& title, const std::vector<std::string>& known)
+{
+    for (const std::string& id : WindowsTitled(title))
+        if (std::find(known.begin(), known.end(), id) == known.end())
+            return id;
+    return "";
+}
+
+// The gradebook beside the staged system program on the fixture, its main
+// window shown; the steps a person takes with the mouse and the keyboard.
+struct RunningGradebook
+{
+    explicit RunningGradebook(const TestInstallation& installation)
+        : system((installation.Dir() + "/yorel-tray").c_str(), {}),
+          bus(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60))),
+          gradebook((installation.Dir() + "/yorel-gradebook").c_str(), {}),
+          window(bus && gradebook.Pid() > 0 ? MainWindow(gradebook.Pid()) : std::string())
+    {
+    }
+    size_t Views() const { return LinesOf(gradebook.Pid(), "UpdateView END").size(); }
+    std::string Pointer(int x, int y) const
+    {
+        return "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.2 ";
+    }
+    // An action that shows another view, repeated until it does.
+    bool Opens(const std::string& arguments) const
+    {
+        return yoreltest::WaitFor(
+            [&] {
+                const size_t before = Views();
+                return notebooktest::Xdotool(arguments) &&
+                       yoreltest::WaitFor([&] { return Views() > before; }, std::chrono::seconds(5));
+            },
+            std::chrono::seconds(60));
+    }
+    // A window of this title comes up (the action repeated until it does).
+    std::string DialogFrom(const std::string& arguments, const std::string& title) const
+    {
+        std::string dialog;
+        yoreltest::WaitFor(
+            [&] {
+                notebooktest::Xdotool(arguments);
+                return yoreltest::WaitFor([&] { return !(dialog = VisibleWindow(title)).empty(); },
+                                          std::chrono::seconds(5)) ||
+                       (notebooktest::Xdotool("key Escape sleep 0.3") && false);
+            },
+            std::chrono::seconds(60));
+        return dialog;
+    }
+    // Edit, from the File menu and one step right, then that many Downs.
+    std::string EditMenuItem(int downs, const std::string& title) const
+    {
+        std::string keys;
+        for (int i = 0; i < downs; ++i)
+            keys += " key Down sleep 0.1";
+        return DialogFrom(Pointer(20, 12) + "click 1 sleep 0.8 key Right sleep 0.5" + keys + " key Return", title);
+    }
+    // "<CLOSE>" ends it.
+    int Close(const TestInstallation& installation)
+    {
+        EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
+        return gradebook.WaitExit(std::chrono::seconds(30));
+    }
+
+    ProcessPeer system;
+    bool bus;
+    ProcessPeer gradebook;
+    std::string window;
+};
+
+// Grid places: a row header, the header row, rows 27 pixels apart; the
+// class view's first and second day; the session view's average.
+constexpr int kRowHeaderX = 9, kHeaderY = 101, kFirstRowY = 129, kRowStep = 27;
+constexpr int kFirstDayX = 520, kSecondDayX = 680, kSessionAverageX = 508, kFirstNameX = 250;
+constexpr int kBackX = 22, kButtonsY = 67, kClassDropDownX = 167;
+} // namespace
+
+// A teacher adds a session from a day's column and one from the day shown,
+// types a score into the new session, then adds a student of another
+// class's name to cherry with a handset a classmate holds and takes the
+// offered merge: the sqlite3 tool sees each write, and the score typed
+// builds no view.
+TEST_F(GradebookProgramTest, ATeacherAddsSessionsTypesAScoreAndMergesAStudentWithAChosenHandset)
+{
+    ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
+    yoreltest::AdoptedPrograms adopted;
+    const YOSDebugImpl ring;
+    const std::string shots = GRADEBOOK_SCREENSHOTS;
+    ::mkdir(shots.c_str(), 0755);
+    const auto sqlIs = [&](const std::string& statement, const std::string& expected) {
+        return yoreltest::WaitFor([&] { return Sql(m_home, statement) == expected; }, std::chrono::seconds(20));
+    };
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        RunningGradebook run(installation);
+        ASSERT_FALSE(run.window.empty());
+        const notebooktest::WindowBox box = notebooktest::WindowGeometry(run.window);
+        ASSERT_TRUE(ChooseFirstClass(run.gradebook.Pid(), run.window));
+
+        // The second day's column chosen by its header; Add Session from the
+        // right click on one of its cells: the dialog starts on that day.
+        const std::string addSession =
+            run.DialogFrom(run.Pointer(kSecondDayX, kHeaderY) + "click 1 sleep 0.5 " +
+                               run.Pointer(kSecondDayX, kFirstRowY) + "click 3 sleep 0.5 key Down Return",
+                           "^Add Session$");
+        ASSERT_FALSE(addSession.empty());
+        EXPECT_TRUE(notebooktest::Xdotool("sleep 0.5 type --delay 40 Lab"));
+        // The points box, clicked.
+        EXPECT_TRUE(notebooktest::Xdotool("mousemove --window " + addSession +
+                                          " 185 82 sleep 0.2 click 1 sleep 0.3 key ctrl+a type --delay 40 15"));
+        EXPECT_TRUE(Shoot(shots + "/gradebook_program_add_session.png",
+                          notebooktest::CropOf(notebooktest::WindowGeometry(addSession))));
+        EXPECT_TRUE(notebooktest::Xdotool("sleep 0.3 key Return"));
+        EXPECT_TRUE(sqlIs("SELECT substr(Date, 1, 10) || ' ' || Points FROM SESSION WHERE Name='Lab'",
+                          "2026-03-09 15.0"))
+            << Sql(m_home, "SELECT Date, Points FROM SESSION WHERE Name='Lab'");
+        ASSERT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^Add Session$").empty(); },
+                                       std::chrono::seconds(20)));
+
+        // The new session shows; Carlsen's average cell typed over with a
+        // score: stored, and no view built for it.
+        ASSERT_TRUE(Logged(run.gradebook.Pid(), "UpdateView END"));
+        ASSERT_TRUE(notebooktest::Xdotool("sleep 1"));
+        const size_t built = run.Views();
+        const std::string carlsen = Sql(m_home, "SELECT ID FROM STUDENT WHERE LastName='Carlsen'");
+        const std::string typed = "SELECT x.Score FROM SESSION_STUDENT_SCORE x JOIN SESSION s ON s.ID = x.SessionID "
+                                  "WHERE s.Name='Lab' AND x.StudentID=" + carlsen;
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                notebooktest::Xdotool(run.Pointer(kSessionAverageX, kFirstRowY) +
+                                      "click 1 sleep 0.5 key ctrl+a sleep 0.2 type --delay 40 12.5");
+                notebooktest::Xdotool("sleep 0.3 key Return sleep 0.3");
+                return yoreltest::WaitFor([&] { return Sql(m_home, typed) == "12.5"; }, std::chrono::seconds(5));
+            },
+            std::chrono::seconds(60)))
+            << Sql(m_home, typed);
+        EXPECT_EQ(run.Views(), built);
+        EXPECT_TRUE(Shoot(shots + "/gradebook_program_typed_score.png", notebooktest::CropOf(box)));
+
+        // Back to the class, the first day opened from its header, and Add
+        // Session from the Edit menu: the dialog starts on the day shown.
+        EXPECT_TRUE(run.Opens(run.Pointer(kBackX, kButtonsY) + "click 1"));
+        EXPECT_TRUE(run.Opens(run.Pointer(kFirstDayX, kHeaderY) + "click --repeat 2 --delay 80 1"));
+        const std::string second = run.EditMenuItem(3, "^Add Session$");
+        ASSERT_FALSE(second.empty());
+        EXPECT_TRUE(notebooktest::Xdotool("sleep 0.5 type --delay 40 Lab2"));
+        EXPECT_TRUE(notebooktest::Xdotool("mousemove --window " + second +
+                                          " 185 82 sleep 0.2 click 1 sleep 0.3 key ctrl+a type --delay 40 5"));
+        EXPECT_TRUE(Shoot(shots + "/gradebook_program_add_session_of_the_day.png",
+                          notebooktest::CropOf(notebooktest::WindowGeometry(second))));
+        EXPECT_TRUE(notebooktest::Xdotool("sleep 0.3 key Return"));
+        EXPECT_TRUE(sqlIs("SELECT substr(Date, 1, 10) FROM SESSION WHERE Name='Lab2'", "2026-03-02"))
+            << Sql(m_home, "SELECT Date FROM SESSION WHERE Name='Lab2'");
+        ASSERT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^Add Session$").empty(); },
+                                       std::chrono::seconds(20)));
+
+        // cherry, two classes on; Add Student from a right click below the
+        // rows: Bob Jones (of apple and Banana) with the first handset,
+        // which Finn holds.
+        EXPECT_TRUE(run.Opens(run.Pointer(kClassDropDownX, kButtonsY) + "click 1 sleep 0.5 key Down Down Return"));
+        const std::string addStudent =
+            run.DialogFrom(run.Pointer(300, 400) + "click 3 sleep 0.5 key Down Return", "^Add Student$");
+        ASSERT_FALSE(addStudent.empty());
+        EXPECT_TRUE(notebooktest::Xdotool("sleep 0.5 type --delay 40 Bob"));
+        EXPECT_TRUE(notebooktest::Xdotool("key Tab Tab sleep 0.2 type --delay 40 Jones"));
+        // Past the student number to the handset list; Down moves off
+        // the automatic choice to the first handset.
+        EXPECT_TRUE(notebooktest::Xdotool("key Tab Tab sleep 0.3 key Down sleep 0.5"));
+        EXPECT_TRUE(Shoot(shots + "/gradebook_program_chosen_handset.png",
+                          notebooktest::CropOf(notebooktest::WindowGeometry(addStudent))));
+        // Add, clicked.
+        const std::vector<std::string> known = WindowsTitled("Gradebook$");
+        const notebooktest::WindowBox form = notebooktest::WindowGeometry(addStudent);
+        EXPECT_TRUE(notebooktest::Xdotool("mousemove --window " + addStudent + " " + std::to_string(form.width - 142) +
+                                          " " + std::to_string(form.height - 24) + " sleep 0.2 click 1"));
+        // The name is known: the question whether to use that student.
+        std::string question;
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return !(question = NewWindow("Gradebook$", known)).empty(); },
+                                       std::chrono::seconds(30)));
+        ASSERT_FALSE(question.empty());
+        EXPECT_TRUE(Shoot(shots + "/gradebook_program_merge_question.png",
+                          notebooktest::CropOf(notebooktest::WindowGeometry(question))));
+        EXPECT_TRUE(notebooktest::Xdotool("windowfocus --sync " + question + " sleep 0.3 key Return"));
+        const std::string inCherry = "SELECT m.HandsetID FROM CLASS_STUDENT m JOIN CLASS c ON c.ID = m.ClassID JOIN "
+                                     "STUDENT s ON s.ID = m.StudentID WHERE c.Name='cherry' AND s.LastName=";
+        EXPECT_TRUE(sqlIs(inCherry + "'Jones'", "0")) << Sql(m_home, inCherry + "'Jones'");
+        // The same Bob, no second one; Finn moved to the next free handset.
+        EXPECT_EQ(Sql(m_home, "SELECT COUNT(*) FROM STUDENT WHERE LastName='Jones'"), "1");
+        EXPECT_EQ(Sql(m_home, inCherry + "'Lee'"), "1");
+        EXPECT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^Add Student$").empty(); },
+                                       std::chrono::seconds(20)));
+        EXPECT_TRUE(Shoot(shots + "/gradebook_program_merged_student.png", notebooktest::CropOf(box)));
+        ExpectNoErrorLines(run.gradebook.Pid());
+        EXPECT_EQ(run.Close(installation), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// In a name cell's editor the keys cut, copy and paste through the
+// desktop's clipboard, and the pasted name is stored; F1 and Help, Help
+// Topics hand the opener the gradebook's page; Help, About shows the
+// installed software until Return.
+TEST_F(GradebookProgramTest, CellEditorClipboardKeysHelpAndAbout)
+{
+    ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
+    yoreltest::AdoptedPrograms adopted;
+    const YOSDebugImpl ring;
+    const std::string shots = GRADEBOOK_SCREENSHOTS;
+    ::mkdir(shots.c_str(), 0755);
+    yoreltest::LoggingOpener opener(m_home);
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        const std::string help = installation.Dir() + "/help";
+        ::mkdir(help.c_str(), 0755);
+        yoreltest::WriteFile(help + "/yorelhelp.zip", yoreltest::ReadFile(GRADEBOOK_HELP_ARCHIVE));
+        RunningGradebook run(installation);
+        ASSERT_FALSE(run.window.empty());
+        ASSERT_TRUE(ChooseFirstClass(run.gradebook.Pid(), run.window));
+
+        // Jones's first name, "Bob": all of it copied, cut, and pasted twice.
+        const int jonesY = kFirstRowY + kRowStep;
+        const auto clipboard = [] { return Output("timeout 10 xclip -o -selection clipboard 2>/dev/null"); };
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                notebooktest::Xdotool(run.Pointer(kFirstNameX, jonesY) +
+                                      "click 1 sleep 0.5 key ctrl+a sleep 0.2 key ctrl+c sleep 0.3");
+                return yoreltest::WaitFor([&] { return clipboard() == "Bob"; }, std::chrono::seconds(5));
+            },
+            std::chrono::seconds(60)))
+            << clipboard();
+        // Cut empties the box and keeps the text on the clipboard.
+        EXPECT_TRUE(notebooktest::Xdotool("key ctrl+x sleep 0.3 key ctrl+v sleep 0.2 key ctrl+v sleep 0.3"));
+        EXPECT_EQ(clipboard(), "Bob");
+        EXPECT_TRUE(Shoot(shots + "/gradebook_program_pasted_name.png",
+                          notebooktest::CropOf(notebooktest::WindowGeometry(run.window))));
+        EXPECT_TRUE(notebooktest::Xdotool("key Return"));
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] { return Sql(m_home, "SELECT FirstName FROM STUDENT WHERE LastName='Jones'") == "BobBob"; },
+            std::chrono::seconds(20)))
+            << Sql(m_home, "SELECT FirstName FROM STUDENT WHERE LastName='Jones'");
+
+        // F1, then Help, Help Topics (File opens; Left wraps round to Help).
+        const std::string page = "file://" + help +
+                                 "/YorelHelp/Default_CSH.htm#yorelVote/Using%20the%20Gradebook/"
+                                 "Using%20the%20Gradebook.htm\n";
+        EXPECT_TRUE(notebooktest::Xdotool(run.Pointer(700, 600) + "click 1 sleep 0.3 key F1"));
+        EXPECT_EQ(opener.Opened(), page);
+        EXPECT_TRUE(notebooktest::Xdotool(run.Pointer(20, 12) +
+                                          "click 1 sleep 0.8 key Left sleep 0.5 key Down sleep 0.3 key Return"));
+        EXPECT_EQ(opener.Opened(), page);
+
+        // Help, About.
+        const std::string about = run.DialogFrom(
+            run.Pointer(20, 12) + "click 1 sleep 0.8 key Left sleep 0.5 key Down sleep 0.3 key Down sleep 0.3 key Return",
+            "^About ");
+        ASSERT_FALSE(about.empty());
+        const notebooktest::WindowBox dialog = notebooktest::WindowGeometry(about);
+        const std::string shot = shots + "/gradebook_program_about.png";
+        // Drawn once its picture's bar shows.
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                return std::system(("import -window root -crop " + notebooktest::CropOf(dialog) + " +repage " + shot +
+                                    " 2>/dev/null")
+                                       .c_str()) == 0 &&
+                       std::atoi(Output("convert " + shot + " -crop " + std::to_string(dialog.width) +
+                                        "x140+0+0 -format '%k' info:")
+                                     .c_str()) > 20;
+            },
+            std::chrono::seconds(30)));
+        EXPECT_TRUE(notebooktest::Xdotool("windowfocus --sync " + about + " sleep 0.3 key Return"));
+        EXPECT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^About ").empty(); }, std::chrono::seconds(30)));
+        ExpectNoErrorLines(run.gradebook.Pid());
+        EXPECT_EQ(run.Close(installation), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
