@@ -1127,7 +1127,8 @@ TEST_F(GradebookProgramTest, CellEditorClipboardKeysHelpAndAbout)
         ASSERT_FALSE(run.window.empty());
         ASSERT_TRUE(ChooseFirstClass(run.gradebook.Pid(), run.window));
 
-        // Jones's first name, "Bob": all of it copied, cut, and pasted twice.
+        // Jones's first name, "Bob", copied; "by" added, all of it cut (the
+        // box is empty after: End and "X" give "X"), and pasted after the "X".
         const int jonesY = kFirstRowY + kRowStep;
         const auto clipboard = [] { return Output("timeout 10 xclip -o -selection clipboard 2>/dev/null"); };
         EXPECT_TRUE(yoreltest::WaitFor(
@@ -1138,14 +1139,17 @@ TEST_F(GradebookProgramTest, CellEditorClipboardKeysHelpAndAbout)
             },
             std::chrono::seconds(60)))
             << clipboard();
-        // Cut empties the box and keeps the text on the clipboard.
-        EXPECT_TRUE(notebooktest::Xdotool("key ctrl+x sleep 0.3 key ctrl+v sleep 0.2 key ctrl+v sleep 0.3"));
-        EXPECT_EQ(clipboard(), "Bob");
+        EXPECT_TRUE(notebooktest::Xdotool("key End type --delay 40 by"));
+        EXPECT_TRUE(notebooktest::Xdotool("sleep 0.2 key ctrl+a sleep 0.2 key ctrl+x sleep 0.3"));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return clipboard() == "Bobby"; }, std::chrono::seconds(10)))
+            << clipboard();
+        EXPECT_TRUE(notebooktest::Xdotool("key End type --delay 40 X"));
+        EXPECT_TRUE(notebooktest::Xdotool("sleep 0.2 key ctrl+v sleep 0.3"));
         EXPECT_TRUE(Shoot(shots + "/gradebook_program_pasted_name.png",
                           notebooktest::CropOf(notebooktest::WindowGeometry(run.window))));
         EXPECT_TRUE(notebooktest::Xdotool("key Return"));
         EXPECT_TRUE(yoreltest::WaitFor(
-            [&] { return Sql(m_home, "SELECT FirstName FROM STUDENT WHERE LastName='Jones'") == "BobBob"; },
+            [&] { return Sql(m_home, "SELECT FirstName FROM STUDENT WHERE LastName='Jones'") == "XBobby"; },
             std::chrono::seconds(20)))
             << Sql(m_home, "SELECT FirstName FROM STUDENT WHERE LastName='Jones'");
 
