@@ -1580,6 +1580,16 @@ EditFixture MakeEditFixture(const wchar_t* className)
     EXPECT_TRUE(f.choice->SetAnswers(YSATextArray({L"a", L"b", L"c"}), 1));
     return f;
 }
+// The main loop run until the model's announcements made `done` true.
+bool Settles(const std::function<bool()>& done)
+{
+    return yoreltest::WaitFor(
+        [&] {
+            yoreltest::PumpFor(std::chrono::milliseconds(20));
+            return done();
+        },
+        std::chrono::seconds(20));
+}
 } // namespace
 
 TEST_F(GradebookWindowTest, EditedCellsWriteScoresAttendanceNamesAndResponses)
@@ -1743,35 +1753,27 @@ TEST_F(GradebookWindowTest, ModelChangesFromElsewhereShowInTheDropDownAndTheGrid
         const std::vector<std::wstring> names = m_pWindow->ListedClassNames();
         return std::find(names.begin(), names.end(), name) != names.end();
     };
-    const auto within = [](const std::function<bool()>& done) {
-        return yoreltest::WaitFor(
-            [&] {
-                yoreltest::PumpFor(std::chrono::milliseconds(20));
-                return done();
-            },
-            std::chrono::seconds(20));
-    };
     // A rename: the entry, still chosen.
     ASSERT_TRUE(f.owner->SetName(L"reactions 2"));
-    EXPECT_TRUE(within([&] { return listed(L"reactions 2") && !listed(L"reactions"); }));
+    EXPECT_TRUE(Settles([&] { return listed(L"reactions 2") && !listed(L"reactions"); }));
     EXPECT_EQ(CurrentClassName(m_pWindow), L"reactions 2");
     // A member joins: a row, not selected (the add command did not make it).
     YDKPtr<YVMStudent> kim;
     ASSERT_TRUE(Manager()->CreateStudent(L"Kim", L"", L"Three", 0, &kim));
     ASSERT_TRUE(f.owner->AddStudent(kim));
-    EXPECT_TRUE(within([&] { return m_pWindow->GetStudentRow(kim) != YWS_ID_NONE; }));
+    EXPECT_TRUE(Settles([&] { return m_pWindow->GetStudentRow(kim) != YWS_ID_NONE; }));
     YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
     EXPECT_EQ(grid.GetSelectedRowCount(), 0);
     // A student deleted: the row goes.
     ASSERT_TRUE(f.owner->RemoveStudent(f.jan));
     ASSERT_TRUE(Manager()->DeleteStudent(f.jan));
-    EXPECT_TRUE(within([&] { return m_pWindow->GetStudentRow(f.jan) == YWS_ID_NONE; }));
+    EXPECT_TRUE(Settles([&] { return m_pWindow->GetStudentRow(f.jan) == YWS_ID_NONE; }));
     EXPECT_NE(m_pWindow->GetStudentRow(f.ida), YWS_ID_NONE);
     // The shown class deleted: gone from the drop-down, the class list shows.
     for (const YDKPtr<YVMStudent>& student : YSAStudentsOf(f.owner))
         f.owner->RemoveStudent(student);
     ASSERT_TRUE(Manager()->DeleteClass(f.owner));
-    EXPECT_TRUE(within([&] { return !listed(L"reactions 2") && m_pWindow->GetViewLevel() == 1; }));
+    EXPECT_TRUE(Settles([&] { return !listed(L"reactions 2") && m_pWindow->GetViewLevel() == 1; }));
     Manager()->DeleteStudent(f.ida);
     Manager()->DeleteStudent(kim);
 }
@@ -1822,14 +1824,6 @@ TEST_F(GradebookWindowTest, ModelChangesRewriteTheirCellsAndTotalsWithoutABuild)
     m_pWindow->AddClassToList(f.owner);
     const YOS_SYSTEM_TIME day = gradebooktest::FirstDay();
     YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
-    const auto settles = [&](const std::function<bool()>& done) {
-        return yoreltest::WaitFor(
-            [&] {
-                yoreltest::PumpFor(std::chrono::milliseconds(20));
-                return done();
-            },
-            std::chrono::seconds(20));
-    };
     // The shown cells equal a fresh build of the same view.
     const auto sameAsABuild = [&] {
         const std::vector<std::wstring> shown = GridSnapshot(grid);
@@ -1841,7 +1835,7 @@ TEST_F(GradebookWindowTest, ModelChangesRewriteTheirCellsAndTotalsWithoutABuild)
     // rename shows, they are all behind.
     ASSERT_TRUE(f.choice->SetCorrectAnswer(1));
     ASSERT_TRUE(f.owner->SetName(L"cells 2"));
-    ASSERT_TRUE(settles([&] {
+    ASSERT_TRUE(Settles([&] {
         const std::vector<std::wstring> names = m_pWindow->ListedClassNames();
         return std::find(names.begin(), names.end(), L"cells 2") != names.end();
     }));
@@ -1855,9 +1849,9 @@ TEST_F(GradebookWindowTest, ModelChangesRewriteTheirCellsAndTotalsWithoutABuild)
     EXPECT_EQ(SummaryOf(grid, q2), L"--");
     uint32_t builds = m_pWindow->GetViewBuildCount();
     ASSERT_TRUE(f.choice->SetResponse(f.ida, 1, 5));
-    EXPECT_TRUE(settles([&] { return CellOf(grid, ida, q2) == L"A"; })) << CellOf(grid, ida, q2);
+    EXPECT_TRUE(Settles([&] { return CellOf(grid, ida, q2) == L"A"; })) << CellOf(grid, ida, q2);
     ASSERT_TRUE(f.choice->SetResponse(f.jan, 2, 6));
-    EXPECT_TRUE(settles([&] { return CellOf(grid, jan, q2) == L"B"; }));
+    EXPECT_TRUE(Settles([&] { return CellOf(grid, jan, q2) == L"B"; }));
     // The summary counts both answers now.
     EXPECT_EQ(SummaryOf(grid, q2), L"0/2");
     EXPECT_EQ(m_pWindow->GetViewBuildCount(), builds);
@@ -1867,7 +1861,7 @@ TEST_F(GradebookWindowTest, ModelChangesRewriteTheirCellsAndTotalsWithoutABuild)
     builds = m_pWindow->GetViewBuildCount();
     ASSERT_TRUE(f.jan->SetAttendance(day, f.owner, YVM_ATTENDANCE_ABSENT));
     const std::wstring absent = m_pWindow->GetAttendanceTexts().at(YVM_ATTENDANCE_ABSENT);
-    EXPECT_TRUE(settles([&] {
+    EXPECT_TRUE(Settles([&] {
         return CellOf(grid, jan, m_pWindow->GetColumnId(6)) == absent && CellOf(grid, jan, q2) == L"--";
     }));
     // Another day's attendance changes nothing here.
@@ -1875,7 +1869,7 @@ TEST_F(GradebookWindowTest, ModelChangesRewriteTheirCellsAndTotalsWithoutABuild)
     const std::vector<std::wstring> before = GridSnapshot(grid);
     ASSERT_TRUE(f.ida->SetAttendance(other, f.owner, YVM_ATTENDANCE_ABSENT));
     ASSERT_TRUE(f.ida->SetLastName(L"Onesta"));
-    EXPECT_TRUE(settles([&] { return CellOf(grid, ida, m_pWindow->GetColumnId(3)) == L"Onesta"; }));
+    EXPECT_TRUE(Settles([&] { return CellOf(grid, ida, m_pWindow->GetColumnId(3)) == L"Onesta"; }));
     std::vector<std::wstring> renamed = GridSnapshot(grid);
     for (std::wstring& cell : renamed)
         if (cell.find(L"Onesta") != std::wstring::npos)
@@ -1893,7 +1887,7 @@ TEST_F(GradebookWindowTest, ModelChangesRewriteTheirCellsAndTotalsWithoutABuild)
     builds = m_pWindow->GetViewBuildCount();
     const std::wstring total = SummaryOf(grid, test);
     ASSERT_TRUE(f.session->SetStudentScore(f.ida, 17.5f));
-    EXPECT_TRUE(settles([&] { return CellOf(grid, m_pWindow->GetStudentRow(f.ida), test) == L"17.5"; }))
+    EXPECT_TRUE(Settles([&] { return CellOf(grid, m_pWindow->GetStudentRow(f.ida), test) == L"17.5"; }))
         << CellOf(grid, m_pWindow->GetStudentRow(f.ida), test);
     EXPECT_NE(SummaryOf(grid, test), total);
     EXPECT_EQ(m_pWindow->GetViewBuildCount(), builds);
@@ -1906,7 +1900,7 @@ TEST_F(GradebookWindowTest, ModelChangesRewriteTheirCellsAndTotalsWithoutABuild)
     const uint16_t date = m_pWindow->GetDateColumn(day);
     ASSERT_NE(date, YWS_ID_NONE);
     ASSERT_TRUE(f.session->SetStudentScore(f.jan, 4.0f));
-    EXPECT_TRUE(settles([&] { return CellOf(grid, m_pWindow->GetStudentRow(f.jan), date) == L"4.0"; }))
+    EXPECT_TRUE(Settles([&] { return CellOf(grid, m_pWindow->GetStudentRow(f.jan), date) == L"4.0"; }))
         << CellOf(grid, m_pWindow->GetStudentRow(f.jan), date);
     EXPECT_EQ(m_pWindow->GetViewBuildCount(), builds);
     EXPECT_TRUE(sameAsABuild());
@@ -1936,14 +1930,6 @@ TEST_F(GradebookWindowTest, ScoreAndQuestionChangesAndOwnEditsRewriteCellsWithou
     const YOS_SYSTEM_TIME day = gradebooktest::FirstDay();
     YSAGridWindow* gridWindow = m_pWindow->GetGridWindow();
     YSAGridModel& grid = gridWindow->GetGrid();
-    const auto settles = [&](const std::function<bool()>& done) {
-        return yoreltest::WaitFor(
-            [&] {
-                yoreltest::PumpFor(std::chrono::milliseconds(20));
-                return done();
-            },
-            std::chrono::seconds(20));
-    };
     uint32_t builds = 0;
     // No build since the mark, and the cells equal a fresh build (which the
     // check itself makes, so the mark moves past it).
@@ -1963,7 +1949,7 @@ TEST_F(GradebookWindowTest, ScoreAndQuestionChangesAndOwnEditsRewriteCellsWithou
         renamed = !renamed;
         const wchar_t* name = renamed ? L"Ona" : L"One";
         EXPECT_TRUE(f.ida->SetLastName(name));
-        return settles([&] { return CellOf(grid, m_pWindow->GetStudentRow(f.ida), m_pWindow->GetColumnId(3)) == name; });
+        return Settles([&] { return CellOf(grid, m_pWindow->GetStudentRow(f.ida), m_pWindow->GetColumnId(3)) == name; });
     };
     // Points are a session's own only while it has no questions.
     YDKPtr<YVMSession> quiz;
@@ -1975,7 +1961,7 @@ TEST_F(GradebookWindowTest, ScoreAndQuestionChangesAndOwnEditsRewriteCellsWithou
     ASSERT_TRUE(f.choice->SetResponse(f.jan, 2, 5));
     ASSERT_TRUE(f.session->SetStudentScore(f.jan, 6.0f));
     ASSERT_TRUE(f.owner->SetName(L"shapes 2"));
-    ASSERT_TRUE(settles([&] {
+    ASSERT_TRUE(Settles([&] {
         const std::vector<std::wstring> names = m_pWindow->ListedClassNames();
         return std::find(names.begin(), names.end(), L"shapes 2") != names.end();
     }));
@@ -1995,12 +1981,12 @@ TEST_F(GradebookWindowTest, ScoreAndQuestionChangesAndOwnEditsRewriteCellsWithou
     builds = m_pWindow->GetViewBuildCount();
     const std::wstring before = score();
     ASSERT_TRUE(f.session->SetStudentScore(f.ida, 10.0f));
-    EXPECT_TRUE(settles([&] { return score() != before; })) << before;
+    EXPECT_TRUE(Settles([&] { return score() != before; })) << before;
     EXPECT_EQ(score(), modelScore());
     EXPECT_TRUE(inPlaceAsABuild());
     ASSERT_TRUE(quiz->SetPoints(40));
     ASSERT_TRUE(f.session->SetStudentScore(f.jan, 7.0f));
-    EXPECT_TRUE(settles([&] { return score() == modelScore(); }))
+    EXPECT_TRUE(Settles([&] { return score() == modelScore(); }))
         << YDKToUTF8(score().c_str()) << " against "
         << YDKToUTF8(modelScore().c_str());
     EXPECT_TRUE(inPlaceAsABuild());
@@ -2049,7 +2035,7 @@ TEST_F(GradebookWindowTest, ScoreAndQuestionChangesAndOwnEditsRewriteCellsWithou
     YDKPtr<YOSString> typed;
     ASSERT_TRUE(PumpUntil([&] { return box->GetText(&typed) && YSAText(typed) == L"9"; }, std::chrono::seconds(30)));
     ASSERT_TRUE(f.session->SetStudentScore(f.ida, 3.0f));
-    EXPECT_TRUE(settles([&] { return m_pWindow->HasPendingChanges(); }));
+    EXPECT_TRUE(Settles([&] { return m_pWindow->HasPendingChanges(); }));
     EXPECT_EQ(CellOf(grid, idaRow, test), L"12.5");
     typed.Release();
     ASSERT_TRUE(box->GetText(&typed));
