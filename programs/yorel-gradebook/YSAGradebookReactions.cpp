@@ -144,6 +144,11 @@ void YSAGradebookWindow::_OnVoteModelEvent(YOSEvent* event)
         }
         return;
     }
+    if (group == YVM_GROUP_CLASS && (code == YVM_CLASS_SESSION_CREATED || code == YVM_CLASS_SESSION_DELETED))
+    {
+        _OnSessionListEvent(code, EventObject<YVMSession>(first, IID_YVMSession), current, level);
+        return;
+    }
     if (group == YVM_GROUP_CLASS)
     {
         const YDKPtr<YVMClass> owner = EventObject<YVMClass>(first, IID_YVMClass);
@@ -161,8 +166,7 @@ void YSAGradebookWindow::_OnVoteModelEvent(YOSEvent* event)
         }
         if (level == 1)
         {
-            if (code == YVM_CLASS_NAME || code == YVM_CLASS_STUDENT_ADDED || code == YVM_CLASS_STUDENT_REMOVED ||
-                code == YVM_CLASS_SESSION_CREATED || code == YVM_CLASS_SESSION_DELETED)
+            if (code == YVM_CLASS_NAME || code == YVM_CLASS_STUDENT_ADDED || code == YVM_CLASS_STUDENT_REMOVED)
                 _RefreshView(true);
             return;
         }
@@ -198,17 +202,6 @@ void YSAGradebookWindow::_OnVoteModelEvent(YOSEvent* event)
             }
             if (code == YVM_CLASS_STUDENT_ADDED)
                 m_nNewStudentId = -1;
-        }
-        else if (code == YVM_CLASS_SESSION_CREATED || code == YVM_CLASS_SESSION_DELETED)
-        {
-            const YOS_SYSTEM_TIME date = m_oDate;
-            const YDKPtr<YVMSession> session = m_oSession;
-            LoadClassDates(owner);
-            const bool dayKept = level >= 3 && FindDateItem(date) != nullptr;
-            const bool sessionKept = !session.IsNull() && !ClassOfSession(session).IsNull() &&
-                                     code == YVM_CLASS_SESSION_CREATED;
-            SelectView(owner, dayKept ? &date : nullptr, dayKept && sessionKept ? session.Get() : nullptr, false,
-                       true);
         }
         return;
     }
@@ -323,7 +316,8 @@ void YSAGradebookWindow::_OnVoteModelEvent(YOSEvent* event)
         return;
     }
     const bool scores = group == YVM_GROUP_QUESTION ||
-                        (group == YVM_GROUP_SESSION && (code == YVM_SESSION_WEIGHT || code == YVM_SESSION_POINTS ||
+                        (group == YVM_GROUP_SESSION && (code == YVM_SESSION_TYPE || code == YVM_SESSION_WEIGHT ||
+                                                        code == YVM_SESSION_POINTS ||
                                                         code == YVM_SESSION_QUESTION_CREATED ||
                                                         code == YVM_SESSION_QUESTION_DELETED));
     if (!scores)
@@ -382,6 +376,87 @@ void YSAGradebookWindow::_SessionScoresChanged(uint32_t group, uint32_t code, YV
     _CellsChanged();
     if ((m_lastPanel.kind == YSAPanelKind::Session && selected) || m_lastPanel.kind == YSAPanelKind::Question)
         ShowPanel(YSA_PANEL_REQUEST(m_lastPanel));
+}
+
+void YSAGradebookWindow::_OnSessionListEvent(uint32_t code, YVMSession* session, YVMClass* current, int32_t level)
+{
+    // These carry the session, not the class: the class is the session's.
+    // A deleted session may no longer name its class; it counts for the
+    // shown class when that class listed it.
+    const YDKPtr<YVMClass> owner = ClassOfSession(session);
+    if (level == 1)
+    {
+        if (!owner.IsNull() && GetClassRow(owner) != YWS_ID_NONE && !_EditBlocksCells())
+        {
+            UpdateClassRow(owner);
+            _CellsChanged();
+        }
+        return;
+    }
+    if (session == nullptr || current == nullptr)
+        return;
+    bool listed = false;
+    for (const auto& [item, data] : m_dateByItem)
+        for (const YDKPtr<YVMSession>& held : data.sessions)
+            listed = listed || held->GetID() == session->GetID();
+    const bool ours = owner.IsNull() ? code == YVM_CLASS_SESSION_DELETED && listed : owner->GetID() == current->GetID();
+    if (!ours)
+        return;
+    if (code == YVM_CLASS_SESSION_CREATED && _AddCreatedSession(current, session, level))
+    {
+        if (m_lastPanel.kind == YSAPanelKind::Class)
+            ShowPanel(YSA_PANEL_REQUEST(m_lastPanel));
+        return;
+    }
+    // The days and their sessions again; the shown day and session stay
+    // while they exist.
+    const YDKPtr<YVMClass> shown(current);
+    const YOS_SYSTEM_TIME date = m_oDate;
+    const YDKPtr<YVMSession> kept = m_oSession;
+    LoadClassDates(shown);
+    const bool dayKept = level >= 3 && FindDateItem(date) != nullptr;
+    const bool sessionKept = !kept.IsNull() && !ClassOfSession(kept).IsNull();
+    // The class first: the day's session list is read again when the day
+    // is chosen anew.
+    SelectView(shown, nullptr, nullptr, false, true);
+    if (dayKept)
+        SelectView(shown, &date, sessionKept ? kept.Get() : nullptr, false, true);
+}
+
+bool YSAGradebookWindow::_AddCreatedSession(YVMClass* owner, YVMSession* session, int32_t level)
+{
+    YOS_SYSTEM_TIME when{};
+    // Without a readable date, or while a cell is edited, the view is
+    // built again (after the edit).
+    if (session == nullptr || !session->GetDate(&when) || !m_oCellEditor.IsNull() || !m_oCellListEditor.IsNull())
+        return false;
+    // Its day in the date list (once: the add command may have listed it).
+    AddSessionDate(session, nullptr);
+    const YSA_DATE_ITEM* item = FindDateItem(when);
+    if (item == nullptr)
+        return false;
+    if (!m_oDateDropDown.IsNull() && m_oDateDropDown->GetItemCount() > 1)
+        m_oDateDropDown->Enable(1);
+    const bool today = level >= 3 && IsSameDate(item->date, m_oDate);
+    if (level == 2)
+    {
+        AddDateColumn(*item);
+        FillClassAverageColumn(owner);
+    }
+    else if (today)
+    {
+        AddSessionItem(session);
+        if (!m_oSessionDropDown.IsNull() && m_oSessionDropDown->GetItemCount() > 1)
+            m_oSessionDropDown->Enable(1);
+        if (level == 3)
+        {
+            AddSessionColumn(session);
+            FillDateAverageColumn(*item);
+        }
+    }
+    m_pGridWindow->GetGrid().UpdateLayout();
+    _CellsChanged();
+    return true;
 }
 
 void YSAGradebookWindow::_ShowPendingChanges()

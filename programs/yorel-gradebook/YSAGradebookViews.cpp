@@ -233,8 +233,9 @@ void YSAGradebookWindow::AddSessionItem(YVMSession* session)
 {
     if (session == nullptr || m_oSessionDropDown.IsNull() || g_oWindowSystem.IsNull())
         return;
+    // By id: the model may answer another object for the same session.
     for (const auto& entry : m_sessionByItem)
-        if (entry.second.Get() == session)
+        if (entry.second->GetID() == session->GetID())
             return;
     const uint16_t id = g_oWindowSystem->CreateId();
     if (id == YWS_ID_NONE)
@@ -675,7 +676,18 @@ void YSAGradebookWindow::AddDateColumn(const YSA_DATE_ITEM& item)
         column = g_oWindowSystem->CreateId();
         if (column == YWS_ID_NONE)
             return;
-        grid.AddColumn(column, _DateText(item.date).c_str(), 160, 1, 1, nullptr);
+        // Before the first later day: a day made after the build keeps the order.
+        bool inserted = false;
+        for (int32_t index = 0; index < grid.GetColumnCount() && !inserted; ++index)
+        {
+            const auto listed = m_dateByColumn.find(grid.GetColumnIdAt(index));
+            if (listed == m_dateByColumn.end() || CompareDays(listed->second, item.date) <= 0)
+                continue;
+            grid.InsertColumn(index, column, _DateText(item.date).c_str(), 160, 1, 1, nullptr);
+            inserted = true;
+        }
+        if (!inserted)
+            grid.AddColumn(column, _DateText(item.date).c_str(), 160, 1, 1, nullptr);
         m_dateByColumn[column] = item.date;
     }
     FillDateColumn(item);

@@ -505,6 +505,11 @@ private:
     void _CellsChanged();
     // What waited for the cell editor, shown now that it is closed.
     void _ShowPendingChanges();
+    // A session made in the shown class: its day, column and list entry in
+    // place; false when the view must be built instead.
+    bool _AddCreatedSession(YVMClass* owner, YVMSession* session, int32_t level);
+    // A session made or deleted (class events 5 and 6).
+    void _OnSessionListEvent(uint32_t code, YVMSession* session, YVMClass* current, int32_t level);
     // The edited row and the totals after the teacher's own write.
     void _ShowOwnEdit(YVMStudent* student);
     // A session's scores, or its questions, changed: the cells that show them.

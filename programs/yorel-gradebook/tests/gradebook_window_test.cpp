@@ -1990,6 +1990,12 @@ TEST_F(GradebookWindowTest, ScoreAndQuestionChangesAndOwnEditsRewriteCellsWithou
         << YDKToUTF8(score().c_str()) << " against "
         << YDKToUTF8(modelScore().c_str());
     EXPECT_TRUE(inPlaceAsABuild());
+    // A question's weight moves the class's score too.
+    const std::wstring weighed = score();
+    ASSERT_TRUE(f.choice->SetWeight(6.0f));
+    EXPECT_TRUE(Settles([&] { return score() != weighed; })) << YDKToUTF8(weighed.c_str());
+    EXPECT_EQ(score(), modelScore());
+    EXPECT_TRUE(inPlaceAsABuild());
 
     // The class view: the session's weight and points.
     m_pWindow->SelectView(f.owner, nullptr, nullptr, true, false);
@@ -1998,6 +2004,16 @@ TEST_F(GradebookWindowTest, ScoreAndQuestionChangesAndOwnEditsRewriteCellsWithou
     ASSERT_TRUE(f.session->SetWeight(3));
     ASSERT_TRUE(quiz->SetPoints(30));
     ASSERT_TRUE(sync());
+    EXPECT_TRUE(inPlaceAsABuild());
+    // A session of an earlier day, made elsewhere: its column comes first.
+    const YOS_SYSTEM_TIME earlier = gradebooktest::FixtureDay(1, 9);
+    YDKPtr<YVMSession> early;
+    ASSERT_TRUE(f.owner->CreateSession(L"Early", 0, earlier, &early));
+    ASSERT_TRUE(early->SetPoints(10));
+    ASSERT_TRUE(early->SetType(YVM_SESSION_HOMEWORK));
+    ASSERT_TRUE(sync());
+    ASSERT_NE(m_pWindow->GetDateColumn(earlier), YWS_ID_NONE);
+    EXPECT_LT(grid.GetColumnIndex(m_pWindow->GetDateColumn(earlier)), grid.GetColumnIndex(m_pWindow->GetDateColumn(day)));
     EXPECT_TRUE(inPlaceAsABuild());
 
     // The day view: points move the session column, its total and the average.
@@ -2011,6 +2027,16 @@ TEST_F(GradebookWindowTest, ScoreAndQuestionChangesAndOwnEditsRewriteCellsWithou
     ASSERT_TRUE(f.session->SetWeight(2));
     ASSERT_TRUE(sync());
     EXPECT_NE(SummaryOf(grid, m_pWindow->GetSessionColumn(quiz)), quizTotal);
+    EXPECT_TRUE(inPlaceAsABuild());
+    // A session of the day made elsewhere gets its column in time order; one
+    // of another day gets none here.
+    YDKPtr<YVMSession> late, other;
+    ASSERT_TRUE(f.owner->CreateSession(L"Late", 0, gradebooktest::FixtureDay(2, 15), &late));
+    ASSERT_TRUE(f.owner->CreateSession(L"Other", 0, gradebooktest::FixtureDay(3, 9), &other));
+    ASSERT_TRUE(sync());
+    ASSERT_NE(m_pWindow->GetSessionColumn(late), YWS_ID_NONE);
+    EXPECT_EQ(grid.GetColumnIndex(m_pWindow->GetSessionColumn(late)), grid.GetColumnCount() - 1);
+    EXPECT_EQ(m_pWindow->GetSessionColumn(other), YWS_ID_NONE);
     EXPECT_TRUE(inPlaceAsABuild());
     // The teacher's own score: the row and the totals, no build.
     m_pWindow->OnCellEdited(gridWindow->GetWindow(), m_pWindow->GetStudentRow(f.ida), test, L"12.5");
@@ -2046,6 +2072,15 @@ TEST_F(GradebookWindowTest, ScoreAndQuestionChangesAndOwnEditsRewriteCellsWithou
     EXPECT_EQ(CellOf(grid, idaRow, test), L"3.0");
     EXPECT_EQ(CellOf(grid, janRow, test), L"9.0");
     EXPECT_TRUE(inPlaceAsABuild());
+
+    // Deleted elsewhere: the day's view is built without it (a deletion
+    // names only the session, which no longer knows its class).
+    ASSERT_TRUE(f.owner->DeleteSession(late));
+    ASSERT_TRUE(sync());
+    EXPECT_EQ(m_pWindow->GetViewLevel(), 3);
+    EXPECT_EQ(m_pWindow->GetSessionColumn(late), YWS_ID_NONE);
+    EXPECT_NE(m_pWindow->GetSessionColumn(quiz), YWS_ID_NONE);
+    builds = m_pWindow->GetViewBuildCount();
 
     // The session view: a question's weight, its answers (the column keeps
     // its place, header and selection), a question made and one deleted.
