@@ -5,7 +5,8 @@
 // taps them on the bar, which then drives the X pointer (with the driving
 // acceleration). A tray killed while it drives gives the pointer values back
 // at its next start. The settings word opens the "Interactive" page, and a
-// pen on the calibrated bar draws in the notebook.
+// pen on the calibrated bar draws in the notebook. With the screen split
+// into two RandR monitors, Return takes the targets to the other one.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -23,6 +24,7 @@
 #include "SimBusTray.h"
 // Last: its macros would clash with the names above.
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace
 {
@@ -90,6 +92,63 @@ public:
         XChangePointerControl(m_display, True, True, acceleration, 1, threshold);
         XSync(m_display, False);
     }
+    // Two monitors side by side, each half the screen, as the server's RandR
+    // monitors (what GDK reads): the left one, primary, takes the server's
+    // one output, so the output's own monitor of the whole screen goes.
+    bool SplitIntoTwoMonitors() const
+    {
+        int count = 0;
+        XRRMonitorInfo* monitors = XRRGetMonitors(m_display, DefaultRootWindow(m_display), False, &count);
+        if (monitors == nullptr || count != 1)
+        {
+            if (monitors != nullptr)
+                XRRFreeMonitors(monitors);
+            return false;
+        }
+        const int half = Width() / 2;
+        XRRMonitorInfo* left = XRRAllocateMonitor(m_display, monitors[0].noutput);
+        for (int i = 0; i < monitors[0].noutput; ++i)
+            left->outputs[i] = monitors[0].outputs[i];
+        XRRMonitorInfo* right = XRRAllocateMonitor(m_display, 0);
+        int at = 0;
+        for (XRRMonitorInfo* monitor : {left, right})
+        {
+            monitor->name = XInternAtom(m_display, at == 0 ? "yorel-left" : "yorel-right", False);
+            monitor->primary = at == 0;
+            monitor->x = at;
+            monitor->y = 0;
+            monitor->width = half;
+            monitor->height = Height();
+            monitor->mwidth = monitors[0].mwidth / 2;
+            monitor->mheight = monitors[0].mheight;
+            XRRSetMonitor(m_display, DefaultRootWindow(m_display), monitor);
+            XRRFreeMonitors(monitor);
+            at += half;
+        }
+        XRRFreeMonitors(monitors);
+        XSync(m_display, False);
+        return MonitorCount() == 2;
+    }
+    void MovePointer(int x, int y) const
+    {
+        XWarpPointer(m_display, None, DefaultRootWindow(m_display), 0, 0, 0, 0, x, y);
+        XSync(m_display, False);
+    }
+    // The server's own monitor again, for the next test.
+    void JoinMonitors() const
+    {
+        for (const char* name : {"yorel-left", "yorel-right"})
+            XRRDeleteMonitor(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, name, False));
+        XSync(m_display, False);
+    }
+    int MonitorCount() const
+    {
+        int count = 0;
+        XRRMonitorInfo* monitors = XRRGetMonitors(m_display, DefaultRootWindow(m_display), False, &count);
+        if (monitors != nullptr)
+            XRRFreeMonitors(monitors);
+        return count;
+    }
 
 private:
     Display* m_display;
@@ -153,22 +212,28 @@ protected:
                 return false;
         return !client.WaitLine("notify 1 1", mark, kDeadline).empty();
     }
-    // Waits until the screen around the point holds a drawn target: more
-    // than the background's one colour.
-    static bool TargetShownAt(int x, int y)
+    // The colours of the screen around the point; 0 when unread.
+    static int ColoursAt(int x, int y)
     {
         const std::string crop = "40x40+" + std::to_string(std::max(x - 20, 0)) + "+" + std::to_string(std::max(y - 20, 0));
-        return yoreltest::WaitFor(
-            [&] {
-                FILE* pipe = ::popen(("import -window root -crop " + crop + " -format '%k' info: 2>/dev/null").c_str(), "r");
-                if (pipe == nullptr)
-                    return false;
-                char text[32] = {};
-                const bool read = std::fgets(text, sizeof(text), pipe) != nullptr;
-                ::pclose(pipe);
-                return read && std::atoi(text) > 2;
-            },
-            kDeadline);
+        FILE* pipe = ::popen(("import -window root -crop " + crop + " -format '%k' info: 2>/dev/null").c_str(), "r");
+        if (pipe == nullptr)
+            return 0;
+        char text[32] = {};
+        const bool read = std::fgets(text, sizeof(text), pipe) != nullptr;
+        ::pclose(pipe);
+        return read ? std::atoi(text) : 0;
+    }
+    // Waits until the screen around the point holds a drawn target: more
+    // than the background's one colour (or the bare root's two).
+    static bool TargetShownAt(int x, int y)
+    {
+        return yoreltest::WaitFor([&] { return ColoursAt(x, y) > 2; }, kDeadline);
+    }
+    static bool TargetGoneFrom(int x, int y)
+    {
+        return yoreltest::WaitFor([&] { const int colours = ColoursAt(x, y); return colours > 0 && colours <= 2; },
+                                  kDeadline);
     }
     static bool Shoot(const std::string& name)
     {
@@ -374,5 +439,68 @@ TEST_F(TrayInteractive, AStrokeOnTheCalibratedBarDrawsInTheNotebookAndIsSaved)
     const int count = std::atoi(page.c_str() + page.find(' ', points) + 1);
     EXPECT_GE(count, 15) << page;
     EXPECT_LE(count, 40) << page;
+}
+
+// A person with two monitors: Return takes the targets to the other one and
+// back, and the bar calibrated on the second monitor drives the pointer
+// there. The monitors are the X server's own (RandR), as GDK reads them.
+TEST_F(TrayInteractive, ReturnTakesTheTargetsToTheOtherMonitorWhereTheBarIsThenCalibrated)
+{
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(m_screen.SplitIntoTwoMonitors());
+    struct Join
+    {
+        const Screen& screen;
+        ~Join() { screen.JoinMonitors(); }
+    } join{m_screen};
+    const int half = m_screen.Width() / 2;
+    // No monitor chosen yet: the targets open where the pointer is.
+    m_screen.MovePointer(100, 100);
+    yoreltest::AdoptedPrograms adopted;
+    {
+        ProcessPeer tray(Tray().c_str(), {});
+        ProcessPeer client(INTERACTIVE_PEER, {home});
+        ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
+        ASSERT_TRUE(Calibrate(client));
+        const size_t mark = client.LineCount();
+        // Full screen on the primary monitor, the left one.
+        ASSERT_TRUE(TargetShownAt(kFirstTarget, kFirstTarget));
+        EXPECT_TRUE(TargetGoneFrom(half + kFirstTarget, kFirstTarget)) << "the right monitor is bare";
+
+        // Return: the first target on the right monitor, none left.
+        ASSERT_EQ(std::system("xdotool key --clearmodifiers Return"), 0);
+        ASSERT_TRUE(TargetShownAt(half + kFirstTarget, kFirstTarget));
+        EXPECT_TRUE(TargetGoneFrom(kFirstTarget, kFirstTarget)) << "the window left the primary monitor";
+        EXPECT_TRUE(Shoot("tray_calibration_second_monitor.png"));
+        // Again: back on the left one, and once more to the right.
+        ASSERT_EQ(std::system("xdotool key --clearmodifiers Return"), 0);
+        ASSERT_TRUE(TargetShownAt(kFirstTarget, kFirstTarget));
+        EXPECT_TRUE(TargetGoneFrom(half + kFirstTarget, kFirstTarget));
+        ASSERT_EQ(std::system("xdotool key --clearmodifiers Return"), 0);
+        ASSERT_TRUE(TargetShownAt(half + kFirstTarget, kFirstTarget));
+        EXPECT_EQ(client.CountLines("notify 1 2", mark), 0u) << "Return does not cancel";
+
+        // The nine targets of the right monitor, tapped on the bar.
+        for (auto [x, y] : Targets(half, m_screen.Height()))
+        {
+            x += half;
+            ASSERT_TRUE(TargetShownAt(x, y)) << x << "," << y;
+            ASSERT_TRUE(Play(Tap(x, y)));
+        }
+        ASSERT_FALSE(client.WaitLine("notify 1 1", mark, kDeadline).empty()) << "the calibration completed";
+        // A pen held on the right monitor lands where it is.
+        const std::pair<int, int> points[] = {{half + 100, 100}, {half + 300, 500}, {m_screen.Width() - 20, 740}};
+        for (const auto& [x, y] : points)
+        {
+            ASSERT_TRUE(Play(Hold(x, y)));
+            EXPECT_TRUE(PointerAt(x, y)) << x << "," << y << " gave " << m_screen.Pointer().first << ","
+                                         << m_screen.Pointer().second;
+            ASSERT_TRUE(Play({"4 up"}));
+        }
+        EXPECT_EQ(client.Quit(), 0);
+        ShutDown(tray);
+    }
+    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
 }
 } // namespace
