@@ -6,10 +6,14 @@
 // acceleration). A tray killed while it drives gives the pointer values back
 // at its next start. The settings word opens the "Interactive" page, and a
 // pen on the calibrated bar draws in the notebook. With the screen split
-// into two RandR monitors, Return takes the targets to the other one.
+// into two RandR monitors, Return takes the targets to the other one. A
+// board the tray replays (the capture tests' replay plug-in) calibrates as
+// the bar does.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -497,6 +501,88 @@ TEST_F(TrayInteractive, ReturnTakesTheTargetsToTheOtherMonitorWhereTheBarIsThenC
             EXPECT_TRUE(PointerAt(x, y)) << x << "," << y << " gave " << m_screen.Pointer().first << ","
                                          << m_screen.Pointer().second;
             ASSERT_TRUE(Play({"4 up"}));
+        }
+        EXPECT_EQ(client.Quit(), 0);
+        ShutDown(tray);
+    }
+    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
+}
+
+// A plain board of the capture tests (product 3, 1000 x 500 units, one pen)
+// made and replayed in the tray by the replay plug-in, with no bar plugged:
+// its nine taps calibrate, and its pen then lands where it is.
+TEST_F(TrayInteractive, AReplayedBoardCalibratesInTheTrayAndItsPenLandsWhereItIs)
+{
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    const std::string boards = std::string(home) + "/boards";
+    ASSERT_EQ(0, ::mkdir(boards.c_str(), 0700));
+    ::setenv("REPLAY_BOARD_DIR", boards.c_str(), 1);
+    struct Unset
+    {
+        ~Unset() { ::unsetenv("REPLAY_BOARD_DIR"); }
+    } unset;
+    ASSERT_EQ(0, ::symlink(REPLAY_BOARD_PLUGIN, (m_installation.Dir() + "/system/capture_replay_board.so").c_str()));
+    PlugBar(false);
+    // The plug-in's answer to a command, one line each.
+    const auto ask = [&](const std::string& command) {
+        const auto answers = [&] {
+            std::vector<std::string> lines;
+            std::ifstream file(boards + "/answers");
+            for (std::string line; std::getline(file, line);)
+                lines.push_back(line);
+            return lines;
+        };
+        const size_t count = answers().size();
+        std::ofstream(boards + "/commands", std::ios::app) << command << "\n";
+        std::string answer;
+        yoreltest::WaitFor(
+            [&] {
+                const std::vector<std::string> lines = answers();
+                if (lines.size() <= count)
+                    return false;
+                answer = lines[count];
+                return true;
+            },
+            kDeadline);
+        return answer;
+    };
+    // Screen pixels to board units: 1024 x 768 onto 921.6 x 460.8.
+    const auto unit = [](int x, int y) { return std::to_string(x * 0.9) + " " + std::to_string(y * 0.6); };
+    // The board's pen (0) with its tip pressed (buttons 2).
+    const auto press = [&](int x, int y, int samples, bool lift) {
+        std::string strokes = "down " + unit(x, y) + " 0 2;";
+        for (int i = 0; i < samples; ++i)
+            strokes += "move " + unit(x, y) + " 0 2;";
+        if (lift)
+            strokes += "up " + unit(x, y) + ";";
+        return ask("play 21 " + strokes) == "played 21";
+    };
+    yoreltest::AdoptedPrograms adopted;
+    {
+        ProcessPeer tray(Tray().c_str(), {});
+        ProcessPeer client(INTERACTIVE_PEER, {home});
+        ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
+        ASSERT_EQ(ask("board 3 21 0"), "board 21");
+        ASSERT_TRUE(Calibrate(client));
+        const size_t mark = client.LineCount();
+        for (const auto& [x, y] : Targets(m_screen.Width(), m_screen.Height()))
+        {
+            ASSERT_TRUE(TargetShownAt(x, y)) << x << "," << y;
+            ASSERT_TRUE(press(x, y, 6, true)) << x << "," << y;
+        }
+        ASSERT_FALSE(client.WaitLine("notify 1 1", mark, kDeadline).empty()) << "the calibration completed";
+        // The pen held down on the board: the pointer where it is, the left
+        // button held; lifted, the button goes.
+        const std::pair<int, int> points[] = {{600, 200}, {100, 650}, {512, 384}};
+        for (const auto& [x, y] : points)
+        {
+            ASSERT_TRUE(press(x, y, 2, false));
+            EXPECT_TRUE(PointerAt(x, y)) << x << "," << y << " gave " << m_screen.Pointer().first << ","
+                                         << m_screen.Pointer().second;
+            EXPECT_TRUE(yoreltest::WaitFor([&] { return m_screen.ButtonHeld(); }, kDeadline));
+            ASSERT_EQ(ask("play 21 up " + unit(x, y) + ";"), "played 21");
+            EXPECT_TRUE(yoreltest::WaitFor([&] { return !m_screen.ButtonHeld(); }, kDeadline));
         }
         EXPECT_EQ(client.Quit(), 0);
         ShutDown(tray);
