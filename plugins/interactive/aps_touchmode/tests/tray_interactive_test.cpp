@@ -25,6 +25,7 @@
 #include <cstdio>
 
 #include "NotebookTestSupport.h"
+#include "ReplayBoardFolder.h"
 #include "SimBusTray.h"
 // Last: its macros would clash with the names above.
 #include <X11/Xlib.h>
@@ -524,29 +525,8 @@ TEST_F(TrayInteractive, AReplayedBoardCalibratesInTheTrayAndItsPenLandsWhereItIs
     } unset;
     ASSERT_EQ(0, ::symlink(REPLAY_BOARD_PLUGIN, (m_installation.Dir() + "/system/capture_replay_board.so").c_str()));
     PlugBar(false);
-    // The plug-in's answer to a command, one line each.
-    const auto ask = [&](const std::string& command) {
-        const auto answers = [&] {
-            std::vector<std::string> lines;
-            std::ifstream file(boards + "/answers");
-            for (std::string line; std::getline(file, line);)
-                lines.push_back(line);
-            return lines;
-        };
-        const size_t count = answers().size();
-        std::ofstream(boards + "/commands", std::ios::app) << command << "\n";
-        std::string answer;
-        yoreltest::WaitFor(
-            [&] {
-                const std::vector<std::string> lines = answers();
-                if (lines.size() <= count)
-                    return false;
-                answer = lines[count];
-                return true;
-            },
-            kDeadline);
-        return answer;
-    };
+    const capturetest::ReplayBoardFolder replay(boards);
+    const auto ask = [&](const std::string& command) { return replay.Ask(command, kDeadline); };
     // Screen pixels to board units: 1024 x 768 onto 921.6 x 460.8.
     const auto unit = [](int x, int y) { return std::to_string(x * 0.9) + " " + std::to_string(y * 0.6); };
     // The board's pen (0) with its tip pressed (buttons 2).
