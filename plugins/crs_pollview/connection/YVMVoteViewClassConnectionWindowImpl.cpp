@@ -5,6 +5,7 @@
 #include "YDKEventManager.h"
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
+#include "YDKRegistryKey.h"
 #include "YDKServices.h"
 #include "YDKString.h"
 #include "YNDNetworkDeviceManager.h"
@@ -60,6 +61,10 @@ public:
         return !net.IsNull() && net->GetHostName(&name) ? StringText(name) : std::wstring();
     }
     std::vector<std::wstring> Addresses() override
+    {
+        return YVMReachableAddresses(BindAddress(), LocalAddresses());
+    }
+    std::vector<std::wstring> LocalAddresses()
     {
         std::vector<std::wstring> out;
         YDKPtr<YNSNetworkServices> net = Net();
@@ -152,6 +157,14 @@ public:
     }
 
 private:
+    // The classroom server's own setting, read where the server reads it.
+    static std::wstring BindAddress()
+    {
+        YDKRegistryKey settings(YOS_REGISTRY_GLOBAL, YOS_REGISTRY_ROOT_SYSTEM, L"YND", false);
+        YDKPtr<YOSString> address;
+        return !settings.IsNull() && settings.GetString(L"BindAddress", &address) ? StringText(address)
+                                                                                    : std::wstring();
+    }
     // Asked each time: the classroom server comes and goes with its module.
     static YDKPtr<YNDNetworkDeviceManager> Server()
     {

@@ -49,6 +49,34 @@ TEST(ConnectionText, QRTextFollowsServiceLayoutAndCodeRule)
                                                                                      each.info.accessCode.end());
 }
 
+TEST(ConnectionText, OnlyAddressesTheServerListensOnAreOffered)
+{
+    const std::vector<std::wstring> local = {L"192.168.1.20", L"10.0.0.5"};
+    struct Case
+    {
+        const wchar_t* bind;
+        std::vector<std::wstring> shown;
+    } cases[] = {
+        {L"", local},
+        {L"  ", local},
+        {L"0.0.0.0", local},
+        {L"::", local},
+        {L"127.0.0.1", {L"127.0.0.1"}},
+        {L" 10.0.0.5 ", {L"10.0.0.5"}},
+        // An address that is not the computer's is still the only one served.
+        {L"172.16.0.9", {L"172.16.0.9"}},
+        {L"::1", {}},
+        {L"fe80::1", {}},
+        {L"localhost", {}},
+        {L"10.0.0.256", {}},
+        {L"10.0.0.5,127.0.0.1", {}},
+        {L"1\u00b2.0.0.1", {}},
+    };
+    for (const Case& each : cases)
+        EXPECT_EQ(YVMReachableAddresses(each.bind, local), each.shown)
+            << std::string(each.bind, each.bind + std::wcslen(each.bind));
+}
+
 TEST(ConnectionText, WebIDsScalesAndEnlargement)
 {
     const std::pair<std::wstring, std::wstring> ids[] = {{L"123456", L"123-456"}, {L"1234567", L"123-456-7"},

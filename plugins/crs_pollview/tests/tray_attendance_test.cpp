@@ -114,13 +114,20 @@ TEST(VoteViewSystemProgram, TheAttendanceWordShowsTheClassWindowAndTheSettingsWo
                     return code.rfind("yorel://", 0) == 0;
                 },
                 std::chrono::seconds(30));
-            // The classroom server runs in the system program: the code
-            // carries the computer's addresses, the server's port and the
-            // class's code.
+            // The classroom server runs in the system program, kept on
+            // 127.0.0.1: the code carries that address (not the computer's
+            // others, which it does not listen on), the port it took for the
+            // setting 0 and the class's code; the start line names that port.
             std::smatch parts;
-            ASSERT_TRUE(std::regex_match(code, parts, std::regex("yorel://[0-9a-fA-F.:,]+:([0-9]+):[0-9]+\n?"))) << code;
+            ASSERT_TRUE(std::regex_match(code, parts, std::regex("yorel://127\\.0\\.0\\.1:([0-9]+):[0-9]+\n?"))) << code;
             port = parts[1].str();
+            EXPECT_NE(port, "0");
             EXPECT_TRUE(Listens(std::stoi(port))) << port;
+            EXPECT_TRUE(traytest::AnyContains(mark.Texts(YOS_LOG_STATUS),
+                                              "Successfully started yorel mobile network service on port " + port))
+                << port;
+            EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_STATUS),
+                                               "Successfully started yorel mobile network service on port 0"));
             // A click into the list, then Escape, as a person does it, hides
             // the window again.
             servicetest::CommandOutput("xdotool mousemove " + std::to_string(x + width / 4) + " " +
@@ -140,19 +147,25 @@ TEST(VoteViewSystemProgram, TheAttendanceWordShowsTheClassWindowAndTheSettingsWo
             // page: a click on it shows the teacher's code of the class.
             std::sscanf(servicetest::CommandOutput("xdotool getwindowgeometry --shell " + settings).c_str(),
                         "WINDOW=%*d\nX=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &x, &y, &width, &height);
-            servicetest::CommandOutput("xdotool mousemove " + std::to_string(x + 100) + " " + std::to_string(y + 135) +
-                                       " click 1 2>/dev/null");
+            // Which pages come before it depends on the plug-ins staged:
+            // the rows are tried from the top, 36 pixels apart.
             std::string teacherCode;
-            yoreltest::WaitFor(
-                [&] {
-                    if (!traytest::KeepScreenshot("mobile_devices_page_in_system_program.png"))
-                        return false;
-                    teacherCode = servicetest::CommandOutput("zbarimg --quiet --raw '" + std::string(TRAY_SCREENSHOTS) +
-                                                             "/mobile_devices_page_in_system_program.png' 2>/dev/null");
-                    return teacherCode.find(":" + port + ":") != std::string::npos;
-                },
-                std::chrono::seconds(30));
-            EXPECT_NE(teacherCode.find(":" + port + ":"), std::string::npos)
+            for (int row = 0; row < 6 && teacherCode.rfind("yorel://127.0.0.1:" + port + ":", 0) != 0; ++row)
+            {
+                servicetest::CommandOutput("xdotool mousemove " + std::to_string(x + 100) + " " +
+                                           std::to_string(y + 27 + 36 * row) + " click 1 2>/dev/null");
+                yoreltest::WaitFor(
+                    [&] {
+                        if (!traytest::KeepScreenshot("mobile_devices_page_in_system_program.png"))
+                            return false;
+                        teacherCode = servicetest::CommandOutput(
+                            "zbarimg --quiet --raw '" + std::string(TRAY_SCREENSHOTS) +
+                            "/mobile_devices_page_in_system_program.png' 2>/dev/null");
+                        return teacherCode.rfind("yorel://127.0.0.1:" + port + ":", 0) == 0;
+                    },
+                    std::chrono::seconds(10));
+            }
+            EXPECT_EQ(teacherCode.rfind("yorel://127.0.0.1:" + port + ":", 0), 0u)
                 << "no code on the Mobile devices page: " << teacherCode;
         }
         EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_ERROR), "has no page 'PROPERTY_VOTE_SETTINGS_WINDOW'"));
