@@ -51,6 +51,21 @@ bool Listens(int port)
     return connected;
 }
 
+// The peer's answer after the command, or empty.
+std::string Ask(ProcessPeer& peer, const std::string& command, const std::string& answer)
+{
+    const size_t from = peer.LineCount();
+    peer.Command(command);
+    return peer.WaitLine(answer, from, std::chrono::seconds(120));
+}
+
+// The text after the answer's word.
+std::string Value(const std::string& line)
+{
+    const size_t blank = line.find(' ');
+    return blank == std::string::npos ? std::string() : line.substr(blank + 1);
+}
+
 // Launches the program by its name with the word, as the vote toolbar does;
 // false when there is no such program.
 bool Launch(YOSApplicationManager* applications, const wchar_t* name, const wchar_t* word)
@@ -128,6 +143,35 @@ TEST(VoteViewSystemProgram, TheAttendanceWordShowsTheClassWindowAndTheSettingsWo
                 << port;
             EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_STATUS),
                                                "Successfully started yorel mobile network service on port 0"));
+            {
+                // Another program of the desktop (the notebook's toolbar after
+                // its class question) starts a class of its own: the open
+                // window follows it, its panel carrying that class's code.
+                ProcessPeer notebook(VOTE_PEER, {});
+                ASSERT_EQ(notebook.WaitLine("ready", 0, std::chrono::seconds(120)), "ready");
+                const std::string made = Ask(notebook, "create-class Biology", "class ");
+                ASSERT_FALSE(made.empty());
+                const std::string id = Value(made);
+                const std::string student = Value(Ask(notebook, "create-student Ann Lee", "student "));
+                ASSERT_FALSE(student.empty());
+                ASSERT_EQ(Ask(notebook, "add-member " + id + " " + student, "done"), "done");
+                ASSERT_EQ(Ask(notebook, "activate " + id, "done"), "done");
+                const std::string active = Ask(notebook, "active", "active ");
+                ASSERT_EQ(active.rfind("active " + id + " ", 0), 0u) << active;
+                const std::string classCode = active.substr(std::string("active " + id + " ").size());
+                const std::string expected = "yorel://127.0.0.1:" + port + ":" + classCode;
+                EXPECT_TRUE(yoreltest::WaitFor(
+                    [&] {
+                        if (!traytest::KeepScreenshot("class_from_another_program.png"))
+                            return false;
+                        code = servicetest::CommandOutput("zbarimg --quiet --raw '" + std::string(TRAY_SCREENSHOTS) +
+                                                          "/class_from_another_program.png' 2>/dev/null");
+                        return code == expected || code == expected + "\n";
+                    },
+                    std::chrono::seconds(60)))
+                    << code << " against " << expected;
+                EXPECT_EQ(notebook.Quit(), 0);
+            }
             // A click into the list, then Escape, as a person does it, hides
             // the window again.
             servicetest::CommandOutput("xdotool mousemove " + std::to_string(x + width / 4) + " " +
