@@ -280,6 +280,87 @@ TEST_F(StudentTiles, TheSelectionDialogPutsTheAnonymousClassFirstAndOkWaitsForAR
     EXPECT_EQ(dialog.GetHeldIdCount(), 0u);
 }
 
+// Runs `during` once on the class question's dialog when it shows.
+void WhenSelectShown(std::function<void(YVMSelectClassDlg&)>* during)
+{
+    g_idle_add_full(G_PRIORITY_LOW,
+                    [](gpointer data) -> gboolean {
+                        YVMSelectClassDlg* running = YVMSelectClassDlg::Running();
+                        if (running == nullptr || running->GetList() == nullptr || running->GetOkButton() == nullptr ||
+                            !running->GetDialog()->IsVisible())
+                            return TRUE;
+                        (*static_cast<std::function<void(YVMSelectClassDlg&)>*>(data))(*running);
+                        return FALSE;
+                    },
+                    during, nullptr);
+}
+
+// Selects the row of that name as the teacher does and answers OK.
+void ChooseRow(YVMSelectClassDlg& dialog, const std::wstring& name)
+{
+    YWSWindow* list = dialog.GetList();
+    for (uint32_t i = 0; i < list->GetItemCount(); ++i)
+    {
+        YDKPtr<YOSString> text;
+        list->GetItemText(list->GetItemIdAt(i), &text);
+        if (!text.IsNull() && text->GetBuffer() == name)
+            list->SetSelection(list->GetItemIdAt(i));
+    }
+    dialog.OnWindowListSelectionChanged(list);
+    ASSERT_TRUE(dialog.GetOkButton()->IsEnabled());
+    dialog.OnWindowCommand(dialog.GetDialog(), 1);
+}
+
+// A poll started outside the bus host with no class in the room asks which
+// class it is; the session is made in the chosen class, which becomes the
+// active one; a cancelled question starts no poll.
+TEST_F(StudentTiles, APollStartedWithoutAClassAsksWhichClassAndRunsInIt)
+{
+    const std::wstring bio = Unique(L"Biology"), art = Unique(L"Art");
+    YDKPtr<YVMClass> bioClass = MakeClass(bio.c_str(), {{L"Ann", L"Lee"}});
+    YDKPtr<YVMClass> artClass = MakeClass(art.c_str(), {{L"Bob", L"Ray"}});
+    Activate(nullptr);
+    const bool wasHost = g_bMessageBusHost;
+    g_bMessageBusHost = false;
+    YDKPtr<YVMVoteViewManagerImpl> manager;
+    manager.Attach(new YVMVoteViewManagerImpl(nullptr));
+
+    int asked = 0;
+    std::function<void(YVMSelectClassDlg&)> cancel = [&](YVMSelectClassDlg& d) {
+        ++asked;
+        d.OnWindowCommand(d.GetDialog(), 2);
+    };
+    WhenSelectShown(&cancel);
+    EXPECT_FALSE(manager->StartSession(YVM_SESSION_TEST));
+    EXPECT_EQ(asked, 1);
+    YDKPtr<YVMSession> session;
+    EXPECT_FALSE(manager->GetSession(&session));
+
+    std::function<void(YVMSelectClassDlg&)> choose = [&](YVMSelectClassDlg& d) {
+        ++asked;
+        ChooseRow(d, bio);
+    };
+    WhenSelectShown(&choose);
+    ASSERT_TRUE(manager->StartSession(YVM_SESSION_TEST));
+    EXPECT_EQ(asked, 2);
+    ASSERT_TRUE(manager->GetSession(&session));
+    YDKPtr<YVMClass> owner;
+    ASSERT_TRUE(session->GetClass(&owner));
+    EXPECT_EQ(owner->GetID(), bioClass->GetID());
+    YDKPtr<YVMClass> active;
+    ASSERT_TRUE(VoteModel()->GetActiveClass(&active));
+    EXPECT_EQ(active->GetID(), bioClass->GetID());
+    // The next poll of the lesson asks nothing.
+    manager->EndSession();
+    session.Release();
+    ASSERT_TRUE(manager->StartSession(YVM_SESSION_TEST));
+    EXPECT_EQ(asked, 2);
+    manager->EndSession();
+    manager.Release();
+    Activate(nullptr);
+    g_bMessageBusHost = wasHost;
+}
+
 // Outside the bus host a manager that needs a class asks the teacher: the
 // dialog lists the classes with students, a click on OK starts the chosen one.
 TEST_F(StudentTiles, WithoutAnActiveClassTheManagerAsksWhichClassIsInTheRoom)
@@ -360,18 +441,7 @@ TEST_F(StudentTiles, WithoutAnActiveClassTheManagerAsksWhichClassIsInTheRoom)
         ASSERT_NE(under, nullptr);
         yoreltest::Click(under, lx, ly, 1);
     };
-    const auto whenShown = [](std::function<void(YVMSelectClassDlg&)>* during) {
-        g_idle_add_full(G_PRIORITY_LOW,
-                        [](gpointer data) -> gboolean {
-                            YVMSelectClassDlg* running = YVMSelectClassDlg::Running();
-                            if (running == nullptr || running->GetList() == nullptr ||
-                                running->GetOkButton() == nullptr || !running->GetDialog()->IsVisible())
-                                return TRUE;
-                            (*static_cast<std::function<void(YVMSelectClassDlg&)>*>(data))(*running);
-                            return FALSE;
-                        },
-                        during, nullptr);
-    };
+    const auto whenShown = WhenSelectShown;
     whenShown(&answer);
     ASSERT_TRUE(manager->GetActiveClassOrAsk(&got));
     ASSERT_FALSE(got.IsNull());
