@@ -18,6 +18,7 @@
 #include <regex>
 #include <string>
 
+#include "ClientTestSupport.h"
 #include "ProcessPeer.h"
 #include "ServiceTestSupport.h"
 #include "TrayTestSupport.h"
@@ -170,6 +171,43 @@ TEST(VoteViewSystemProgram, TheAttendanceWordShowsTheClassWindowAndTheSettingsWo
                     },
                     std::chrono::seconds(60)))
                     << code << " against " << expected;
+                // A student's device joins with what the code says: the
+                // class is listed and picking Ann claims her.
+                clienttest::MainLoop loop;
+                clienttest::Reports reports;
+                boost::shared_ptr<YMPManagementServiceImpl> device = loop.Invoke([&] {
+                    boost::shared_ptr<YMPManagementService> made;
+                    EXPECT_TRUE(YMPServiceFactory().CreateManagementService(1, made, loop.Dispatcher(), false));
+                    return boost::dynamic_pointer_cast<YMPManagementServiceImpl>(made);
+                });
+                ASSERT_TRUE(device);
+                reports.Watch(*device, loop.Id());
+                std::smatch scanned;
+                ASSERT_TRUE(std::regex_match(code, scanned, std::regex("yorel://([0-9.]+):([0-9]+):([0-9A-Za-z]+)\n?")));
+                ASSERT_TRUE(loop.Invoke([&] {
+                    device->SetDeviceInfo("tray-device", "tray-device", 1, "1");
+                    return device->Connect(scanned[1].str(), scanned[2].str(), false, "", scanned[3].str());
+                }));
+                ASSERT_TRUE(reports.WaitCount(3));
+                EXPECT_EQ(reports.Lines(), (std::vector<std::string>{"status 0 0 0", "role 1", "event 0 0"}));
+                const bool picked = loop.Invoke([&] {
+                    YMPClassroomPtr classroom;
+                    std::vector<YMPStudentPtr> students;
+                    if (!device->GetClassroom(classroom) || !classroom)
+                        return false;
+                    classroom->GetStudents(students);
+                    for (const YMPStudentPtr& each : students)
+                        if (each->SelectWithID(student))
+                            return true;
+                    return false;
+                });
+                EXPECT_TRUE(picked);
+                EXPECT_TRUE(reports.WaitCount(4));
+                EXPECT_EQ(reports.Lines().back(), "event 1 512");
+                yoreltest::WaitFor([] { return false; }, std::chrono::seconds(1));
+                EXPECT_TRUE(traytest::KeepScreenshot("class_device_joined.png"));
+                loop.Invoke([&] { device->Disconnect(); });
+                loop.Invoke([&] { device.reset(); });
                 EXPECT_EQ(notebook.Quit(), 0);
             }
             // A click into the list, then Escape, as a person does it, hides
