@@ -3,7 +3,9 @@
 // screenshot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 #include <cwchar>
 
 #include "MenuTestSupport.h"
@@ -193,6 +195,7 @@ struct Facts
     std::wstring teacherCode = L"t0ps3cret";
     std::wstring classCode = L"12345678";
     std::wstring className = L"Physics";
+    int32_t classId = -1;
     int sets = 0;
     // What the teacher's settings did: "stop 0", "port 1 6001", ...
     std::vector<std::string> calls;
@@ -219,6 +222,11 @@ public:
     {
         *name = m_facts->className;
         return !m_facts->className.empty();
+    }
+    bool ClassId(int32_t* id) override
+    {
+        *id = m_facts->classId;
+        return m_facts->classId >= 0;
     }
     bool ClassCode(std::wstring* code) override
     {
@@ -274,7 +282,7 @@ class ConnectionWindow : public ::testing::Test
 protected:
     static void SetUpTestSuite() { yvmtest::BindResultsArchive(); }
     static void TearDownTestSuite() { yvmtest::UnbindResultsArchive(); }
-    void Open(bool teacher, const char* title)
+    void Open(bool teacher, const char* title, YVMVoteViewManager* manager = nullptr)
     {
         m_title = title;
         const std::wstring wide(m_title.begin(), m_title.end());
@@ -282,7 +290,8 @@ protected:
         m_host->Show(1);
         ASSERT_TRUE(yoreltest::PumpUntil([&] { return yoreltest::TopLevelTitled(m_title) != nullptr; }));
         m_window.Attach(new YVMVoteViewClassConnectionWindowImpl(teacher, m_host,
-                                                                 std::make_unique<FakeSource>(m_facts)));
+                                                                 std::make_unique<FakeSource>(m_facts), nullptr,
+                                                                 manager));
         ASSERT_TRUE(m_window->IsBuilt());
     }
     void TearDown() override
@@ -413,6 +422,57 @@ TEST_F(ConnectionWindow, TheStudentAccessCodeIsTrimmedCheckedAndLimitedToTwenty)
     gtk_button_clicked(GTK_BUTTON(toggle));
     ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_window->IsInformationShown(); }));
     EXPECT_TRUE(gtk_widget_get_visible(entry));
+}
+
+// The active class's code changed elsewhere while the teacher types one:
+// the box gets the held code back at once (another class's change leaves
+// it), and the refresh then takes the new code.
+TEST_F(ConnectionWindow, AnotherProgramsCodeForTheActiveClassPutsTheHeldCodeBackAtOnce)
+{
+    struct Heard final : YVMVoteViewManagerCallback
+    {
+        std::vector<int32_t> ids;
+        void OnClassPasswordChanged(YVMClass* classObject) override { ids.push_back(classObject->GetID()); }
+        bool Has(YVMClass* classObject) const
+        {
+            return std::find(ids.begin(), ids.end(), classObject->GetID()) != ids.end();
+        }
+    } heard;
+    const std::wstring suffix = L" " + std::to_wstring(::getpid());
+    YDKPtr<YVMClass> chemistry = MakeClass((L"Chemistry" + suffix).c_str(), {{L"Ann", L"Lee"}});
+    YDKPtr<YVMClass> other = MakeClass((L"Geology" + suffix).c_str(), {{L"Bob", L"Ray"}});
+    ASSERT_FALSE(chemistry.IsNull());
+    ASSERT_FALSE(other.IsNull());
+    m_facts->classId = chemistry->GetID();
+    YDKPtr<YVMVoteViewManager> manager = NewManager();
+    manager->AddCallback(&heard);
+    Open(false, "Connection callback", manager);
+    GtkWidget* top = GTK_WIDGET(yoreltest::TopLevelTitled(m_title));
+    GtkWidget* entry = yoreltest::FindWidget(top, [](GtkWidget* w) { return GTK_IS_ENTRY(w); });
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return std::string(gtk_entry_get_text(GTK_ENTRY(entry))) == "12345678"; }));
+    gtk_entry_set_text(GTK_ENTRY(entry), "99");
+
+    ASSERT_TRUE(other->SetPassword(L"22222222"));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return heard.Has(other); }));
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "99");
+
+    ASSERT_TRUE(chemistry->SetPassword(L"33333333"));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return heard.Has(chemistry); }));
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "12345678");
+    m_facts->classCode = L"33333333";
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return std::string(gtk_entry_get_text(GTK_ENTRY(entry))) == "33333333"; }));
+    EXPECT_TRUE(yoreltest::PumpUntil(
+        [&] { return m_window->GetQRText() == L"yorel://192.168.1.20,10.0.0.5:59710:33333333"; }));
+    manager->RemoveCallback(&heard);
+    // The window leaves the manager when it goes.
+    m_window.Release();
+    ASSERT_TRUE(chemistry->SetPassword(L"44444444"));
+    heard.ids.clear();
+    manager->AddCallback(&heard);
+    ASSERT_TRUE(chemistry->SetPassword(L"55555555"));
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return heard.Has(chemistry); }));
+    manager->RemoveCallback(&heard);
 }
 
 TEST_F(ConnectionWindow, TheTeacherCodeCarriesThePasswordAndTheTeacherMark)
