@@ -18,6 +18,9 @@
 #include "YVMVoteViewQRCodeDialog.h"
 #include "YVMWebIDAnswer.h"
 #include "YVMWebIDRequester.h"
+#include "WebClientTestSupport.h"
+#include "YNSNetworkIOModule.h"
+#include "ProcessPeer.h"
 
 namespace
 {
@@ -889,6 +892,70 @@ YVMWebIDFacts ClassFacts()
     facts.tcpPort = 59710;
     facts.accessCode = L"12345678";
     return facts;
+}
+
+// The requester through the real HTTP client to a loopback HTTPS service
+// whose certificate the test's CA signed: with the system's trust alone the
+// handshake fails and nothing is sent; a client trusting that CA (the test's
+// own trust store, the product's checks unchanged) posts the body and shows
+// the answer's id.
+TEST(WebIDTransport, TheRealClientPostsOnlyToACertificateItTrusts)
+{
+    YNSRegisterNetworkEventType();
+    const nettest::TestCertificates files = nettest::MakeTestCertificates();
+    yoreltest::ProcessPeer service(PYTHON3, {WEB_ID_SERVICE, files.serverCert, files.serverKey, "200",
+                                             "{\"webID\":\"123456\"}"});
+    const std::string portLine = service.WaitLine("port ");
+    ASSERT_FALSE(portLine.empty()) << "the web service did not start";
+    const std::wstring base = L"https://127.0.0.1:" + std::wstring(portLine.begin() + 5, portLine.end());
+    YDKPtr<YNSNetworkIOFactory> factory;
+    factory.Attach(new YNSNetworkIOFactoryImpl());
+    const auto answered = [](YVMWebIDRequester& requester) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (requester.IsOutstanding() && std::chrono::steady_clock::now() < giveUp)
+        {
+            yoreltest::PumpFor(std::chrono::milliseconds(100));
+            requester.Tick();
+        }
+        return !requester.IsOutstanding();
+    };
+    const auto trusting = [](const std::string& trustFile) {
+        YDKPtr<YNSNetworkClientManagerImpl> manager;
+        // The handshake with Python may wait on a busy machine.
+        manager.Attach(new YNSNetworkClientManagerImpl(trustFile, YNS_LOW_SPEED_TIME, 60));
+        manager->Start();
+        YNSExchangeClientManager(manager);
+        return manager;
+    };
+
+    {
+        YDKPtr<YNSNetworkClientManagerImpl> manager = trusting(std::string());
+        WebLog log;
+        YVMWebIDRequester requester(base, L"c0ffee", YVMMakeWebTransport(factory), log.Sink());
+        ASSERT_TRUE(requester.Request(ClassFacts()));
+        ASSERT_TRUE(answered(requester));
+        EXPECT_TRUE(requester.GetWebID().empty());
+        const std::vector<std::wstring> failures = log.AtLevel(2);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_NE(failures[0].find(L"status=0"), std::wstring::npos);
+        for (const std::string& line : service.Lines())
+            EXPECT_NE(line.rfind("request ", 0), 0u) << line;
+        YNSExchangeClientManager(nullptr);
+        manager->Stop();
+    }
+    {
+        YDKPtr<YNSNetworkClientManagerImpl> manager = trusting(files.caFile);
+        WebLog log;
+        YVMWebIDRequester requester(base + L"/", L"c0ffee", YVMMakeWebTransport(factory), log.Sink());
+        ASSERT_TRUE(requester.Request(ClassFacts()));
+        ASSERT_TRUE(answered(requester));
+        EXPECT_EQ(requester.GetWebID(), L"123-456");
+        EXPECT_TRUE(log.AtLevel(2).empty());
+        EXPECT_EQ(service.WaitLine("request "), "request POST /v1/connections application/json");
+        EXPECT_EQ(service.WaitLine("body "), "body " + YVMWebIDRequestBody(L"c0ffee", ClassFacts()));
+        YNSExchangeClientManager(nullptr);
+        manager->Stop();
+    }
 }
 
 TEST(WebID, TheBodyCarriesTheFactsInTheServicesOrderAndTheWebsocketPort)
