@@ -295,8 +295,8 @@ void WhenSelectShown(std::function<void(YVMSelectClassDlg&)>* during)
                     during, nullptr);
 }
 
-// Selects the row of that name as the teacher does and answers OK.
-void ChooseRow(YVMSelectClassDlg& dialog, const std::wstring& name)
+// Selects the row of that name as the teacher does.
+void SelectRow(YVMSelectClassDlg& dialog, const std::wstring& name)
 {
     YWSWindow* list = dialog.GetList();
     for (uint32_t i = 0; i < list->GetItemCount(); ++i)
@@ -307,6 +307,12 @@ void ChooseRow(YVMSelectClassDlg& dialog, const std::wstring& name)
             list->SetSelection(list->GetItemIdAt(i));
     }
     dialog.OnWindowListSelectionChanged(list);
+}
+
+// Selects the row of that name and answers OK.
+void ChooseRow(YVMSelectClassDlg& dialog, const std::wstring& name)
+{
+    SelectRow(dialog, name);
     ASSERT_TRUE(dialog.GetOkButton()->IsEnabled());
     dialog.OnWindowCommand(dialog.GetDialog(), 1);
 }
@@ -407,15 +413,7 @@ TEST_F(StudentTiles, WithoutAnActiveClassTheManagerAsksWhichClassIsInTheRoom)
     std::vector<std::wstring> rows;
     std::function<void(YVMSelectClassDlg&)> answer = [&](YVMSelectClassDlg& d) {
         rows = Rows(d.GetList());
-        YWSWindow* list = d.GetList();
-        for (uint32_t i = 0; i < list->GetItemCount(); ++i)
-        {
-            YDKPtr<YOSString> text;
-            list->GetItemText(list->GetItemIdAt(i), &text);
-            if (!text.IsNull() && text->GetBuffer() == art)
-                list->SetSelection(list->GetItemIdAt(i));
-        }
-        d.OnWindowListSelectionChanged(list);
+        SelectRow(d, art);
         YWSWindow* ok = d.GetOkButton();
         ASSERT_TRUE(ok->IsEnabled());
         // The modal top-level as it shows on the screen.
