@@ -500,8 +500,45 @@ bool ClickAt(YWSWindow* window, float left, float top, float right, float bottom
     YOSPOINT at{(left + right) / 2, (top + bottom) / 2};
     if (window == nullptr || !g_oWindowSystem->ClientToScreen(window, &at))
         return false;
+
     return yoreltest::Xdotool("mousemove " + std::to_string(int(at.x)) + " " + std::to_string(int(at.y)) +
                               " sleep 0.05 click 1");
+}
+
+// Whether the window system has put the child where the strip laid it out.
+// Until then its screen place is its parent's corner: over the class
+// drop-down, whose popup would then take the next click too.
+bool PlacedOnScreen(YWSWindow* window)
+{
+    YDKPtr<YWSWindow> parent;
+    float x = 0, y = 0;
+    YOSPOINT child{0, 0}, corner{0, 0};
+    if (window == nullptr || !window->GetParent(&parent) || parent.IsNull() || !window->GetPosition(&x, &y) ||
+        !g_oWindowSystem->ClientToScreen(window, &child) || !g_oWindowSystem->ClientToScreen(parent, &corner))
+        return false;
+    return int(child.x - corner.x) == int(x) && int(child.y - corner.y) == int(y);
+}
+
+// A person's click in the middle of the whole client area, once the window
+// is in its place.
+bool ClickWindow(YWSWindow* window)
+{
+    float w = 0, h = 0;
+    return window != nullptr && Pump([&] { return PlacedOnScreen(window); }) && window->GetClientSize(&w, &h) &&
+           ClickAt(window, 0, 0, w, h);
+}
+
+// The screenshot of a top-level by its title.
+void SaveTopLevel(const char* title, const std::string& file)
+{
+    GtkWindow* shell = yoreltest::TopLevelTitled(title);
+    GdkWindow* window = shell != nullptr ? GTK_WIDGET(shell)->window : nullptr;
+    if (window == nullptr)
+        return;
+    gint x = 0, y = 0, w = 0, h = 0;
+    gdk_window_get_origin(window, &x, &y);
+    gdk_drawable_get_size(window, &w, &h);
+    yoreltest::SaveScreen(file, x, y, w, h);
 }
 
 bool ClickTile(YVMVoteViewStudentWindow* dialog, uint32_t id)
@@ -545,8 +582,9 @@ TEST_F(VoteToolbar, TheResponsesWindowListsWhoHasNotAnsweredAndEndsWithTheLastAn
     Activate(group);
     MakeToolbar(25);
     ASSERT_TRUE(Pump([&] { return Details(m_manager)->GetStudentCount() == 4 && Enabled(0, L"BUTTON_POLLING"); }));
-    // Idle: a click on the count opens nothing.
-    m_details->Press(L"WINDOW_RESPONSES");
+    // Idle: a person's click on the count opens nothing.
+    ASSERT_TRUE(ClickWindow(m_details->GetPart(3)));
+    yoreltest::PumpFor(std::chrono::milliseconds(200));
     EXPECT_EQ(m_details->GetOpenWindow(0), nullptr);
 
     m_details->Press(L"BUTTON_POLLING");
@@ -562,6 +600,8 @@ TEST_F(VoteToolbar, TheResponsesWindowListsWhoHasNotAnsweredAndEndsWithTheLastAn
         Script script({[&] {
                            if (!shown())
                                return false;
+                           yoreltest::PumpFor(std::chrono::milliseconds(200));
+                           SaveTopLevel("Responses", "toolbar_responses.png");
                            order = open()->GetScrollWindow()->GetOrder();
                            firstHandset = open()->GetScrollWindow()->GetStudent(IdOf(members[1]))->handsetId;
                            // A click here is no raised question: Alice's flag stays.
@@ -586,7 +626,9 @@ TEST_F(VoteToolbar, TheResponsesWindowListsWhoHasNotAnsweredAndEndsWithTheLastAn
                            Devices()->PostResponse(12, -1, question, 0x1, 4);
                            return true;
                        }});
-        m_details->Press(L"WINDOW_RESPONSES");
+        // The count opens the list on a person's click (the dialog runs
+        // inside the click's handling).
+        ASSERT_TRUE(ClickWindow(m_details->GetPart(3)));
         ASSERT_TRUE(Pump([&] { return script.Done() && m_details->GetOpenWindow(0) == nullptr; }));
     }
     EXPECT_EQ(order, (std::list<uint32_t>{IdOf(members[1]), IdOf(members[0]), IdOf(members[2])}));
@@ -608,7 +650,7 @@ TEST_F(VoteToolbar, TheResponsesWindowListsWhoHasNotAnsweredAndEndsWithTheLastAn
             m_details->Press(L"BUTTON_POLLING");
             return true;
         }});
-        m_details->Press(L"WINDOW_RESPONSES");
+        ASSERT_TRUE(ClickWindow(m_details->GetPart(3)));
         ASSERT_TRUE(Pump([&] { return script.Done() && m_details->GetOpenWindow(0) == nullptr; }));
     }
     EXPECT_EQ(m_details->GetLastDialogResult(), 2u);
@@ -640,7 +682,7 @@ TEST_F(VoteToolbar, TheResponsesWindowListsWhoHasNotAnsweredAndEndsWithTheLastAn
                                ++opened;
                            return ++ticks > 6;
                        }});
-        m_details->Press(L"WINDOW_RESPONSES");
+        ASSERT_TRUE(ClickWindow(m_details->GetPart(3)));
         ASSERT_TRUE(Pump([&] { return script.Done() && m_details->GetOpenWindow(0) == nullptr; }));
     }
     EXPECT_EQ(opened, 1);
