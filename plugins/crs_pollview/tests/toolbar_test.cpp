@@ -940,3 +940,67 @@ TEST_F(VoteToolbar, ChoosingAnotherClassAsksFirstAndNoKeepsTheClass)
     VoteModel()->DeleteClass(first);
     VoteModel()->DeleteClass(second);
 }
+
+// Another program changes the active class. A change after a poll has
+// started stops the poll (its class is no longer the class). A press in the
+// moment between the model's new class and its event (the model's value
+// arrives first) polls the new class, and the event changes nothing then.
+TEST_F(VoteToolbar, AClassChangeByAnotherProgramStopsThePollButAPressAfterItPollsTheNewClass)
+{
+    YDKPtr<YVMClass> first = MakeClass(UniqueName(L"First").c_str(), {{L"Ann", L"Lee"}, {L"Bob", L"Ray"}});
+    YDKPtr<YVMClass> second = MakeClass(UniqueName(L"Second").c_str(), {{L"Cy", L"Ode"}, {L"Di", L"Sun"}});
+    const auto sessionClass = [&] {
+        YDKPtr<YVMSession> session;
+        YDKPtr<YVMClass> owner;
+        if (m_manager->GetSession(&session) && !session.IsNull())
+            session->GetClass(&owner);
+        return owner;
+    };
+    Activate(first);
+    MakeToolbar(25);
+    ASSERT_TRUE(Pump([&] { return Details(m_manager)->GetStudentCount() == 2 && Enabled(0, L"BUTTON_POLLING"); }));
+    m_details->Press(L"BUTTON_POLLING");
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
+    EXPECT_EQ(sessionClass().Get(), first.Get());
+
+    // The change after the start: the poll stops and its session goes.
+    Activate(second);
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
+    EXPECT_TRUE(sessionClass().IsNull());
+    ASSERT_TRUE(Pump([&] { return m_details->GetPart(2)->GetSelection() != m_details->GetPlaceholder(); }));
+
+    // The press before the change's event is handled here.
+    Activate(first);
+    const uint32_t starts = Devices()->GetStartCount();
+    m_details->Press(L"BUTTON_POLLING");
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
+    EXPECT_EQ(sessionClass().Get(), first.Get()) << "the session is of the class now active";
+    EXPECT_EQ(Devices()->GetStartCount(), starts + 1);
+    // The change's event has come by now and leaves the poll running.
+    yoreltest::PumpFor(std::chrono::milliseconds(500));
+    EXPECT_EQ(m_manager->GetAssessmentState(), YVM_ASSESSMENT_STARTED);
+    EXPECT_EQ(sessionClass().Get(), first.Get());
+    EXPECT_EQ(Details(m_manager)->GetStudentCount(), 2u);
+    // A response of the new class's handset counts.
+    Devices()->PostResponse(10, -1, m_ui.question->GetID(), 0x1, 2);
+    EXPECT_TRUE(Pump([&] { return m_details->GetResponseCount() == 1; }));
+    m_details->Press(L"BUTTON_POLLING");
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
+
+    // The same while a session of the old class is still open: the press
+    // polls in a new session of the new class.
+    ASSERT_EQ(sessionClass().Get(), first.Get());
+    Activate(second);
+    m_details->Press(L"BUTTON_POLLING");
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
+    yoreltest::PumpFor(std::chrono::milliseconds(500));
+    EXPECT_EQ(m_manager->GetAssessmentState(), YVM_ASSESSMENT_STARTED);
+    EXPECT_EQ(sessionClass().Get(), second.Get());
+    m_details->Press(L"BUTTON_POLLING");
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
+    m_details.Release();
+    m_toolbar.Release();
+    Activate(nullptr);
+    VoteModel()->DeleteClass(first);
+    VoteModel()->DeleteClass(second);
+}
