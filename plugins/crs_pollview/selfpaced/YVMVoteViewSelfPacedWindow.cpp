@@ -419,7 +419,11 @@ void YVMVoteViewSelfPacedWindow::_PlayEndSound()
         YDK_LOG(YOS_LOG_STATUS, m_pWindow, L"No audio player or no AUDIO_SPT_ENDED: the test ends without its sound");
         return;
     }
-    g_pAudioPlayer->Play(clip, 0);
+    // The player says whether it took the clip.
+    if (g_pAudioPlayer->Play(clip, 0))
+        YDK_LOG(YOS_LOG_STATUS, m_pWindow, L"The end-of-test sound AUDIO_SPT_ENDED went to the audio player");
+    else
+        YDK_LOG(YOS_LOG_STATUS, m_pWindow, L"The audio player refused AUDIO_SPT_ENDED: the test ends silent");
 }
 
 void YVMVoteViewSelfPacedWindow::OnTimerStopped()

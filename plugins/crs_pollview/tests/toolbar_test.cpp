@@ -776,6 +776,7 @@ TEST_F(VoteToolbar, TheSelfPacedButtonOpensTheTestWindowAndPassesTheManagersNews
                                0, 0, 0, 0, 0);
     }
     ASSERT_EQ(timer->GetTotalSeconds(), 3);
+    const size_t soundsBefore = yoreltest::LoggedLines(YOS_LOG_STATUS, "AUDIO_SPT_ENDED").size();
     window->ToggleTest();
     ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
     EXPECT_EQ(m_manager->GetAssessmentType(), YVM_ASSESSMENT_SELF_PACED);
@@ -800,6 +801,9 @@ TEST_F(VoteToolbar, TheSelfPacedButtonOpensTheTestWindowAndPassesTheManagersNews
     EXPECT_FALSE(timer->GetWindow()->IsEnabled());
     EXPECT_STREQ(window->GetStatusKey(), L"STR_TEST_COMPLETE");
     EXPECT_FALSE(m_details->IsTimerRunning());
+    // The end of the test says once what became of its sound.
+    const std::vector<std::string> sounds = yoreltest::LoggedLines(YOS_LOG_STATUS, "AUDIO_SPT_ENDED");
+    EXPECT_EQ(sounds.size(), soundsBefore + 1);
 
     // Escape (the exit button's command) while idle asks nothing; the toolbar lets the window go and the host is back.
     window->OnWindowKeyDown(window->GetWindow(), YWS_KEY_ESCAPE);
@@ -1003,4 +1007,51 @@ TEST_F(VoteToolbar, AClassChangeByAnotherProgramStopsThePollButAPressAfterItPoll
     Activate(nullptr);
     VoteModel()->DeleteClass(first);
     VoteModel()->DeleteClass(second);
+}
+
+// The test window opened from the toolbar, minimised by its button and
+// restored: it stays the toolbar's, drops its keep-above while minimised,
+// takes it again on restore, and the host stays hidden until it closes.
+TEST_F(VoteToolbar, TheTestWindowOpenedFromTheToolbarMinimisesAndComesBackTopMost)
+{
+    YDKPtr<YVMClass> pair = MakeClass(UniqueName(L"Minimised").c_str(), {{L"Ann", L"Lee"}, {L"Bob", L"Ray"}});
+    Activate(pair);
+    MakeToolbar(25);
+    ASSERT_TRUE(Pump([&] { return Details(m_manager)->GetStudentCount() == 2 && Enabled(1, L"BUTTON_POLLING_SELF_PACED"); }));
+    m_details->Press(L"BUTTON_POLLING_SELF_PACED");
+    auto* window = static_cast<YVMVoteViewSelfPacedWindow*>(m_details->GetOpenWindow(2));
+    ASSERT_NE(window, nullptr);
+    YWSWindow* self = window->GetWindow();
+    ASSERT_TRUE(Pump([&] { return self->IsVisible() != 0 && self->IsTopMost() != 0; }));
+    EXPECT_FALSE(m_host->IsVisible());
+
+    // The minimise button, clicked once it sits at the window's right.
+    float bw = 0, bh = 0;
+    ASSERT_TRUE(window->GetMinimizeButton()->GetSize(&bw, &bh));
+    YOSPOINT at{};
+    ASSERT_TRUE(Pump([&] {
+        at = YOSPOINT{bw / 2, bh / 2};
+        return g_oWindowSystem->ClientToScreen(window->GetMinimizeButton(), &at) && at.x > 500;
+    }));
+    ASSERT_TRUE(yoreltest::Xdotool("mousemove " + std::to_string(int(at.x)) + " " + std::to_string(int(at.y)) +
+                                   " sleep 0.05 click 1"));
+    ASSERT_TRUE(Pump([&] { return self->GetShowState() == YWS_SHOW_MINIMIZED; }));
+    EXPECT_FALSE(self->IsTopMost());
+    yoreltest::PumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(m_details->GetOpenWindow(2), window) << "minimised is not closed";
+    EXPECT_FALSE(window->IsFinished());
+    EXPECT_FALSE(m_host->IsVisible());
+
+    ASSERT_TRUE(self->SetShowState(YWS_SHOW_RESTORE));
+    ASSERT_TRUE(Pump([&] { return self->GetShowState() != YWS_SHOW_MINIMIZED && self->IsTopMost() != 0; }));
+    EXPECT_EQ(m_details->GetOpenWindow(2), window);
+    EXPECT_FALSE(m_host->IsVisible());
+
+    // Escape while idle closes it: the toolbar lets it go, the host is back.
+    window->OnWindowKeyDown(self, YWS_KEY_ESCAPE);
+    ASSERT_TRUE(Pump([&] { return m_details->GetOpenWindow(2) == nullptr; }));
+    EXPECT_TRUE(m_host->IsVisible());
+    m_details.Release();
+    m_toolbar.Release();
+    VoteModel()->DeleteClass(pair);
 }
