@@ -413,10 +413,15 @@ void YVMVoteViewSelfPacedWindow::_UpdateQuestionMode()
 void YVMVoteViewSelfPacedWindow::_PlayEndSound()
 {
     YDKPtr<YMSAudioClip> clip;
-    if (g_pAudioPlayer.IsNull() ||
-        !YDKGetTableItem<&YMSAudioClipTable::GetClip>(L"AUDIO_SPT_ENDED", g_pAudioClipTable, &clip))
+    if (g_pAudioPlayer.IsNull())
     {
-        YDK_LOG(YOS_LOG_STATUS, m_pWindow, L"No audio player or no AUDIO_SPT_ENDED: the test ends without its sound");
+        YDK_LOG(YOS_LOG_STATUS, m_pWindow, L"No audio player: the test ends without its sound AUDIO_SPT_ENDED");
+        return;
+    }
+    if (!YDKGetTableItem<&YMSAudioClipTable::GetClip>(L"AUDIO_SPT_ENDED", g_pAudioClipTable, &clip))
+    {
+        YDK_LOG(YOS_LOG_STATUS, m_pWindow, L"No AUDIO_SPT_ENDED in the sound table%ls: the test ends without its sound",
+                g_pAudioClipTable.IsNull() ? L" (there is none)" : L"");
         return;
     }
     // The player says whether it took the clip.

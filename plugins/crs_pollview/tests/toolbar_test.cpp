@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
+#include <atomic>
 #include <map>
 #include <random>
 #include <set>
@@ -23,6 +25,7 @@
 #include "YVMResultsChart.h"
 #include "YVMVoteViewToolbarDetails.h"
 #include "YVMVoteViewToolbarImpl.h"
+#include "yms/YMSMultimedia.h"
 #include "yvm/YVMVoteView.h"
 
 namespace
@@ -548,6 +551,70 @@ bool ClickTile(YVMVoteViewStudentWindow* dialog, uint32_t id)
     return tile != nullptr && ClickAt(tiles->GetWindow(), tile->left, tile->top, tile->right, tile->bottom);
 }
 
+// A wav reader for the multimedia plug-in, which ships none: it keeps the
+// bytes of each stream it is given in a clip and counts the copies a
+// player makes of those clips.
+struct RecordedSound final : YMSAudioClip
+{
+    RecordedSound(std::string data, std::atomic<int>* copies) : bytes(std::move(data)), clones(copies) {}
+    int32_t Retain() override { return ++count; }
+    int32_t Release() override
+    {
+        const int32_t left = --count;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        if (out == nullptr || !(YOSIsEqualId(id, IID_YMSAudioClip) || YOSIsEqualId(id, IID_YOSObject) ||
+                                YOSIsEqualId(id, IID_YOSInterface)))
+            return 0;
+        *out = static_cast<YMSAudioClip*>(this);
+        Retain();
+        return 1;
+    }
+    YOSBOOL Clone(YOSObject** out) override
+    {
+        ++*clones;
+        *out = new RecordedSound(bytes, clones);
+        return 1;
+    }
+    int32_t Compare(YOSObject* other) override { return other == this ? 0 : 1; }
+    const YOSIID* GetTypeId() override { return &IID_YMSAudioClip; }
+    std::atomic<int32_t> count{1};
+    std::string bytes;
+    std::atomic<int>* clones;
+};
+
+struct RecordingWavReader final : YMSAudioSerializerCallback
+{
+    YOSBOOL GetType(YOSString** out) override { return g_oObjectFactory->CreateString(L"wav", out); }
+    YOSBOOL GetDescription(YOSString** out) override { return g_oObjectFactory->CreateString(L"Recording", out); }
+    uint32_t GetFlags() override { return YMS_SERIALIZER_PLAYBACK | YMS_SERIALIZER_FILE; }
+    YOSBOOL CreateClipFromFile(const wchar_t*, const wchar_t*, YMSAudioClip** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    YOSBOOL CreateClipFromStream(YOSIO* stream, YMSAudioClip** out) override
+    {
+        std::string data;
+        char buffer[4096];
+        uint32_t read = 0;
+        while (stream != nullptr && stream->Read(buffer, 1, sizeof(buffer), &read) && read > 0)
+            data.append(buffer, read);
+        std::lock_guard<std::mutex> guard(lock);
+        streams.push_back(data);
+        *out = new RecordedSound(data, &clones);
+        return 1;
+    }
+    YOSBOOL SaveClip(YMSAudioClip*, YOSIO*) override { return 0; }
+    std::mutex lock;
+    std::vector<std::string> streams;
+    std::atomic<int> clones{0};
+};
+
 // The students made in the class, in the order given; handsets from 10.
 std::vector<YDKPtr<YVMStudent>> Members(YVMClass* classObject)
 {
@@ -777,6 +844,16 @@ TEST_F(VoteToolbar, TheSelfPacedButtonOpensTheTestWindowAndPassesTheManagersNews
     }
     ASSERT_EQ(timer->GetTotalSeconds(), 3);
     const size_t soundsBefore = yoreltest::LoggedLines(YOS_LOG_STATUS, "AUDIO_SPT_ENDED").size();
+    // The staged multimedia plug-in reads wav files through our recorder.
+    YDKPtr<YMSAudioManager> audio;
+    ASSERT_TRUE(g_oRoot->GetInterface(IID_YMSAudioManager, audio.Receive()));
+    RecordingWavReader wav;
+    ASSERT_TRUE(audio->RegisterSerializer(&wav));
+    struct Unregister
+    {
+        ~Unregister() { manager->UnregisterSerializer(L"wav"); }
+        YMSAudioManager* manager;
+    } unregister{audio.Get()};
     window->ToggleTest();
     ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
     EXPECT_EQ(m_manager->GetAssessmentType(), YVM_ASSESSMENT_SELF_PACED);
@@ -801,9 +878,18 @@ TEST_F(VoteToolbar, TheSelfPacedButtonOpensTheTestWindowAndPassesTheManagersNews
     EXPECT_FALSE(timer->GetWindow()->IsEnabled());
     EXPECT_STREQ(window->GetStatusKey(), L"STR_TEST_COMPLETE");
     EXPECT_FALSE(m_details->IsTimerRunning());
-    // The end of the test says once what became of its sound.
+    // The staged multimedia plug-in came with the vote view, read the vote
+    // view's own sound table and its player took the end-of-test sound.
     const std::vector<std::string> sounds = yoreltest::LoggedLines(YOS_LOG_STATUS, "AUDIO_SPT_ENDED");
-    EXPECT_EQ(sounds.size(), soundsBefore + 1);
+    ASSERT_EQ(sounds.size(), soundsBefore + 1);
+    EXPECT_NE(sounds.back().find("went to the audio player"), std::string::npos) << sounds.back();
+    {
+        std::lock_guard<std::mutex> guard(wav.lock);
+        ASSERT_EQ(wav.streams.size(), 1u) << "the vote view's AUDIO_SPT_ENDED, read once";
+        EXPECT_EQ(wav.streams[0].substr(0, 4), "RIFF");
+        EXPECT_EQ(wav.streams[0].substr(8, 4), "WAVE");
+    }
+    EXPECT_EQ(wav.clones.load(), 1) << "the player took its copy to play";
 
     // Escape (the exit button's command) while idle asks nothing; the toolbar lets the window go and the host is back.
     window->OnWindowKeyDown(window->GetWindow(), YWS_KEY_ESCAPE);
