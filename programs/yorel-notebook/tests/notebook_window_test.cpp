@@ -600,6 +600,16 @@ TEST_F(NotebookWindowTest, TheSelfPacedTestPrintsItsPagePicturesAndOpensThePage)
 // on the toolbar gets 12/8/5/3/2, ends by itself with the last answer, and
 // the question results, opened from the toolbar, show five bars in those
 // proportions.
+// The five-answer question of the fixtures on the lesson's current page.
+void AddFiveAnswerQuestion(YOMDocument* document)
+{
+    YDKPtr<YOMObjectFactory> model;
+    ASSERT_TRUE(g_oRoot->GetInterface(IID_YOMObjectFactory, model.Receive()));
+    std::ifstream file(std::string(VOTE_QUESTION_FIXTURES) + "/abcde.xml");
+    const std::string xml((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    AddQuestion(model, document, document->GetCurrentPageIndex(), yoreltest::Wide(xml));
+}
+
 // The ids of every item of a menu or toolbar, those of its sub-items included.
 std::set<uint16_t> ItemsOf(YWSWindow* bar)
 {
@@ -626,13 +636,9 @@ std::set<uint16_t> ItemsOf(YWSWindow* bar)
 TEST_F(NotebookWindowTest, TheVoteToolbarsCommandIdsAreNoneOfTheNotebooks)
 {
     ASSERT_NE(Open(), nullptr);
-    YDKPtr<YOMObjectFactory> model;
-    ASSERT_TRUE(g_oRoot->GetInterface(IID_YOMObjectFactory, model.Receive()));
     YDKPtr<YOMDocument> document;
     ASSERT_TRUE(m_pWindow->GetDocumentManager()->GetDocument(&document));
-    std::ifstream file(std::string(VOTE_QUESTION_FIXTURES) + "/abcde.xml");
-    const std::string xml((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    AddQuestion(model, document, document->GetCurrentPageIndex(), yoreltest::Wide(xml));
+    ASSERT_NO_FATAL_FAILURE(AddFiveAnswerQuestion(document));
     YSAVoteViewWindow* pane = m_pWindow->GetVotePane();
     ASSERT_NE(pane, nullptr);
     YDKPtr<YOSInterface> devices;
@@ -673,14 +679,10 @@ TEST_F(NotebookWindowTest, TheVoteToolbarsCommandIdsAreNoneOfTheNotebooks)
 TEST_F(NotebookWindowTest, ThirtyHandsetsAnswerThePagesQuestionAndTheResultsShowFiveBars)
 {
     ASSERT_NE(Open(), nullptr);
-    YDKPtr<YOMObjectFactory> model;
-    ASSERT_TRUE(g_oRoot->GetInterface(IID_YOMObjectFactory, model.Receive()));
     YDKPtr<YOMDocument> document;
     ASSERT_TRUE(m_pWindow->GetDocumentManager()->GetDocument(&document));
     ASSERT_GT(document->GetPageCount(), 0u);
-    std::ifstream file(std::string(VOTE_QUESTION_FIXTURES) + "/abcde.xml");
-    const std::string xml((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    AddQuestion(model, document, document->GetCurrentPageIndex(), yoreltest::Wide(xml));
+    ASSERT_NO_FATAL_FAILURE(AddFiveAnswerQuestion(document));
     YSAVoteViewWindow* pane = m_pWindow->GetVotePane();
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return pane->HasQuestions(); }));
