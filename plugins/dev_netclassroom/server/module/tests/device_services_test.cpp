@@ -4,8 +4,10 @@
 // devices answer an assessment through their vote services, and pen input
 // through a device's tablet service reaching the tablet device system.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <algorithm>
+#include <set>
 #include <atomic>
 #include <cmath>
 #include <map>
@@ -16,10 +18,13 @@
 
 #include "ClassTestSupport.h"
 #include "ClientTestSupport.h"
+#include "MenuTestSupport.h"
 #include "ModuleTestSupport.h"
 #include "VoteDeviceTestSupport.h"
 #include "VoteLayerTestSupport.h"
+#include "WindowTestSupport.h"
 #include "YDKGlobals.h"
+#include "YNDManagerProbe.h"
 #include "YMPTabletMessages.h"
 #include "YMPTabletService.h"
 #include "YMPVoteService.h"
@@ -117,6 +122,14 @@ protected:
                     return true;
             return false;
         });
+    }
+    // Joins the active class as `id` and picks the row: true once accepted.
+    bool JoinAndPick(const boost::shared_ptr<YMPManagementServiceImpl>& service, bool web, const std::string& id,
+                     const std::string& code, int32_t row, clienttest::Reports& reports)
+    {
+        reports.Clear();
+        return JoinClass(service, web, id, "", code) && reports.WaitCount(3) && Pick(service, row) &&
+               WaitLast(reports, "event 1 512");
     }
     static bool WaitLast(clienttest::Reports& reports, const std::string& line)
     {
@@ -396,12 +409,25 @@ public:
     {
         const YOS_EVENT_ID id = event->GetCode();
         const YOS_EVENT_RECORD* record = event->GetData();
-        if (YOSEventTypeNumber(id) != m_type || YOSEventGroup(id) != YTD_GROUP_PEN || YOSEventCode(id) > YTD_PEN_MOVE ||
-            record == nullptr || record->size < sizeof(YTD_TABLET_PEN_RECORD))
+        if (YOSEventTypeNumber(id) != m_type || YOSEventGroup(id) != YTD_GROUP_PEN || record == nullptr)
             return;
-        const auto* pen = reinterpret_cast<const YTD_TABLET_PEN_RECORD*>(record);
         std::lock_guard<std::mutex> guard(m_lock);
-        m_seen.push_back({YOSEventCode(id), pen->buttons, pen->x, pen->y, pen->device});
+        if (YOSEventCode(id) <= YTD_PEN_MOVE && record->size >= sizeof(YTD_TABLET_PEN_RECORD))
+        {
+            const auto* pen = reinterpret_cast<const YTD_TABLET_PEN_RECORD*>(record);
+            m_seen.push_back({YOSEventCode(id), pen->buttons, pen->x, pen->y, pen->device});
+        }
+        else if (YOSEventCode(id) == YTD_PAD_BUTTON && record->size >= sizeof(YTD_TABLET_BUTTON_RECORD))
+        {
+            // A command's button: its number in `buttons`.
+            const auto* button = reinterpret_cast<const YTD_TABLET_BUTTON_RECORD*>(record);
+            m_buttons.push_back({YTD_PAD_BUTTON, button->value, 0, 0, button->device});
+        }
+    }
+    std::vector<PenSeen> Buttons()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_buttons;
     }
     std::vector<PenSeen> All()
     {
@@ -413,6 +439,7 @@ private:
     uint32_t m_type;
     std::mutex m_lock;
     std::vector<PenSeen> m_seen;
+    std::vector<PenSeen> m_buttons;
 };
 
 // The mobile tablet of the tablet device system with this name.
@@ -436,11 +463,27 @@ struct ModeWatch
 {
     std::mutex lock;
     std::vector<int> modes;
+    bool keyboard = false;
     bool onMain = true;
     int Last()
     {
         std::lock_guard<std::mutex> guard(lock);
         return modes.empty() ? -1 : modes.back();
+    }
+    bool Keyboard()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return keyboard;
+    }
+    // Watches the device's interactive mode on the test's main loop.
+    void Watch(YMPTabletService& tablet, std::thread::id main)
+    {
+        tablet.SetInteractiveCallback([this, main](int mode, bool keys) {
+            std::lock_guard<std::mutex> guard(lock);
+            modes.push_back(mode);
+            keyboard = keys;
+            onMain = onMain && std::this_thread::get_id() == main;
+        });
     }
 };
 
@@ -466,11 +509,7 @@ TEST_F(DeviceServices, PenInputThroughTheTabletServiceReachesTheTabletDeviceSyst
             boost::shared_ptr<YMPTabletService> tablet;
             service->GetTabletService(tablet);
             if (tablet)
-                tablet->SetInteractiveCallback([&modes, main](int mode, bool) {
-                    std::lock_guard<std::mutex> guard(modes.lock);
-                    modes.modes.push_back(mode);
-                    modes.onMain = modes.onMain && std::this_thread::get_id() == main;
-                });
+                modes.Watch(*tablet, main);
             return tablet;
         });
         ASSERT_TRUE(pad);
@@ -526,5 +565,293 @@ TEST_F(DeviceServices, PenInputThroughTheTabletServiceReachesTheTabletDeviceSyst
         ++pass;
     }
     EXPECT_EQ(pass, 2);
+}
+
+// ---- key, command and pen input by mode
+
+// A window on the test's X server whose entry has the keyboard focus.
+class FocusedEntry
+{
+public:
+    FocusedEntry()
+    {
+        m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(m_window), "Device typing");
+        gtk_window_move(GTK_WINDOW(m_window), 120, 120);
+        m_entry = gtk_entry_new();
+        gtk_container_add(GTK_CONTAINER(m_window), m_entry);
+        gtk_widget_set_size_request(m_window, 400, 40);
+        gtk_widget_show_all(m_window);
+    }
+    ~FocusedEntry() { gtk_widget_destroy(m_window); }
+    bool Focus()
+    {
+        if (!Eventually([&] { return gtk_widget_get_mapped(m_window) != FALSE; }))
+            return false;
+        // No window manager: the test hands the X focus over itself.
+        gdk_window_focus(gtk_widget_get_window(m_window), GDK_CURRENT_TIME);
+        gtk_widget_grab_focus(m_entry);
+        return Eventually([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(m_window)) != FALSE; });
+    }
+    std::string Text() { return gtk_entry_get_text(GTK_ENTRY(m_entry)); }
+    void Clear() { gtk_entry_set_text(GTK_ENTRY(m_entry), ""); }
+    GtkWidget* Window() { return m_window; }
+
+private:
+    GtkWidget* m_window;
+    GtkWidget* m_entry;
+};
+
+// A student's device in desktop control types into the host's focused entry
+// and presses tools and launches; in collaborate mode its keys and launches
+// are refused while its pen and tools still reach the tablet.
+TEST_F(DeviceServices, KeysCommandsAndPenFromAStudentsDeviceFollowItsMode)
+{
+    YNDNetworkDeviceManagerProbe* probe = ManagerProbe();
+    YDKPtr<YVMClass> period = MakeClass(L"Input period", false, L"5173", {L"Kit", L"Lux"});
+    ASSERT_FALSE(period.IsNull());
+    ASSERT_TRUE(Activate(period));
+    FocusedEntry entry;
+    ASSERT_TRUE(entry.Focus());
+    for (bool web : {false, true})
+    {
+        SCOPED_TRACE(web ? "WebSocket" : "TCP");
+        const std::wstring student = web ? L"Lux" : L"Kit";
+        const std::string id = web ? "keys-web" : "keys-tcp";
+        clienttest::Reports reports;
+        auto service = Make(web, 7, reports);
+        ASSERT_TRUE(JoinAndPick(service, web, id, "5173", RowOf(period, student), reports));
+        ModeWatch modes;
+        boost::shared_ptr<YMPTabletService> pad = loop.Invoke([&] {
+            boost::shared_ptr<YMPTabletService> tablet;
+            if (service->GetTabletService(tablet) && tablet)
+                modes.Watch(*tablet, loop.Id());
+            return tablet;
+        });
+        ASSERT_TRUE(pad);
+        YDKPtr<YTDDevice> tablet;
+        ASSERT_TRUE(Eventually([&] { return !(tablet = MobileTablet(student)).IsNull() && tablet->IsConnected(); }));
+        PenEvents pens;
+        YDKPtr<YOSEventSource> source;
+        ASSERT_TRUE(tablet->GetEventSource(&source));
+        pens.Listen(source);
+        entry.Clear();
+
+        // Desktop control comes with the keyboard: the text is typed, and a
+        // tool command presses its button.
+        ASSERT_TRUE(tablet->SetEnabled(1, 1, 0, 1));
+        ASSERT_TRUE(Eventually([&] { return modes.Last() == YMP_MODE_DESKTOP_CONTROL; }));
+        EXPECT_TRUE(modes.Keyboard());
+        const std::string typed = web ? "web words" : "tcp words";
+        loop.Invoke([&] { pad->SendKey(typed); });
+        EXPECT_TRUE(Eventually([&] { return entry.Text() == typed; })) << entry.Text();
+        yoreltest::SaveScreenOf(web ? "netclassroom-device-typing-web.png" : "netclassroom-device-typing-tcp.png",
+                                entry.Window());
+        loop.Invoke([&] { pad->SendCommand(3); });
+        ASSERT_TRUE(Eventually([&] { return pens.Buttons().size() == 1; }));
+        EXPECT_EQ(pens.Buttons()[0].buttons, 2u);
+        EXPECT_EQ(pens.Buttons()[0].device, tablet.Get());
+
+        // Collaborate mode: no keyboard; a key and a launch are refused, a
+        // tool and the pen go through.
+        ASSERT_TRUE(tablet->SetEnabled(1, 0, 0, 1));
+        ASSERT_TRUE(Eventually([&] { return modes.Last() == YMP_MODE_COLLABORATE_NATIVE; }));
+        EXPECT_FALSE(modes.Keyboard());
+        const int64_t refused = probe->GetRefusedKeys(id.c_str());
+        ASSERT_GE(refused, 0);
+        loop.Invoke([&] {
+            pad->SendKey("nope");
+            pad->SendCommand(10);
+            pad->SendCommand(2);
+            pad->SendMouse(YMP_MOUSE_DOWN, YMP_MOUSE_LEFT, 10, 20);
+            pad->SendMouse(YMP_MOUSE_MOVE, YMP_MOUSE_LEFT, 30, 40);
+            pad->SendMouse(YMP_MOUSE_UP, YMP_MOUSE_LEFT, 30, 40);
+        });
+        EXPECT_TRUE(Eventually([&] { return probe->GetRefusedKeys(id.c_str()) == refused + 1; }));
+        ASSERT_TRUE(Eventually([&] { return pens.All().size() >= 3 && pens.Buttons().size() >= 2; }));
+        // Messages of one connection arrive in order: the launch before the
+        // tool was dropped.
+        const std::vector<PenSeen> buttons = pens.Buttons();
+        ASSERT_EQ(buttons.size(), 2u);
+        EXPECT_EQ(buttons[1].buttons, 1u);
+        const std::vector<PenSeen> seen = pens.All();
+        ASSERT_EQ(seen.size(), 3u);
+        EXPECT_EQ(seen[0].code, YTD_PEN_DOWN);
+        EXPECT_EQ(seen[1].code, YTD_PEN_MOVE);
+        EXPECT_EQ(seen[2].code, YTD_PEN_UP);
+        yoreltest::PumpFor(std::chrono::milliseconds(200));
+        EXPECT_EQ(entry.Text(), typed);
+        // No lesson was shared: the device holds no activity file.
+        EXPECT_FALSE(loop.Invoke([&] { return pad->GetActivityFile(); }));
+
+        ASSERT_TRUE(tablet->SetEnabled(0, 0, 0, 1));
+        ASSERT_TRUE(Eventually([&] { return modes.Last() == YMP_MODE_OFF; }));
+        loop.Invoke([&] { service->Disconnect(); });
+        EXPECT_TRUE(Eventually([&] { return tablet->IsConnected() == 0; }));
+        pens.StopAll();
+        std::lock_guard<std::mutex> guard(modes.lock);
+        EXPECT_TRUE(modes.onMain);
+    }
+}
+
+// ---- reconnecting during an assessment
+
+// Five students leave halfway and join again with the same services: their
+// new vote services show the answers they gave from the resumed definition,
+// and they finish with the same totals as the rest.
+TEST_F(DeviceServices, StudentsWhoReconnectSeeTheirAnswersAndFinish)
+{
+    constexpr int kStudents = 10;
+    const uint32_t ids[] = {8201, 8202, 8203};
+    const std::set<int> leaving = {0, 1, 2, 5, 6};
+    YDKPtr<YVDDeviceManager> voteDevices = Service<YVDDeviceManager>(IID_YVDDeviceManager);
+    YDKPtr<YVDDeviceFactory> factory = Service<YVDDeviceFactory>(IID_YVDDeviceFactory);
+    ASSERT_FALSE(voteDevices.IsNull());
+    ASSERT_FALSE(factory.IsNull());
+    std::vector<std::wstring> names;
+    for (int i = 0; i < kStudents; ++i)
+        names.push_back(L"Back" + std::to_wstring(i));
+    std::vector<const wchar_t*> firsts;
+    for (const std::wstring& name : names)
+        firsts.push_back(name.c_str());
+    YDKPtr<YVMClass> period = MakeClass(L"Reconnect period", false, L"6240", firsts);
+    ASSERT_FALSE(period.IsNull());
+    ASSERT_TRUE(Activate(period));
+    std::vector<int32_t> rows;
+    for (const std::wstring& name : names)
+        rows.push_back(RowOf(period, name));
+
+    std::vector<std::unique_ptr<clienttest::Reports>> reports;
+    std::vector<boost::shared_ptr<YMPManagementServiceImpl>> devices;
+    auto deviceId = [](int i) { return "back-" + std::to_string(i); };
+    for (int i = 0; i < kStudents; ++i)
+    {
+        reports.push_back(std::make_unique<clienttest::Reports>());
+        devices.push_back(Make(i % 2 == 1, 7, *reports.back()));
+        ASSERT_TRUE(JoinAndPick(devices.back(), i % 2 == 1, deviceId(i), "6240", rows[i], *reports.back())) << i;
+    }
+    std::vector<YDKPtr<YVDDevice>> handsets;
+    ASSERT_TRUE(Eventually([&] {
+        handsets.clear();
+        for (const YDKPtr<YVDDevice>& device : votetest::DevicesOf(voteDevices))
+            if (device->GetProductID() == kNetworkVoteProduct && device->IsAttached())
+                handsets.push_back(device);
+        return handsets.size() == size_t(kStudents);
+    }));
+    ResponseRecorder heard;
+    for (const YDKPtr<YVDDevice>& handset : handsets)
+        heard.Listen(votetest::SourceOf(handset));
+
+    YDKPtr<YVDAssessment> assessment;
+    ASSERT_TRUE(factory->CreateAssessment(&assessment));
+    assessment->SetOptions(0x403C00);
+    assessment->AddQuestion(Question(factory, YVD_QUESTION_CHOICE_1, ids[0], {L"a", L"b", L"c", L"d"}));
+    assessment->AddQuestion(Question(factory, YVD_QUESTION_ENTRY_2, ids[1], {}));
+    assessment->AddQuestion(Question(factory, YVD_QUESTION_CHOICE_1, ids[2], {L"a", L"b", L"c"}));
+    YDKPtr<YVDDevice> master = votetest::DevicesOf(voteDevices).front();
+    ASSERT_TRUE(master->StartAssessment(assessment));
+
+    // The assessment of a device's current vote service, once it has three
+    // questions.
+    auto walkOf = [&](int i) {
+        YMPVoteAssessmentPtr walk;
+        Eventually([&] {
+            walk = loop.Invoke([&] {
+                boost::shared_ptr<YMPVoteService> vote;
+                YMPVoteAssessmentPtr found;
+                if (devices[i]->GetVoteService(vote) && vote && vote->GetAssessment(found) && found &&
+                    found->GetQuestionCount() == 3)
+                    return found;
+                return YMPVoteAssessmentPtr();
+            });
+            return walk != nullptr;
+        });
+        return walk;
+    };
+    // Everyone answers the first two questions.
+    for (int i = 0; i < kStudents; ++i)
+    {
+        SCOPED_TRACE(i);
+        YMPVoteAssessmentPtr walk = walkOf(i);
+        ASSERT_TRUE(walk);
+        EXPECT_TRUE(loop.Invoke([&] {
+            YMPVoteQuestionPtr choice = walk->GetFirstUnansweredQuestion();
+            YMPVoteQuestionPtr text = walk->GetNextQuestion();
+            return choice && choice->SetVoterResponse(uint32_t(i % 4 + 1)) && text &&
+                   text->SetVoterResponse(std::vector<std::string>{"back" + std::to_string(i)});
+        }));
+    }
+    auto countOf = [&](int32_t row) {
+        size_t count = 0;
+        for (const Heard& each : heard.All())
+            count += each.student == row;
+        return count;
+    };
+    for (int i = 0; i < kStudents; ++i)
+        ASSERT_TRUE(Eventually([&] { return countOf(rows[i]) == 2; })) << i;
+
+    // Five leave and come back with the same services.
+    for (int i : leaving)
+        loop.Invoke([&] { devices[i]->Disconnect(); });
+    ASSERT_TRUE(Eventually([&] { return StudentDevices() == uint32_t(kStudents - int(leaving.size())); }));
+    for (int i : leaving)
+    {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(JoinAndPick(devices[i], i % 2 == 1, deviceId(i), "6240", rows[i], *reports[i]));
+        YMPVoteAssessmentPtr walk = walkOf(i);
+        ASSERT_TRUE(walk);
+        const std::vector<std::string> resumed = loop.Invoke([&] {
+            std::vector<std::string> failures;
+            YMPVoteQuestionPtr first = walk->GetFirstUnansweredQuestion();
+            uint32_t choice = 0;
+            std::vector<std::string> texts;
+            // The first unanswered is the third; back to the first two.
+            if (!first)
+                failures.push_back("first unanswered");
+            YMPVoteQuestionPtr second = walk->GetPreviousQuestion();
+            YMPVoteQuestionPtr one = walk->GetPreviousQuestion();
+            if (!second || !second->HasVoterResponse() || !second->GetVoterResponse(texts) ||
+                texts != std::vector<std::string>{"back" + std::to_string(i)})
+                failures.push_back("word");
+            if (!one || !one->HasVoterResponse() || !one->GetVoterResponse(choice) || choice != uint32_t(i % 4 + 1))
+                failures.push_back("choice " + std::to_string(choice));
+            if (first && first->HasVoterResponse())
+                failures.push_back("third answered");
+            return failures;
+        });
+        EXPECT_EQ(resumed, std::vector<std::string>{});
+    }
+
+    // Everyone answers the third and submits.
+    for (int i = 0; i < kStudents; ++i)
+    {
+        SCOPED_TRACE(i);
+        YMPVoteAssessmentPtr walk = walkOf(i);
+        ASSERT_TRUE(walk);
+        EXPECT_TRUE(loop.Invoke([&] {
+            YMPVoteQuestionPtr third = walk->GetFirstUnansweredQuestion();
+            return third && third->SetVoterResponse(uint32_t(i % 3 + 1)) &&
+                   walk->IsSubmitEnabled() && walk->SendSubmit();
+        }));
+    }
+    ASSERT_TRUE(Eventually([&] { return heard.All().size() >= size_t(4 * kStudents); })) << heard.All().size();
+    std::map<int32_t, std::vector<Heard>> byStudent;
+    for (const Heard& each : heard.All())
+        byStudent[each.student].push_back(each);
+    ASSERT_EQ(byStudent.size(), size_t(kStudents));
+    for (int i = 0; i < kStudents; ++i)
+    {
+        SCOPED_TRACE(i);
+        const std::vector<Heard>& got = byStudent[rows[i]];
+        ASSERT_EQ(got.size(), 4u);
+        EXPECT_EQ(got[0].question, int32_t(ids[0]));
+        EXPECT_EQ(got[0].response, 1 << (i % 4));
+        EXPECT_EQ(got[1].texts, std::vector<std::wstring>{L"back" + std::to_wstring(i)});
+        EXPECT_EQ(got[2].question, int32_t(ids[2]));
+        EXPECT_EQ(got[2].response, 1 << (i % 3));
+        EXPECT_EQ(got[3].response, 0x10000);
+    }
+    ASSERT_TRUE(master->StopAssessment());
+    heard.StopAll();
 }
 } // namespace deviceside
