@@ -18,6 +18,7 @@
 
 #include "ClassTestSupport.h"
 #include "ClientTestSupport.h"
+#include "MediaTestSupport.h"
 #include "MenuTestSupport.h"
 #include "ModuleTestSupport.h"
 #include "VoteDeviceTestSupport.h"
@@ -25,12 +26,15 @@
 #include "WindowTestSupport.h"
 #include "YDKGlobals.h"
 #include "YNDManagerProbe.h"
+#include "YMPTabletFrame.h"
 #include "YMPTabletMessages.h"
 #include "YMPTabletService.h"
 #include "YMPVoteService.h"
 #include "YTDTablet.h"
 #include "YVDDevices.h"
 #include "YVDEventPosters.h"
+#include "YMSColorConvert.h"
+#include "yws/YWSWindowSystem.h"
 
 // A named namespace: the module test's files share one unity build.
 namespace deviceside
@@ -853,5 +857,200 @@ TEST_F(DeviceServices, StudentsWhoReconnectSeeTheirAnswersAndFinish)
     }
     ASSERT_TRUE(master->StopAssessment());
     heard.StopAll();
+}
+
+// ---- the teacher's screen, decoded on the device
+
+// The newest decoded frame's luma, and how many frames arrived.
+struct FramesSeen
+{
+    std::mutex lock;
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> luma;
+    int frames = 0;
+    int Count()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return frames;
+    }
+};
+
+// The host's screen as the frame's luma plane.
+bool HostLuma(std::vector<uint8_t>& y, int& w, int& h)
+{
+    YOSRECT monitor{};
+    if (!g_oWindowSystem->GetMonitorRect(YWS_MONITOR_FULL, YWS_AREA_WINDOW_MONITOR, &monitor))
+        return false;
+    w = int(monitor.right - monitor.left);
+    h = int(monitor.bottom - monitor.top);
+    std::vector<uint32_t> screen(size_t(w) * size_t(h));
+    if (!g_oWindowSystem->CaptureScreenPixels(monitor.left, monitor.top, monitor.right, monitor.bottom, screen.data()))
+        return false;
+    y.assign(size_t(w) * size_t(h), 0);
+    std::vector<uint8_t> u(size_t((w + 1) / 2) * size_t((h + 1) / 2)), v(u.size());
+    return ConvertToI420(reinterpret_cast<const uint8_t*>(screen.data()), y.data(), u.data(), v.data(), w, h, w * 4, w,
+                         (w + 1) / 2) == 0;
+}
+
+// A decoded luma plane as a grey picture under the build's screenshots.
+void SaveLuma(const std::string& name, const std::vector<uint8_t>& luma, int w, int h)
+{
+    GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
+    if (picture == nullptr)
+        return;
+    guchar* pixels = gdk_pixbuf_get_pixels(picture);
+    const int stride = gdk_pixbuf_get_rowstride(picture);
+    for (int row = 0; row < h; ++row)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                pixels[size_t(row) * size_t(stride) + size_t(x) * 3 + size_t(c)] = luma[size_t(row) * size_t(w) + size_t(x)];
+    const std::string path = std::string(YWS_SCREENSHOT_DIR) + "/" + name;
+    EXPECT_TRUE(gdk_pixbuf_save(picture, path.c_str(), "png", nullptr, nullptr)) << path;
+    g_object_unref(picture);
+}
+
+// The teacher's device in desktop control streams the host's screen while a
+// window moves and changes colour on it: every frame asked for after the
+// screen settled decodes within 30 dB of the host's own capture, over either
+// transport, and the statistics are kept.
+TEST_F(DeviceServices, TheTeachersDeviceDecodesTheHostsChangingScreen)
+{
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "Drawing");
+    gtk_widget_set_size_request(window, 240, 160);
+    gtk_window_move(GTK_WINDOW(window), 40, 40);
+    gtk_widget_show_all(window);
+    ASSERT_TRUE(Eventually([&] { return gtk_widget_get_mapped(window) != FALSE; }));
+    const GdkColor colours[] = {{0, 0xFFFF, 0, 0}, {0, 0, 0xC000, 0}, {0, 0x2000, 0x4000, 0xFFFF}, {0, 0xFFFF, 0xFFFF, 0}};
+    // The screen has settled once two captures a moment apart agree.
+    auto settle = [&](std::vector<uint8_t>& y, int& w, int& h) {
+        std::vector<uint8_t> before;
+        return Eventually([&] {
+            gdk_display_sync(gdk_display_get_default());
+            yoreltest::PumpFor(std::chrono::milliseconds(30));
+            before.swap(y);
+            return HostLuma(y, w, h) && y == before;
+        });
+    };
+    for (bool web : {false, true})
+    {
+        SCOPED_TRACE(web ? "WebSocket" : "TCP");
+        clienttest::Reports reports;
+        auto teacher = Make(web, 1 | 4, reports);
+        PaceJoin();
+        const std::string port = std::to_string(Port(web ? 1 : 0));
+        ASSERT_TRUE(loop.Invoke([&] {
+            teacher->SetDeviceInfo("Teacher tablet", web ? "frames-web" : "frames-tcp", 1, "1");
+            return teacher->Connect("127.0.0.1", port, true, "", TeacherCode());
+        }));
+        ASSERT_TRUE(WaitLast(reports, "role 2"));
+        boost::shared_ptr<YMPTabletService> tablet;
+        ASSERT_TRUE(Eventually([&] { return loop.Invoke([&] { return teacher->GetTabletService(tablet) && tablet; }); }));
+        ASSERT_TRUE(Eventually([&] {
+            return loop.Invoke([&] {
+                int mode = -1;
+                bool keyboard = false;
+                tablet->GetInteractiveState(mode, keyboard);
+                return mode == YMP_MODE_DESKTOP_CONTROL;
+            });
+        })) << "the teacher's tablet is not in desktop control";
+        auto seen = std::make_shared<FramesSeen>();
+        // While streaming, each decoded frame asks for the next one.
+        auto streaming = std::make_shared<std::atomic<bool>>(false);
+        boost::weak_ptr<YMPTabletService> weak = tablet;
+        loop.Invoke([&] {
+            tablet->SetFrameCallback([seen, streaming, weak](boost::shared_ptr<YMPTabletFrame> frame) {
+                frame->Lock();
+                {
+                    std::lock_guard<std::mutex> guard(seen->lock);
+                    seen->width = frame->GetWidth();
+                    seen->height = frame->GetHeight();
+                    seen->luma.clear();
+                    for (uint32_t row = 0; frame->GetYPlane() != nullptr && row < seen->height; ++row)
+                    {
+                        const uint8_t* line = frame->GetYPlane() + size_t(row) * size_t(frame->GetYStride());
+                        seen->luma.insert(seen->luma.end(), line, line + seen->width);
+                    }
+                    ++seen->frames;
+                }
+                frame->Unlock();
+                if (boost::shared_ptr<YMPTabletService> self = weak.lock(); self && streaming->load())
+                    self->RequestFrameBuffer();
+            });
+            return true;
+        });
+        // Asks until one more frame has come; a request the host could not
+        // answer (the first may come before it read the monitor) is asked
+        // again.
+        auto nextFrame = [&] {
+            const int had = seen->Count();
+            return Eventually([&] {
+                loop.Invoke([&] {
+                    tablet->RequestFrameBuffer();
+                    return true;
+                });
+                return Eventually([&] { return seen->Count() > had; }, std::chrono::milliseconds(500));
+            });
+        };
+
+        std::vector<uint8_t> previous;
+        for (size_t step = 0; step < 4; ++step)
+        {
+            SCOPED_TRACE("step " + std::to_string(step));
+            gtk_widget_modify_bg(window, GTK_STATE_NORMAL, &colours[step]);
+            gtk_window_move(GTK_WINDOW(window), 40 + int(step) * 90, 40 + int(step) * 50);
+            std::vector<uint8_t> y;
+            int w = 0, h = 0;
+            ASSERT_TRUE(settle(y, w, h));
+            ASSERT_TRUE(nextFrame());
+            std::lock_guard<std::mutex> guard(seen->lock);
+            ASSERT_EQ(seen->width, uint32_t(w));
+            ASSERT_EQ(seen->height, uint32_t(h));
+            ASSERT_EQ(seen->luma.size(), y.size());
+            const double psnr = mediatest::LumaPsnr(seen->luma.data(), w, y.data(), w, w, h);
+            EXPECT_GE(psnr, 30.0);
+            // A frame of the screen before the change would not pass.
+            if (!previous.empty())
+            {
+                EXPECT_LT(mediatest::LumaPsnr(seen->luma.data(), w, previous.data(), w, w, h), 30.0);
+            }
+            std::printf("%s step %zu: %.1f dB\n", web ? "WebSocket" : "TCP", step, psnr);
+            previous = y;
+            if (step == 3)
+                SaveLuma(web ? "netclassroom-device-decoded-web.png" : "netclassroom-device-decoded-tcp.png",
+                         seen->luma, w, h);
+        }
+        yoreltest::SaveScreenOf(web ? "netclassroom-device-frames-web.png" : "netclassroom-device-frames-tcp.png",
+                                    window, 120);
+
+        // Streaming as fast as it can for two seconds while the window moves:
+        // the frames keep coming, and the statistics say how fast.
+        const int before = seen->Count();
+        streaming->store(true);
+        ASSERT_TRUE(nextFrame());
+        const auto start = std::chrono::steady_clock::now();
+        for (int move = 0; move < 10; ++move)
+        {
+            gtk_window_move(GTK_WINDOW(window), 40 + (move % 5) * 70, 300 - (move % 4) * 40);
+            yoreltest::PumpFor(std::chrono::milliseconds(200));
+        }
+        streaming->store(false);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const int streamed = seen->Count() - before;
+        EXPECT_GT(streamed, 10);
+        const auto stats = loop.Invoke([&] {
+            return std::vector<YMP_TABLET_STATS>{tablet->GetLatencyStats(), tablet->GetDecodeTimeStats(),
+                                                 tablet->GetFrameRateStats(), tablet->GetFrameSizeStats()};
+        });
+        std::printf("%s: %d frames in %.2f s (%.1f a second); latency %.1f ms (max %.1f), decode %.1f ms, rate %.1f, "
+                    "size %.0f bytes\n",
+                    web ? "WebSocket" : "TCP", streamed, seconds, streamed / seconds, stats[0].Average,
+                    stats[0].Maximum, stats[1].Average, stats[2].Average, stats[3].Average);
+        EXPECT_GT(stats[0].Average, 0.0);
+        EXPECT_GT(stats[1].Average, 0.0);
+        loop.Invoke([&] { teacher->Disconnect(); });
+        ASSERT_TRUE(Eventually(NoDevices));
+    }
+    gtk_widget_destroy(window);
 }
 } // namespace deviceside
