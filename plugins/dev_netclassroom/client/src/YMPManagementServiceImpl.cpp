@@ -410,13 +410,14 @@ void YMPManagementServiceImpl::OnProtocolValidation(uint64_t generation, const Y
         boost::weak_ptr<YMPManagementServiceImpl> weak = weak_from_this();
         YMPServiceConnectionInfoPtr vote = GetEntry(VOTE);
         YMPServiceConnectionInfoPtr tablet = GetEntry(TABLET);
-        Later([weak, generation, vote, tablet]() {
+        const YMPTabletServiceOptions options = m_tabletOptions;
+        Later([weak, generation, vote, tablet, options]() {
             boost::shared_ptr<YMPService> voteService;
             boost::shared_ptr<YMPService> tabletService;
             if (vote && vote->GetNegotiatedVersion() != 0)
                 voteService = YMPVoteServiceImpl::Create(vote);
             if (tablet && tablet->GetNegotiatedVersion() != 0)
-                tabletService = YMPTabletServiceImpl::Create(tablet);
+                tabletService = YMPTabletServiceImpl::Create(tablet, options);
             if (boost::shared_ptr<YMPManagementServiceImpl> service = weak.lock())
                 service->StoreServices(generation, voteService, tabletService);
         });
@@ -810,6 +811,12 @@ void YMPManagementServiceImpl::SetReplyTimeout(int milliseconds)
 {
     Guard guard(*this);
     m_nReplyTimeoutMs = milliseconds;
+}
+
+void YMPManagementServiceImpl::SetTabletOptions(const YMPTabletServiceOptions& options)
+{
+    Guard guard(*this);
+    m_tabletOptions = options;
 }
 
 bool YMPServiceFactory::CreateManagementService(uint16_t protocols, boost::shared_ptr<YMPManagementService>& service,
