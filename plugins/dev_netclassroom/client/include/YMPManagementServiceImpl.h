@@ -86,6 +86,9 @@ public:
                        const boost::shared_ptr<YMPService>& tablet);
     // The wait for a reply, REPLY_TIMEOUT_MS unless a test shortens it.
     void SetReplyTimeout(int milliseconds);
+    // Where this service's executor (and its vote and tablet services')
+    // queues calls made off its main thread.
+    void SetDispatcher(const YMPMainThreadExecution::Dispatcher& dispatcher);
     // What the tablet services of later connections are made with: the
     // program's activity folder and budget, a decoder maker, a clock.
     void SetTabletOptions(const YMPTabletServiceOptions& options);
