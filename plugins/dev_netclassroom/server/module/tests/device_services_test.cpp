@@ -463,6 +463,16 @@ YDKPtr<YTDDevice> MobileTablet(const std::wstring& name)
     return YDKPtr<YTDDevice>();
 }
 
+// Lets go of tablets of the tablet device system once their devices have
+// left. The last reference unregisters a tablet, which waits for the event
+// host, which may wait for the GTK thread: so not on this (the GTK) thread.
+void LetGoOfTablets(std::vector<YDKPtr<YTDDevice>>& tablets)
+{
+    for (const YDKPtr<YTDDevice>& tablet : tablets)
+        EXPECT_TRUE(Eventually([&] { return tablet->IsConnected() == 0; }));
+    EXPECT_TRUE(yoreltest::RunOnWorker([&] { tablets.clear(); }));
+}
+
 struct ModeWatch
 {
     std::mutex lock;
@@ -564,6 +574,9 @@ TEST_F(DeviceServices, PenInputThroughTheTabletServiceReachesTheTabletDeviceSyst
         EXPECT_TRUE(Eventually([&] { return tablet->IsConnected() == 0; }));
         EXPECT_EQ(pens.All().size(), 3u);
         pens.StopAll();
+        std::vector<YDKPtr<YTDDevice>> held{tablet};
+        tablet.Release();
+        LetGoOfTablets(held);
         std::lock_guard<std::mutex> guard(modes.lock);
         EXPECT_TRUE(modes.onMain);
         ++pass;
@@ -693,6 +706,9 @@ TEST_F(DeviceServices, KeysCommandsAndPenFromAStudentsDeviceFollowItsMode)
         loop.Invoke([&] { service->Disconnect(); });
         EXPECT_TRUE(Eventually([&] { return tablet->IsConnected() == 0; }));
         pens.StopAll();
+        std::vector<YDKPtr<YTDDevice>> held{tablet};
+        tablet.Release();
+        LetGoOfTablets(held);
         std::lock_guard<std::mutex> guard(modes.lock);
         EXPECT_TRUE(modes.onMain);
     }
@@ -1052,5 +1068,100 @@ TEST_F(DeviceServices, TheTeachersDeviceDecodesTheHostsChangingScreen)
         ASSERT_TRUE(Eventually(NoDevices));
     }
     gtk_widget_destroy(window);
+}
+
+// ---- a class drawing at once
+
+// Thirty students' devices in collaborate mode, half over TCP and half over
+// WebSocket, draw a stroke each with their messages interleaved: every
+// tablet of the tablet device system posts its own stroke, whole and in
+// order, at the points its device sent.
+TEST_F(DeviceServices, ThirtyStudentsDrawAtOnceInCollaborateMode)
+{
+    constexpr int kStudents = 30;
+    constexpr int kPoints = 20;
+    std::vector<std::wstring> names;
+    for (int i = 0; i < kStudents; ++i)
+        names.push_back(L"Drawer" + std::to_wstring(i));
+    std::vector<const wchar_t*> firsts;
+    for (const std::wstring& name : names)
+        firsts.push_back(name.c_str());
+    YDKPtr<YVMClass> period = MakeClass(L"Drawing period", false, L"7391", firsts);
+    ASSERT_FALSE(period.IsNull());
+    ASSERT_TRUE(Activate(period));
+
+    std::vector<std::unique_ptr<clienttest::Reports>> reports;
+    std::vector<boost::shared_ptr<YMPManagementServiceImpl>> devices;
+    std::vector<boost::shared_ptr<YMPTabletService>> pads;
+    std::vector<std::unique_ptr<ModeWatch>> modes;
+    std::vector<YDKPtr<YTDDevice>> tablets;
+    std::vector<std::unique_ptr<PenEvents>> pens;
+    for (int i = 0; i < kStudents; ++i)
+    {
+        SCOPED_TRACE(i);
+        const bool web = i % 2 == 1;
+        reports.push_back(std::make_unique<clienttest::Reports>());
+        devices.push_back(Make(web, 7, *reports.back()));
+        ASSERT_TRUE(JoinAndPick(devices.back(), web, "drawer-" + std::to_string(i), "7391", RowOf(period, names[i]),
+                                *reports.back()));
+        modes.push_back(std::make_unique<ModeWatch>());
+        pads.push_back(loop.Invoke([&] {
+            boost::shared_ptr<YMPTabletService> tablet;
+            if (devices.back()->GetTabletService(tablet) && tablet)
+                modes.back()->Watch(*tablet, loop.Id());
+            return tablet;
+        }));
+        ASSERT_TRUE(pads.back());
+        YDKPtr<YTDDevice> tablet;
+        ASSERT_TRUE(Eventually([&] { return !(tablet = MobileTablet(names[i])).IsNull() && tablet->IsConnected(); }));
+        tablets.push_back(tablet);
+        pens.push_back(std::make_unique<PenEvents>());
+        YDKPtr<YOSEventSource> source;
+        ASSERT_TRUE(tablet->GetEventSource(&source));
+        pens.back()->Listen(source);
+    }
+    for (int i = 0; i < kStudents; ++i)
+        ASSERT_TRUE(tablets[i]->SetEnabled(1, 0, 0, 1)) << i;
+    for (int i = 0; i < kStudents; ++i)
+        ASSERT_TRUE(Eventually([&] { return modes[i]->Last() == YMP_MODE_COLLABORATE_NATIVE; })) << i;
+
+    // Point k of every stroke goes out before point k + 1 of any.
+    loop.Invoke([&] {
+        for (int k = 0; k < kPoints; ++k)
+            for (int i = 0; i < kStudents; ++i)
+                pads[i]->SendMouse(k == 0 ? YMP_MOUSE_DOWN : k + 1 == kPoints ? YMP_MOUSE_UP : YMP_MOUSE_MOVE,
+                                   YMP_MOUSE_LEFT, 10 + 5 * k, 10 + 20 * i);
+        return true;
+    });
+    for (int i = 0; i < kStudents; ++i)
+    {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(Eventually([&] { return pens[i]->All().size() >= size_t(kPoints); }));
+        const std::vector<PenSeen> seen = pens[i]->All();
+        ASSERT_EQ(seen.size(), size_t(kPoints));
+        for (int k = 0; k < kPoints; ++k)
+        {
+            const uint32_t code = k == 0 ? YTD_PEN_DOWN : k + 1 == kPoints ? YTD_PEN_UP : YTD_PEN_MOVE;
+            EXPECT_EQ(seen[k].code, code) << k;
+            EXPECT_EQ(seen[k].device, tablets[i].Get()) << k;
+            EXPECT_EQ(seen[k].x, float(10 + 5 * k)) << k;
+            EXPECT_EQ(seen[k].y, float(10 + 20 * i)) << k;
+        }
+    }
+    EXPECT_EQ(StudentDevices(), uint32_t(kStudents));
+
+    // The collaboration ends and the class leaves.
+    for (int i = 0; i < kStudents; ++i)
+        ASSERT_TRUE(tablets[i]->SetEnabled(0, 0, 0, 1)) << i;
+    for (int i = 0; i < kStudents; ++i)
+        EXPECT_TRUE(Eventually([&] { return modes[i]->Last() == YMP_MODE_OFF; })) << i;
+    for (int i = 0; i < kStudents; ++i)
+    {
+        loop.Invoke([&] { devices[i]->Disconnect(); });
+        pens[i]->StopAll();
+        std::lock_guard<std::mutex> guard(modes[i]->lock);
+        EXPECT_TRUE(modes[i]->onMain) << i;
+    }
+    LetGoOfTablets(tablets);
 }
 } // namespace deviceside
