@@ -57,6 +57,47 @@ std::string Row(int32_t row)
     return std::to_string(row);
 }
 
+// An active class of students named `prefix` 0, 1, ...: their names and
+// rows in that order (no rows when it could not be made).
+struct NamedClass
+{
+    YDKPtr<YVMClass> period;
+    std::vector<std::wstring> names;
+    std::vector<int32_t> rows;
+};
+NamedClass ActiveClassOf(const wchar_t* title, const wchar_t* code, const std::wstring& prefix, int count)
+{
+    NamedClass made;
+    for (int i = 0; i < count; ++i)
+        made.names.push_back(prefix + std::to_wstring(i));
+    std::vector<const wchar_t*> firsts;
+    for (const std::wstring& name : made.names)
+        firsts.push_back(name.c_str());
+    made.period = MakeClass(title, false, code, firsts);
+    if (made.period.IsNull() || !Activate(made.period))
+        return made;
+    for (const std::wstring& name : made.names)
+        made.rows.push_back(RowOf(made.period, name));
+    return made;
+}
+
+// Listens to the network handsets of the vote layer once `count` are
+// attached.
+bool ListenToNetworkHandsets(const YDKPtr<YVDDeviceManager>& voteDevices, size_t count, ResponseRecorder& heard)
+{
+    std::vector<YDKPtr<YVDDevice>> handsets;
+    const bool all = Eventually([&] {
+        handsets.clear();
+        for (const YDKPtr<YVDDevice>& device : votetest::DevicesOf(voteDevices))
+            if (device->GetProductID() == kNetworkVoteProduct && device->IsAttached())
+                handsets.push_back(device);
+        return handsets.size() == count;
+    });
+    for (const YDKPtr<YVDDevice>& handset : handsets)
+        heard.Listen(votetest::SourceOf(handset));
+    return all;
+}
+
 // A device's management service on the test's main loop, as a program makes
 // it on its main thread, with the protocols it offers.
 class DeviceServices : public ::testing::Test
@@ -272,18 +313,9 @@ TEST_F(DeviceServices, AClassAnswersThroughItsVoteServices)
     YDKPtr<YVDDeviceFactory> factory = Service<YVDDeviceFactory>(IID_YVDDeviceFactory);
     ASSERT_FALSE(voteDevices.IsNull());
     ASSERT_FALSE(factory.IsNull());
-    std::vector<std::wstring> names;
-    for (int i = 0; i < kStudents; ++i)
-        names.push_back(L"Voter" + std::to_wstring(i));
-    std::vector<const wchar_t*> firsts;
-    for (const std::wstring& name : names)
-        firsts.push_back(name.c_str());
-    YDKPtr<YVMClass> period = MakeClass(L"Voting service period", false, L"3579", firsts);
-    ASSERT_FALSE(period.IsNull());
-    ASSERT_TRUE(Activate(period));
-    std::vector<int32_t> rows;
-    for (const std::wstring& name : names)
-        rows.push_back(RowOf(period, name));
+    const NamedClass voters = ActiveClassOf(L"Voting service period", L"3579", L"Voter", kStudents);
+    ASSERT_EQ(voters.rows.size(), size_t(kStudents));
+    const std::vector<int32_t>& rows = voters.rows;
 
     // Half over TCP, half over WebSocket, each offering all three protocols.
     std::vector<std::unique_ptr<clienttest::Reports>> reports;
@@ -313,17 +345,8 @@ TEST_F(DeviceServices, AClassAnswersThroughItsVoteServices)
             return true;
         })) << i;
     }
-    std::vector<YDKPtr<YVDDevice>> handsets;
-    ASSERT_TRUE(Eventually([&] {
-        handsets.clear();
-        for (const YDKPtr<YVDDevice>& device : votetest::DevicesOf(voteDevices))
-            if (device->GetProductID() == kNetworkVoteProduct && device->IsAttached())
-                handsets.push_back(device);
-        return handsets.size() == size_t(kStudents);
-    }));
     ResponseRecorder heard;
-    for (const YDKPtr<YVDDevice>& handset : handsets)
-        heard.Listen(votetest::SourceOf(handset));
+    ASSERT_TRUE(ListenToNetworkHandsets(voteDevices, size_t(kStudents), heard));
 
     // The vote layer's master device starts a choice and a word question.
     YDKPtr<YVDAssessment> assessment;
@@ -728,18 +751,9 @@ TEST_F(DeviceServices, StudentsWhoReconnectSeeTheirAnswersAndFinish)
     YDKPtr<YVDDeviceFactory> factory = Service<YVDDeviceFactory>(IID_YVDDeviceFactory);
     ASSERT_FALSE(voteDevices.IsNull());
     ASSERT_FALSE(factory.IsNull());
-    std::vector<std::wstring> names;
-    for (int i = 0; i < kStudents; ++i)
-        names.push_back(L"Back" + std::to_wstring(i));
-    std::vector<const wchar_t*> firsts;
-    for (const std::wstring& name : names)
-        firsts.push_back(name.c_str());
-    YDKPtr<YVMClass> period = MakeClass(L"Reconnect period", false, L"6240", firsts);
-    ASSERT_FALSE(period.IsNull());
-    ASSERT_TRUE(Activate(period));
-    std::vector<int32_t> rows;
-    for (const std::wstring& name : names)
-        rows.push_back(RowOf(period, name));
+    const NamedClass backs = ActiveClassOf(L"Reconnect period", L"6240", L"Back", kStudents);
+    ASSERT_EQ(backs.rows.size(), size_t(kStudents));
+    const std::vector<int32_t>& rows = backs.rows;
 
     std::vector<std::unique_ptr<clienttest::Reports>> reports;
     std::vector<boost::shared_ptr<YMPManagementServiceImpl>> devices;
@@ -750,17 +764,8 @@ TEST_F(DeviceServices, StudentsWhoReconnectSeeTheirAnswersAndFinish)
         devices.push_back(Make(i % 2 == 1, 7, *reports.back()));
         ASSERT_TRUE(JoinAndPick(devices.back(), i % 2 == 1, deviceId(i), "6240", rows[i], *reports.back())) << i;
     }
-    std::vector<YDKPtr<YVDDevice>> handsets;
-    ASSERT_TRUE(Eventually([&] {
-        handsets.clear();
-        for (const YDKPtr<YVDDevice>& device : votetest::DevicesOf(voteDevices))
-            if (device->GetProductID() == kNetworkVoteProduct && device->IsAttached())
-                handsets.push_back(device);
-        return handsets.size() == size_t(kStudents);
-    }));
     ResponseRecorder heard;
-    for (const YDKPtr<YVDDevice>& handset : handsets)
-        heard.Listen(votetest::SourceOf(handset));
+    ASSERT_TRUE(ListenToNetworkHandsets(voteDevices, size_t(kStudents), heard));
 
     YDKPtr<YVDAssessment> assessment;
     ASSERT_TRUE(factory->CreateAssessment(&assessment));
@@ -1080,15 +1085,9 @@ TEST_F(DeviceServices, ThirtyStudentsDrawAtOnceInCollaborateMode)
 {
     constexpr int kStudents = 30;
     constexpr int kPoints = 20;
-    std::vector<std::wstring> names;
-    for (int i = 0; i < kStudents; ++i)
-        names.push_back(L"Drawer" + std::to_wstring(i));
-    std::vector<const wchar_t*> firsts;
-    for (const std::wstring& name : names)
-        firsts.push_back(name.c_str());
-    YDKPtr<YVMClass> period = MakeClass(L"Drawing period", false, L"7391", firsts);
-    ASSERT_FALSE(period.IsNull());
-    ASSERT_TRUE(Activate(period));
+    const NamedClass drawers = ActiveClassOf(L"Drawing period", L"7391", L"Drawer", kStudents);
+    ASSERT_EQ(drawers.rows.size(), size_t(kStudents));
+    const std::vector<std::wstring>& names = drawers.names;
 
     std::vector<std::unique_ptr<clienttest::Reports>> reports;
     std::vector<boost::shared_ptr<YMPManagementServiceImpl>> devices;
@@ -1102,7 +1101,7 @@ TEST_F(DeviceServices, ThirtyStudentsDrawAtOnceInCollaborateMode)
         const bool web = i % 2 == 1;
         reports.push_back(std::make_unique<clienttest::Reports>());
         devices.push_back(Make(web, 7, *reports.back()));
-        ASSERT_TRUE(JoinAndPick(devices.back(), web, "drawer-" + std::to_string(i), "7391", RowOf(period, names[i]),
+        ASSERT_TRUE(JoinAndPick(devices.back(), web, "drawer-" + std::to_string(i), "7391", drawers.rows[i],
                                 *reports.back()));
         modes.push_back(std::make_unique<ModeWatch>());
         pads.push_back(loop.Invoke([&] {
