@@ -326,7 +326,7 @@ bool YVMMessageObject::ReleaseActivity(uint32_t token)
     const YVMOwner claim{m_nProcess, token};
     {
         Lock guard(this);
-        // A client's view is only ever what the owner answered last.
+        // A client holds only a claim the owner named in its answers.
         if (m_owner != claim)
             return false;
         _SetOwner(YVMOwner());

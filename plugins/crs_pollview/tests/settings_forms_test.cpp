@@ -75,8 +75,8 @@ TEST(VoteSettingsForms, ReadersTakeWholeEntriesAndRefuseWhatIsTooShort)
     EXPECT_EQ(owner.claim, (YVMOwner{12, 3}));
     EXPECT_EQ(owner.number, 0u);
     // The numbered forms: an answer must carry its number.
-    const Bytes numbered = YVMEncodeOwnerRequest({}, YVM_OWNER_ACQUIRE, {12, 3}, 9);
-    ASSERT_TRUE(YVMDecodeOwner(numbered.data(), 24, &owner));
+    const Bytes request = YVMEncodeOwnerRequest({}, YVM_OWNER_ACQUIRE, {12, 3}, 9);
+    ASSERT_TRUE(YVMDecodeOwner(request.data(), 24, &owner));
     EXPECT_EQ(owner.number, 9u);
     const Bytes answer = YVMEncodeOwnerAnswer({12, 3}, {12, 3}, 9);
     EXPECT_FALSE(YVMDecodeOwner(answer.data(), 20, &owner));
