@@ -246,47 +246,72 @@ void YVMMessageObject::_SetOwner(const YVMOwner& owner)
     m_answered.notify_all();
 }
 
+uint32_t YVMMessageObject::_Request(uint32_t request, const YVMOwner& claim)
+{
+    if (++m_nLastRequest == 0)
+        m_nLastRequest = 1;
+    m_outgoing.push_back(YVMEncodeOwnerRequest(m_owner, request, claim, m_nLastRequest));
+    _Publish(YVM_SETTINGS_OWNER);
+    return m_nLastRequest;
+}
+
+void YVMMessageObject::_PublishOwner(const YVMOwner& claim, uint32_t number)
+{
+    if (m_bus.IsNull())
+        return;
+    m_outgoing.push_back(YVMEncodeOwnerAnswer(m_owner, claim, number));
+    _Publish(YVM_SETTINGS_OWNER);
+}
+
 bool YVMMessageObject::AcquireActivity(uint32_t token)
 {
     const YVMOwner claim{m_nProcess, token};
     {
         Lock guard(this);
         // A new claim of the same manager stands for the one given up.
-        m_abandoned.erase(std::remove(m_abandoned.begin(), m_abandoned.end(), token), m_abandoned.end());
+        m_abandoned.erase(std::remove_if(m_abandoned.begin(), m_abandoned.end(),
+                                         [&](const Abandoned& each) { return each.claim == claim; }),
+                          m_abandoned.end());
         if (!m_owner.IsFree() || m_answer != Answer::None)
             return false;
         if (m_bOwner || m_bus.IsNull())
+        {
             _SetOwner(claim);
+            _PublishOwner();
+        }
         else
         {
-            m_bRequest = true;
-            m_nRequest = YVM_OWNER_ACQUIRE;
-            m_claim = claim;
             m_acquiring = claim;
+            m_bGranted = false;
             m_answer = Answer::Sent;
+            m_nAwaited = _Request(YVM_OWNER_ACQUIRE, claim);
         }
-        _Publish(YVM_SETTINGS_OWNER);
     }
     if (m_bOwner || m_bus.IsNull())
     {
         _Notify(YVM_SETTINGS_EVENT_OWNER);
         return true;
     }
-    // The owner's answer, applied on the bus thread, decides.
+    // The owner's answer to this request, applied on the bus thread, decides.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(YVM_ACQUIRE_WAIT_MS);
     for (;;)
     {
         uint64_t seen = 0;
         {
             Lock guard(this);
-            const bool late = std::chrono::steady_clock::now() >= deadline;
-            if (m_answer == Answer::Answered || late)
+            if (m_answer == Answer::Answered)
             {
-                const bool granted = m_owner == claim;
-                if (!granted && late)
-                    m_abandoned.push_back(token);
                 m_answer = Answer::None;
-                return granted;
+                return m_bGranted;
+            }
+            if (std::chrono::steady_clock::now() >= deadline)
+            {
+                m_answer = Answer::None;
+                // Held already, through an earlier claim of this manager.
+                if (m_owner == claim)
+                    return true;
+                m_abandoned.push_back({m_nAwaited, claim});
+                return false;
             }
             std::lock_guard<std::mutex> wait(m_waitLock);
             seen = m_nAnswers;
@@ -301,16 +326,17 @@ bool YVMMessageObject::ReleaseActivity(uint32_t token)
     const YVMOwner claim{m_nProcess, token};
     {
         Lock guard(this);
+        // A client holds only a claim the owner named in its answers.
         if (m_owner != claim)
             return false;
         _SetOwner(YVMOwner());
         if (!m_bOwner && !m_bus.IsNull())
         {
-            m_bRequest = true;
-            m_nRequest = YVM_OWNER_RELEASE;
-            m_claim = claim;
+            m_releasing = claim;
+            m_nReleasing = _Request(YVM_OWNER_RELEASE, claim);
         }
-        _Publish(YVM_SETTINGS_OWNER);
+        else
+            _PublishOwner();
     }
     // A client's release is announced by the owner once it took it.
     if (m_bOwner || m_bus.IsNull())
@@ -332,7 +358,7 @@ bool YVMMessageObject::ReleaseActivityOfProcess(int32_t processId)
         if (m_owner.IsFree() || m_owner.process != processId)
             return true;
         _SetOwner(YVMOwner());
-        _Publish(YVM_SETTINGS_OWNER);
+        _PublishOwner();
     }
     _Notify(YVM_SETTINGS_EVENT_OWNER);
     return false;
@@ -420,28 +446,10 @@ void YVMMessageObject::ApplyData(int32_t kind, const uint8_t* bytes, uint32_t le
             return _Dropped(L"activity owner", kind, length);
         if (m_bOwner)
             return _ApplyOwner(value);
-            // A request's echo changes nobody's owner: the owner's answer, right
-        // after it, does.
-        if (value.request != 0)
-        {
-            if (m_answer == Answer::Sent && value.request == YVM_OWNER_ACQUIRE && value.claim == m_acquiring)
-                m_answer = Answer::Echoed;
-            return;
-        }
-        if (m_answer == Answer::Echoed)
-            m_answer = Answer::Answered;
-        _SetOwner(value.owner);
-        // A grant that came after its claim was given up goes back at once.
-        auto late = std::find(m_abandoned.begin(), m_abandoned.end(), value.owner.token);
-        if (value.owner.process == m_nProcess && late != m_abandoned.end())
-        {
-            m_abandoned.erase(late);
-            _SetOwner(YVMOwner());
-            m_bRequest = true;
-            m_nRequest = YVM_OWNER_RELEASE;
-            m_claim = value.owner;
-            _Publish(YVM_SETTINGS_OWNER);
-        }
+        // Requests and plain values are other clients' claims, echoed by the
+        // owner: only its answers say who the owner is.
+        if (value.request == YVM_OWNER_ANSWER)
+            _TakeAnswer(value);
         return;
     }
     default:
@@ -449,11 +457,52 @@ void YVMMessageObject::ApplyData(int32_t kind, const uint8_t* bytes, uint32_t le
     }
 }
 
+void YVMMessageObject::_TakeAnswer(const YVMOwnerValue& value)
+{
+    const bool mine = value.claim.process == m_nProcess && value.number != 0;
+    if (m_nReleasing != 0 && mine && value.number == m_nReleasing && value.claim == m_releasing)
+        m_nReleasing = 0;
+    else if (m_nReleasing != 0 && value.owner == m_releasing)
+        // Sent before the owner took our release: the claim is given up.
+        return _SetOwner(YVMOwner());
+    _SetOwner(value.owner);
+    if (!mine)
+        return;
+    if (m_answer == Answer::Sent && value.number == m_nAwaited && value.claim == m_acquiring)
+    {
+        m_bGranted = value.owner == m_acquiring;
+        m_answer = Answer::Answered;
+        return;
+    }
+    // A grant that came after its claim was given up goes back at once.
+    const auto late = std::find_if(m_abandoned.begin(), m_abandoned.end(), [&](const Abandoned& each) {
+        return each.number == value.number && each.claim == value.claim;
+    });
+    if (late == m_abandoned.end())
+        return;
+    m_abandoned.erase(late);
+    if (value.owner == value.claim)
+    {
+        _SetOwner(YVMOwner());
+        m_releasing = value.claim;
+        m_nReleasing = _Request(YVM_OWNER_RELEASE, value.claim);
+    }
+}
+
+void YVMMessageObject::OnDisconnected()
+{
+    // The owner's answer to a release may be lost with the link; its state
+    // after the resynchronisation stands.
+    Lock guard(this);
+    m_nReleasing = 0;
+}
+
 void YVMMessageObject::_ApplyOwner(const YVMOwnerValue& value)
 {
     // The owner decides: a claim only while the activity is free, a release
     // only of the claim that holds it. Its answer goes out after the echo of
-    // the request in any case, so that every process ends with its value.
+    // the request in any case, naming it, so that every process ends with
+    // its value and the asking client knows which request it answers.
     bool changed = false;
     if (value.request == YVM_OWNER_ACQUIRE && m_owner.IsFree() && !value.claim.IsFree())
     {
@@ -467,11 +516,14 @@ void YVMMessageObject::_ApplyOwner(const YVMOwnerValue& value)
     }
     else if (value.request == 0 && m_owner.IsFree() && !value.owner.IsFree())
     {
-        // A plain value from a client names its claim.
+        // A plain value from an older client names its claim.
         _SetOwner(value.owner);
         changed = true;
     }
-    _Publish(YVM_SETTINGS_OWNER);
+    if (value.request == YVM_OWNER_ANSWER)
+        _PublishOwner();
+    else
+        _PublishOwner(value.request != 0 ? value.claim : value.owner, value.number);
     if (changed && !m_deferSource.IsNull())
     {
         YOS_EVENT_RECORD record = Record(m_deferSource, kDeferredOwnerEvent);
@@ -509,12 +561,14 @@ YOSBOOL YVMMessageObject::GetData(int32_t kind, YOSData** out)
     case YVM_SETTINGS_CAPTURE_IMAGE:
         return MakeData(YVMEncodeSwitch(m_bCaptureImage), out);
     case YVM_SETTINGS_OWNER:
-        if (m_bRequest)
+        if (!m_outgoing.empty())
         {
-            m_bRequest = false;
-            return MakeData(YVMEncodeOwnerRequest(m_owner, m_nRequest, m_claim), out);
+            const std::vector<uint8_t> bytes = std::move(m_outgoing.front());
+            m_outgoing.pop_front();
+            return MakeData(bytes, out);
         }
-        return MakeData(YVMEncodeOwner(m_owner), out);
+        // A resynchronisation: the owner's value as it stands.
+        return m_bOwner && MakeData(YVMEncodeOwnerAnswer(m_owner, YVMOwner(), 0), out);
     default:
         return 0;
     }

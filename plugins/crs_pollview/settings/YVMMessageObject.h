@@ -16,6 +16,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -67,7 +68,7 @@ public:
     // YOSMessageObjectCallback, on the message object's thread.
     void ApplyData(int32_t kind, const uint8_t* bytes, uint32_t length) override;
     YOSBOOL GetData(int32_t kind, YOSData** out) override;
-    void OnDisconnected() override {}
+    void OnDisconnected() override;
     void OnResynced() override {}
     YOSBOOL SerializeEvent(YOSEvent* event, YOSData** out) override;
     YOSBOOL DeserializeEvent(const uint8_t* bytes, uint32_t length, YOSEvent** out) override;
@@ -85,6 +86,12 @@ private:
     void _Notify(uint32_t code);
     // Under the lock: the owner's answer to a client's request.
     void _ApplyOwner(const YVMOwnerValue& value);
+    // Under the lock: a client's answer from the owner.
+    void _TakeAnswer(const YVMOwnerValue& value);
+    // Under the lock: a client's numbered request, published.
+    uint32_t _Request(uint32_t request, const YVMOwner& claim);
+    // Under the lock: the owner's value, naming the request it answers.
+    void _PublishOwner(const YVMOwner& claim = YVMOwner(), uint32_t number = 0);
     void _SetOwner(const YVMOwner& owner);
     static void _Dropped(const wchar_t* what, int32_t kind, uint32_t length);
 
@@ -101,21 +108,21 @@ private:
     bool m_bCaptureImage = true;
     YVMStudentFlags m_flags;
     YVMOwner m_owner;
-    // A client's request on its way to the owner (GetData of id 4 hands
-    // it out once).
-    bool m_bRequest = false;
-    uint32_t m_nRequest = 0;
-    YVMOwner m_claim;
-    // A client's claim waiting for its answer: the owner's echo of the
-    // claim comes first, its answer right after it.
+    // Owner forms waiting for the bus to take them, one for each publication
+    // of id 4 (GetData hands out the oldest): a client's numbered requests,
+    // the owner's answers. A client with none waiting sends nothing.
+    std::deque<std::vector<uint8_t>> m_outgoing;
+    uint32_t m_nLastRequest = 0;
+    // A client's claim waiting for the owner's answer that names its number.
     enum class Answer
     {
         None,
         Sent,
-        Echoed,
         Answered
     };
     YVMOwner m_acquiring;
+    uint32_t m_nAwaited = 0;
+    bool m_bGranted = false;
     Answer m_answer = Answer::None;
 
     // Wakes a waiting claim; taken after the lock, never before it.
@@ -124,7 +131,17 @@ private:
     uint64_t m_nAnswers = 0;
     // Claims given up after the wait; the owner's late grant of one is
     // given back.
-    std::vector<uint32_t> m_abandoned;
+    struct Abandoned
+    {
+        uint32_t number;
+        YVMOwner claim;
+    };
+    std::vector<Abandoned> m_abandoned;
+    // A client's release the owner has not answered yet: answers sent
+    // before it took the release still name the claim, and must not give
+    // it back.
+    YVMOwner m_releasing;
+    uint32_t m_nReleasing = 0;
 
     // The owner applies a client's claim under the message object's lock,
     // which goes only after the answer was published: the event that

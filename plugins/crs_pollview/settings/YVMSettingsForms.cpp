@@ -95,9 +95,14 @@ bool YVMDecodeOwner(const uint8_t* bytes, uint32_t length, YVMOwnerValue* out)
     if (length >= 12)
     {
         value.request = Word(bytes + 8);
-        if (length < 20 || (value.request != YVM_OWNER_ACQUIRE && value.request != YVM_OWNER_RELEASE))
+        if (length < 20 ||
+            (value.request != YVM_OWNER_ACQUIRE && value.request != YVM_OWNER_RELEASE &&
+             value.request != YVM_OWNER_ANSWER) ||
+            (value.request == YVM_OWNER_ANSWER && length < 24))
             return false;
         value.claim = OwnerAt(bytes + 12);
+        if (length >= 24)
+            value.number = Word(bytes + 20);
     }
     *out = value;
     return true;
@@ -110,13 +115,21 @@ std::vector<uint8_t> YVMEncodeOwner(const YVMOwner& owner)
     return bytes;
 }
 
-std::vector<uint8_t> YVMEncodeOwnerRequest(const YVMOwner& view, uint32_t request, const YVMOwner& claim)
+std::vector<uint8_t> YVMEncodeOwnerRequest(const YVMOwner& view, uint32_t request, const YVMOwner& claim,
+                                           uint32_t number)
 {
     std::vector<uint8_t> bytes;
     PutOwner(bytes, view);
     PutWord(bytes, request);
     PutOwner(bytes, claim);
+    if (number != 0 || request == YVM_OWNER_ANSWER)
+        PutWord(bytes, number);
     return bytes;
+}
+
+std::vector<uint8_t> YVMEncodeOwnerAnswer(const YVMOwner& owner, const YVMOwner& claim, uint32_t number)
+{
+    return YVMEncodeOwnerRequest(owner, YVM_OWNER_ANSWER, claim, number);
 }
 
 std::vector<uint8_t> YVMEncodeEventCode(uint32_t code)

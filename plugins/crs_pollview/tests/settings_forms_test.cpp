@@ -27,6 +27,10 @@ TEST(VoteSettingsForms, ValuesAreWrittenInTheirGoldenBytes)
         {"free", YVMEncodeOwner({}), {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
         {"claim", YVMEncodeOwnerRequest({}, YVM_OWNER_ACQUIRE, {0x3039, 5}),
          {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 1, 0, 0, 0, 0x39, 0x30, 0, 0, 5, 0, 0, 0}},
+        {"numbered claim", YVMEncodeOwnerRequest({}, YVM_OWNER_RELEASE, {0x3039, 5}, 0x107),
+         {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 2, 0, 0, 0, 0x39, 0x30, 0, 0, 5, 0, 0, 0, 7, 1, 0, 0}},
+        {"answer", YVMEncodeOwnerAnswer({7, 1}, {}, 0),
+         {7, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"event", YVMEncodeEventCode(0x102), {2, 0, 0, 0}},
     };
     for (const auto& each : cases)
@@ -69,6 +73,17 @@ TEST(VoteSettingsForms, ReadersTakeWholeEntriesAndRefuseWhatIsTooShort)
     ASSERT_TRUE(YVMDecodeOwner(claim.data(), 20, &owner));
     EXPECT_EQ(owner.request, YVM_OWNER_RELEASE);
     EXPECT_EQ(owner.claim, (YVMOwner{12, 3}));
+    EXPECT_EQ(owner.number, 0u);
+    // The numbered forms: an answer must carry its number.
+    const Bytes request = YVMEncodeOwnerRequest({}, YVM_OWNER_ACQUIRE, {12, 3}, 9);
+    ASSERT_TRUE(YVMDecodeOwner(request.data(), 24, &owner));
+    EXPECT_EQ(owner.number, 9u);
+    const Bytes answer = YVMEncodeOwnerAnswer({12, 3}, {12, 3}, 9);
+    EXPECT_FALSE(YVMDecodeOwner(answer.data(), 20, &owner));
+    ASSERT_TRUE(YVMDecodeOwner(answer.data(), 24, &owner));
+    EXPECT_EQ(owner.request, YVM_OWNER_ANSWER);
+    EXPECT_EQ(owner.owner, (YVMOwner{12, 3}));
+    EXPECT_EQ(owner.number, 9u);
 
     uint32_t code = 7;
     const Bytes event = {2, 0, 0, 0};

@@ -10,6 +10,7 @@
 
 #include "ProcessPeer.h"
 #include "VoteViewTestSupport.h"
+#include "YVMMessageObject.h"
 #include "YDKRegistryKey.h"
 #include "YOSRegistry.h"
 
@@ -174,6 +175,67 @@ TEST_F(ActivityOwner, TwoClientsAskingAtOnceAreNeverBothGranted)
     EXPECT_GT(grantedA, 0);
     EXPECT_GT(grantedB, 0);
     EXPECT_GT(grantedA + grantedB, 900);
+    EXPECT_EQ(Ask(*a, "quit", "bye"), "bye");
+    EXPECT_EQ(Ask(*b, "quit", "bye"), "bye");
+}
+
+// Holds this process's side of the shared object: its bus thread takes no
+// client's request meanwhile.
+class HeldOwner
+{
+public:
+    explicit HeldOwner(YVMVoteSettings* settings)
+        : m_bus(static_cast<YVMMessageObject*>(settings)->GetMessageObject())
+    {
+        m_bus->Lock();
+    }
+    ~HeldOwner() { LetGo(); }
+    void LetGo()
+    {
+        if (m_bus != nullptr)
+            m_bus->Unlock();
+        m_bus = nullptr;
+    }
+
+private:
+    YOSMessageObject* m_bus;
+};
+
+TEST_F(ActivityOwner, AnAnswerSentBeforeTheOwnerTookARelease_DoesNotGiveTheClaimBack)
+{
+    auto a = StartPeer({"client"});
+    auto b = StartPeer({"client"});
+    ASSERT_EQ(Ask(*b, "acquire 1", "acquired"), "acquired 1");
+    const std::string heldByB = "owner " + std::to_string(b->Pid()) + " 1";
+    ASSERT_TRUE(AskUntil(*a, "owner", heldByB));
+    // B's bus thread stops; another program's claim is refused, and the
+    // answer naming B waits for B, with a flag behind it.
+    auto raw = StartPeer({"raw"});
+    ASSERT_EQ(Ask(*b, "hold", "held"), "held");
+    EXPECT_EQ(Ask(*raw, "raw 4 ffffffff00000000010000000100000002000000", "sent"), "sent");
+    EXPECT_TRUE(AskUntil(*a, "owner", heldByB));
+    m_settings->SetStudentFlag(9, 1);
+    EXPECT_TRUE(AskUntil(*a, "flags", "flags 9:1"));
+    {
+        // The owner takes no release yet. B gives the claim up; its request
+        // leaves at let-go, and then the old answer arrives.
+        HeldOwner owner(m_settings.Get());
+        EXPECT_EQ(Ask(*b, "release 1", "released"), "released 1");
+        EXPECT_EQ(Ask(*b, "let-go", "let"), "let go");
+        EXPECT_TRUE(AskUntil(*b, "flags", "flags 9:1"));
+        EXPECT_EQ(Ask(*b, "owner", "owner"), "owner -1 0");
+        EXPECT_EQ(Ask(*b, "release 1", "released"), "released 0");
+    }
+    ASSERT_TRUE(Pump([&] { return m_settings->GetActivityOwner().IsFree(); }));
+    EXPECT_TRUE(AskUntil(*a, "owner", "owner -1 0"));
+    // The owner answers each request by its number: A's next claim is its own.
+    EXPECT_EQ(Ask(*a, "acquire 1", "acquired"), "acquired 1");
+    EXPECT_EQ(Ask(*b, "acquire 1", "acquired"), "acquired 0");
+    EXPECT_EQ(Ask(*b, "release 1", "released"), "released 0");
+    EXPECT_EQ(Ask(*a, "release 1", "released"), "released 1");
+    ASSERT_TRUE(Pump([&] { return m_settings->GetActivityOwner().IsFree(); }));
+    m_settings->ClearStudentFlags();
+    EXPECT_EQ(Ask(*raw, "quit", "bye"), "bye");
     EXPECT_EQ(Ask(*a, "quit", "bye"), "bye");
     EXPECT_EQ(Ask(*b, "quit", "bye"), "bye");
 }

@@ -64,10 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         const std::vector<uint8_t> again = value.request == 0
                                                ? YVMEncodeOwner(value.owner)
-                                               : YVMEncodeOwnerRequest(value.owner, value.request, value.claim);
+                                               : YVMEncodeOwnerRequest(value.owner, value.request, value.claim, value.number);
         YVMOwnerValue read;
         Check(YVMDecodeOwner(again.data(), static_cast<uint32_t>(again.size()), &read));
-        Check(read.owner == value.owner && read.request == value.request && read.claim == value.claim);
+        Check(read.owner == value.owner && read.request == value.request && read.claim == value.claim &&
+              read.number == value.number);
         break;
     }
     default:

@@ -12,10 +12,10 @@
 //   ready PID                       once the settings joined the bus
 //   event CODE                      a settings event
 //   settings MODE CAPTURE SCORE | flags ID:V,.. | owner PID TOKEN
-//   acquired 0|1 | released 0|1 | done | sent
+//   acquired 0|1 | released 0|1 | done | sent | held | let go
 // Commands: settings, set-mode N, set-capture 0|1, set-score 0|1, flag ID V,
 // flags, clear-flags, acquire TOKEN, release TOKEN, owner, raw KIND HEX,
-// quit.
+// hold (keep the shared object's lock on the command thread), let-go, quit.
 #include <glib.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -147,6 +147,18 @@ void FollowCommands(YVMMessageObject* settings, YOSMessageObject* raw, RawClient
             Say(std::string("acquired ") + (settings->AcquireActivity(static_cast<uint32_t>(number(0))) ? "1" : "0"));
         else if (command == "release")
             Say(std::string("released ") + (settings->ReleaseActivity(static_cast<uint32_t>(number(0))) ? "1" : "0"));
+        else if (command == "hold")
+        {
+            // This thread keeps the shared object's lock: the bus thread
+            // applies nothing, and what is published waits for let-go.
+            settings->GetMessageObject()->Lock();
+            Say("held");
+        }
+        else if (command == "let-go")
+        {
+            settings->GetMessageObject()->Unlock();
+            Say("let go");
+        }
         else if (command == "owner")
         {
             const YVMOwner owner = settings->GetActivityOwner();
