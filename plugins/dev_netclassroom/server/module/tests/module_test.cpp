@@ -15,6 +15,7 @@
 #include "LayoutTestSupport.h"
 #include "MenuTestSupport.h"
 #include "ModuleTestSupport.h"
+#include "ProcessPeer.h"
 #include "YBSDevices.h"
 #include "YDKFacilities.h"
 #include "YHDHub.h"
@@ -405,6 +406,61 @@ TEST(ClassroomThreads, TheVoteModelsClassChangesReachTheManagerOnTheMainThread)
     // The services go on.
     EXPECT_TRUE(Manager()->IsServiceRunning(0));
     EXPECT_TRUE(Manager()->IsServiceRunning(1));
+}
+
+// Whether the peer printed a line starting with the prefix since `from`,
+// looked at without blocking, so that this (the GTK) thread keeps pumping.
+bool Printed(yoreltest::ProcessPeer& peer, const std::string& prefix, size_t from)
+{
+    for (const std::string& line : peer.Lines(from))
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            return true;
+    return false;
+}
+
+TEST(ClassroomThreads, AClassChangePostedFromAnotherProgramReachesTheManagerOnTheMainThread)
+{
+    YNDNetworkDeviceManagerProbe* probe = Probe();
+    ASSERT_NE(probe, nullptr);
+    YDKPtr<YVMManager> model;
+    ASSERT_TRUE(g_oRoot->GetInterface(IID_YVMManager, reinterpret_cast<void**>(model.Receive())));
+    YDKPtr<YVMClass> made;
+    ASSERT_TRUE(model->CreateClass(L"Period 7 from the other program", 0, &made));
+    const int32_t id = made->GetID();
+    // A program of the desktop with the vote model, a client of this host's
+    // bus. It runs in the core's HOME: each case has a HOME of its own, and
+    // the gradebook and the bus are the core's.
+    const std::string home = "HOME=" + CoreHome();
+    yoreltest::ProcessPeer other("/usr/bin/env", {home, VOTE_PEER});
+    ASSERT_TRUE(Eventually([&] { return Printed(other, "ready", 0); }, std::chrono::seconds(120)));
+    const uint32_t before = probe->GetClassChanges();
+    size_t mark = other.LineCount();
+    other.Command("activate " + std::to_string(id));
+    ASSERT_TRUE(Eventually([&] { return Printed(other, "done", mark); }, std::chrono::seconds(120)));
+    {
+        YDKPtr<YVMClass> active;
+        EXPECT_TRUE(Eventually(
+            [&] {
+                active.Release();
+                return model->GetActiveClass(&active) && !active.IsNull() && active->GetID() == id;
+            },
+            std::chrono::seconds(60)));
+    }
+    EXPECT_TRUE(Eventually([&] { return probe->GetActiveClassId() == id; }, std::chrono::seconds(60)));
+    EXPECT_EQ(probe->GetClassChanges(), before + 1);
+    EXPECT_EQ(probe->GetClassChangeThread(), static_cast<unsigned long>(::pthread_self()));
+    // The same class again changes nothing; none ends the class.
+    mark = other.LineCount();
+    other.Command("activate " + std::to_string(id));
+    ASSERT_TRUE(Eventually([&] { return Printed(other, "done", mark); }, std::chrono::seconds(120)));
+    mark = other.LineCount();
+    other.Command("activate none");
+    ASSERT_TRUE(Eventually([&] { return Printed(other, "done", mark); }, std::chrono::seconds(120)));
+    EXPECT_TRUE(Eventually([&] { return probe->GetActiveClassId() == -1; }, std::chrono::seconds(60)));
+    EXPECT_EQ(probe->GetClassChanges(), before + 2);
+    other.Command("quit");
+    EXPECT_TRUE(Eventually([&] { return other.WaitExit(std::chrono::milliseconds(50)) == 0; }, std::chrono::seconds(60)));
+    EXPECT_TRUE(Manager()->IsServiceRunning(0));
 }
 
 // ---- connections
