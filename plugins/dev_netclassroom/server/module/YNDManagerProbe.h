@@ -9,6 +9,8 @@
 
 #include "YOSIds.h"
 
+class YOSEventListener;
+
 YOS_DEFINE_IID(YNDNetworkDeviceManagerProbe, 0xBDBF904E, 0xA2F9, 0x47C4, 0xAF, 0x20, 0x84, 0x74, 0xA6, 0x6E, 0xE6,
                0x7C);
 
@@ -47,4 +49,7 @@ public:
     // Key messages the named device's tablet refused for its mode (-1: no
     // tablet).
     virtual int64_t GetRefusedKeys(const char* deviceName) = 0;
+    // The listener of the "Mobile devices" page on its windows, or null
+    // without a page; for events the window system cannot be made to send.
+    virtual YOSEventListener* GetSettingsPageListener() = 0;
 };

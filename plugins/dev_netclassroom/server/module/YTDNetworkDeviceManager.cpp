@@ -17,6 +17,7 @@
 #include "YMPManagementMessages.h"
 #include "YMPWebServer.h"
 #include "YNDGlobals.h"
+#include "YNDNetworkSettingsDlg.h"
 #include "YNDTabletDeviceImpl.h"
 #include "YNDTeacherCode.h"
 #include "YOSFileSystem.h"
@@ -768,6 +769,12 @@ int64_t YTDNetworkDeviceManager::GetRefusedKeys(const char* deviceName)
     YTDNetworkDevicePtr device = _FindDevice(deviceName);
     boost::shared_ptr<YNDTabletDeviceImpl> tablet = device ? device->GetTabletDevice() : nullptr;
     return tablet ? static_cast<int64_t>(tablet->GetRefusedCount(YNDTabletDeviceImpl::kInputKey)) : -1;
+}
+
+YOSEventListener* YTDNetworkDeviceManager::GetSettingsPageListener()
+{
+    YNDNetworkSettingsDlg* page = YNDGlobal().settingsPage;
+    return page != nullptr ? page->GetListener() : nullptr;
 }
 
 void YTDNetworkDeviceManager::_SendShutdown(const YMPProtocolPtr& protocol, uint16_t code)

@@ -82,6 +82,7 @@ public:
     bool SetTabletEnabled(const char* deviceName, uint32_t set, uint32_t interactive, uint32_t collaborateState,
                           uint32_t mask) override;
     int64_t GetRefusedKeys(const char* deviceName) override;
+    YOSEventListener* GetSettingsPageListener() override;
 
     // A student row is held by at most one device; false when it is taken.
     bool ClaimStudentID(int32_t id);

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -25,6 +26,7 @@
 #include "YTDTablet.h"
 #include "YVDDevices.h"
 #include "YVMManager.h"
+#include "ygs/YGSGraphics.h"
 
 namespace
 {
@@ -737,6 +739,109 @@ TEST(ClassroomSettingsPage, TheSettingsWindowShowsTheMobileDevicesPageWithTheHos
     EXPECT_NE(again.Get(), page.Get());
     EXPECT_TRUE(system->SelectSettingsPage(again));
     EXPECT_FALSE(system->SelectSettingsPage(page)) << "the old page is gone";
+}
+
+// The help topics asked for so far.
+std::vector<std::string> HelpTopics()
+{
+    std::vector<std::string> topics;
+    std::ifstream file(HelpTopicsFile());
+    for (std::string line; std::getline(file, line);)
+        topics.push_back(line);
+    return topics;
+}
+
+// Hands the page's listener a paint of `window` on a transparent 8 x 8
+// bitmap; whether anything was drawn.
+bool PaintDrawsFor(YOSEventListener* listener, YWSWindow* window)
+{
+    YDKPtr<YGSGraphics> graphics;
+    if (g_oGraphicsFactory.IsNull() || !g_oGraphicsFactory->CreateBitmapImage(8, 8, &graphics) || graphics.IsNull())
+    {
+        ADD_FAILURE() << "no bitmap graphics";
+        return false;
+    }
+    YWS_EVENT_RECORD record = YWSMakeEventRecord(g_oEventFactory->RegisterEventType(&YDK_EVENT_TYPE_KIT),
+                                                 YWS_GROUP_PAINT, YWS_EVENT_PAINT, window);
+    record.paint.graphics = YWSReference(graphics.Get());
+    record.paint.right = 8;
+    record.paint.bottom = 8;
+    YDKPtr<YOSEvent> event;
+    if (!g_oEventFactory->CreateEvent(reinterpret_cast<const YOS_EVENT_RECORD*>(&record), &event) || event.IsNull())
+    {
+        ADD_FAILURE() << "no paint event";
+        return false;
+    }
+    listener->OnEvent(event);
+    YDKPtr<YGSBitmapImage> image;
+    std::vector<uint32_t> pixels(8 * 8, 0);
+    if (!graphics->GetImage(&image) || image.IsNull() || !image->GetPixelData(pixels.data()))
+    {
+        ADD_FAILURE() << "no pixels";
+        return false;
+    }
+    return std::any_of(pixels.begin(), pixels.end(), [](uint32_t pixel) { return pixel != 0; });
+}
+
+TEST(ClassroomSettingsPage, HelpRefreshesAndPaintsAnswerOnlyThePagesOwnWindowsAndCommand)
+{
+    YNDFakeVoteView* fake = FakeView();
+    YNDNetworkDeviceManagerProbe* probe = Probe();
+    ASSERT_NE(fake, nullptr);
+    ASSERT_NE(probe, nullptr);
+    YOSEventListener* listener = probe->GetSettingsPageListener();
+    ASSERT_NE(listener, nullptr);
+    YDKPtr<YWSWindow> system;
+    ASSERT_TRUE(g_oWindowSystem->GetSettingsWindow(&system));
+    YDKPtr<YWSWindow> page;
+    ASSERT_TRUE(system->GetControl(L"NetworkSettingsDialogTest", 1, &page));
+    YDKPtr<YWSWindow> host;
+    ASSERT_TRUE(page->GetControl(L"WINDOW_CLASS_CONNECTION", 1, &host));
+    const std::string topic = "Customizing/Mobile Settings.htm";
+    const size_t asked = HelpTopics().size();
+
+    // Help (command 4) with the settings window hidden shows nothing.
+    system->Show(0);
+    yoreltest::PumpFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(g_oWindowSystem->SendCommand(page, 4, 0));
+    yoreltest::PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(HelpTopics().size(), asked);
+
+    // Shown, help opens the page's topic once; command 5 does nothing.
+    ASSERT_TRUE(system->SelectSettingsPage(page));
+    system->Show(1);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return page->IsVisible() != 0 && system->IsVisible() != 0; }));
+    ASSERT_TRUE(g_oWindowSystem->SendCommand(page, 5, 0));
+    ASSERT_TRUE(g_oWindowSystem->SendCommand(page, 4, 0));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return HelpTopics().size() > asked; }));
+    yoreltest::PumpFor(std::chrono::milliseconds(100));
+    const std::vector<std::string> topics = HelpTopics();
+    ASSERT_EQ(topics.size(), asked + 1);
+    EXPECT_EQ(topics.back(), topic);
+
+    // Each notification of the page's own window refreshes the panel once;
+    // one of the hosted window does not.
+    uint32_t refreshes = fake->GetRefreshCount();
+    page->Show(0);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return fake->GetRefreshCount() > refreshes; }));
+    yoreltest::PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(fake->GetRefreshCount(), refreshes + 1);
+    page->Show(1);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return fake->GetRefreshCount() > refreshes + 1; }));
+    yoreltest::PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(fake->GetRefreshCount(), refreshes + 2);
+    refreshes = fake->GetRefreshCount();
+    host->Show(0);
+    host->Show(1);
+    yoreltest::PumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(fake->GetRefreshCount(), refreshes);
+
+    // The page paints its own window's background, not another's.
+    EXPECT_TRUE(PaintDrawsFor(listener, page));
+    EXPECT_TRUE(PaintDrawsFor(listener, host));
+    EXPECT_FALSE(PaintDrawsFor(listener, system));
+    system->Show(0);
+    yoreltest::PumpFor(std::chrono::milliseconds(100));
 }
 
 // ---- the loader, in a second host process
