@@ -24,23 +24,17 @@
 #include <thread>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include <boost/make_shared.hpp>
 
+#include "FakeClassroom.h"
+#include "FuzzReader.h"
 #include "MemoryConnection.h"
 #include "ProtocolTestSupport.h"
-#include "YDKCounted.h"
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
-#include "YDKRegistryKey.h"
-#include "YDKServices.h"
 #include "YMPManagementMessages.h"
 #include "YMPProtocolHandlers.h"
 #include "YMPServiceFactory.h"
-#include "YOSCore.h"
-#include "YTDNetworkDeviceManager.h"
-#include "YVMManager.h"
 
 namespace
 {
@@ -53,131 +47,6 @@ void Check(bool condition, const char* what)
     }
 }
 
-YOSBOOL Text(const std::wstring& text, YOSString** out)
-{
-    *out = nullptr;
-    return !g_oObjectFactory.IsNull() && g_oObjectFactory->CreateString(text.c_str(), out) && *out != nullptr;
-}
-
-// A student: the row id and a name; attendance is kept per day.
-class FakeStudent final : public YDKCounted<YVMStudent>
-{
-public:
-    FakeStudent(int32_t id, const wchar_t* first) : m_id(id), m_first(first) {}
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        return YOSQueryInterfaceAs<YVMStudent>(this, id, out);
-    }
-    int32_t GetID() override { return m_id; }
-    YOSBOOL GetStudentID(int32_t* out) override
-    {
-        *out = m_id;
-        return 1;
-    }
-    YOSBOOL SetStudentID(int32_t) override { return 1; }
-    YOSBOOL IsHidden() override { return 0; }
-    YOSBOOL GetFirstName(YOSString** out) override { return Text(m_first, out); }
-    YOSBOOL GetMiddleName(YOSString** out) override { return Text(L"", out); }
-    YOSBOOL GetLastName(YOSString** out) override { return Text(L"Fuzz", out); }
-    YOSBOOL GetGender(int32_t* out) override
-    {
-        *out = 0;
-        return 1;
-    }
-    YOSBOOL GetBirthdate(YOS_SYSTEM_TIME*) override { return 0; }
-    YOSBOOL GetAddress(YOSString** out) override { return Text(L"", out); }
-    YOSBOOL GetCity(YOSString** out) override { return Text(L"", out); }
-    YOSBOOL GetState(YOSString** out) override { return Text(L"", out); }
-    YOSBOOL GetZipcode(YOSString** out) override { return Text(L"", out); }
-    YOSBOOL GetCountry(YOSString** out) override { return Text(L"", out); }
-    YOSBOOL SetFirstName(const wchar_t*) override { return 1; }
-    YOSBOOL SetMiddleName(const wchar_t*) override { return 1; }
-    YOSBOOL SetLastName(const wchar_t*) override { return 1; }
-    YOSBOOL SetGender(int32_t) override { return 1; }
-    YOSBOOL SetBirthdate(const YOS_SYSTEM_TIME&) override { return 1; }
-    YOSBOOL SetAddress(const wchar_t*) override { return 1; }
-    YOSBOOL SetCity(const wchar_t*) override { return 1; }
-    YOSBOOL SetState(const wchar_t*) override { return 1; }
-    YOSBOOL SetZipcode(const wchar_t*) override { return 1; }
-    YOSBOOL SetCountry(const wchar_t*) override { return 1; }
-    YOSBOOL SetAttendance(const YOS_SYSTEM_TIME&, YVMClass*, int32_t value) override
-    {
-        m_attendance = value;
-        return 1;
-    }
-    YOSBOOL GetAttendance(const YOS_SYSTEM_TIME&, YVMClass*, int32_t* out) override
-    {
-        *out = m_attendance;
-        return 1;
-    }
-    YOSBOOL GetAttendanceDates(YVMClass*, YOSList**) override { return 0; }
-    YOSBOOL GetClasses(YOSList**) override { return 0; }
-    YOSBOOL GetSessions(YOSList**) override { return 0; }
-    YOSBOOL GetEventSource(YOSEventSource**) override { return 0; }
-
-private:
-    const int32_t m_id;
-    const std::wstring m_first;
-    std::atomic<int32_t> m_attendance{0};
-};
-
-// A class of three students with a name and a code.
-class FakeClass final : public YDKCounted<YVMClass>
-{
-public:
-    FakeClass(int32_t id, const wchar_t* name, const wchar_t* code, bool hidden)
-        : m_id(id), m_name(name), m_code(code), m_bHidden(hidden)
-    {
-        for (int32_t row = 7; row <= 9; ++row)
-            m_students.emplace_back(new FakeStudent(row, std::to_wstring(row).c_str()));
-    }
-    ~FakeClass() override
-    {
-        for (YVMStudent* student : m_students)
-            student->Release();
-    }
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        return YOSQueryInterfaceAs<YVMClass>(this, id, out);
-    }
-    int32_t GetID() override { return m_id; }
-    YOSBOOL GetName(YOSString** out) override { return Text(m_name, out); }
-    YOSBOOL SetName(const wchar_t*) override { return 1; }
-    YOSBOOL GetPassword(YOSString** out) override { return Text(m_code, out); }
-    YOSBOOL SetPassword(const wchar_t*) override { return 1; }
-    YOSBOOL IsHidden() override { return m_bHidden ? 1 : 0; }
-    YOSBOOL AddStudent(YVMStudent*) override { return 0; }
-    YOSBOOL RemoveStudent(YVMStudent*) override { return 0; }
-    YOSBOOL GetStudents(YOSList** out) override
-    {
-        *out = nullptr;
-        if (g_oObjectFactory.IsNull() || !g_oObjectFactory->CreateList(out) || *out == nullptr)
-            return 0;
-        for (YVMStudent* student : m_students)
-            (*out)->AddTail(student);
-        return 1;
-    }
-    YOSBOOL GetAttendanceDates(YOSList**) override { return 0; }
-    YOSBOOL CreateSessionNow(const wchar_t*, int32_t, YVMSession**) override { return 0; }
-    YOSBOOL CreateSession(const wchar_t*, int32_t, YOS_SYSTEM_TIME, YVMSession**) override { return 0; }
-    YOSBOOL GetSession(int32_t, YVMSession**) override { return 0; }
-    YOSBOOL GetSessions(YOSList**, int32_t) override { return 0; }
-    YOSBOOL DeleteSession(YVMSession*) override { return 0; }
-    YOSBOOL SetHandsetID(YVMStudent*, int32_t) override { return 0; }
-    YOSBOOL GetHandsetID(YVMStudent*, int32_t*) override { return 0; }
-    YOSBOOL CompleteHandsetIDs(int32_t*) override { return 0; }
-    YOSBOOL GetScore(float*, float*) override { return 0; }
-    YOSBOOL GetStudentScore(YVMStudent*, float*, float*) override { return 0; }
-    YOSBOOL GetEventSource(YOSEventSource**) override { return 0; }
-
-private:
-    const int32_t m_id;
-    const std::wstring m_name;
-    const std::wstring m_code;
-    const bool m_bHidden;
-    std::vector<YVMStudent*> m_students;
-};
-
 const char kClassName[] = "Period 1";
 const char kClassCode[] = "24681357";
 
@@ -187,31 +56,20 @@ struct Rig
     Rig()
     {
         YMPServiceFactory().SetLogFunction([](const char*) {});
-        // The runner's temporary HOME; the shared settings beside it.
+        // The runner's temporary HOME. No server listens: connections come
+        // only from here.
         const char* home = std::getenv("HOME");
         Check(home != nullptr, "HOME");
-        const std::string installation = std::string(home) + "/installation";
-        ::mkdir(installation.c_str(), 0755);
-        ::mkdir((installation + "/global").c_str(), 0755);
-        ::setenv("YOREL_APPLICATION_DIR", installation.c_str(), 1);
-        core = CreateCore(1);
-        Check(core->StartServices(), "core");
-        Check(YDKBindCoreServices(core->GetRoot(), nullptr), "services");
-        // No server listens: connections come only from here.
-        YDKRegistryKey settings(2, YOS_REGISTRY_ROOT_SYSTEM, L"YND");
-        Check(settings.SetInt(L"StartNetworkServices", 0) && settings.SetInt(L"StartNetworkWebServices", 0),
-              "settings");
-        manager = new YTDNetworkDeviceManager();
-        void* view = nullptr;
-        Check(manager->QueryInterface(IID_YNDNetworkDeviceManagerProbe, &view) && view != nullptr, "probe");
-        probe = static_cast<YNDNetworkDeviceManagerProbe*>(view);
+        manager = ndfake::StartManager(home, 0);
+        probe = ndfake::ProbeOf(manager);
+        Check(probe != nullptr, "manager");
         Check(!manager->IsServiceRunning(0) && !manager->IsServiceRunning(1), "no server");
         YDKPtr<YOSString> code;
         Check(manager->GetTeacherPassword(&code) && !code.IsNull(), "teacher code");
         teacherCode = YDKToUTF8(code->GetBuffer());
         probe->SetLoginClock([this] { return std::chrono::steady_clock::now() + std::chrono::seconds(offset.load()); });
-        classes[0] = new FakeClass(3, L"Period 1", L"24681357", false);
-        classes[1] = new FakeClass(4, L"Period 1", L"24681357", true);
+        classes[0] = new ndfake::FakeClass(3, L"Period 1", L"24681357", false, 7, 3);
+        classes[1] = new ndfake::FakeClass(4, L"Period 1", L"24681357", true, 7, 3);
     }
     // Waits until what was posted to the I/O thread so far, and what that
     // posted in turn, has run.
@@ -225,12 +83,11 @@ struct Rig
         }
     }
 
-    YOSCore* core = nullptr;
     YTDNetworkDeviceManager* manager = nullptr;
     YNDNetworkDeviceManagerProbe* probe = nullptr;
     std::string teacherCode;
     std::atomic<int64_t> offset{0};
-    FakeClass* classes[2] = {};
+    ndfake::FakeClass* classes[2] = {};
     protocoltest::IOThread io;
 };
 
@@ -239,22 +96,6 @@ Rig& TheRig()
     static Rig* rig = new Rig();
     return *rig;
 }
-
-struct Reader
-{
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    bool More() const { return at < size; }
-    uint8_t Byte() { return at < size ? data[at++] : 0; }
-    std::string Bytes(size_t n)
-    {
-        n = std::min(n, size - std::min(at, size));
-        std::string out(reinterpret_cast<const char*>(data + at), n);
-        at += n;
-        return out;
-    }
-};
 
 // One device: the client end and its protocol.
 struct Device
@@ -287,12 +128,12 @@ Device Open(Rig& rig, uint32_t kind, bool refused)
     return device;
 }
 
-std::string Field(Reader& in, const std::string& right)
+std::string Field(FuzzReader& in, const std::string& right)
 {
     return (in.Byte() & 1) != 0 ? right : in.Bytes(in.Byte() % 24);
 }
 
-void Step(Rig& rig, Reader& in, uint32_t kind, std::vector<Device>& devices)
+void Step(Rig& rig, FuzzReader& in, uint32_t kind, std::vector<Device>& devices)
 {
     const uint8_t step = in.Byte() % 6;
     if (step == 0)
@@ -343,7 +184,7 @@ void Step(Rig& rig, Reader& in, uint32_t kind, std::vector<Device>& devices)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Rig& rig = TheRig();
-    Reader in{data, size};
+    FuzzReader in{data, size};
     const uint8_t pick = in.Byte();
     const uint32_t kind = (pick >> 1) & 1;
     // The limits and the hidden maps of earlier inputs are forgotten.
