@@ -17,6 +17,7 @@ class YVMManager;
 class YVMVoteViewFactory;
 class YOSInterface;
 class YTDNetworkDeviceManager;
+class YNDNetworkSettingsDlg;
 
 struct YNDGlobals
 {
@@ -35,6 +36,8 @@ struct YNDGlobals
     uint32_t voteModelEventType = 0;
     // Set while the services run.
     YTDNetworkDeviceManager* manager = nullptr;
+    // The bus host's "Mobile devices" page while the services run, or null.
+    YNDNetworkSettingsDlg* settingsPage = nullptr;
 };
 
 YNDGlobals& YNDGlobal();

@@ -9,6 +9,12 @@
 
 #include "YOSIds.h"
 
+#include <boost/shared_ptr.hpp>
+
+class YMPConnection;
+class YOSEventListener;
+class YVMClass;
+
 YOS_DEFINE_IID(YNDNetworkDeviceManagerProbe, 0xBDBF904E, 0xA2F9, 0x47C4, 0xAF, 0x20, 0x84, 0x74, 0xA6, 0x6E, 0xE6,
                0x7C);
 
@@ -51,4 +57,14 @@ public:
     // Key messages the named device's tablet refused for its mode (-1: no
     // tablet).
     virtual int64_t GetRefusedKeys(const char* deviceName) = 0;
+    // The listener of the "Mobile devices" page on its windows, or null
+    // without a page; for events the window system cannot be made to send.
+    virtual YOSEventListener* GetSettingsPageListener() = 0;
+    // Takes the connection as one a server of the kind accepted.
+    virtual void AcceptConnection(uint32_t kind, boost::shared_ptr<YMPConnection> connection) = 0;
+    // Makes the class the active one without the removals of a class change.
+    virtual void SetActiveClassForTest(YVMClass* classObject) = 0;
+    // Whether the claims are exactly the devices' students, and the hidden
+    // class's two maps mirror each other.
+    virtual bool AreTablesConsistent() = 0;
 };

@@ -92,15 +92,16 @@ void YNDNetworkSettingsDlg::OnWindowGroup160Code6(YWSWindow* notified)
         m_panel->Refresh();
 }
 
-void YNDNetworkSettingsDlg::OnWindowDraw(YWSWindow* sender, YGSGraphics* graphics, int32_t, int32_t, int32_t, int32_t)
+void YNDNetworkSettingsDlg::OnWindowDraw(YWSWindow* sender, YGSGraphics* graphics, int32_t left, int32_t top,
+                                         int32_t right, int32_t bottom)
 {
     if (sender == nullptr || graphics == nullptr || g_oWindowSystem.IsNull() ||
         (sender != m_pWindow && sender != m_host.Get() && sender != m_panelWindow.Get()))
         return;
-    float width = 0;
-    float height = 0;
-    sender->GetSize(&width, &height);
-    graphics->FillRectangle(0, 0, width, height, g_oWindowSystem->GetSystemColor(kPageColour));
+    // The area to paint, not the window's size: the page is sized by the
+    // settings window, so its own size stays the 0 x 0 it was made with.
+    graphics->FillRectangle(static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
+                            static_cast<float>(bottom), g_oWindowSystem->GetSystemColor(kPageColour));
 }
 
 void YNDNetworkSettingsDlg::OnWindowCommand(YWSWindow*, uint16_t id)

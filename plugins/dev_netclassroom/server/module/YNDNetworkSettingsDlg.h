@@ -21,11 +21,13 @@ public:
     // False without a settings window, the layout or the vote view's panel.
     bool IsAdded() const { return m_bAdded; }
     YWSWindow* GetPage() const { return m_pWindow; }
+    YOSEventListener* GetListener() const { return m_pListener; }
 
 protected:
     void OnEvent(YOSEvent* event) override;
     void OnWindowGroup160Code6(YWSWindow* notified) override;
-    void OnWindowDraw(YWSWindow* sender, YGSGraphics* graphics, int32_t, int32_t, int32_t, int32_t) override;
+    void OnWindowDraw(YWSWindow* sender, YGSGraphics* graphics, int32_t left, int32_t top, int32_t right,
+                      int32_t bottom) override;
     void OnWindowCommand(YWSWindow* sender, uint16_t id) override;
 
 private:

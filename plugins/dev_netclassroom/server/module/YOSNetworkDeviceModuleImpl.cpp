@@ -111,14 +111,16 @@ YOSBOOL YOSNetworkDeviceModuleImpl::OnServiceStart()
     if (!g_oWindowSystem.IsNull() && m_bMessages && !g_oRoot.IsNull() && (g_oRoot->GetFlags() & 1) != 0 &&
         g_oWindowSystem->CreateSystemWindow(&m_systemWindow) && !m_systemWindow.IsNull())
         m_pSettingsPage = std::make_unique<YNDNetworkSettingsDlg>();
+    g.settingsPage = m_pSettingsPage.get();
     return registered ? 1 : 0;
 }
 
 YOSBOOL YOSNetworkDeviceModuleImpl::OnServiceStop()
 {
+    YNDGlobals& g = YNDGlobal();
+    g.settingsPage = nullptr;
     m_pSettingsPage.reset();
     m_systemWindow.Release();
-    YNDGlobals& g = YNDGlobal();
     if (g.manager != nullptr)
     {
         if (!g_oRoot.IsNull())

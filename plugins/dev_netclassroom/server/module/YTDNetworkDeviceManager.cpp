@@ -17,6 +17,7 @@
 #include "YMPManagementMessages.h"
 #include "YMPWebServer.h"
 #include "YNDGlobals.h"
+#include "YNDNetworkSettingsDlg.h"
 #include "YNDTabletDeviceImpl.h"
 #include "YNDTeacherCode.h"
 #include "YOSFileSystem.h"
@@ -781,6 +782,46 @@ int64_t YTDNetworkDeviceManager::GetRefusedKeys(const char* deviceName)
     YTDNetworkDevicePtr device = _FindDevice(deviceName);
     boost::shared_ptr<YNDTabletDeviceImpl> tablet = device ? device->GetTabletDevice() : nullptr;
     return tablet ? static_cast<int64_t>(tablet->GetRefusedCount(YNDTabletDeviceImpl::kInputKey)) : -1;
+}
+
+YOSEventListener* YTDNetworkDeviceManager::GetSettingsPageListener()
+{
+    YNDNetworkSettingsDlg* page = YNDGlobal().settingsPage;
+    return page != nullptr ? page->GetListener() : nullptr;
+}
+
+void YTDNetworkDeviceManager::AcceptConnection(uint32_t kind, boost::shared_ptr<YMPConnection> connection)
+{
+    OnNewConnection(kind, std::move(connection), boost::system::error_code());
+}
+
+void YTDNetworkDeviceManager::SetActiveClassForTest(YVMClass* classObject)
+{
+    SetActiveClass(classObject);
+}
+
+bool YTDNetworkDeviceManager::AreTablesConsistent()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+    std::lock_guard<std::recursive_mutex> voters(m_voterLock);
+    std::set<int32_t> held;
+    for (const auto& each : m_devices)
+    {
+        const int32_t row = each.second.device ? each.second.device->GetStudentID() : -1;
+        if (row != -1 && !held.insert(row).second)
+            return false;
+    }
+    if (held != m_claims)
+        return false;
+    if (m_studentOwners.size() != m_studentAssignments.size())
+        return false;
+    for (const auto& owner : m_studentOwners)
+    {
+        auto assigned = m_studentAssignments.find(owner.second);
+        if (assigned == m_studentAssignments.end() || assigned->second != owner.first)
+            return false;
+    }
+    return true;
 }
 
 void YTDNetworkDeviceManager::_SendShutdown(const YMPProtocolPtr& protocol, uint16_t code)

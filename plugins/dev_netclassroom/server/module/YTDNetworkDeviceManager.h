@@ -83,6 +83,10 @@ public:
                           uint32_t mask) override;
     bool SetTabletModeDirectly(const char* deviceName, uint32_t enabled, uint32_t interactive) override;
     int64_t GetRefusedKeys(const char* deviceName) override;
+    YOSEventListener* GetSettingsPageListener() override;
+    void AcceptConnection(uint32_t kind, boost::shared_ptr<YMPConnection> connection) override;
+    void SetActiveClassForTest(YVMClass* classObject) override;
+    bool AreTablesConsistent() override;
 
     // A student row is held by at most one device; false when it is taken.
     bool ClaimStudentID(int32_t id);

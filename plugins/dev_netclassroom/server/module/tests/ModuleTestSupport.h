@@ -46,6 +46,12 @@ inline std::string& CoreHome()
     return home;
 }
 
+// Where the help manager writes the topics it was asked for.
+inline std::string HelpTopicsFile()
+{
+    return CoreHome() + "/help-topics.log";
+}
+
 inline bool SeedSettings()
 {
     YDKRegistryKey settings(2, YOS_REGISTRY_ROOT_SYSTEM, L"YND");
@@ -62,7 +68,14 @@ inline yoreltest::WindowSystemServices ClassroomHost()
     services.runFlags = YOS_CORE_RUN_SERVICES;
     services.prepare = [](yoreltest::TestInstallation& installation) {
         CoreHome() = std::getenv("HOME");
-        ASSERT_TRUE(yoreltest::ReplaceStagedPlugin(installation, "crs_pollview.so", FAKE_VOTE_VIEW_PLUGIN));
+        // The fake vote view in crs_pollview's place, and a help manager that
+        // writes down the topics asked for in the real one's.
+        ASSERT_TRUE(yoreltest::LeaveStagedPlugins(
+            installation, [](const std::string& name) { return name == "crs_pollview.so" || name == "gui_manual.so"; }));
+        const std::string system = installation.Dir() + "/system/";
+        ASSERT_EQ(::symlink(FAKE_VOTE_VIEW_PLUGIN, (system + "fake_vote_view.so").c_str()), 0);
+        ASSERT_EQ(::symlink(HELP_PROBE_PLUGIN, (system + "tray_help_probe.so").c_str()), 0);
+        ::setenv("TRAY_HELP_LOG", HelpTopicsFile().c_str(), 1);
         const std::string user = CoreHome() + "/.yorel";
         ::mkdir(user.c_str(), 0755);
         ::chmod(user.c_str(), 0755);

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include "LayoutTestSupport.h"
 #include "MenuTestSupport.h"
 #include "ModuleTestSupport.h"
+#include "ProcessPeer.h"
 #include "YBSDevices.h"
 #include "YDKFacilities.h"
 #include "YHDHub.h"
@@ -24,6 +26,7 @@
 #include "YTDTablet.h"
 #include "YVDDevices.h"
 #include "YVMManager.h"
+#include "ygs/YGSGraphics.h"
 
 namespace
 {
@@ -407,6 +410,61 @@ TEST(ClassroomThreads, TheVoteModelsClassChangesReachTheManagerOnTheMainThread)
     EXPECT_TRUE(Manager()->IsServiceRunning(1));
 }
 
+// Whether the peer printed a line starting with the prefix since `from`,
+// looked at without blocking, so that this (the GTK) thread keeps pumping.
+bool Printed(yoreltest::ProcessPeer& peer, const std::string& prefix, size_t from)
+{
+    for (const std::string& line : peer.Lines(from))
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            return true;
+    return false;
+}
+
+TEST(ClassroomThreads, AClassChangePostedFromAnotherProgramReachesTheManagerOnTheMainThread)
+{
+    YNDNetworkDeviceManagerProbe* probe = Probe();
+    ASSERT_NE(probe, nullptr);
+    YDKPtr<YVMManager> model;
+    ASSERT_TRUE(g_oRoot->GetInterface(IID_YVMManager, reinterpret_cast<void**>(model.Receive())));
+    YDKPtr<YVMClass> made;
+    ASSERT_TRUE(model->CreateClass(L"Period 7 from the other program", 0, &made));
+    const int32_t id = made->GetID();
+    // A program of the desktop with the vote model, a client of this host's
+    // bus. It runs in the core's HOME: each case has a HOME of its own, and
+    // the gradebook and the bus are the core's.
+    const std::string home = "HOME=" + CoreHome();
+    yoreltest::ProcessPeer other("/usr/bin/env", {home, VOTE_PEER});
+    ASSERT_TRUE(Eventually([&] { return Printed(other, "ready", 0); }, std::chrono::seconds(120)));
+    const uint32_t before = probe->GetClassChanges();
+    size_t mark = other.LineCount();
+    other.Command("activate " + std::to_string(id));
+    ASSERT_TRUE(Eventually([&] { return Printed(other, "done", mark); }, std::chrono::seconds(120)));
+    {
+        YDKPtr<YVMClass> active;
+        EXPECT_TRUE(Eventually(
+            [&] {
+                active.Release();
+                return model->GetActiveClass(&active) && !active.IsNull() && active->GetID() == id;
+            },
+            std::chrono::seconds(60)));
+    }
+    EXPECT_TRUE(Eventually([&] { return probe->GetActiveClassId() == id; }, std::chrono::seconds(60)));
+    EXPECT_EQ(probe->GetClassChanges(), before + 1);
+    EXPECT_EQ(probe->GetClassChangeThread(), static_cast<unsigned long>(::pthread_self()));
+    // The same class again changes nothing; none ends the class.
+    mark = other.LineCount();
+    other.Command("activate " + std::to_string(id));
+    ASSERT_TRUE(Eventually([&] { return Printed(other, "done", mark); }, std::chrono::seconds(120)));
+    mark = other.LineCount();
+    other.Command("activate none");
+    ASSERT_TRUE(Eventually([&] { return Printed(other, "done", mark); }, std::chrono::seconds(120)));
+    EXPECT_TRUE(Eventually([&] { return probe->GetActiveClassId() == -1; }, std::chrono::seconds(60)));
+    EXPECT_EQ(probe->GetClassChanges(), before + 2);
+    other.Command("quit");
+    EXPECT_TRUE(Eventually([&] { return other.WaitExit(std::chrono::milliseconds(50)) == 0; }, std::chrono::seconds(60)));
+    EXPECT_TRUE(Manager()->IsServiceRunning(0));
+}
+
 // ---- connections
 
 class ClassroomConnections : public ::testing::Test
@@ -681,6 +739,109 @@ TEST(ClassroomSettingsPage, TheSettingsWindowShowsTheMobileDevicesPageWithTheHos
     EXPECT_NE(again.Get(), page.Get());
     EXPECT_TRUE(system->SelectSettingsPage(again));
     EXPECT_FALSE(system->SelectSettingsPage(page)) << "the old page is gone";
+}
+
+// The help topics asked for so far.
+std::vector<std::string> HelpTopics()
+{
+    std::vector<std::string> topics;
+    std::ifstream file(HelpTopicsFile());
+    for (std::string line; std::getline(file, line);)
+        topics.push_back(line);
+    return topics;
+}
+
+// Hands the page's listener a paint of `window` on a transparent 8 x 8
+// bitmap; whether anything was drawn.
+bool PaintDrawsFor(YOSEventListener* listener, YWSWindow* window)
+{
+    YDKPtr<YGSGraphics> graphics;
+    if (g_oGraphicsFactory.IsNull() || !g_oGraphicsFactory->CreateBitmapImage(8, 8, &graphics) || graphics.IsNull())
+    {
+        ADD_FAILURE() << "no bitmap graphics";
+        return false;
+    }
+    YWS_EVENT_RECORD record = YWSMakeEventRecord(g_oEventFactory->RegisterEventType(&YDK_EVENT_TYPE_KIT),
+                                                 YWS_GROUP_PAINT, YWS_EVENT_PAINT, window);
+    record.paint.graphics = YWSReference(graphics.Get());
+    record.paint.right = 8;
+    record.paint.bottom = 8;
+    YDKPtr<YOSEvent> event;
+    if (!g_oEventFactory->CreateEvent(reinterpret_cast<const YOS_EVENT_RECORD*>(&record), &event) || event.IsNull())
+    {
+        ADD_FAILURE() << "no paint event";
+        return false;
+    }
+    listener->OnEvent(event);
+    YDKPtr<YGSBitmapImage> image;
+    std::vector<uint32_t> pixels(8 * 8, 0);
+    if (!graphics->GetImage(&image) || image.IsNull() || !image->GetPixelData(pixels.data()))
+    {
+        ADD_FAILURE() << "no pixels";
+        return false;
+    }
+    return std::any_of(pixels.begin(), pixels.end(), [](uint32_t pixel) { return pixel != 0; });
+}
+
+TEST(ClassroomSettingsPage, HelpRefreshesAndPaintsAnswerOnlyThePagesOwnWindowsAndCommand)
+{
+    YNDFakeVoteView* fake = FakeView();
+    YNDNetworkDeviceManagerProbe* probe = Probe();
+    ASSERT_NE(fake, nullptr);
+    ASSERT_NE(probe, nullptr);
+    YOSEventListener* listener = probe->GetSettingsPageListener();
+    ASSERT_NE(listener, nullptr);
+    YDKPtr<YWSWindow> system;
+    ASSERT_TRUE(g_oWindowSystem->GetSettingsWindow(&system));
+    YDKPtr<YWSWindow> page;
+    ASSERT_TRUE(system->GetControl(L"NetworkSettingsDialogTest", 1, &page));
+    YDKPtr<YWSWindow> host;
+    ASSERT_TRUE(page->GetControl(L"WINDOW_CLASS_CONNECTION", 1, &host));
+    const std::string topic = "Customizing/Mobile Settings.htm";
+    const size_t asked = HelpTopics().size();
+
+    // Help (command 4) with the settings window hidden shows nothing.
+    system->Show(0);
+    yoreltest::PumpFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(g_oWindowSystem->SendCommand(page, 4, 0));
+    yoreltest::PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(HelpTopics().size(), asked);
+
+    // Shown, help opens the page's topic once; command 5 does nothing.
+    ASSERT_TRUE(system->SelectSettingsPage(page));
+    system->Show(1);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return page->IsVisible() != 0 && system->IsVisible() != 0; }));
+    ASSERT_TRUE(g_oWindowSystem->SendCommand(page, 5, 0));
+    ASSERT_TRUE(g_oWindowSystem->SendCommand(page, 4, 0));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return HelpTopics().size() > asked; }));
+    yoreltest::PumpFor(std::chrono::milliseconds(100));
+    const std::vector<std::string> topics = HelpTopics();
+    ASSERT_EQ(topics.size(), asked + 1);
+    EXPECT_EQ(topics.back(), topic);
+
+    // Each notification of the page's own window refreshes the panel once;
+    // one of the hosted window does not.
+    uint32_t refreshes = fake->GetRefreshCount();
+    page->Show(0);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return fake->GetRefreshCount() > refreshes; }));
+    yoreltest::PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(fake->GetRefreshCount(), refreshes + 1);
+    page->Show(1);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return fake->GetRefreshCount() > refreshes + 1; }));
+    yoreltest::PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(fake->GetRefreshCount(), refreshes + 2);
+    refreshes = fake->GetRefreshCount();
+    host->Show(0);
+    host->Show(1);
+    yoreltest::PumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(fake->GetRefreshCount(), refreshes);
+
+    // The page paints its own window's background, not another's.
+    EXPECT_TRUE(PaintDrawsFor(listener, page));
+    EXPECT_TRUE(PaintDrawsFor(listener, host));
+    EXPECT_FALSE(PaintDrawsFor(listener, system));
+    system->Show(0);
+    yoreltest::PumpFor(std::chrono::milliseconds(100));
 }
 
 // ---- the loader, in a second host process

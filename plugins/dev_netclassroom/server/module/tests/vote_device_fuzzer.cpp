@@ -14,6 +14,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "FuzzReader.h"
 #include "MemoryConnection.h"
 #include "ProtocolTestSupport.h"
 #include "YDKCounted.h"
@@ -199,26 +200,12 @@ Rig& TheRig()
     return *rig;
 }
 
-struct Reader
-{
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    uint8_t Byte() { return at < size ? data[at++] : 0; }
-    std::string Bytes(size_t n)
-    {
-        n = std::min(n, size - std::min(at, size));
-        std::string out(reinterpret_cast<const char*>(data + at), n);
-        at += n;
-        return out;
-    }
-};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Rig& rig = TheRig();
-    Reader in{data, size};
+    FuzzReader in{data, size};
     const uint8_t pick = in.Byte();
     std::string version = pick % 3 == 0 ? "2.0" : pick % 3 == 1 ? "1.0" : in.Bytes(in.Byte() % 8);
     const int16_t number = static_cast<int16_t>(in.Byte() | (in.Byte() << 8));
