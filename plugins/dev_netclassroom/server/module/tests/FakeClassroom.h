@@ -151,14 +151,21 @@ private:
 // Starts a core of this process with its shared settings beside `home`, and
 // a manager whose servers of the kinds in `servers` (bit 0 TCP, bit 1
 // WebSocket) listen on 127.0.0.1 on free ports; null when any step fails.
-inline YTDNetworkDeviceManager* StartManager(const std::string& home, unsigned servers)
+inline YTDNetworkDeviceManager* StartManager(const std::string& home, unsigned servers, YOSCore** started = nullptr)
 {
     const std::string installation = home + "/installation";
     ::mkdir(installation.c_str(), 0755);
     ::mkdir((installation + "/global").c_str(), 0755);
     ::setenv("YOREL_APPLICATION_DIR", installation.c_str(), 1);
     YOSCore* core = CreateCore(1);
-    if (core == nullptr || !core->StartServices() || !YDKBindCoreServices(core->GetRoot(), nullptr))
+    if (started != nullptr)
+        *started = core;
+    if (core == nullptr || !core->StartServices())
+        return nullptr;
+    YOSRoot* root = core->GetRoot();
+    const bool bound = YDKBindCoreServices(root, nullptr);
+    root->Release();
+    if (!bound)
         return nullptr;
     YDKRegistryKey settings(2, YOS_REGISTRY_ROOT_SYSTEM, L"YND");
     if (!settings.SetString(L"BindAddress", L"127.0.0.1") || !settings.SetInt(L"NetworkServicesPort", 0) ||

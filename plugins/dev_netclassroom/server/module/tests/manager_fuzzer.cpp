@@ -27,6 +27,7 @@
 #include <boost/make_shared.hpp>
 
 #include "FakeClassroom.h"
+#include "YDKServices.h"
 #include "FuzzReader.h"
 #include "MemoryConnection.h"
 #include "ProtocolTestSupport.h"
@@ -60,7 +61,7 @@ struct Rig
         // only from here.
         const char* home = std::getenv("HOME");
         Check(home != nullptr, "HOME");
-        manager = ndfake::StartManager(home, 0);
+        manager = ndfake::StartManager(home, 0, &core);
         probe = ndfake::ProbeOf(manager);
         Check(probe != nullptr, "manager");
         Check(!manager->IsServiceRunning(0) && !manager->IsServiceRunning(1), "no server");
@@ -83,6 +84,16 @@ struct Rig
         }
     }
 
+    // Taken down at exit, so that the leak check sees only what inputs left.
+    void TakeDown()
+    {
+        probe->SetActiveClassForTest(nullptr);
+        manager->Release();
+        for (ndfake::FakeClass* each : classes)
+            each->Release();
+    }
+
+    YOSCore* core = nullptr;
     YTDNetworkDeviceManager* manager = nullptr;
     YNDNetworkDeviceManagerProbe* probe = nullptr;
     std::string teacherCode;
@@ -93,7 +104,18 @@ struct Rig
 
 Rig& TheRig()
 {
-    static Rig* rig = new Rig();
+    static Rig* rig = [] {
+        Rig* made = new Rig();
+        std::atexit([] {
+            TheRig().TakeDown();
+            YOSCore* core = TheRig().core;
+            delete &TheRig();
+            YDKReleaseCoreServices();
+            core->StopServices();
+            core->Release();
+        });
+        return made;
+    }();
     return *rig;
 }
 

@@ -773,9 +773,10 @@ bool PaintDrawsFor(YOSEventListener* listener, YWSWindow* window)
         return false;
     }
     listener->OnEvent(event);
-    YDKPtr<YGSBitmapImage> image;
+    // The graphics' own image: not retained.
+    YGSBitmapImage* image = nullptr;
     std::vector<uint32_t> pixels(8 * 8, 0);
-    if (!graphics->GetImage(&image) || image.IsNull() || !image->GetPixelData(pixels.data()))
+    if (!graphics->GetImage(&image) || image == nullptr || !image->GetPixelData(pixels.data()))
     {
         ADD_FAILURE() << "no pixels";
         return false;
