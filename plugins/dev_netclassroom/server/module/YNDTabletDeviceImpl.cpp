@@ -900,7 +900,7 @@ void YNDTabletDeviceImpl::OnStartNativeCollaborateMode()
                     L"Exiting StartNativeCollaborate Thread - No longer in collaborate mode\n");
             return;
         }
-        if (m_pView != nullptr && !m_pView->GetLessonPath(path))
+        if (m_pView != nullptr && !m_pView->GetDocumentPath(path))
             path.clear();
     }
     // The send lock per chunk only: mode changes, input and Stop go on

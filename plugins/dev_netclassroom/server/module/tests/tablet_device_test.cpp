@@ -75,7 +75,7 @@ class PathView final : public YNDLessonView
 {
 public:
     explicit PathView(std::wstring path) : m_path(std::move(path)) {}
-    bool GetLessonPath(std::wstring& path) override
+    bool GetDocumentPath(std::wstring& path) override
     {
         path = m_path;
         return true;
