@@ -11,10 +11,10 @@
 #include "MemoryConnection.h"
 #include "PageViewFixture.h"
 #include "ProtocolTestSupport.h"
+#include "TabletPeer.h"
 #include "WindowTestSupport.h"
 #include "YMPBinaryEncoder.h"
 #include "YMPDocumentSynchronizer.h"
-#include "YMPProtocolHandlers.h"
 #include "YMPRemoteChangeRelay.h"
 #include "YMPTabletMessages.h"
 #include "YNDCollaborateView.h"
@@ -142,22 +142,27 @@ protected:
         side.relay.reset(new YMPRemoteChangeRelay(side.view));
         Flush(side.view);
     }
+    // A sync-data message as encoded; none when the bytes are not one.
+    static YMPTabletSyncDataMsgPtr Decode(const std::vector<uint8_t>& bytes)
+    {
+        YMPByteStream stream(bytes.data(), bytes.size());
+        YMPBinaryEncoder encoder(&stream);
+        YMPMessageBase header;
+        if (!header.Read(encoder) || header.GetMessageType() != 520)
+            return YMPTabletSyncDataMsgPtr();
+        YMPTabletSyncDataMsgPtr message = boost::make_shared<YMPTabletSyncDataMsg>();
+        message->SetVersion(header.GetVersion());
+        return message->Read(encoder) ? message : YMPTabletSyncDataMsgPtr();
+    }
     // Hands every message waiting in the pipe to the receiving side, as its
     // device handler does with each one read off the connection.
     static void Deliver(Pipe& pipe, Side& to)
     {
         while (!pipe.empty())
         {
-            const std::vector<uint8_t> bytes = pipe.front();
+            YMPTabletSyncDataMsgPtr message = Decode(pipe.front());
             pipe.pop_front();
-            YMPByteStream stream(bytes.data(), bytes.size());
-            YMPBinaryEncoder encoder(&stream);
-            YMPMessageBase header;
-            ASSERT_TRUE(header.Read(encoder));
-            ASSERT_EQ(header.GetMessageType(), 520);
-            YMPTabletSyncDataMsgPtr message = boost::make_shared<YMPTabletSyncDataMsg>();
-            message->SetVersion(header.GetVersion());
-            ASSERT_TRUE(message->Read(encoder));
+            ASSERT_TRUE(message);
             to.sync->ApplySyncData(message, to.relay->GetTarget());
         }
     }
@@ -356,18 +361,7 @@ protected:
         auto ends = MemoryConnection::Pair(m_io.IO());
         m_server = boost::make_shared<YMPProtocol>(ends.first);
         m_client = boost::make_shared<YMPProtocol>(ends.second);
-        m_client->AddProtocolHandler(boost::make_shared<YMPTabletProtocolHandler>(0));
-        m_client->SetDeviceType(mobileprotocol::DEVICE_IPAD);
-        auto validated = std::make_shared<std::atomic<int>>(0);
-        auto count = [validated](YMPProtocolPtr, const boost::system::error_code& error, mobileprotocol::DEVICE_TYPE) {
-            if (!error)
-                ++*validated;
-        };
-        m_slots.emplace_back(m_server->ConnectValidated(count));
-        m_slots.emplace_back(m_client->ConnectValidated(count));
-        ASSERT_TRUE(m_server->Start());
-        ASSERT_TRUE(m_client->Start());
-        ASSERT_TRUE(protocoltest::WaitFor([&] { return validated->load() == 2; }));
+        ASSERT_TRUE(ndtest::StartTabletPair(m_server, m_client, mobileprotocol::DEVICE_IPAD, m_slots));
         m_slots.emplace_back(m_client->ConnectMessageReceived(YMP_PROTOCOL_TABLET, [this](YMPProtocolPtr,
                                                                                           YMPMessagePtr message) {
             std::lock_guard<std::mutex> guard(m_lock);
@@ -403,15 +397,9 @@ protected:
     {
         while (!toTeacher.empty())
         {
-            const std::vector<uint8_t> bytes = toTeacher.front();
+            YMPTabletSyncDataMsgPtr message = Decode(toTeacher.front());
             toTeacher.pop_front();
-            YMPByteStream stream(bytes.data(), bytes.size());
-            YMPBinaryEncoder encoder(&stream);
-            YMPMessageBase header;
-            ASSERT_TRUE(header.Read(encoder));
-            YMPTabletSyncDataMsgPtr message = boost::make_shared<YMPTabletSyncDataMsg>();
-            message->SetVersion(header.GetVersion());
-            ASSERT_TRUE(message->Read(encoder));
+            ASSERT_TRUE(message);
             ASSERT_TRUE(m_client->Send(YMP_PROTOCOL_TABLET, message));
         }
     }

@@ -251,4 +251,35 @@ inline bool Eventually(const std::function<bool()>& condition,
         return yoreltest::WaitFor(condition, deadline);
     return yoreltest::PumpUntil(condition, deadline);
 }
+
+// A top-level window of the test with one entry, shown and holding the X
+// focus, which text typed on the desktop reaches. On the GTK thread.
+class FocusedEntry
+{
+public:
+    explicit FocusedEntry(int width)
+    {
+        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(window), "Typing");
+        gtk_window_move(GTK_WINDOW(window), 100, 100);
+        entry = gtk_entry_new();
+        gtk_container_add(GTK_CONTAINER(window), entry);
+        gtk_widget_set_size_request(window, width, 40);
+        gtk_widget_show_all(window);
+        const bool mapped = Eventually([&] { return gtk_widget_get_mapped(window) != FALSE; });
+        // No window manager: the test hands the X focus over itself.
+        gdk_window_focus(gtk_widget_get_window(window), GDK_CURRENT_TIME);
+        gtk_widget_grab_focus(entry);
+        ready = mapped && Eventually([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(window)) != FALSE; });
+    }
+    ~FocusedEntry() { gtk_widget_destroy(window); }
+    FocusedEntry(const FocusedEntry&) = delete;
+    FocusedEntry& operator=(const FocusedEntry&) = delete;
+
+    std::string Text() const { return gtk_entry_get_text(GTK_ENTRY(entry)); }
+
+    GtkWidget* window = nullptr;
+    GtkWidget* entry = nullptr;
+    bool ready = false;
+};
 } // namespace ndtest

@@ -5,7 +5,6 @@
 // through a device's tablet service reaching the tablet device system, and
 // a class of thirty tablets drawing at once while the teacher types.
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <atomic>
@@ -49,6 +48,24 @@ bool NoDevices()
 std::string Row(int32_t row)
 {
     return std::to_string(row);
+}
+
+// The first names prefix0, prefix1, ... of a class of `count`.
+std::vector<std::wstring> Numbered(const std::wstring& prefix, int count)
+{
+    std::vector<std::wstring> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back(prefix + std::to_wstring(i));
+    return names;
+}
+
+// A class of students with these first names.
+YDKPtr<YVMClass> MakeClassOf(const wchar_t* name, const wchar_t* code, const std::vector<std::wstring>& names)
+{
+    std::vector<const wchar_t*> firsts;
+    for (const std::wstring& each : names)
+        firsts.push_back(each.c_str());
+    return MakeClass(name, false, code, firsts);
 }
 
 // A device's management service on the test's main loop, as a program makes
@@ -258,13 +275,8 @@ TEST_F(DeviceServices, AClassAnswersThroughItsVoteServices)
     YDKPtr<YVDDeviceFactory> factory = Service<YVDDeviceFactory>(IID_YVDDeviceFactory);
     ASSERT_FALSE(voteDevices.IsNull());
     ASSERT_FALSE(factory.IsNull());
-    std::vector<std::wstring> names;
-    for (int i = 0; i < kStudents; ++i)
-        names.push_back(L"Voter" + std::to_wstring(i));
-    std::vector<const wchar_t*> firsts;
-    for (const std::wstring& name : names)
-        firsts.push_back(name.c_str());
-    YDKPtr<YVMClass> period = MakeClass(L"Voting service period", false, L"3579", firsts);
+    const std::vector<std::wstring> names = Numbered(L"Voter", kStudents);
+    YDKPtr<YVMClass> period = MakeClassOf(L"Voting service period", L"3579", names);
     ASSERT_FALSE(period.IsNull());
     ASSERT_TRUE(Activate(period));
     std::vector<int32_t> rows;
@@ -554,26 +566,12 @@ TEST_F(ClassroomTablets, ThirtyDevicesDrawAtOnceAndTheTeachersLineArrivesIntact)
     constexpr uint32_t kCollaborating = 0x04; // the flag of a pad taking part in a collaboration
     const std::string line = "The whole class draws; this line still arrives intact.";
 
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_move(GTK_WINDOW(window), 100, 100);
-    GtkWidget* entry = gtk_entry_new();
-    gtk_container_add(GTK_CONTAINER(window), entry);
-    gtk_widget_set_size_request(window, 600, 40);
-    gtk_widget_show_all(window);
-    ASSERT_TRUE(Eventually([&] { return gtk_widget_get_mapped(window) != FALSE; }));
-    // No window manager: the test hands the X focus over itself.
-    gdk_window_focus(gtk_widget_get_window(window), GDK_CURRENT_TIME);
-    gtk_widget_grab_focus(entry);
-    ASSERT_TRUE(Eventually([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(window)) != FALSE; }));
-    auto typed = [&] { return std::string(gtk_entry_get_text(GTK_ENTRY(entry))); };
+    FocusedEntry typing(600);
+    ASSERT_TRUE(typing.ready);
+    auto typed = [&] { return typing.Text(); };
 
-    std::vector<std::wstring> names;
-    for (int i = 0; i < kDevices; ++i)
-        names.push_back(L"Drawer" + std::to_wstring(10 + i));
-    std::vector<const wchar_t*> firsts;
-    for (const std::wstring& name : names)
-        firsts.push_back(name.c_str());
-    YDKPtr<YVMClass> period = MakeClass(L"Drawing period", false, L"5150", firsts);
+    const std::vector<std::wstring> names = Numbered(L"Drawer", kDevices);
+    YDKPtr<YVMClass> period = MakeClassOf(L"Drawing period", L"5150", names);
     ASSERT_FALSE(period.IsNull());
     ASSERT_TRUE(Activate(period));
 
@@ -633,6 +631,16 @@ TEST_F(ClassroomTablets, ThirtyDevicesDrawAtOnceAndTheTeachersLineArrivesIntact)
         YDKPtr<YOSEventSource> source;
         ASSERT_TRUE(tablet->GetEventSource(&source));
         pens.back()->Listen(source);
+        if (i == 0)
+        {
+            // The tablet device hands a lesson window's document on to the
+            // network tablet: with the flag the device may change it.
+            EXPECT_EQ(tablet->SupportsDocumentSync(), 1u);
+            EXPECT_EQ(tablet->SetDocumentSync(nullptr, nullptr, 1), 1u);
+            EXPECT_EQ(tablet->GetDocumentSyncState(), 1u);
+            EXPECT_EQ(tablet->SetDocumentSync(nullptr, nullptr, 0), 1u);
+            EXPECT_EQ(tablet->GetDocumentSyncState(), 0u);
+        }
         ASSERT_TRUE(tablet->SetEnabled(1, 0, 1, kCollaborating));
     }
     for (int i = 0; i < kDevices; ++i)
@@ -685,6 +693,5 @@ TEST_F(ClassroomTablets, ThirtyDevicesDrawAtOnceAndTheTeachersLineArrivesIntact)
         each->StopAll();
     for (YDKPtr<YTDDevice>& tablet : tablets)
         tablet->SetEnabled(0, 0, 0, kCollaborating);
-    gtk_widget_destroy(window);
 }
 } // namespace deviceside

@@ -22,6 +22,7 @@
 #include "FakeTabletSystem.h"
 #include "MemoryConnection.h"
 #include "ProtocolTestSupport.h"
+#include "TabletPeer.h"
 #include "YBSKitTest.h"
 #include "YMPProtocolHandlers.h"
 #include "YMPTabletMessages.h"
@@ -136,18 +137,7 @@ protected:
         m_slow = boost::make_shared<SlowConnection>(ends.first);
         auto server = boost::make_shared<YMPProtocol>(m_slow);
         auto client = boost::make_shared<YMPProtocol>(ends.second);
-        client->AddProtocolHandler(boost::make_shared<YMPTabletProtocolHandler>(0));
-        client->SetDeviceType(type);
-        auto validated = std::make_shared<std::atomic<int>>(0);
-        auto count = [validated](YMPProtocolPtr, const boost::system::error_code& error, mobileprotocol::DEVICE_TYPE) {
-            if (!error)
-                ++*validated;
-        };
-        m_slots.emplace_back(server->ConnectValidated(count));
-        m_slots.emplace_back(client->ConnectValidated(count));
-        EXPECT_TRUE(server->Start());
-        EXPECT_TRUE(client->Start());
-        EXPECT_TRUE(protocoltest::WaitFor([&] { return validated->load() == 2; }));
+        EXPECT_TRUE(ndtest::StartTabletPair(server, client, type, m_slots));
         m_slots.emplace_back(client->ConnectMessageReceived(YMP_PROTOCOL_TABLET, [this](YMPProtocolPtr,
                                                                                         YMPMessagePtr message) {
             Record(message);
