@@ -155,13 +155,29 @@ bool YNDTabletDeviceImpl::Start(bool teacher, const std::wstring& name, int32_t 
     LetGo(tablet);
     SendInteractive();
     boost::weak_ptr<YNDTabletDeviceImpl> self = shared_from_this();
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (m_protocol)
-        m_messageSlot = m_protocol->ConnectMessageReceived(
-            YMP_PROTOCOL_TABLET, [self](YMPProtocolPtr protocol, YMPMessagePtr message) {
-                if (YNDTabletDevicePtr device = self.lock())
-                    device->OnMessageReceived(protocol, message);
-            });
+    YMPProtocolPtr protocol;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        protocol = m_protocol;
+    }
+    // Not under the device lock: the protocol dispatches its messages under
+    // its own lock, and a message's handler takes the device lock.
+    boost::signals2::connection slot;
+    if (protocol)
+        slot = protocol->ConnectMessageReceived(YMP_PROTOCOL_TABLET, [self](YMPProtocolPtr from, YMPMessagePtr message) {
+            if (YNDTabletDevicePtr device = self.lock())
+                device->OnMessageReceived(from, message);
+        });
+    bool stopped = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        stopped = m_bStopped || !m_protocol;
+        if (!stopped)
+            m_messageSlot = slot;
+    }
+    // A Stop meanwhile: no subscription outlives it.
+    if (stopped)
+        slot.disconnect();
     return true;
 }
 
@@ -172,6 +188,7 @@ void YNDTabletDeviceImpl::Stop()
     boost::shared_ptr<YMPDocumentSynchronizer> synchronizer;
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
+        m_bStopped = true;
         slot = m_messageSlot;
         m_messageSlot = boost::signals2::connection();
         tablet.Attach(m_device.Detach());

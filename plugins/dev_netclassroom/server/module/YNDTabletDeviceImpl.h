@@ -199,6 +199,7 @@ private:
     // What the last mode message said of the keyboard.
     bool m_bKeyboardOn = false;
     boost::signals2::connection m_messageSlot;
+    bool m_bStopped = false;
     float m_deviceWidth = 4294967296.0f;
     float m_deviceHeight = 4294967296.0f;
     YNDLessonView* m_pView = nullptr;

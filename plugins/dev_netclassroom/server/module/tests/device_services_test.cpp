@@ -447,6 +447,14 @@ YDKPtr<YTDDevice> MobileTablet(const std::wstring& name)
     return YDKPtr<YTDDevice>();
 }
 
+// The tablet device system, letting a tablet go, waits for its event host,
+// whose listener may be waiting for the GTK thread: the test's last
+// reference goes on a worker while this (the GTK) thread serves.
+void LetGo(YDKPtr<YTDDevice>& tablet)
+{
+    EXPECT_TRUE(yoreltest::RunOnWorker([&] { tablet.Release(); }));
+}
+
 struct ModeWatch
 {
     std::mutex lock;
@@ -536,6 +544,7 @@ TEST_F(DeviceServices, PenInputThroughTheTabletServiceReachesTheTabletDeviceSyst
         EXPECT_TRUE(Eventually([&] { return tablet->IsConnected() == 0; }));
         EXPECT_EQ(pens.All().size(), 3u);
         pens.StopAll();
+        LetGo(tablet);
         std::lock_guard<std::mutex> guard(modes.lock);
         EXPECT_TRUE(modes.onMain);
         ++pass;
@@ -547,6 +556,16 @@ TEST_F(DeviceServices, PenInputThroughTheTabletServiceReachesTheTabletDeviceSyst
 class ClassroomTablets : public DeviceServices
 {
 protected:
+    // The server's log of the tablets' mode changes.
+    static std::string ModeChanges()
+    {
+        std::string lines;
+        for (const std::string& text : LogTexts())
+            if (text.find("Enabled=") != std::string::npos || text.find("Interactive State") != std::string::npos ||
+                text.find("StartNativeCollaborate") != std::string::npos)
+                lines += text + "\n";
+        return lines;
+    }
     // The interactive mode the device was last told.
     int ModeOf(const boost::shared_ptr<YMPTabletService>& pad)
     {
@@ -644,7 +663,8 @@ TEST_F(ClassroomTablets, ThirtyDevicesDrawAtOnceAndTheTeachersLineArrivesIntact)
         ASSERT_TRUE(tablet->SetEnabled(1, 0, 1, kCollaborating));
     }
     for (int i = 0; i < kDevices; ++i)
-        ASSERT_TRUE(Eventually([&] { return ModeOf(pads[i]) == YMP_MODE_COLLABORATE_NATIVE; })) << i;
+        ASSERT_TRUE(Eventually([&] { return ModeOf(pads[i]) == YMP_MODE_COLLABORATE_NATIVE; }))
+            << i << ", the server's mode changes:\n" << ModeChanges();
 
     // Every 20 ms each device sends its next position: a stroke of 500
     // points whose place tells the device and the point. Halfway the
@@ -692,6 +712,9 @@ TEST_F(ClassroomTablets, ThirtyDevicesDrawAtOnceAndTheTeachersLineArrivesIntact)
     for (auto& each : pens)
         each->StopAll();
     for (YDKPtr<YTDDevice>& tablet : tablets)
+    {
         tablet->SetEnabled(0, 0, 0, kCollaborating);
+        LetGo(tablet);
+    }
 }
 } // namespace deviceside
