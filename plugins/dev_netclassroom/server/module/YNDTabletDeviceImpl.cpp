@@ -1,5 +1,7 @@
 #include "YNDTabletDeviceImpl.h"
 
+#include "YNDAsideThreads.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -111,14 +113,7 @@ void YNDTabletDeviceImpl::LetGo(YDKPtr<YTDDevice>& copy)
         return;
     }
     YTDDevice* last = copy.Detach();
-    try
-    {
-        std::thread([last]() { last->Release(); }).detach();
-    }
-    catch (const std::system_error&)
-    {
-        last->Release();
-    }
+    YNDRunAside([last]() { last->Release(); });
 }
 
 bool YNDTabletDeviceImpl::Start(bool teacher, const std::wstring& name, int32_t number)
