@@ -457,14 +457,22 @@ void YNDTabletDeviceImpl::Refuse(InputKind kind, int32_t mode)
         YND_LOG(YOS_LOG_STATUS, 0, nullptr, L"Input refused in mode %d (%ls)", mode, kKindNames[kind]);
 }
 
+bool YNDTabletDeviceImpl::PointerInputAllowed(InputKind kind)
+{
+    const int32_t mode = GetInteractiveMode();
+    if (PointerMode(mode))
+        return true;
+    Refuse(kind, mode);
+    return false;
+}
+
 void YNDTabletDeviceImpl::OnMouse(const YMPMessagePtr& message)
 {
     auto mouse = boost::dynamic_pointer_cast<YMPTabletMouseMsg>(message);
     if (!mouse)
         return;
-    const int32_t mode = GetInteractiveMode();
-    if (!PointerMode(mode))
-        return Refuse(kInputMouse, mode);
+    if (!PointerInputAllowed(kInputMouse))
+        return;
     int32_t ix = 0, iy = 0;
     mouse->GetPosition(ix, iy);
     YOSPOINT point{static_cast<float>(ix), static_cast<float>(iy)};
@@ -575,9 +583,8 @@ void YNDTabletDeviceImpl::OnProperty(const YMPMessagePtr& message)
     auto property = boost::dynamic_pointer_cast<YMPTabletPropertyMsg>(message);
     if (!property)
         return;
-    const int32_t mode = GetInteractiveMode();
-    if (!PointerMode(mode))
-        return Refuse(kInputTool, mode);
+    if (!PointerInputAllowed(kInputTool))
+        return;
     if (m_nPropertyTool == -1)
         return;
     PostPropertyEvent(m_nPropertyTool, property->GetLineWidth(), property->GetLineColor(), property->GetLineStyle(),
@@ -634,10 +641,20 @@ void YNDTabletDeviceImpl::Post(YOS_EVENT_RECORD* record, uint32_t group, uint32_
     LetGo(tablet);
 }
 
+namespace
+{
+// An event record with its size set and everything else zero.
+template <class Record> Record Blank()
+{
+    Record record = {};
+    record.header.size = sizeof(record);
+    return record;
+}
+} // namespace
+
 void YNDTabletDeviceImpl::PostPenEvent(uint32_t code, float x, float y, uint32_t buttons)
 {
-    YTD_TABLET_PEN_RECORD record = {};
-    record.header.size = sizeof(record);
+    auto record = Blank<YTD_TABLET_PEN_RECORD>();
     record.x = x;
     record.y = y;
     record.penIndex = YND_TABLET_PEN_PRESSURE;
@@ -645,19 +662,23 @@ void YNDTabletDeviceImpl::PostPenEvent(uint32_t code, float x, float y, uint32_t
     Post(&record.header, YTD_GROUP_PEN, code);
 }
 
+// Buttons and app states share the record of one value.
+void YNDTabletDeviceImpl::PostValueEvent(uint32_t group, uint32_t code, uint32_t value)
+{
+    auto record = Blank<YTD_TABLET_BUTTON_RECORD>();
+    record.value = value;
+    Post(&record.header, group, code);
+}
+
 void YNDTabletDeviceImpl::PostButtonEvent(uint32_t button)
 {
-    YTD_TABLET_BUTTON_RECORD record = {};
-    record.header.size = sizeof(record);
-    record.value = button;
-    Post(&record.header, YTD_GROUP_PEN, YTD_PAD_BUTTON);
+    PostValueEvent(YTD_GROUP_PEN, YTD_PAD_BUTTON, button);
 }
 
 void YNDTabletDeviceImpl::PostPropertyEvent(int32_t tool, float width, uint32_t colour, uint32_t style, uint32_t caps,
                                             uint32_t fill, uint32_t transparency)
 {
-    YND_TABLET_PROPERTY_RECORD record = {};
-    record.header.size = sizeof(record);
+    auto record = Blank<YND_TABLET_PROPERTY_RECORD>();
     record.tool = tool;
     record.lineWidth = width;
     record.lineColour = colour;
@@ -670,10 +691,7 @@ void YNDTabletDeviceImpl::PostPropertyEvent(int32_t tool, float width, uint32_t 
 
 void YNDTabletDeviceImpl::PostAppStateEvent(int32_t state)
 {
-    YTD_TABLET_BUTTON_RECORD record = {};
-    record.header.size = sizeof(record);
-    record.value = static_cast<uint32_t>(state);
-    Post(&record.header, YND_GROUP_STATE, YND_TABLET_APP_STATE);
+    PostValueEvent(YND_GROUP_STATE, YND_TABLET_APP_STATE, static_cast<uint32_t>(state));
 }
 
 void YNDTabletDeviceImpl::SendTabletInputPen(uint32_t tool, float width, uint32_t colour, uint32_t style,

@@ -149,6 +149,8 @@ public:
 
 private:
     void Refuse(InputKind kind, int32_t mode);
+    // True in the pointer modes; otherwise the input is refused.
+    bool PointerInputAllowed(InputKind kind);
     void LetGo(YDKPtr<YTDDevice>& copy);
     void OnMouse(const YMPMessagePtr& message);
     void OnKey(const YMPMessagePtr& message);
@@ -157,6 +159,7 @@ private:
     void OnSyncData(const YMPMessagePtr& message);
     void PostPenEvent(uint32_t code, float x, float y, uint32_t buttons);
     void PostButtonEvent(uint32_t button);
+    void PostValueEvent(uint32_t group, uint32_t code, uint32_t value);
     void PostPropertyEvent(int32_t tool, float width, uint32_t colour, uint32_t style, uint32_t caps, uint32_t fill,
                            uint32_t transparency);
     void PostAppStateEvent(int32_t state);

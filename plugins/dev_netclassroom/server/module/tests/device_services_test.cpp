@@ -610,39 +610,6 @@ TEST_F(DeviceServices, PenInputThroughTheTabletServiceReachesTheTabletDeviceSyst
 
 // ---- key, command and pen input by mode
 
-// A window on the test's X server whose entry has the keyboard focus.
-class FocusedEntry
-{
-public:
-    FocusedEntry()
-    {
-        m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        gtk_window_set_title(GTK_WINDOW(m_window), "Device typing");
-        gtk_window_move(GTK_WINDOW(m_window), 120, 120);
-        m_entry = gtk_entry_new();
-        gtk_container_add(GTK_CONTAINER(m_window), m_entry);
-        gtk_widget_set_size_request(m_window, 400, 40);
-        gtk_widget_show_all(m_window);
-    }
-    ~FocusedEntry() { gtk_widget_destroy(m_window); }
-    bool Focus()
-    {
-        if (!Eventually([&] { return gtk_widget_get_mapped(m_window) != FALSE; }))
-            return false;
-        // No window manager: the test hands the X focus over itself.
-        gdk_window_focus(gtk_widget_get_window(m_window), GDK_CURRENT_TIME);
-        gtk_widget_grab_focus(m_entry);
-        return Eventually([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(m_window)) != FALSE; });
-    }
-    std::string Text() { return gtk_entry_get_text(GTK_ENTRY(m_entry)); }
-    void Clear() { gtk_entry_set_text(GTK_ENTRY(m_entry), ""); }
-    GtkWidget* Window() { return m_window; }
-
-private:
-    GtkWidget* m_window;
-    GtkWidget* m_entry;
-};
-
 // A student's device in desktop control types into the host's focused entry
 // and presses tools and launches; in collaborate mode its keys and launches
 // are refused while its pen and tools still reach the tablet.
@@ -1196,8 +1163,8 @@ TEST_F(ClassroomTablets, ThirtyDevicesDrawAtOnceAndTheTeachersLineArrivesIntact)
     constexpr uint32_t kCollaborating = 0x04; // the flag of a pad taking part in a collaboration
     const std::string line = "The whole class draws; this line still arrives intact.";
 
-    FocusedEntry typing(600);
-    ASSERT_TRUE(typing.ready);
+    FocusedEntry typing;
+    ASSERT_TRUE(typing.Focus());
     auto typed = [&] { return typing.Text(); };
 
     const NamedClass drawers = ActiveClassOf(L"Drawing period", L"5150", L"Drawer", kDevices);

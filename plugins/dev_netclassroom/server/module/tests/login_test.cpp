@@ -297,8 +297,8 @@ TEST_F(ClassroomLogin, TheTeacherLogsInOverEitherTransportAndASecondIsTold0x421)
 // the keyboard on; in teacher idle and off its key messages are refused.
 TEST_F(ClassroomLogin, KeyMessagesTypeIntoTheFocusedEntryInDesktopControlOnly)
 {
-    FocusedEntry typing(400);
-    ASSERT_TRUE(typing.ready);
+    FocusedEntry typing;
+    ASSERT_TRUE(typing.Focus());
     auto text = [&] { return typing.Text(); };
 
     YNDNetworkDeviceManagerProbe* probe = LoginProbe();
@@ -322,7 +322,7 @@ TEST_F(ClassroomLogin, KeyMessagesTypeIntoTheFocusedEntryInDesktopControlOnly)
         EXPECT_TRUE(device.LastMode().second) << "desktop control comes with the keyboard";
         ASSERT_TRUE(device.SendTablet(boost::make_shared<YMPTabletKeyMsg>("hi there")));
         EXPECT_TRUE(Eventually([&] { return text() == "hi there"; })) << text();
-        yoreltest::SaveScreenOf("netclassroom-typing.png", typing.window);
+        yoreltest::SaveScreenOf("netclassroom-typing.png", typing.Window());
 
         // Teacher idle, then off: refused, and nothing reaches the entry.
         int64_t refused = 0;
