@@ -18,8 +18,6 @@
 #include <X11/extensions/XTest.h>
 #include <benchmark/benchmark.h>
 #include <gdk/gdkx.h>
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/io_context.hpp>
 #include <boost/make_shared.hpp>
 #include <thread>
 
@@ -27,6 +25,7 @@
 #include "BenchWindowSystem.h"
 #include "FakeTabletSystem.h"
 #include "MemoryConnection.h"
+#include "ProtocolTestSupport.h"
 #include "YDKModule.h"
 #include "YMPProtocolHandlers.h"
 #include "YMPServiceFactory.h"
@@ -39,25 +38,6 @@
 namespace
 {
 typedef std::chrono::steady_clock Clock;
-
-// An I/O service run by one thread while the object lives.
-class IOThread
-{
-public:
-    IOThread() : m_work(boost::asio::make_work_guard(m_io)), m_thread([this]() { m_io.run(); }) {}
-    ~IOThread()
-    {
-        m_work.reset();
-        m_io.stop();
-        m_thread.join();
-    }
-    boost::asio::io_context& IO() { return m_io; }
-
-private:
-    boost::asio::io_context m_io;
-    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> m_work;
-    std::thread m_thread;
-};
 
 // A validated server and device pair on one I/O thread.
 struct Link
@@ -94,7 +74,7 @@ void BM_MouseToTabletEvent(benchmark::State& state)
         factory->interactive = 1;
         YNDGlobal().tabletFactory = YDKPtr<YTDDeviceFactory>(factory.Get());
         {
-            IOThread io;
+            protocoltest::IOThread io;
             Link ours(io.IO());
             Link raw(io.IO());
             auto device = boost::make_shared<YNDTabletDeviceImpl>(ours.server);
