@@ -3,6 +3,9 @@
 // message to a listener of the tablet protocol in the same run (both over
 // the in-memory connection, so the transport is the same on both sides).
 // Goal: median at most 1.5 times the raw delivery, p99 at most 2 ms.
+// Also the window system's TypeText of 100 characters into a focused GTK
+// entry, beside the same key presses made straight through XTest on a
+// display connection of the bench's own.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -10,15 +13,19 @@
 #include <mutex>
 #include <vector>
 
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <benchmark/benchmark.h>
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/io_context.hpp>
+#include <gdk/gdkx.h>
 #include <boost/make_shared.hpp>
 #include <thread>
 
 #include "BenchRanges.h"
+#include "BenchWindowSystem.h"
 #include "FakeTabletSystem.h"
 #include "MemoryConnection.h"
+#include "ProtocolTestSupport.h"
 #include "YDKModule.h"
 #include "YMPProtocolHandlers.h"
 #include "YMPServiceFactory.h"
@@ -26,29 +33,11 @@
 #include "YNDGlobals.h"
 #include "YNDTabletDeviceImpl.h"
 #include "YOSCore.h"
+#include "yws/YWSWindowSystem.h"
 
 namespace
 {
 typedef std::chrono::steady_clock Clock;
-
-// An I/O service run by one thread while the object lives.
-class IOThread
-{
-public:
-    IOThread() : m_work(boost::asio::make_work_guard(m_io)), m_thread([this]() { m_io.run(); }) {}
-    ~IOThread()
-    {
-        m_work.reset();
-        m_io.stop();
-        m_thread.join();
-    }
-    boost::asio::io_context& IO() { return m_io; }
-
-private:
-    boost::asio::io_context m_io;
-    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> m_work;
-    std::thread m_thread;
-};
 
 // A validated server and device pair on one I/O thread.
 struct Link
@@ -85,7 +74,7 @@ void BM_MouseToTabletEvent(benchmark::State& state)
         factory->interactive = 1;
         YNDGlobal().tabletFactory = YDKPtr<YTDDeviceFactory>(factory.Get());
         {
-            IOThread io;
+            protocoltest::IOThread io;
             Link ours(io.IO());
             Link raw(io.IO());
             auto device = boost::make_shared<YNDTabletDeviceImpl>(ours.server);
@@ -129,7 +118,103 @@ void BM_MouseToTabletEvent(benchmark::State& state)
     }
     core->Release();
 }
+
+// 100 characters of the keymap, shifted and not.
+const wchar_t kHundred[] =
+    L"The quick brown fox jumps over the lazy dog 0123456789, THE FIVE BOXING WIZARDS jump quickly; "
+    L"ok!?#@";
+static_assert(sizeof(kHundred) / sizeof(wchar_t) == 101, "100 characters");
+
+// The reference: each character's key, with Shift when its symbol sits on
+// the shifted level, pressed through XTest and flushed with a round trip.
+void TypeRaw(Display* display, const wchar_t* text)
+{
+    const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+    for (const wchar_t* p = text; *p != 0; ++p)
+    {
+        const KeySym symbol = static_cast<KeySym>(*p);
+        const KeyCode code = XKeysymToKeycode(display, symbol);
+        if (code == 0)
+            continue;
+        const bool shifted = XkbKeycodeToKeysym(display, code, 0, 0) != symbol;
+        if (shifted)
+            XTestFakeKeyEvent(display, shift, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        if (shifted)
+            XTestFakeKeyEvent(display, shift, False, CurrentTime);
+    }
+    XSync(display, False);
+}
+
+// From the call on a worker to the whole text in the entry, this thread
+// running GTK meanwhile; 0 when the text did not arrive whole.
+double TypedInto(GtkWidget* entry, const std::function<void()>& type)
+{
+    const std::string expected = [] {
+        std::string ascii;
+        for (const wchar_t* p = kHundred; *p != 0; ++p)
+            ascii += static_cast<char>(*p);
+        return ascii;
+    }();
+    gtk_entry_set_text(GTK_ENTRY(entry), "");
+    std::atomic<bool> done{false};
+    const auto begin = Clock::now();
+    std::thread worker([&] {
+        type();
+        done = true;
+        g_main_context_wakeup(nullptr);
+    });
+    benchwindows::WaitFor([&] { return done.load() && expected == gtk_entry_get_text(GTK_ENTRY(entry)); });
+    const auto end = Clock::now();
+    worker.join();
+    return expected == gtk_entry_get_text(GTK_ENTRY(entry)) ? benchwindows::Micros(begin, end) : 0;
+}
+
+void BM_TypeTextHundredCharacters(benchmark::State& state)
+{
+    benchwindows::System();
+    Display* raw = XOpenDisplay(nullptr);
+    if (raw == nullptr || g_oWindowSystem.IsNull())
+    {
+        state.SkipWithError("no display or window system");
+        return;
+    }
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* entry = gtk_entry_new();
+    gtk_container_add(GTK_CONTAINER(window), entry);
+    gtk_widget_set_size_request(window, 900, 40);
+    gtk_widget_show_all(window);
+    benchwindows::WaitFor([&] { return gtk_widget_get_mapped(window) != FALSE; });
+    // No window manager: the bench hands the X focus over itself.
+    XSetInputFocus(GDK_WINDOW_XDISPLAY(gtk_widget_get_window(window)), GDK_WINDOW_XID(gtk_widget_get_window(window)),
+                   RevertToParent, CurrentTime);
+    gtk_widget_grab_focus(entry);
+    benchwindows::WaitFor([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(window)) != FALSE; });
+    benchwindows::Samples samples;
+    for (auto _ : state)
+    {
+        const double reference = TypedInto(entry, [&] { TypeRaw(raw, kHundred); });
+        const double ours = TypedInto(entry, [] { g_oWindowSystem->TypeText(kHundred, 0); });
+        if (reference == 0 || ours == 0)
+        {
+            state.SkipWithError("the text did not arrive whole");
+            break;
+        }
+        samples.reference.push_back(reference);
+        samples.ours.push_back(ours);
+    }
+    if (!samples.ours.empty())
+        benchwindows::Report(state, samples);
+    gtk_widget_destroy(window);
+    XCloseDisplay(raw);
+}
 } // namespace
 
 BENCHMARK(BM_MouseToTabletEvent)->Iterations(3000)->UseRealTime();
-BENCHMARK_MAIN();
+BENCHMARK(BM_TypeTextHundredCharacters)->Iterations(30)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    return benchwindows::Main(argc, argv);
+}

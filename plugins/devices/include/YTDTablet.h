@@ -14,9 +14,22 @@
 #include "YOSEvents.h"
 #include "YOSGeometry.h"
 
+#include <string>
+
 class YBSConnection;
+class YOMDocument;
 class YOSList;
 class YOSString;
+
+// What the window showing a tablet's lesson hands the tablet with the
+// document: where the lesson file is (empty: none), for a device that
+// opens its own copy.
+class YTDDevicePropertyCallback
+{
+public:
+    virtual ~YTDDevicePropertyCallback() {}
+    virtual bool GetDocumentPath(std::wstring& path) = 0;
+};
 
 // ReadEvent codes of the tablet protocol besides the capture ones (0, 256
 // down, 257 up, 258 move, 768 gone).
@@ -74,7 +87,9 @@ public:
     virtual uint32_t Reserved() = 0;
     virtual YOSBOOL SetEnabled(uint32_t enabled, uint32_t interactive, uint32_t collaborateState) = 0;
     virtual uint32_t SupportsDocumentSync() = 0;
-    virtual uint32_t SetDocumentSync(uint32_t a, uint32_t b, uint8_t c) = 0;
+    // The lesson a network tablet mirrors (none: stop) and whether it may
+    // change it.
+    virtual uint32_t SetDocumentSync(YTDDevicePropertyCallback* view, YOMDocument* document, uint8_t sync) = 0;
     virtual uint32_t GetDocumentSyncState() = 0;
     virtual void OnPenInputDown(uint8_t pen, float x, float y, uint32_t tool, float width, uint32_t colour,
                                 uint32_t style, uint32_t caps, uint32_t fill, uint8_t transparency) = 0;
@@ -118,7 +133,9 @@ public:
     virtual YOSBOOL SetPadNumber(uint8_t number) = 0;
     virtual void GetSize(uint32_t* width, uint32_t* height) = 0;
     virtual uint32_t SupportsDocumentSync() = 0;
-    virtual uint32_t SetDocumentSync(uint32_t a, uint32_t b, uint8_t c) = 0;
+    // The lesson a network tablet mirrors (none: stop) and whether it may
+    // change it.
+    virtual uint32_t SetDocumentSync(YTDDevicePropertyCallback* view, YOMDocument* document, uint8_t sync) = 0;
     virtual uint32_t GetDocumentSyncState() = 0;
     virtual YOSBOOL GetEventSource(YOSEventSource** out) = 0;
     virtual void SendPenDown(uint8_t pen, float x, float y, uint32_t tool, float width, uint32_t colour,

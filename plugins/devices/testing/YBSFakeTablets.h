@@ -130,7 +130,7 @@ public:
         *height = m_height;
     }
     uint32_t SupportsDocumentSync() override { return 0; }
-    uint32_t SetDocumentSync(uint32_t, uint32_t, uint8_t) override { return 0; }
+    uint32_t SetDocumentSync(YTDDevicePropertyCallback*, YOMDocument*, uint8_t) override { return 0; }
     uint32_t GetDocumentSyncState() override { return 0; }
     YOSBOOL GetEventSource(YOSEventSource** out) override
     {

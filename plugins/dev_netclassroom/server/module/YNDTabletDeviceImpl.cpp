@@ -1,5 +1,7 @@
 #include "YNDTabletDeviceImpl.h"
 
+#include "YNDAsideThreads.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -111,14 +113,7 @@ void YNDTabletDeviceImpl::LetGo(YDKPtr<YTDDevice>& copy)
         return;
     }
     YTDDevice* last = copy.Detach();
-    try
-    {
-        std::thread([last]() { last->Release(); }).detach();
-    }
-    catch (const std::system_error&)
-    {
-        last->Release();
-    }
+    YNDRunAside([last]() { last->Release(); });
 }
 
 bool YNDTabletDeviceImpl::Start(bool teacher, const std::wstring& name, int32_t number)
@@ -155,13 +150,29 @@ bool YNDTabletDeviceImpl::Start(bool teacher, const std::wstring& name, int32_t 
     LetGo(tablet);
     SendInteractive();
     boost::weak_ptr<YNDTabletDeviceImpl> self = shared_from_this();
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (m_protocol)
-        m_messageSlot = m_protocol->ConnectMessageReceived(
-            YMP_PROTOCOL_TABLET, [self](YMPProtocolPtr protocol, YMPMessagePtr message) {
-                if (YNDTabletDevicePtr device = self.lock())
-                    device->OnMessageReceived(protocol, message);
-            });
+    YMPProtocolPtr protocol;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        protocol = m_protocol;
+    }
+    // Not under the device lock: the protocol dispatches its messages under
+    // its own lock, and a message's handler takes the device lock.
+    boost::signals2::connection slot;
+    if (protocol)
+        slot = protocol->ConnectMessageReceived(YMP_PROTOCOL_TABLET, [self](YMPProtocolPtr from, YMPMessagePtr message) {
+            if (YNDTabletDevicePtr device = self.lock())
+                device->OnMessageReceived(from, message);
+        });
+    bool stopped = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        stopped = m_bStopped || !m_protocol;
+        if (!stopped)
+            m_messageSlot = slot;
+    }
+    // A Stop meanwhile: no subscription outlives it.
+    if (stopped)
+        slot.disconnect();
     return true;
 }
 
@@ -172,6 +183,7 @@ void YNDTabletDeviceImpl::Stop()
     boost::shared_ptr<YMPDocumentSynchronizer> synchronizer;
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
+        m_bStopped = true;
         slot = m_messageSlot;
         m_messageSlot = boost::signals2::connection();
         tablet.Attach(m_device.Detach());
@@ -445,14 +457,22 @@ void YNDTabletDeviceImpl::Refuse(InputKind kind, int32_t mode)
         YND_LOG(YOS_LOG_STATUS, 0, nullptr, L"Input refused in mode %d (%ls)", mode, kKindNames[kind]);
 }
 
+bool YNDTabletDeviceImpl::PointerInputAllowed(InputKind kind)
+{
+    const int32_t mode = GetInteractiveMode();
+    if (PointerMode(mode))
+        return true;
+    Refuse(kind, mode);
+    return false;
+}
+
 void YNDTabletDeviceImpl::OnMouse(const YMPMessagePtr& message)
 {
     auto mouse = boost::dynamic_pointer_cast<YMPTabletMouseMsg>(message);
     if (!mouse)
         return;
-    const int32_t mode = GetInteractiveMode();
-    if (!PointerMode(mode))
-        return Refuse(kInputMouse, mode);
+    if (!PointerInputAllowed(kInputMouse))
+        return;
     int32_t ix = 0, iy = 0;
     mouse->GetPosition(ix, iy);
     YOSPOINT point{static_cast<float>(ix), static_cast<float>(iy)};
@@ -563,9 +583,8 @@ void YNDTabletDeviceImpl::OnProperty(const YMPMessagePtr& message)
     auto property = boost::dynamic_pointer_cast<YMPTabletPropertyMsg>(message);
     if (!property)
         return;
-    const int32_t mode = GetInteractiveMode();
-    if (!PointerMode(mode))
-        return Refuse(kInputTool, mode);
+    if (!PointerInputAllowed(kInputTool))
+        return;
     if (m_nPropertyTool == -1)
         return;
     PostPropertyEvent(m_nPropertyTool, property->GetLineWidth(), property->GetLineColor(), property->GetLineStyle(),
@@ -622,10 +641,20 @@ void YNDTabletDeviceImpl::Post(YOS_EVENT_RECORD* record, uint32_t group, uint32_
     LetGo(tablet);
 }
 
+namespace
+{
+// An event record with its size set and everything else zero.
+template <class Record> Record Blank()
+{
+    Record record = {};
+    record.header.size = sizeof(record);
+    return record;
+}
+} // namespace
+
 void YNDTabletDeviceImpl::PostPenEvent(uint32_t code, float x, float y, uint32_t buttons)
 {
-    YTD_TABLET_PEN_RECORD record = {};
-    record.header.size = sizeof(record);
+    auto record = Blank<YTD_TABLET_PEN_RECORD>();
     record.x = x;
     record.y = y;
     record.penIndex = YND_TABLET_PEN_PRESSURE;
@@ -633,19 +662,23 @@ void YNDTabletDeviceImpl::PostPenEvent(uint32_t code, float x, float y, uint32_t
     Post(&record.header, YTD_GROUP_PEN, code);
 }
 
+// Buttons and app states share the record of one value.
+void YNDTabletDeviceImpl::PostValueEvent(uint32_t group, uint32_t code, uint32_t value)
+{
+    auto record = Blank<YTD_TABLET_BUTTON_RECORD>();
+    record.value = value;
+    Post(&record.header, group, code);
+}
+
 void YNDTabletDeviceImpl::PostButtonEvent(uint32_t button)
 {
-    YTD_TABLET_BUTTON_RECORD record = {};
-    record.header.size = sizeof(record);
-    record.value = button;
-    Post(&record.header, YTD_GROUP_PEN, YTD_PAD_BUTTON);
+    PostValueEvent(YTD_GROUP_PEN, YTD_PAD_BUTTON, button);
 }
 
 void YNDTabletDeviceImpl::PostPropertyEvent(int32_t tool, float width, uint32_t colour, uint32_t style, uint32_t caps,
                                             uint32_t fill, uint32_t transparency)
 {
-    YND_TABLET_PROPERTY_RECORD record = {};
-    record.header.size = sizeof(record);
+    auto record = Blank<YND_TABLET_PROPERTY_RECORD>();
     record.tool = tool;
     record.lineWidth = width;
     record.lineColour = colour;
@@ -658,10 +691,7 @@ void YNDTabletDeviceImpl::PostPropertyEvent(int32_t tool, float width, uint32_t 
 
 void YNDTabletDeviceImpl::PostAppStateEvent(int32_t state)
 {
-    YTD_TABLET_BUTTON_RECORD record = {};
-    record.header.size = sizeof(record);
-    record.value = static_cast<uint32_t>(state);
-    Post(&record.header, YND_GROUP_STATE, YND_TABLET_APP_STATE);
+    PostValueEvent(YND_GROUP_STATE, YND_TABLET_APP_STATE, static_cast<uint32_t>(state));
 }
 
 void YNDTabletDeviceImpl::SendTabletInputPen(uint32_t tool, float width, uint32_t colour, uint32_t style,
@@ -900,7 +930,7 @@ void YNDTabletDeviceImpl::OnStartNativeCollaborateMode()
                     L"Exiting StartNativeCollaborate Thread - No longer in collaborate mode\n");
             return;
         }
-        if (m_pView != nullptr && !m_pView->GetLessonPath(path))
+        if (m_pView != nullptr && !m_pView->GetDocumentPath(path))
             path.clear();
     }
     // The send lock per chunk only: mode changes, input and Stop go on

@@ -36,14 +36,9 @@ class YOMDocument;
 class YOSTransform;
 class YTDNetworkDevice;
 
-// What the tablet device system hands over with a lesson document: where
+// What the window showing the device's lesson hands over with it: where
 // the lesson file is, for collaborate mode (empty: none).
-class YNDLessonView
-{
-public:
-    virtual ~YNDLessonView() {}
-    virtual bool GetLessonPath(std::wstring& path) = 0;
-};
+typedef YTDDevicePropertyCallback YNDLessonView;
 
 // Payloads of the tablet events besides the pen and button ones of
 // YTDTablet.h.
@@ -115,9 +110,11 @@ public:
     YOSBOOL SetEnabled(uint32_t enabled, uint32_t interactive, uint32_t collaborateState) override;
     // A network tablet.
     uint32_t SupportsDocumentSync() override { return 1; }
-    // The device stack's 32-bit form cannot carry the objects; the tablet
-    // device system calls SetDocument on a network tablet instead.
-    uint32_t SetDocumentSync(uint32_t, uint32_t, uint8_t) override { return 0; }
+    // The window showing the device's lesson, through the tablet device.
+    uint32_t SetDocumentSync(YTDDevicePropertyCallback* view, YOMDocument* document, uint8_t sync) override
+    {
+        return SetDocument(view, document, sync != 0) ? 1 : 0;
+    }
     uint32_t GetDocumentSyncState() override { return IsDocumentSyncEnabled() ? 1 : 0; }
     void OnPenInputDown(uint8_t pen, float x, float y, uint32_t tool, float width, uint32_t colour, uint32_t style,
                         uint32_t caps, uint32_t fill, uint8_t transparency) override;
@@ -152,6 +149,8 @@ public:
 
 private:
     void Refuse(InputKind kind, int32_t mode);
+    // True in the pointer modes; otherwise the input is refused.
+    bool PointerInputAllowed(InputKind kind);
     void LetGo(YDKPtr<YTDDevice>& copy);
     void OnMouse(const YMPMessagePtr& message);
     void OnKey(const YMPMessagePtr& message);
@@ -160,6 +159,7 @@ private:
     void OnSyncData(const YMPMessagePtr& message);
     void PostPenEvent(uint32_t code, float x, float y, uint32_t buttons);
     void PostButtonEvent(uint32_t button);
+    void PostValueEvent(uint32_t group, uint32_t code, uint32_t value);
     void PostPropertyEvent(int32_t tool, float width, uint32_t colour, uint32_t style, uint32_t caps, uint32_t fill,
                            uint32_t transparency);
     void PostAppStateEvent(int32_t state);
@@ -202,6 +202,7 @@ private:
     // What the last mode message said of the keyboard.
     bool m_bKeyboardOn = false;
     boost::signals2::connection m_messageSlot;
+    bool m_bStopped = false;
     float m_deviceWidth = 4294967296.0f;
     float m_deviceHeight = 4294967296.0f;
     YNDLessonView* m_pView = nullptr;

@@ -1,6 +1,7 @@
 #include "YOSNetworkDeviceModuleImpl.h"
 
 #include "YBSDevices.h"
+#include "YNDAsideThreads.h"
 #include "YDKEventManager.h"
 #include "YDKFacilities.h"
 #include "YHDHub.h"
@@ -19,6 +20,8 @@ namespace
 // page's help topic is all it serves.
 constexpr uint32_t kFacilities = YDK_FACILITY_GRAPHICS | YDK_FACILITY_WINDOW_SYSTEM | YDK_FACILITY_HELP |
                                  (YDK_FACILITY_HELP << YDK_FACILITY_OPTIONAL_SHIFT);
+
+constexpr std::chrono::milliseconds kAsideLimit{5000};
 
 template <class T> bool Look(YDKPtr<T>& global, const YOSIID& id)
 {
@@ -129,6 +132,11 @@ YOSBOOL YOSNetworkDeviceModuleImpl::OnServiceStop()
         g.manager = nullptr;
         manager->Release();
     }
+    // Tablets let go of on threads of their own may still be releasing; the
+    // plug-in's code must outlive them. Bounded: such a release may wait for
+    // the GTK thread, which may be this one.
+    if (const size_t left = YNDWaitForAsideThreads(kAsideLimit))
+        YND_LOG(YOS_LOG_ERROR, YND_COLOUR_STOP, this, L"Service stop: %zu release thread(s) still running", left);
     if (m_bMessages)
         YDKEventManager::UninitializeMessages();
     m_bMessages = false;

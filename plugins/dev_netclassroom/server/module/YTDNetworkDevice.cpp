@@ -1,5 +1,7 @@
 #include "YTDNetworkDevice.h"
 
+#include "YNDAsideThreads.h"
+
 #include <system_error>
 #include <thread>
 
@@ -184,14 +186,7 @@ namespace
 // GTK thread: on a thread of its own, that nobody waits for.
 void StopTabletAside(const boost::shared_ptr<YNDTabletDeviceImpl>& tablet)
 {
-    try
-    {
-        std::thread([tablet]() { tablet->Stop(); }).detach();
-    }
-    catch (const std::system_error&)
-    {
-        tablet->Stop();
-    }
+    YNDRunAside([tablet]() { tablet->Stop(); });
 }
 } // namespace
 

@@ -5,16 +5,38 @@
 
 #include <boost/make_shared.hpp>
 
+#include <gtk/gtk.h>
+
+#include "FakeTabletSystem.h"
+#include "MemoryConnection.h"
 #include "PageViewFixture.h"
+#include "ProtocolTestSupport.h"
+#include "TabletPeer.h"
 #include "WindowTestSupport.h"
 #include "YMPBinaryEncoder.h"
 #include "YMPDocumentSynchronizer.h"
 #include "YMPRemoteChangeRelay.h"
+#include "YMPTabletMessages.h"
+#include "YNDCollaborateView.h"
+#include "YNDGlobals.h"
+#include "YNDTabletDeviceImpl.h"
 
 using namespace pageviewtest;
 
-::testing::Environment* const g_windowEnvironment =
-    ::testing::AddGlobalTestEnvironment(new yoreltest::WindowSystemEnvironment(true));
+namespace
+{
+// The services run, as in a program: the core's event host hands a tablet's
+// events to the lesson window's event manager.
+yoreltest::WindowSystemServices RunningServices()
+{
+    yoreltest::WindowSystemServices more;
+    more.runFlags = YOS_CORE_RUN_SERVICES;
+    return more;
+}
+} // namespace
+
+::testing::Environment* const g_windowEnvironment = ::testing::AddGlobalTestEnvironment(
+    new yoreltest::WindowSystemEnvironment(true, "en_US.UTF-8", RunningServices()));
 ::testing::Environment* const g_modelEnvironment = ::testing::AddGlobalTestEnvironment(new ModelEnvironment());
 
 namespace
@@ -120,22 +142,27 @@ protected:
         side.relay.reset(new YMPRemoteChangeRelay(side.view));
         Flush(side.view);
     }
+    // A sync-data message as encoded; none when the bytes are not one.
+    static YMPTabletSyncDataMsgPtr Decode(const std::vector<uint8_t>& bytes)
+    {
+        YMPByteStream stream(bytes.data(), bytes.size());
+        YMPBinaryEncoder encoder(&stream);
+        YMPMessageBase header;
+        if (!header.Read(encoder) || header.GetMessageType() != 520)
+            return YMPTabletSyncDataMsgPtr();
+        YMPTabletSyncDataMsgPtr message = boost::make_shared<YMPTabletSyncDataMsg>();
+        message->SetVersion(header.GetVersion());
+        return message->Read(encoder) ? message : YMPTabletSyncDataMsgPtr();
+    }
     // Hands every message waiting in the pipe to the receiving side, as its
     // device handler does with each one read off the connection.
     static void Deliver(Pipe& pipe, Side& to)
     {
         while (!pipe.empty())
         {
-            const std::vector<uint8_t> bytes = pipe.front();
+            YMPTabletSyncDataMsgPtr message = Decode(pipe.front());
             pipe.pop_front();
-            YMPByteStream stream(bytes.data(), bytes.size());
-            YMPBinaryEncoder encoder(&stream);
-            YMPMessageBase header;
-            ASSERT_TRUE(header.Read(encoder));
-            ASSERT_EQ(header.GetMessageType(), 520);
-            YMPTabletSyncDataMsgPtr message = boost::make_shared<YMPTabletSyncDataMsg>();
-            message->SetVersion(header.GetVersion());
-            ASSERT_TRUE(message->Read(encoder));
+            ASSERT_TRUE(message);
             to.sync->ApplySyncData(message, to.relay->GetTarget());
         }
     }
@@ -315,4 +342,166 @@ TEST_F(SyncViewsTest, StrokesFromBothSidesInAlternationLeaveEqualPages)
     EXPECT_EQ(teacher.Layer()->GetChildCount(), 1001u);
     EXPECT_EQ(device.Layer()->GetChildCount(), 1001u);
     EXPECT_EQ(teacher.Page()->Compare(device.Page()), 0);
+}
+
+// The same device now a collaborating student of the classroom server: its
+// messages travel over a validated tablet protocol to the server's network
+// tablet, whose synchronizer is the one the teacher's lesson window gave it
+// through the tablet device.
+class CollaborateViewTest : public SyncViewsTest
+{
+protected:
+    void SetUp() override
+    {
+        SyncViewsTest::SetUp();
+        YNDGlobal().tabletDeviceEventType = g_oEventFactory->RegisterEventType(&YBS_EVENT_TYPE_TABLET);
+        YNDGlobal().objectFactory = YDKPtr<YOSInterface>(YOMGlobals().objectFactory.Get());
+        m_factory.Attach(new ndtest::FakeNetTabletFactory);
+        YNDGlobal().tabletFactory = YDKPtr<YTDDeviceFactory>(m_factory.Get());
+        auto ends = MemoryConnection::Pair(m_io.IO());
+        m_server = boost::make_shared<YMPProtocol>(ends.first);
+        m_client = boost::make_shared<YMPProtocol>(ends.second);
+        ASSERT_TRUE(ndtest::StartTabletPair(m_server, m_client, mobileprotocol::DEVICE_IPAD, m_slots));
+        m_slots.emplace_back(m_client->ConnectMessageReceived(YMP_PROTOCOL_TABLET, [this](YMPProtocolPtr,
+                                                                                          YMPMessagePtr message) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (auto mode = boost::dynamic_pointer_cast<YMPTabletInteractiveMsg>(message))
+                m_modes.push_back(mode->GetInteractiveMode());
+            else if (message->GetMessageType() == YMP_MSG_TABLET_SYNC_DATA)
+                ++m_syncReceived;
+        }));
+        m_tablet = boost::make_shared<YNDTabletDeviceImpl>(m_server);
+        ASSERT_TRUE(m_tablet->Start(false, L"Ann", 12));
+        m_pad = m_factory->Last();
+        ASSERT_FALSE(m_pad.IsNull());
+    }
+    void TearDown() override
+    {
+        m_view.reset();
+        if (m_tablet)
+            m_tablet->Stop();
+        m_tablet.reset();
+        m_slots.clear();
+        m_client.reset();
+        m_server.reset();
+        m_pad.Release();
+        YNDGlobal().tabletFactory.Release();
+        YNDGlobal().objectFactory.Release();
+        if (!m_factory.IsNull())
+            m_factory->Clear();
+        m_factory.Release();
+        SyncViewsTest::TearDown();
+    }
+    // The device's waiting messages go out on its connection.
+    void SendFromDevice()
+    {
+        while (!toTeacher.empty())
+        {
+            YMPTabletSyncDataMsgPtr message = Decode(toTeacher.front());
+            toTeacher.pop_front();
+            ASSERT_TRUE(message);
+            ASSERT_TRUE(m_client->Send(YMP_PROTOCOL_TABLET, message));
+        }
+    }
+    // Runs the GTK main loop until the condition holds.
+    static bool PumpUntil(const std::function<bool()>& condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            if (!g_main_context_iteration(nullptr, FALSE))
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    int32_t LastMode()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_modes.empty() ? -1 : m_modes.back();
+    }
+    uint32_t SyncReceived()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_syncReceived;
+    }
+    // The I/O thread has handed on everything sent so far, and the GTK
+    // thread everything posted meanwhile.
+    void Settle()
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            std::atomic<bool> done{false};
+            boost::asio::post(m_io.IO(), [&done] { done = true; });
+            ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        PumpUntil([&] { return std::chrono::steady_clock::now() > until; });
+    }
+
+    protocoltest::LogCapture m_protocolLog;
+    protocoltest::IOThread m_io;
+    YDKPtr<ndtest::FakeNetTabletFactory> m_factory;
+    YDKPtr<ndtest::FakeNetTablet> m_pad;
+    YMPProtocolPtr m_server, m_client;
+    std::vector<boost::signals2::scoped_connection> m_slots;
+    YNDTabletDevicePtr m_tablet;
+    std::unique_ptr<YNDCollaborateView> m_view;
+    std::mutex m_lock;
+    std::vector<int32_t> m_modes;
+    uint32_t m_syncReceived = 0;
+};
+
+TEST_F(CollaborateViewTest, AStudentsStrokeInCollaborateModeShowsOnTheTeachersPageOutsideItsUndo)
+{
+    // The teacher's lesson window hands the student's tablet its lesson.
+    m_view.reset(new YNDCollaborateView(m_pad, teacher.view, teacher.document, L"", true));
+    ASSERT_TRUE(m_view->IsAttached());
+    EXPECT_TRUE(m_tablet->HasSynchronizer());
+    EXPECT_TRUE(m_tablet->IsDocumentSyncEnabled());
+    ASSERT_TRUE(m_pad->Drive(1, 0, 0));
+    ASSERT_TRUE(protocoltest::WaitFor([&] { return LastMode() == 4; }));
+
+    m_tools->SetTool(YOM_TOOL_PEN);
+    const uint32_t teacherCount = teacher.Layer()->GetChildCount();
+    const bool couldUndo = teacher.document->CanUndo();
+    Drag(device, {{150, 100}, {170, 110}, {190, 120}, {210, 130}, {230, 140}});
+    ASSERT_EQ(device.Layer()->GetChildCount(), teacherCount + 1);
+    SendFromDevice();
+    ASSERT_TRUE(PumpUntil([&] { return teacher.Layer()->GetChildCount() == teacherCount + 1; }));
+    Settle();
+    EXPECT_GE(m_view->GetApplied(), 1u);
+    // A remote change: no undo entry, not modified, nothing sent back.
+    EXPECT_EQ(teacher.document->CanUndo(), couldUndo);
+    EXPECT_FALSE(teacher.document->IsModified());
+    EXPECT_EQ(SyncReceived(), 0u);
+    YDKPtr<YOMObject> drawn;
+    ASSERT_TRUE(device.Layer()->GetChild(teacherCount, &drawn));
+    YDKPtr<YOMObject> mirrored = ById(teacher, IdTextOf(drawn));
+    ASSERT_FALSE(mirrored.IsNull());
+    EXPECT_EQ(mirrored->Compare(drawn), 0);
+    Flush(teacher.view);
+    EXPECT_FALSE(Near(ScreenAt(teacher, 190, 120), kWhite, 40)) << std::hex << ScreenAt(teacher, 190, 120);
+    EXPECT_TRUE(Near(ScreenAt(teacher, 190, 160), kWhite, 8)) << std::hex << ScreenAt(teacher, 190, 160);
+    YOSPOINT origin = {0, 0};
+    g_oWindowSystem->ClientToScreen(teacher.view->GetCanvas(), &origin);
+    yoreltest::SaveScreen("collaborate-stroke.png", static_cast<int>(origin.x), static_cast<int>(origin.y), 500,
+                          375);
+
+    // Paused: the device's next stroke changes nothing and is counted.
+    ASSERT_TRUE(m_pad->Drive(1, 0, 3));
+    ASSERT_TRUE(protocoltest::WaitFor([&] { return LastMode() == 5; }));
+    const uint64_t refused = m_tablet->GetRefusedCount(YNDTabletDeviceImpl::kInputSync);
+    Drag(device, {{60, 150}, {80, 160}, {100, 170}});
+    ASSERT_EQ(device.Layer()->GetChildCount(), teacherCount + 2);
+    SendFromDevice();
+    ASSERT_TRUE(PumpUntil([&] { return m_tablet->GetRefusedCount(YNDTabletDeviceImpl::kInputSync) > refused; }));
+    Settle();
+    EXPECT_EQ(teacher.Layer()->GetChildCount(), teacherCount + 1);
+    EXPECT_EQ(teacher.document->CanUndo(), couldUndo);
+
+    // The window lets the lesson go: the tablet drops its synchronizer.
+    m_view.reset();
+    EXPECT_FALSE(m_tablet->HasSynchronizer());
 }

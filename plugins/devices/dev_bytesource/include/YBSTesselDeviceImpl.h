@@ -44,7 +44,7 @@ public:
     uint32_t Reserved() override { return 1; }
     YOSBOOL SetEnabled(uint32_t enabled, uint32_t interactive, uint32_t collaborateState) override;
     uint32_t SupportsDocumentSync() override { return 0; }
-    uint32_t SetDocumentSync(uint32_t, uint32_t, uint8_t) override { return 0; }
+    uint32_t SetDocumentSync(YTDDevicePropertyCallback*, YOMDocument*, uint8_t) override { return 0; }
     uint32_t GetDocumentSyncState() override { return 1; }
     void OnPenInputDown(uint8_t, float, float, uint32_t, float, uint32_t, uint32_t, uint32_t, uint32_t,
                         uint8_t) override

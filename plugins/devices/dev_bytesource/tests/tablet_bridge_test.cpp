@@ -173,7 +173,7 @@ TEST_F(TabletBridgeTest, HandlerAnswers)
     YTDDeviceHandler* handler = bridge.get();
     EXPECT_EQ(1u, handler->Reserved());
     EXPECT_EQ(0u, handler->SupportsDocumentSync());
-    EXPECT_EQ(0u, handler->SetDocumentSync(1, 2, 3));
+    EXPECT_EQ(0u, handler->SetDocumentSync(nullptr, nullptr, 3));
     EXPECT_EQ(1u, handler->GetDocumentSyncState());
     EXPECT_FALSE(handler->SetMode(2));
     EXPECT_TRUE(handler->SetTeacher(1));

@@ -78,7 +78,7 @@ public:
     YOSBOOL SetPadNumber(uint8_t number) override;
     void GetSize(uint32_t* width, uint32_t* height) override;
     uint32_t SupportsDocumentSync() override;
-    uint32_t SetDocumentSync(uint32_t a, uint32_t b, uint8_t c) override;
+    uint32_t SetDocumentSync(YTDDevicePropertyCallback* view, YOMDocument* document, uint8_t sync) override;
     uint32_t GetDocumentSyncState() override;
     YOSBOOL GetEventSource(YOSEventSource** out) override;
     void SendPenDown(uint8_t pen, float x, float y, uint32_t tool, float width, uint32_t colour, uint32_t style,

@@ -332,10 +332,10 @@ uint32_t YTDDeviceImpl::SupportsDocumentSync()
     return handler != nullptr ? handler->SupportsDocumentSync() : 0;
 }
 
-uint32_t YTDDeviceImpl::SetDocumentSync(uint32_t a, uint32_t b, uint8_t c)
+uint32_t YTDDeviceImpl::SetDocumentSync(YTDDevicePropertyCallback* view, YOMDocument* document, uint8_t sync)
 {
     YTDDeviceHandler* handler = _Handler();
-    return handler != nullptr ? handler->SetDocumentSync(a, b, c) : 0;
+    return handler != nullptr ? handler->SetDocumentSync(view, document, sync) : 0;
 }
 
 uint32_t YTDDeviceImpl::GetDocumentSyncState()

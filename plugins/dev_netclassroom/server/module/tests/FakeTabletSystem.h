@@ -106,7 +106,11 @@ public:
     YOSBOOL SetPadNumber(uint8_t) override { return 1; }
     void GetSize(uint32_t* width, uint32_t* height) override { *width = *height = 0xFFFFFFFFu; }
     uint32_t SupportsDocumentSync() override { return 1; }
-    uint32_t SetDocumentSync(uint32_t, uint32_t, uint8_t) override { return 0; }
+    uint32_t SetDocumentSync(YTDDevicePropertyCallback* view, YOMDocument* document, uint8_t sync) override
+    {
+        YTDDeviceHandler* handler = Handler();
+        return handler != nullptr ? handler->SetDocumentSync(view, document, sync) : 0;
+    }
     uint32_t GetDocumentSyncState() override { return 0; }
     YOSBOOL GetEventSource(YOSEventSource** out) override
     {
@@ -125,8 +129,9 @@ public:
     {
         const YOS_EVENT_ID id = event->GetCode();
         const YOS_EVENT_RECORD* record = event->GetData();
+        // Others (a lesson's changes) go on to the listeners.
         if (YOSEventTypeNumber(id) != m_type)
-            return 0;
+            return 1;
         PostedEvent seen = {};
         seen.group = YOSEventGroup(id);
         seen.code = YOSEventCode(id);

@@ -264,4 +264,42 @@ inline bool Eventually(const std::function<bool()>& condition,
         return yoreltest::WaitFor(condition, deadline);
     return yoreltest::PumpUntil(condition, deadline);
 }
+
+// A top-level window of the test with one entry, shown and holding the X
+// focus, which text typed on the desktop reaches. On the GTK thread.
+class FocusedEntry
+{
+public:
+    explicit FocusedEntry(int width = 400)
+    {
+        m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(m_window), "Typing");
+        gtk_window_move(GTK_WINDOW(m_window), 100, 100);
+        m_entry = gtk_entry_new();
+        gtk_container_add(GTK_CONTAINER(m_window), m_entry);
+        gtk_widget_set_size_request(m_window, width, 40);
+        gtk_widget_show_all(m_window);
+    }
+    ~FocusedEntry() { gtk_widget_destroy(m_window); }
+    FocusedEntry(const FocusedEntry&) = delete;
+    FocusedEntry& operator=(const FocusedEntry&) = delete;
+
+    // True once the window is mapped and its entry has the keyboard focus.
+    bool Focus()
+    {
+        if (!Eventually([&] { return gtk_widget_get_mapped(m_window) != FALSE; }))
+            return false;
+        // No window manager: the test hands the X focus over itself.
+        gdk_window_focus(gtk_widget_get_window(m_window), GDK_CURRENT_TIME);
+        gtk_widget_grab_focus(m_entry);
+        return Eventually([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(m_window)) != FALSE; });
+    }
+    std::string Text() const { return gtk_entry_get_text(GTK_ENTRY(m_entry)); }
+    void Clear() { gtk_entry_set_text(GTK_ENTRY(m_entry), ""); }
+    GtkWidget* Window() const { return m_window; }
+
+private:
+    GtkWidget* m_window = nullptr;
+    GtkWidget* m_entry = nullptr;
+};
 } // namespace ndtest

@@ -2,7 +2,8 @@
 // process: a student's management service picking itself from the active
 // class over TCP and WebSocket, a hundred rounds of it, a class whose
 // devices answer an assessment through their vote services, and pen input
-// through a device's tablet service reaching the tablet device system.
+// through a device's tablet service reaching the tablet device system;
+// apart, thirty tablets drawing for ten seconds while the teacher types.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -609,39 +610,6 @@ TEST_F(DeviceServices, PenInputThroughTheTabletServiceReachesTheTabletDeviceSyst
 
 // ---- key, command and pen input by mode
 
-// A window on the test's X server whose entry has the keyboard focus.
-class FocusedEntry
-{
-public:
-    FocusedEntry()
-    {
-        m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        gtk_window_set_title(GTK_WINDOW(m_window), "Device typing");
-        gtk_window_move(GTK_WINDOW(m_window), 120, 120);
-        m_entry = gtk_entry_new();
-        gtk_container_add(GTK_CONTAINER(m_window), m_entry);
-        gtk_widget_set_size_request(m_window, 400, 40);
-        gtk_widget_show_all(m_window);
-    }
-    ~FocusedEntry() { gtk_widget_destroy(m_window); }
-    bool Focus()
-    {
-        if (!Eventually([&] { return gtk_widget_get_mapped(m_window) != FALSE; }))
-            return false;
-        // No window manager: the test hands the X focus over itself.
-        gdk_window_focus(gtk_widget_get_window(m_window), GDK_CURRENT_TIME);
-        gtk_widget_grab_focus(m_entry);
-        return Eventually([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(m_window)) != FALSE; });
-    }
-    std::string Text() { return gtk_entry_get_text(GTK_ENTRY(m_entry)); }
-    void Clear() { gtk_entry_set_text(GTK_ENTRY(m_entry), ""); }
-    GtkWidget* Window() { return m_window; }
-
-private:
-    GtkWidget* m_window;
-    GtkWidget* m_entry;
-};
-
 // A student's device in desktop control types into the host's focused entry
 // and presses tools and launches; in collaborate mode its keys and launches
 // are refused while its pen and tools still reach the tablet.
@@ -1162,5 +1130,165 @@ TEST_F(DeviceServices, ThirtyStudentsDrawAtOnceInCollaborateMode)
         EXPECT_TRUE(modes[i]->onMain) << i;
     }
     LetGoOfTablets(tablets);
+}
+class ClassroomTablets : public DeviceServices
+{
+protected:
+    // The server's log of the tablets' mode changes.
+    static std::string ModeChanges()
+    {
+        std::string lines;
+        for (const std::string& text : LogTexts())
+            if (text.find("Enabled=") != std::string::npos || text.find("Interactive State") != std::string::npos ||
+                text.find("StartNativeCollaborate") != std::string::npos)
+                lines += text + "\n";
+        return lines;
+    }
+    // The interactive mode the device was last told.
+    int ModeOf(const boost::shared_ptr<YMPTabletService>& pad)
+    {
+        return loop.Invoke([&] {
+            int mode = -1;
+            bool keyboard = false;
+            pad->GetInteractiveState(mode, keyboard);
+            return mode;
+        });
+    }
+};
+
+TEST_F(ClassroomTablets, ThirtyDevicesDrawAtOnceAndTheTeachersLineArrivesIntact)
+{
+    constexpr int kDevices = 30;
+    constexpr int kMessages = 500;          // 50 a second for 10 s
+    constexpr uint32_t kCollaborating = 0x04; // the flag of a pad taking part in a collaboration
+    const std::string line = "The whole class draws; this line still arrives intact.";
+
+    FocusedEntry typing;
+    ASSERT_TRUE(typing.Focus());
+    auto typed = [&] { return typing.Text(); };
+
+    const NamedClass drawers = ActiveClassOf(L"Drawing period", L"5150", L"Drawer", kDevices);
+    ASSERT_EQ(drawers.rows.size(), size_t(kDevices));
+    const std::vector<std::wstring>& names = drawers.names;
+
+    // The teacher's device, switched to desktop control as the tablet device
+    // system does (which waits for this, the GTK, thread meanwhile).
+    YNDNetworkDeviceManagerProbe* probe = ManagerProbe();
+    clienttest::Reports teacherReports;
+    auto teacher = Make(false, 7, teacherReports);
+    PaceJoin();
+    const std::string port = std::to_string(Port(0));
+    ASSERT_TRUE(loop.Invoke([&] {
+        teacher->SetDeviceInfo("load-teacher", "load-teacher", 1, "1");
+        return teacher->Connect("127.0.0.1", port, true, "", TeacherCode());
+    }));
+    boost::shared_ptr<YMPTabletService> teacherPad;
+    ASSERT_TRUE(Eventually([&] {
+        teacherPad = loop.Invoke([&] {
+            boost::shared_ptr<YMPTabletService> tablet;
+            teacher->GetTabletService(tablet);
+            return tablet;
+        });
+        return teacherPad && probe->GetRefusedKeys("load-teacher") == 0;
+    }));
+    bool switched = false;
+    ASSERT_TRUE(yoreltest::RunOnWorker(
+        [&] { switched = probe->SetTabletEnabled("load-teacher", 1, 1, 0, YTD_ENABLE_INTERACTIVE); }));
+    ASSERT_TRUE(switched);
+    ASSERT_TRUE(Eventually([&] { return ModeOf(teacherPad) == YMP_MODE_DESKTOP_CONTROL; }));
+
+    // Thirty students, half over TCP and half over WebSocket, each a mobile
+    // tablet collaborating (mode 4).
+    std::vector<std::unique_ptr<clienttest::Reports>> reports;
+    std::vector<boost::shared_ptr<YMPManagementServiceImpl>> devices;
+    std::vector<boost::shared_ptr<YMPTabletService>> pads;
+    std::vector<YDKPtr<YTDDevice>> tablets;
+    std::vector<std::unique_ptr<PenEvents>> pens;
+    for (int i = 0; i < kDevices; ++i)
+    {
+        SCOPED_TRACE(i);
+        const bool web = i % 2 == 1;
+        reports.push_back(std::make_unique<clienttest::Reports>());
+        devices.push_back(Make(web, 7, *reports.back()));
+        ASSERT_TRUE(JoinAndPick(devices.back(), web, "drawer-" + std::to_string(i), "5150", drawers.rows[i],
+                                *reports.back()));
+        pads.push_back(loop.Invoke([&] {
+            boost::shared_ptr<YMPTabletService> tablet;
+            devices.back()->GetTabletService(tablet);
+            return tablet;
+        }));
+        ASSERT_TRUE(pads.back());
+        YDKPtr<YTDDevice> tablet;
+        ASSERT_TRUE(Eventually([&] { return !(tablet = MobileTablet(names[i])).IsNull() && tablet->IsConnected(); }));
+        tablets.push_back(tablet);
+        pens.push_back(std::make_unique<PenEvents>());
+        YDKPtr<YOSEventSource> source;
+        ASSERT_TRUE(tablet->GetEventSource(&source));
+        pens.back()->Listen(source);
+        if (i == 0)
+        {
+            // The tablet device hands a lesson window's document on to the
+            // network tablet: with the flag the device may change it.
+            EXPECT_EQ(tablet->SupportsDocumentSync(), 1u);
+            EXPECT_EQ(tablet->SetDocumentSync(nullptr, nullptr, 1), 1u);
+            EXPECT_EQ(tablet->GetDocumentSyncState(), 1u);
+            EXPECT_EQ(tablet->SetDocumentSync(nullptr, nullptr, 0), 1u);
+            EXPECT_EQ(tablet->GetDocumentSyncState(), 0u);
+        }
+        ASSERT_TRUE(tablet->SetEnabled(1, 0, 1, kCollaborating));
+    }
+    for (int i = 0; i < kDevices; ++i)
+        ASSERT_TRUE(Eventually([&] { return ModeOf(pads[i]) == YMP_MODE_COLLABORATE_NATIVE; }))
+            << i << ", the server's mode changes:\n" << ModeChanges();
+
+    // Every 20 ms each device sends its next position: a stroke of 500
+    // points whose place tells the device and the point. Halfway the
+    // teacher types.
+    const auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < kMessages; ++k)
+    {
+        // This thread is the GTK thread: it serves the main loop meanwhile.
+        const auto next = start + std::chrono::milliseconds(20 * k);
+        while (std::chrono::steady_clock::now() < next)
+            if (!g_main_context_iteration(nullptr, FALSE))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const int type = k == 0 ? YMP_MOUSE_DOWN : k == kMessages - 1 ? YMP_MOUSE_UP : YMP_MOUSE_MOVE;
+        loop.Invoke([&] {
+            for (int i = 0; i < kDevices; ++i)
+                pads[i]->SendMouse(type, YMP_MOUSE_LEFT, 100 + k, 10 + 20 * i + k % 7);
+            if (k == kMessages / 2)
+                teacherPad->SendKey(line);
+        });
+    }
+    for (int i = 0; i < kDevices; ++i)
+        EXPECT_TRUE(Eventually([&] { return pens[i]->All().size() >= size_t(kMessages); }))
+            << i << ": " << pens[i]->All().size();
+    EXPECT_TRUE(Eventually([&] { return typed() == line; })) << typed();
+    yoreltest::PumpFor(std::chrono::milliseconds(300));
+
+    // Each device's stroke whole and in order, on its own tablet.
+    for (int i = 0; i < kDevices; ++i)
+    {
+        SCOPED_TRACE(i);
+        const std::vector<PenSeen> seen = pens[i]->All();
+        ASSERT_EQ(seen.size(), size_t(kMessages));
+        for (int k = 0; k < kMessages; ++k)
+        {
+            const uint32_t code = k == 0 ? YTD_PEN_DOWN : k == kMessages - 1 ? YTD_PEN_UP : YTD_PEN_MOVE;
+            ASSERT_EQ(seen[k].code, code) << k;
+            ASSERT_EQ(seen[k].device, tablets[i].Get()) << k;
+            ASSERT_EQ(seen[k].x, float(100 + k)) << k;
+            ASSERT_EQ(seen[k].y, float(10 + 20 * i + k % 7)) << k;
+        }
+    }
+    EXPECT_EQ(typed(), line);
+    EXPECT_EQ(probe->GetRefusedKeys("load-teacher"), 0);
+
+    for (auto& each : pens)
+        each->StopAll();
+    for (YDKPtr<YTDDevice>& tablet : tablets)
+        tablet->SetEnabled(0, 0, 0, kCollaborating);
+    // Not let go on this (the GTK) thread: see LetGoOfTablets.
+    EXPECT_TRUE(yoreltest::RunOnWorker([&] { tablets.clear(); }));
 }
 } // namespace deviceside

@@ -297,19 +297,9 @@ TEST_F(ClassroomLogin, TheTeacherLogsInOverEitherTransportAndASecondIsTold0x421)
 // the keyboard on; in teacher idle and off its key messages are refused.
 TEST_F(ClassroomLogin, KeyMessagesTypeIntoTheFocusedEntryInDesktopControlOnly)
 {
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window), "Typing");
-    gtk_window_move(GTK_WINDOW(window), 100, 100);
-    GtkWidget* entry = gtk_entry_new();
-    gtk_container_add(GTK_CONTAINER(window), entry);
-    gtk_widget_set_size_request(window, 400, 40);
-    gtk_widget_show_all(window);
-    ASSERT_TRUE(Eventually([&] { return gtk_widget_get_mapped(window) != FALSE; }));
-    // No window manager: the test hands the X focus over itself.
-    gdk_window_focus(gtk_widget_get_window(window), GDK_CURRENT_TIME);
-    gtk_widget_grab_focus(entry);
-    ASSERT_TRUE(Eventually([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(window)) != FALSE; }));
-    auto text = [&] { return std::string(gtk_entry_get_text(GTK_ENTRY(entry))); };
+    FocusedEntry typing;
+    ASSERT_TRUE(typing.Focus());
+    auto text = [&] { return typing.Text(); };
 
     YNDNetworkDeviceManagerProbe* probe = LoginProbe();
     const char* name = "thin-typing";
@@ -332,7 +322,7 @@ TEST_F(ClassroomLogin, KeyMessagesTypeIntoTheFocusedEntryInDesktopControlOnly)
         EXPECT_TRUE(device.LastMode().second) << "desktop control comes with the keyboard";
         ASSERT_TRUE(device.SendTablet(boost::make_shared<YMPTabletKeyMsg>("hi there")));
         EXPECT_TRUE(Eventually([&] { return text() == "hi there"; })) << text();
-        yoreltest::SaveScreenOf("netclassroom-typing.png", window);
+        yoreltest::SaveScreenOf("netclassroom-typing.png", typing.Window());
 
         // Teacher idle, then off: refused, and nothing reaches the entry.
         int64_t refused = 0;
@@ -348,7 +338,6 @@ TEST_F(ClassroomLogin, KeyMessagesTypeIntoTheFocusedEntryInDesktopControlOnly)
         }
     }
     EXPECT_TRUE(Eventually(NoDevices));
-    gtk_widget_destroy(window);
 }
 
 TEST_F(ClassroomLogin, TheThirdWrongCodeOnOneConnectionGetsTheShutdownAndTheClose)

@@ -18,6 +18,7 @@
 #include "MediaTestSupport.h"
 #include "MemoryConnection.h"
 #include "ProtocolTestSupport.h"
+#include "TabletPeer.h"
 #include "YBSKitTest.h"
 #include "YMPProtocolHandlers.h"
 #include "YMPTabletMessages.h"
@@ -95,18 +96,7 @@ protected:
         auto ends = MemoryConnection::Pair(m_io.IO());
         m_server = boost::make_shared<YMPProtocol>(ends.first);
         m_client = boost::make_shared<YMPProtocol>(ends.second);
-        m_client->AddProtocolHandler(boost::make_shared<YMPTabletProtocolHandler>(0));
-        m_client->SetDeviceType(mobileprotocol::DEVICE_IPAD);
-        auto validated = std::make_shared<std::atomic<int>>(0);
-        auto count = [validated](YMPProtocolPtr, const boost::system::error_code& error, mobileprotocol::DEVICE_TYPE) {
-            if (!error)
-                ++*validated;
-        };
-        m_slots.emplace_back(m_server->ConnectValidated(count));
-        m_slots.emplace_back(m_client->ConnectValidated(count));
-        EXPECT_TRUE(m_server->Start());
-        EXPECT_TRUE(m_client->Start());
-        EXPECT_TRUE(protocoltest::WaitFor([&] { return validated->load() == 2; }));
+        EXPECT_TRUE(ndtest::StartTabletPair(m_server, m_client, mobileprotocol::DEVICE_IPAD, m_slots));
         m_slots.emplace_back(m_client->ConnectMessageReceived(
             YMP_PROTOCOL_TABLET, [this](YMPProtocolPtr, YMPMessagePtr message) {
                 auto update = boost::dynamic_pointer_cast<YMPTabletFramebufferUpdateMsg>(message);

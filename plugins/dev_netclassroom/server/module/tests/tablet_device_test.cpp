@@ -22,11 +22,14 @@
 #include "FakeTabletSystem.h"
 #include "MemoryConnection.h"
 #include "ProtocolTestSupport.h"
+#include "TabletPeer.h"
 #include "YBSKitTest.h"
 #include "YMPProtocolHandlers.h"
 #include "YMPTabletMessages.h"
+#include "YNDAsideThreads.h"
 #include "YNDGlobals.h"
 #include "YNDTabletDeviceImpl.h"
+#include "YOSNetworkDeviceModuleImpl.h"
 
 namespace
 {
@@ -75,7 +78,7 @@ class PathView final : public YNDLessonView
 {
 public:
     explicit PathView(std::wstring path) : m_path(std::move(path)) {}
-    bool GetLessonPath(std::wstring& path) override
+    bool GetDocumentPath(std::wstring& path) override
     {
         path = m_path;
         return true;
@@ -136,18 +139,7 @@ protected:
         m_slow = boost::make_shared<SlowConnection>(ends.first);
         auto server = boost::make_shared<YMPProtocol>(m_slow);
         auto client = boost::make_shared<YMPProtocol>(ends.second);
-        client->AddProtocolHandler(boost::make_shared<YMPTabletProtocolHandler>(0));
-        client->SetDeviceType(type);
-        auto validated = std::make_shared<std::atomic<int>>(0);
-        auto count = [validated](YMPProtocolPtr, const boost::system::error_code& error, mobileprotocol::DEVICE_TYPE) {
-            if (!error)
-                ++*validated;
-        };
-        m_slots.emplace_back(server->ConnectValidated(count));
-        m_slots.emplace_back(client->ConnectValidated(count));
-        EXPECT_TRUE(server->Start());
-        EXPECT_TRUE(client->Start());
-        EXPECT_TRUE(protocoltest::WaitFor([&] { return validated->load() == 2; }));
+        EXPECT_TRUE(ndtest::StartTabletPair(server, client, type, m_slots));
         m_slots.emplace_back(client->ConnectMessageReceived(YMP_PROTOCOL_TABLET, [this](YMPProtocolPtr,
                                                                                         YMPMessagePtr message) {
             Record(message);
@@ -664,6 +656,38 @@ TEST_F(TabletDeviceTest, WorkerSlotCollapsesRequestsAndStopsWithAJoin)
     EXPECT_FALSE(teacher->RequestFrame(2, 9.0));
 }
 
+// The module's service stop waits for the threads that let go of tablets
+// (they run the plug-in's code), but no longer than its limit, with a line.
+TEST_F(TabletDeviceTest, TheServiceStopWaitsForReleaseThreadsWithinItsLimit)
+{
+    YOSNetworkDeviceModuleImpl module(nullptr);
+    std::atomic<bool> released{false};
+    YNDRunAside([&released] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        released = true;
+    });
+    EXPECT_TRUE(module.OnServiceStop());
+    EXPECT_TRUE(released);
+    EXPECT_EQ(Logged(L"release thread(s) still running"), 0u);
+
+    // One that does not end: the stop gives up after its limit.
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> open = gate->get_future().share();
+    std::atomic<bool> ended{false};
+    YNDRunAside([open, &ended] {
+        open.wait_for(std::chrono::seconds(60));
+        ended = true;
+    });
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(module.OnServiceStop());
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30));
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(Logged(L"Service stop: 1 release thread(s) still running"), 1u);
+    gate->set_value();
+    EXPECT_EQ(YNDWaitForAsideThreads(std::chrono::seconds(30)), 0u);
+    EXPECT_TRUE(ended);
+}
+
 class CollaborateTest : public TabletDeviceTest
 {
 protected:
@@ -686,13 +710,16 @@ protected:
         for (const std::string& path : m_paths)
             std::remove(path.c_str());
     }
-    // A student in mode 0 given the view, then collaborate.
-    YNDTabletDevicePtr Collaborate(PathView& view)
+    // A student in mode 0 given the view, then collaborate; a rate slows the
+    // device's reading to that many bytes a second.
+    YNDTabletDevicePtr Collaborate(PathView& view, size_t bytesPerSecond = 0)
     {
         YNDTabletDevicePtr device = Make(false);
         device->SetDocument(&view, nullptr, false);
         Settle();
         ClearReceived();
+        if (bytesPerSecond != 0)
+            m_slow->bytesPerSecond = bytesPerSecond;
         EXPECT_TRUE(m_tablet->Drive(1, 0, 0));
         return device;
     }
@@ -738,12 +765,7 @@ TEST_F(CollaborateTest, TheLessonGoesInChunksThenTheMode)
 TEST_F(CollaborateTest, AModeChangeMeetingTheLeavingWorkerStillReachesTheDevice)
 {
     PathView view(Lesson(20 * 1024 * 1024));
-    YNDTabletDevicePtr device = Make(false);
-    device->SetDocument(&view, nullptr, false);
-    Settle();
-    ClearReceived();
-    m_slow->bytesPerSecond = 4 * 1024 * 1024;
-    ASSERT_TRUE(m_tablet->Drive(1, 0, 0));
+    YNDTabletDevicePtr device = Collaborate(view, 4 * 1024 * 1024);
     ASSERT_TRUE(protocoltest::WaitFor([&] { return !ReceivedMessages().empty(); }));
 
     // The change waits after stopping the worker until the worker has seen
@@ -777,12 +799,7 @@ TEST_F(CollaborateTest, AModeChangeMeetingTheLeavingWorkerStillReachesTheDevice)
 TEST_F(CollaborateTest, ASlowDeviceHoldsUpNeitherModeChangesNorStop)
 {
     PathView view(Lesson(20 * 1024 * 1024));
-    YNDTabletDevicePtr device = Make(false);
-    device->SetDocument(&view, nullptr, false);
-    Settle();
-    ClearReceived();
-    m_slow->bytesPerSecond = 64 * 1024;
-    ASSERT_TRUE(m_tablet->Drive(1, 0, 0));
+    YNDTabletDevicePtr device = Collaborate(view, 64 * 1024);
     ASSERT_TRUE(protocoltest::WaitFor([&] { return ReceivedMessages().size() >= 2; }))
         << ReceivedMessages().size() << " " << m_protocolLog.Lines().size() << " "
         << (m_protocolLog.Lines().empty() ? "" : m_protocolLog.Lines().back());
