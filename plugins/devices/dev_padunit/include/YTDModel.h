@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,7 +39,18 @@ class YTDPadOutput
 {
 public:
     virtual ~YTDPadOutput() {}
+    // Reads the screen at once; the system's waits for the GTK thread.
     virtual bool GetScreenRect(YOSRECT* out) = 0;
+    // Reads the screen without making the caller wait for the GTK thread and
+    // hands the rectangle to `done`: here at once, in the system's output
+    // later on the GTK thread (from the manager's lock or its event thread a
+    // wait for the GTK thread can deadlock with a GTK thread waiting for them).
+    virtual void ReadScreenLater(std::function<void(const YOSRECT&)> done)
+    {
+        YOSRECT screen = {0, 0, 0, 0};
+        if (GetScreenRect(&screen))
+            done(screen);
+    }
     virtual void PointerDown(uint32_t code, float x, float y, uint32_t owner, uint32_t unique) = 0;
     virtual void PointerMove(uint32_t code, float x, float y, uint32_t owner, uint32_t unique) = 0;
     virtual void PointerUp(uint32_t code, float x, float y, uint32_t owner, uint32_t unique) = 0;
@@ -46,6 +58,34 @@ public:
     virtual void KeyUp(uint32_t code) = 0;
     virtual uint8_t GetMode() = 0;
     virtual void SetMode(uint8_t mode) = 0;
+};
+
+// The last screen rectangle read, shared with reads still on their way.
+class YTDScreenCache
+{
+public:
+    void Store(const YOSRECT& screen)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_screen = screen;
+        ++m_generation;
+    }
+    YOSRECT Read(uint64_t* generation)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        *generation = m_generation;
+        return m_screen;
+    }
+    uint64_t Generation()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_generation;
+    }
+
+private:
+    std::mutex m_lock;
+    YOSRECT m_screen = {0, 0, 0, 0};
+    uint64_t m_generation = 0;
 };
 
 // The window system and interactive manager of the root.
@@ -165,8 +205,10 @@ public:
     void HandlePen(uint32_t code, YTDDevice* device, float x, float y, uint32_t state);
     void HandleButton(YTDDevice* device, uint32_t button);
     bool ExecuteButtonCommand(uint32_t button);
-    // Reads the screen and rebuilds the pad-to-screen transform from the
-    // first interactive pad.
+    // Rebuilds the pad-to-screen transform from the first interactive pad and
+    // the last screen read, and asks for a new read, which the next pen
+    // input takes up. Never waits for the GTK thread: callers may hold the
+    // lock or be the event host's thread.
     void Remap();
     // Times the hand-off window was toggled (the window itself is not here yet).
     uint32_t HandoffToggles() const { return m_handoffToggles.load(); }
@@ -180,6 +222,8 @@ private:
     YOSBOOL _PostManagerEvent(uint32_t code, YTDDeviceImpl* device, YOSEventTriggerCallback* trigger);
     void _BuildButtonTable();
     bool _Map(float x, float y, float* outX, float* outY);
+    // Under the lock.
+    void _RebuildTransform();
 
     std::atomic<int32_t> m_count{1};
     const bool m_owner;
@@ -198,7 +242,8 @@ private:
     std::vector<YTDDeviceImpl*> m_devices;
     std::map<uint8_t, YTDDeviceImpl*> m_padMap;
     std::map<uint32_t, YDKPtr<YOSXMLElement>> m_buttons;
-    YOSRECT m_screen = {0, 0, 0, 0};
+    const std::shared_ptr<YTDScreenCache> m_screen = std::make_shared<YTDScreenCache>();
+    uint64_t m_mappedScreen = 0;
     bool m_hasTransform = false;
     float m_scaleX = 1, m_scaleY = 1, m_offsetX = 0, m_offsetY = 0;
     bool m_penPressed = false;

@@ -54,8 +54,10 @@ YTDDeviceManagerImpl::YTDDeviceManagerImpl(bool owner, std::unique_ptr<YTDPadOut
         m_host->AddSource(m_screenSource, m_listener);
     if (!g_oRoot.IsNull())
         g_oRoot->GetInterface(&m_commands);
-    if (m_output != nullptr)
-        m_output->GetScreenRect(&m_screen);
+    // Read at once: nothing is locked or dispatching yet.
+    YOSRECT screen = {0, 0, 0, 0};
+    if (m_output != nullptr && m_output->GetScreenRect(&screen))
+        m_screen->Store(screen);
     _BuildButtonTable();
     if (!m_commands.IsNull())
         m_commandRegistered = m_commands->RegisterCommand(L"YTD_HANDOFF_CONTROL", this) != 0;
@@ -313,10 +315,15 @@ void YTDDeviceManagerImpl::RemoveAllDevices()
     std::vector<YTDDeviceImpl*> devices;
     {
         std::lock_guard<std::recursive_mutex> guard(*m_lock);
-        devices = m_devices;
-        // Marked so that their last release does not unregister them again.
-        for (YTDDeviceImpl* device : devices)
-            device->MarkRemoving();
+        // One whose last holder is going (on another thread) is unregistered
+        // there; the others are marked so that their last release does not
+        // unregister them again.
+        for (YTDDeviceImpl* device : m_devices)
+            if (!device->IsRemoving())
+            {
+                device->MarkRemoving();
+                devices.push_back(device);
+            }
     }
     for (YTDDeviceImpl* device : devices)
         Unregister(device);

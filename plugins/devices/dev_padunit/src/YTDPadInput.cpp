@@ -1,5 +1,7 @@
 #include <cwchar>
 
+#include <glib.h>
+
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
 #include "YTDModel.h"
@@ -27,9 +29,27 @@ public:
         if (!g_oRoot.IsNull())
             g_oRoot->GetInterface(&m_interactive);
     }
+    ~SystemOutput() override
+    {
+        std::lock_guard<std::mutex> guard(m_read->lock);
+        if (m_read->source != 0)
+            g_source_remove(m_read->source);
+        m_read->source = 0;
+    }
     bool GetScreenRect(YOSRECT* out) override
     {
         return !g_oWindowSystem.IsNull() && g_oWindowSystem->GetScreenRect(0, kCurrentMonitor, out);
+    }
+    // Reads waiting for the main loop are one: each answers the same cache.
+    void ReadScreenLater(std::function<void(const YOSRECT&)> done) override
+    {
+        if (g_oWindowSystem.IsNull())
+            return;
+        std::lock_guard<std::mutex> guard(m_read->lock);
+        m_read->done = std::move(done);
+        if (m_read->source == 0)
+            m_read->source = g_idle_add_full(G_PRIORITY_DEFAULT, &SystemOutput::ReadOnGtkThread,
+                                             new std::shared_ptr<PendingRead>(m_read), &SystemOutput::DropRead);
     }
     void PointerDown(uint32_t code, float x, float y, uint32_t owner, uint32_t unique) override
     {
@@ -64,7 +84,30 @@ public:
     }
 
 private:
+    struct PendingRead
+    {
+        std::mutex lock;
+        guint source = 0;
+        std::function<void(const YOSRECT&)> done;
+    };
+    static gboolean ReadOnGtkThread(gpointer data)
+    {
+        const std::shared_ptr<PendingRead>& read = *static_cast<std::shared_ptr<PendingRead>*>(data);
+        std::function<void(const YOSRECT&)> done;
+        {
+            std::lock_guard<std::mutex> guard(read->lock);
+            read->source = 0;
+            done.swap(read->done);
+        }
+        YOSRECT screen = {0, 0, 0, 0};
+        if (done && !g_oWindowSystem.IsNull() && g_oWindowSystem->GetScreenRect(0, kCurrentMonitor, &screen))
+            done(screen);
+        return G_SOURCE_REMOVE;
+    }
+    static void DropRead(gpointer data) { delete static_cast<std::shared_ptr<PendingRead>*>(data); }
+
     YDKPtr<YISManager> m_interactive;
+    const std::shared_ptr<PendingRead> m_read = std::make_shared<PendingRead>();
 };
 
 struct ButtonEntry
@@ -134,13 +177,18 @@ bool YTDDeviceManagerImpl::HasTransform()
 
 void YTDDeviceManagerImpl::Remap()
 {
-    // Read before the lock: the window system answers on the GTK thread,
-    // which may be waiting for the lock.
-    YOSRECT screen = {0, 0, 0, 0};
-    const bool read = m_output != nullptr && m_output->GetScreenRect(&screen);
+    if (m_output != nullptr)
+    {
+        std::shared_ptr<YTDScreenCache> cache = m_screen;
+        m_output->ReadScreenLater([cache](const YOSRECT& screen) { cache->Store(screen); });
+    }
     std::lock_guard<std::recursive_mutex> guard(*m_lock);
-    if (read)
-        m_screen = screen;
+    _RebuildTransform();
+}
+
+void YTDDeviceManagerImpl::_RebuildTransform()
+{
+    const YOSRECT screen = m_screen->Read(&m_mappedScreen);
     for (YTDDeviceImpl* device : m_devices)
         if (!device->IsRemoving() && device->IsInteractive())
         {
@@ -148,10 +196,10 @@ void YTDDeviceManagerImpl::Remap()
             device->GetSize(&width, &height);
             if (width != 0 && height != 0)
             {
-                m_scaleX = (m_screen.right - m_screen.left) / float(width);
-                m_scaleY = (m_screen.bottom - m_screen.top) / float(height);
-                m_offsetX = m_screen.left;
-                m_offsetY = m_screen.top;
+                m_scaleX = (screen.right - screen.left) / float(width);
+                m_scaleY = (screen.bottom - screen.top) / float(height);
+                m_offsetX = screen.left;
+                m_offsetY = screen.top;
                 m_hasTransform = true;
             }
             return;
@@ -160,6 +208,9 @@ void YTDDeviceManagerImpl::Remap()
 
 bool YTDDeviceManagerImpl::_Map(float x, float y, float* outX, float* outY)
 {
+    // A read that came in since the last remap.
+    if (m_screen->Generation() != m_mappedScreen)
+        _RebuildTransform();
     if (!m_hasTransform)
         return false;
     *outX = m_offsetX + x * m_scaleX;

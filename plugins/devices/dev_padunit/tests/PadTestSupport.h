@@ -249,7 +249,11 @@ protected:
     {
         auto recording = std::make_unique<RecordingOutput>();
         output = recording.get();
-        manager = new YTDDeviceManagerImpl(owner, std::move(recording));
+        MakeManager(owner, std::move(recording));
+    }
+    void MakeManager(bool owner, std::unique_ptr<YTDPadOutput> given)
+    {
+        manager = new YTDDeviceManagerImpl(owner, std::move(given));
         ASSERT_TRUE(manager->IsReady());
         g_pYTDDeviceManager = manager;
         factory = new YTDDeviceFactoryImpl();

@@ -1,5 +1,7 @@
 // The tablet device manager's tables: pad numbers, the teacher pad, one
 // interactive pad, report rates, find-or-make and the release rule.
+#include <atomic>
+#include <functional>
 #include <thread>
 
 #include "PadTestSupport.h"
@@ -234,5 +236,163 @@ TEST_F(TabletManagerTest, ConcurrentReleasesUnregisterOnce)
     // Every device made was unregistered exactly once.
     EXPECT_EQ(YTDUnregistrations() - before, YTDDevicesMade() - madeBefore);
     EXPECT_FALSE(manager->HasDevices());
+}
+} // namespace
+
+namespace
+{
+// An output whose screen answers on "the GTK thread" (the test's), as the
+// window system's does: any other thread queues the read and waits for the
+// test to serve it. A wait that ends unserved is a stall, which is what
+// would be a deadlock with the real window system.
+class GtkThreadOutput final : public YTDPadOutput
+{
+public:
+    bool GetScreenRect(YOSRECT* out) override
+    {
+        if (std::this_thread::get_id() == m_gtkThread)
+        {
+            *out = kScreen;
+            return true;
+        }
+        std::unique_lock<std::mutex> guard(m_lock);
+        const uint64_t ticket = ++m_asked;
+        ++m_waiting;
+        m_changed.notify_all();
+        const bool served = m_changed.wait_for(guard, std::chrono::seconds(10), [&] { return m_served >= ticket; });
+        --m_waiting;
+        if (!served)
+            ++m_stalls;
+        else
+            *out = kScreen;
+        return served;
+    }
+    void ReadScreenLater(std::function<void(const YOSRECT&)> done) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_later.push_back(std::move(done));
+        ++m_laterAsked;
+        m_changed.notify_all();
+    }
+    // What the GTK thread's main loop does: answers every read asked so far.
+    void Serve()
+    {
+        std::vector<std::function<void(const YOSRECT&)>> later;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_served = m_asked;
+            later.swap(m_later);
+            m_changed.notify_all();
+        }
+        for (auto& done : later)
+            done(kScreen);
+    }
+    // Waits until a thread waits for the GTK thread, a read is asked for
+    // later beyond `laterSeen`, or `other` holds.
+    void WaitForARead(uint64_t laterSeen, const std::function<bool()>& other)
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_changed.wait_for(guard, std::chrono::seconds(30),
+                           [&] { return m_waiting > 0 || m_laterAsked > laterSeen || other(); });
+    }
+    void Notify()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_changed.notify_all();
+    }
+    uint64_t LaterAsked()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_laterAsked;
+    }
+    int Stalls()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_stalls;
+    }
+    void PointerDown(uint32_t, float, float, uint32_t, uint32_t) override {}
+    void PointerMove(uint32_t, float, float, uint32_t, uint32_t) override {}
+    void PointerUp(uint32_t, float, float, uint32_t, uint32_t) override {}
+    void KeyDown(uint32_t) override {}
+    void KeyUp(uint32_t) override {}
+    uint8_t GetMode() override { return 0x93; }
+    void SetMode(uint8_t) override {}
+
+    static constexpr YOSRECT kScreen = {0, 0, 1000, 500};
+
+private:
+    const std::thread::id m_gtkThread = std::this_thread::get_id();
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    uint64_t m_asked = 0, m_served = 0, m_laterAsked = 0;
+    int m_waiting = 0, m_stalls = 0;
+    std::vector<std::function<void(const YOSRECT&)>> m_later;
+};
+
+struct TabletShutdownTest : PadTest
+{
+    GtkThreadOutput* MakeGtkManager()
+    {
+        auto made = std::make_unique<GtkThreadOutput>();
+        GtkThreadOutput* kept = made.get();
+        MakeManager(true, std::move(made));
+        return kept;
+    }
+    // The teacher pad: enabled and interactive.
+    YTDDevice* Teacher(GtkThreadOutput* gtk)
+    {
+        YTDDevice* pad = nullptr;
+        EXPECT_TRUE(factory->CreateDevice(L"t", YTD_PRODUCT_WIRELESS_PAD, 0x61, 1000, 500, 0, 1, &pad));
+        EXPECT_TRUE(pad != nullptr && pad->IsInteractive() && pad->GetEnabled(nullptr));
+        gtk->Serve();
+        return pad;
+    }
+};
+
+// The interactive pad's last holder goes on a worker (as a network tablet
+// stopping aside does) while the GTK thread shuts the module down: the
+// worker's unregistering turns the pad off and remaps under the manager's
+// lock, and the shutdown on the GTK thread needs that lock.
+TEST_F(TabletShutdownTest, APadUnregisteringOnAWorkerDuringShutdownNeverWaitsForTheGtkThread)
+{
+    GtkThreadOutput* gtk = MakeGtkManager();
+    YTDDevice* pad = Teacher(gtk);
+    const uint64_t seen = gtk->LaterAsked();
+    std::atomic<bool> released{false};
+    std::thread worker([&] {
+        pad->Release();
+        released = true;
+        gtk->Notify();
+    });
+    // Held where the worker asks for the screen (or has finished).
+    gtk->WaitForARead(seen, [&] { return released.load(); });
+    manager->RemoveAllDevices();
+    gtk->Serve();
+    worker.join();
+    EXPECT_EQ(gtk->Stalls(), 0) << "a screen read waited for the GTK thread under the manager's lock";
+    EXPECT_FALSE(manager->HasDevices());
+    EXPECT_TRUE(yoreltest::WaitFor([] { return YTDLiveDevices() == 0; }));
+}
+
+// The enabled-change event remaps on the manager's event thread while the
+// GTK thread releases the pad, whose unregistering waits for that event's
+// dispatch to end.
+TEST_F(TabletShutdownTest, TheEventThreadsRemapNeverWaitsForTheGtkThreadReleasingAPad)
+{
+    GtkThreadOutput* gtk = MakeGtkManager();
+    YTDDevice* pad = Teacher(gtk);
+    const uint64_t seen = gtk->LaterAsked();
+    ASSERT_TRUE(pad->SetEnabled(1, 1, 0, YTD_ENABLE_INTERACTIVE));
+    // Held where the event thread asks for the screen, after the call's own
+    // remap has asked once.
+    gtk->WaitForARead(seen + 1, [] { return false; });
+    EXPECT_EQ(pad->Release(), 0);
+    gtk->Serve();
+    EXPECT_EQ(gtk->Stalls(), 0) << "the event thread's remap waited for the GTK thread";
+    // The screen read later is taken up by the next pad's pen.
+    YTDDevice* next = Teacher(gtk);
+    EXPECT_TRUE(manager->HasTransform());
+    next->Release();
+    EXPECT_TRUE(yoreltest::WaitFor([] { return YTDLiveDevices() == 0; }));
 }
 } // namespace

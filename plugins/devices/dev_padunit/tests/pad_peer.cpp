@@ -24,6 +24,7 @@
 #include <sstream>
 #include <string>
 
+#include "PadPen.h"
 #include "PeerProgram.h"
 #include "PluginHost.h"
 #include "YDKFacilities.h"
@@ -55,25 +56,6 @@ std::string Describe(YTDDevice* pad)
     return std::to_string(pad->GetDeviceID()) + " " + std::to_string(pad->GetPadNumber()) + " " +
            std::to_string(pad->GetMode()) + " " + std::to_string(pad->IsInteractive()) + " " +
            (name.IsNull() ? std::string() : YDKToUTF8(name->GetBuffer()));
-}
-
-bool PostPen(YTDDevice* pad, uint32_t code, float x, float y)
-{
-    static const uint32_t tabletType = g_oEventFactory->RegisterEventType(&YBS_EVENT_TYPE_TABLET);
-    YDKPtr<YOSEventSource> source;
-    if (!pad->GetEventSource(&source) || source.IsNull())
-        return false;
-    YTD_TABLET_PEN_RECORD record = {};
-    record.header.size = sizeof(record);
-    record.header.id = YOSMakeEventId(tabletType, YTD_GROUP_PEN, code);
-    record.header.sender = source.Get();
-    record.header.senderAccessor = YOSEventValueAccessor;
-    record.device = pad;
-    record.deviceAccessor = YOSEventValueAccessor;
-    record.x = x;
-    record.y = y;
-    record.buttons = code == YTD_PEN_UP ? 0 : 2;
-    return YDKPostEventRecord(source, &record.header) != 0;
 }
 
 void Run(YTDDeviceFactory* factory, YTDDeviceManager* manager)
@@ -133,7 +115,7 @@ void Run(YTDDeviceFactory* factory, YTDDeviceManager* manager)
             float x = 0, y = 0;
             words >> x >> y;
             const auto pad = pads.find(id);
-            const bool posted = pad != pads.end() && PostPen(pad->second, penCodes.at(command), x, y);
+            const bool posted = pad != pads.end() && padtest::PostPadPen(pad->second, penCodes.at(command), x, y);
             peertest::Say((posted ? "posted " : "not-posted ") + std::to_string(id));
         }
         else if (command == "quit")

@@ -3,6 +3,7 @@
 // own source, as its tablet bridge posts them, and the pointer is read back
 // with XQueryPointer. Clicks land in a window of the test's own.
 #include "DesktopTestSupport.h"
+#include "PadPen.h"
 #include "YDKFacilities.h"
 #include "YDKUtils.h"
 #include "YTDModel.h"
@@ -74,19 +75,7 @@ protected:
     // Posted on the pad's source and taken by the manager's event host.
     void Post(YTDDevice* pad, uint32_t code, float x, float y)
     {
-        YDKPtr<YOSEventSource> source;
-        ASSERT_TRUE(pad->GetEventSource(&source));
-        YTD_TABLET_PEN_RECORD record = {};
-        record.header.size = sizeof(record);
-        record.header.id = YOSMakeEventId(m_manager->TabletEventType(), YTD_GROUP_PEN, code);
-        record.header.sender = source.Get();
-        record.header.senderAccessor = YOSEventValueAccessor;
-        record.device = pad;
-        record.deviceAccessor = YOSEventValueAccessor;
-        record.x = x;
-        record.y = y;
-        record.buttons = code == YTD_PEN_UP ? 0 : 2;
-        ASSERT_TRUE(YDKPostEventRecord(source, &record.header));
+        ASSERT_TRUE(padtest::PostPadPen(pad, code, x, y));
     }
 
     YOSRECT m_screen = {};

@@ -212,10 +212,32 @@ protected:
         if (!Calibrate(client))
             return false;
         const size_t mark = client.LineCount();
-        for (const auto& [x, y] : Targets(m_screen.Width(), m_screen.Height()))
-            if (!TargetShownAt(x, y) || !Play(Tap(x, y)))
-                return false;
-        return !client.WaitLine("notify 1 1", mark, kDeadline).empty();
+        return TapTargets(0, m_screen.Width()) && !client.WaitLine("notify 1 1", mark, kDeadline).empty();
+    }
+    // Taps each target of the monitor at `left`, `width` wide, on the bar
+    // once it shows.
+    ::testing::AssertionResult TapTargets(int left, int width)
+    {
+        for (auto [x, y] : Targets(width, m_screen.Height()))
+        {
+            x += left;
+            if (!TargetShownAt(x, y))
+                return ::testing::AssertionFailure() << "no target shown at " << x << "," << y;
+            if (!Play(Tap(x, y)))
+                return ::testing::AssertionFailure() << "the tap at " << x << "," << y << " was not played";
+        }
+        return ::testing::AssertionSuccess();
+    }
+    // The pen held on the bar at each point puts the pointer there.
+    void ExpectHeldPensLand(const std::vector<std::pair<int, int>>& points)
+    {
+        for (const auto& [x, y] : points)
+        {
+            ASSERT_TRUE(Play(Hold(x, y)));
+            EXPECT_TRUE(PointerAt(x, y)) << x << "," << y << " gave " << m_screen.Pointer().first << ","
+                                         << m_screen.Pointer().second;
+            ASSERT_TRUE(Play({"4 up"}));
+        }
     }
     // The colours of the screen around the point; 0 when unread.
     static int ColoursAt(int x, int y)
@@ -332,22 +354,13 @@ TEST_F(TrayInteractive, ABarCalibratedInTheTrayDrivesThePointerAndAKilledTrayGiv
         ASSERT_TRUE(Calibrate(client));
         const size_t mark = client.LineCount();
         // Each target is tapped once it shows, as a person would.
-        for (const auto& [x, y] : Targets(m_screen.Width(), m_screen.Height()))
-        {
-            ASSERT_TRUE(TargetShownAt(x, y)) << x << "," << y;
-            ASSERT_TRUE(Play(Tap(x, y)));
-        }
+        ASSERT_TRUE(TapTargets(0, m_screen.Width()));
         ASSERT_FALSE(client.WaitLine("notify 1 1", mark, kDeadline).empty()) << "the calibration completed";
         EXPECT_TRUE(ControlIs(10, 10)) << "the bar drives the pointer";
         // Points between the targets and off them land where the pen is.
-        const std::pair<int, int> points[] = {{600, 200}, {100, 100}, {900, 700}, {512, 384}, {10, 750}};
-        for (const auto& [x, y] : points)
-        {
-            ASSERT_TRUE(Play(Hold(x, y)));
-            EXPECT_TRUE(PointerAt(x, y)) << x << "," << y << " gave " << m_screen.Pointer().first << ","
-                                         << m_screen.Pointer().second;
-            ASSERT_TRUE(Play({"4 up"}));
-        }
+        ExpectHeldPensLand({{600, 200}, {100, 100}, {900, 700}, {512, 384}, {10, 750}});
+        if (HasFatalFailure())
+            return;
 
         // Killed while the bar drives: the X server keeps the driving values.
         ASSERT_EQ(0, ::kill(tray->Pid(), SIGKILL));
@@ -487,22 +500,12 @@ TEST_F(TrayInteractive, ReturnTakesTheTargetsToTheOtherMonitorWhereTheBarIsThenC
         EXPECT_EQ(client.CountLines("notify 1 2", mark), 0u) << "Return does not cancel";
 
         // The nine targets of the right monitor, tapped on the bar.
-        for (auto [x, y] : Targets(half, m_screen.Height()))
-        {
-            x += half;
-            ASSERT_TRUE(TargetShownAt(x, y)) << x << "," << y;
-            ASSERT_TRUE(Play(Tap(x, y)));
-        }
+        ASSERT_TRUE(TapTargets(half, half));
         ASSERT_FALSE(client.WaitLine("notify 1 1", mark, kDeadline).empty()) << "the calibration completed";
         // A pen held on the right monitor lands where it is.
-        const std::pair<int, int> points[] = {{half + 100, 100}, {half + 300, 500}, {m_screen.Width() - 20, 740}};
-        for (const auto& [x, y] : points)
-        {
-            ASSERT_TRUE(Play(Hold(x, y)));
-            EXPECT_TRUE(PointerAt(x, y)) << x << "," << y << " gave " << m_screen.Pointer().first << ","
-                                         << m_screen.Pointer().second;
-            ASSERT_TRUE(Play({"4 up"}));
-        }
+        ExpectHeldPensLand({{half + 100, 100}, {half + 300, 500}, {m_screen.Width() - 20, 740}});
+        if (HasFatalFailure())
+            return;
         EXPECT_EQ(client.Quit(), 0);
         ShutDown(tray);
     }

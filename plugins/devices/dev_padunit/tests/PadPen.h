@@ -1,0 +1,29 @@
+// A pen record posted on a pad's own source, as the pad's tablet bridge
+// posts it: the tip held except when the pen lifts.
+#pragma once
+
+#include "YDKFacilities.h"
+#include "YDKGlobals.h"
+#include "YDKUtils.h"
+#include "YTDTablet.h"
+
+namespace padtest
+{
+inline bool PostPadPen(YTDDevice* pad, uint32_t code, float x, float y)
+{
+    YDKPtr<YOSEventSource> source;
+    if (g_oEventFactory.IsNull() || !pad->GetEventSource(&source) || source.IsNull())
+        return false;
+    YTD_TABLET_PEN_RECORD record = {};
+    record.header.size = sizeof(record);
+    record.header.id = YOSMakeEventId(g_oEventFactory->RegisterEventType(&YBS_EVENT_TYPE_TABLET), YTD_GROUP_PEN, code);
+    record.header.sender = source.Get();
+    record.header.senderAccessor = YOSEventValueAccessor;
+    record.device = pad;
+    record.deviceAccessor = YOSEventValueAccessor;
+    record.x = x;
+    record.y = y;
+    record.buttons = code == YTD_PEN_UP ? 0 : 2;
+    return YDKPostEventRecord(source, &record.header) != 0;
+}
+} // namespace padtest
