@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -803,6 +804,9 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
             Eventually([&] { return warmUp.WaitExit(std::chrono::milliseconds(1)) >= 0; }, std::chrono::minutes(1)));
     }
     yoreltest::PumpFor(std::chrono::seconds(1));
+    // Resident sizes are compared with the allocator's free pages handed
+    // back: what threads freed stays in their arenas otherwise.
+    malloc_trim(0);
     const auto baseline = ThreadsAndDescriptors();
     const long baseResident = ResidentKiB();
     double quietP99 = 0;
@@ -901,10 +905,17 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
     sampler.join();
     EXPECT_EQ(status, 0) << report;
     std::cout << "slow readers: " << report << "\n";
+    const long afterResident = ResidentKiB();
+    malloc_trim(0);
+    const long trimmedResident = ResidentKiB();
     std::cout << "beside them: assessment start reached all in " << startMs << " ms, slowest answer " << slowestMs
               << " ms; GTK delay p99 " << quietP99 << " ms quiet, " << slowP99 << " ms with them; resident growth "
-              << (peakResident - baseResident) / 1024 << " MiB at most, " << (ResidentKiB() - baseResident) / 1024
-              << " MiB after\n";
+              << (peakResident - baseResident) / 1024 << " MiB at most, " << (afterResident - baseResident) / 1024
+              << " MiB after, " << (trimmedResident - baseResident) / 1024 << " MiB with free pages handed back\n";
+    // The frames a reader never read are gone with it; the peak is bounded
+    // (without the WebSocket cap, 40 s of noise frames queue well past it).
+    EXPECT_LE(trimmedResident - baseResident, 32 * 1024) << "KiB";
+    EXPECT_LE(peakResident - baseResident, 128 * 1024) << "KiB";
     EXPECT_LT(startMs, 1000.0);
     EXPECT_LT(slowestMs, 1000.0);
     EXPECT_LE(slowP99, std::max(50.0, 3 * quietP99));
