@@ -112,17 +112,25 @@ inline int32_t& CoreFlags()
     return flags;
 }
 
+// A scratch installation over the stage's system and resources, with a
+// HOME of its own, made the process's installation and HOME.
+inline fs::path BenchInstallation(const std::string& name)
+{
+    std::string pattern = "/tmp/yorel-bench-" + name + "-XXXXXX";
+    const fs::path scratch = ::mkdtemp(&pattern[0]);
+    fs::create_symlink(fs::path(YOREL_STAGE_DIR) / "system", scratch / "system");
+    fs::create_symlink(fs::path(YOREL_STAGE_DIR) / "resources", scratch / "resources");
+    fs::create_directories(scratch / "home");
+    ::setenv("HOME", (scratch / "home").c_str(), 1);
+    ::setenv("YOREL_APPLICATION_DIR", scratch.c_str(), 1);
+    return scratch;
+}
+
 struct WindowSystem
 {
     WindowSystem()
     {
-        char pattern[] = "/tmp/yorel-bench-windows-XXXXXX";
-        scratch = ::mkdtemp(pattern);
-        fs::create_symlink(fs::path(YOREL_STAGE_DIR) / "system", scratch / "system");
-        fs::create_symlink(fs::path(YOREL_STAGE_DIR) / "resources", scratch / "resources");
-        fs::create_directories(scratch / "home");
-        ::setenv("HOME", (scratch / "home").c_str(), 1);
-        ::setenv("YOREL_APPLICATION_DIR", scratch.c_str(), 1);
+        scratch = BenchInstallation("windows");
         core = CreateCore(CoreFlags());
         YOSRoot* root = core->GetRoot();
         YDKBindCoreServices(root, nullptr);

@@ -129,13 +129,7 @@ struct Environment
 {
     Environment()
     {
-        char pattern[] = "/tmp/yorel-bench-gradebook-XXXXXX";
-        scratch = ::mkdtemp(pattern);
-        fs::create_symlink(fs::path(YOREL_STAGE_DIR) / "system", scratch / "system");
-        fs::create_symlink(fs::path(YOREL_STAGE_DIR) / "resources", scratch / "resources");
-        fs::create_directories(scratch / "home");
-        ::setenv("HOME", (scratch / "home").c_str(), 1);
-        ::setenv("YOREL_APPLICATION_DIR", scratch.c_str(), 1);
+        scratch = benchwindows::BenchInstallation("gradebook");
         core = CreateCore(1);
         YOSRoot* root = core->GetRoot();
         YDKBindCoreServices(root, L"app_gradebook.yrf");

@@ -199,12 +199,11 @@ public:
             wait);
         return answer;
     }
-    // Whether a notebook comes to use the board (or to leave it) within 60 s.
-    bool WaitUsed(int board, bool used)
+    // Whether a notebook comes to use the board (or to leave it) in time.
+    bool WaitUsed(int board, bool used, std::chrono::seconds wait = std::chrono::seconds(60))
     {
         const std::string expected = "used " + std::to_string(board) + (used ? " 1" : " 0");
-        return yoreltest::WaitFor([&] { return Ask("used " + std::to_string(board)) == expected; },
-                                  std::chrono::seconds(60));
+        return yoreltest::WaitFor([&] { return Ask("used " + std::to_string(board)) == expected; }, wait);
     }
 
 private:
@@ -322,6 +321,22 @@ protected:
         return connected ? window : std::string();
     }
 
+    // The first board chosen in the File menu until the board is used (or
+    // let go) as asked: a loaded X server can lose the click that opens the
+    // menu, and a person would open it again.
+    bool ChooseFirstBoardUntil(const std::string& window, const std::string& shot, int board, bool used)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            if (!ChooseFirstBoard(window, attempt == 0 ? shot : std::string()))
+                return false;
+            if (m_boards->WaitUsed(board, used, std::chrono::seconds(20)))
+                return true;
+            notebooktest::Xdotool("key Escape sleep 0.3 key Escape sleep 0.3 key Escape sleep 0.3");
+        }
+        return false;
+    }
+
     std::unique_ptr<notebooktest::OwnXServer> m_display;
     std::unique_ptr<yoreltest::AdoptedPrograms> m_adopted;
     std::unique_ptr<TestInstallation> m_installation;
@@ -340,10 +355,8 @@ TEST_F(NotebookBoardTest, AReplayedBoardIsListedConnectsAndItsStrokeShowsOnThePa
     // Chosen in the File menu, the connected board is let go; chosen
     // again, it connects.
     const std::string menu = std::string(NOTEBOOK_SCREENSHOTS) + "/notebook_board_menu.png";
-    ASSERT_TRUE(ChooseFirstBoard(window, menu));
-    EXPECT_TRUE(m_boards->WaitUsed(21, false));
-    ASSERT_TRUE(ChooseFirstBoard(window, std::string()));
-    ASSERT_TRUE(m_boards->WaitUsed(21, true));
+    ASSERT_TRUE(ChooseFirstBoardUntil(window, menu, 21, false));
+    ASSERT_TRUE(ChooseFirstBoardUntil(window, std::string(), 21, true));
 
     const std::string before = notebooktest::Screenshot("notebook_board_before.png");
     EXPECT_EQ(InkPixels(before), 0);
@@ -433,8 +446,7 @@ TEST_F(NotebookBoardTest, TwoNotebooksInTwoProcessesTakeOneBoardEach)
         << WindowTitle(firstWindow);
 
     // The second notebook lets its board go from its File menu.
-    ASSERT_TRUE(ChooseFirstBoard(secondWindow, std::string()));
-    EXPECT_TRUE(m_boards->WaitUsed(22, false));
+    ASSERT_TRUE(ChooseFirstBoardUntil(secondWindow, std::string(), 22, false));
     EXPECT_EQ(m_boards->Ask("used 21"), "used 21 1");
 }
 

@@ -62,7 +62,9 @@ TEST(MediaScaler, GeneralAndHalfMatchTheFormulaInAndOutOfPlace)
         int w1, h1, w2, h2;
     };
     std::vector<Size> sizes = {{1920, 1080, 1900, 1068}, {3840, 2160, 1900, 1068}, {3800, 2000, 1900, 1000},
-                               {7, 5, 3, 2}, {300, 2, 1, 1}, {5, 5, 5, 4}};
+                               {7, 5, 3, 2}, {300, 2, 1, 1}, {5, 5, 5, 4},
+                               // Exact halves of odd and tiny widths: a pair at a time and the last one alone.
+                               {2, 2, 1, 1}, {6, 4, 3, 2}, {14, 6, 7, 3}, {18, 2, 9, 1}};
     for (int i = 0; i < 200; ++i)
     {
         const int w1 = 1 + int(random() % 3840), h1 = 1 + int(random() % 2160);
@@ -107,5 +109,39 @@ TEST(MediaScaler, RectangleFormWritesOnlyItsPixels)
         big[size_t(i)] ^= 0x00010101u; // rows 0-31 change, rows 32-63 stay
     Resize_HQ_4ch_Rect(big.data(), 64, 64, b.data(), 32, 32, 16, 16, 16, 16);
     EXPECT_EQ(a, b);
+
+    // Each row of a rectangle of the exact half is the plain carry rule
+    // from its first column, at any start and width.
+    const auto halfRow = [&](int row, int x0, int x1) {
+        std::vector<uint32_t> pixels;
+        uint32_t carryRB = 0, carryG = 0;
+        for (int x = x0; x < x1; ++x)
+        {
+            const uint32_t* upper = big.data() + size_t(2 * row) * 64;
+            const uint32_t p[4] = {upper[2 * x], upper[2 * x + 1], upper[64 + 2 * x], upper[64 + 2 * x + 1]};
+            uint32_t rb = carryRB, g = carryG;
+            for (uint32_t each : p)
+            {
+                rb += each & 0x00FF00FF;
+                g += each & 0x0000FF00;
+            }
+            pixels.push_back(((rb & 0x03FC03FC) | (g & 0x0003FC00)) >> 2);
+            carryRB = rb & 0x00030003;
+            carryG = g & 0x00000300;
+        }
+        return pixels;
+    };
+    for (const auto& [x, w] : std::vector<std::pair<int, int>>{{0, 1}, {1, 3}, {3, 5}, {0, 32}, {5, 27}, {30, 2}})
+    {
+        std::vector<uint32_t> c(32 * 32, 0xDEADBEEFu);
+        Resize_HQ_4ch_Rect(big.data(), 64, 64, c.data(), 32, 32, x, 4, w, 3);
+        for (int row = 4; row < 7; ++row)
+        {
+            const std::vector<uint32_t> want = halfRow(row, x, x + w);
+            EXPECT_EQ(std::vector<uint32_t>(c.begin() + row * 32 + x, c.begin() + row * 32 + x + w), want)
+                << x << "+" << w << " row " << row;
+        }
+        EXPECT_EQ(c[size_t(3 * 32 + x)], 0xDEADBEEFu);
+    }
 }
 } // namespace

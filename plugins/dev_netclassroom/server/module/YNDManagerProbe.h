@@ -44,6 +44,10 @@ public:
     // (SetEnabled with the mask); false when it has no tablet yet.
     virtual bool SetTabletEnabled(const char* deviceName, uint32_t set, uint32_t interactive,
                                   uint32_t collaborateState, uint32_t mask) = 0;
+    // The named device's tablet switched directly, past the tablet device
+    // system (which keeps one interactive pad): several streams at once
+    // for load tests. False when it has no tablet yet.
+    virtual bool SetTabletModeDirectly(const char* deviceName, uint32_t enabled, uint32_t interactive) = 0;
     // Key messages the named device's tablet refused for its mode (-1: no
     // tablet).
     virtual int64_t GetRefusedKeys(const char* deviceName) = 0;

@@ -763,6 +763,16 @@ bool YTDNetworkDeviceManager::SetTabletEnabled(const char* deviceName, uint32_t 
     return !pad.IsNull() && pad->SetEnabled(set, interactive, collaborateState, mask) != 0;
 }
 
+bool YTDNetworkDeviceManager::SetTabletModeDirectly(const char* deviceName, uint32_t enabled, uint32_t interactive)
+{
+    YTDNetworkDevicePtr device = _FindDevice(deviceName);
+    boost::shared_ptr<YNDTabletDeviceImpl> tablet = device ? device->GetTabletDevice() : nullptr;
+    if (!tablet)
+        return false;
+    tablet->SetEnabled(enabled, interactive, 0);
+    return true;
+}
+
 int64_t YTDNetworkDeviceManager::GetRefusedKeys(const char* deviceName)
 {
     YTDNetworkDevicePtr device = _FindDevice(deviceName);

@@ -81,6 +81,7 @@ public:
     void CheckLoginDeadlines() override;
     bool SetTabletEnabled(const char* deviceName, uint32_t set, uint32_t interactive, uint32_t collaborateState,
                           uint32_t mask) override;
+    bool SetTabletModeDirectly(const char* deviceName, uint32_t enabled, uint32_t interactive) override;
     int64_t GetRefusedKeys(const char* deviceName) override;
 
     // A student row is held by at most one device; false when it is taken.
