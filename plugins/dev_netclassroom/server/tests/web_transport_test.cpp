@@ -551,19 +551,14 @@ TEST_F(WebServerTest, ProtocolWritingToAStalledDeviceLeavesTheOthersServed)
         arrived.notify_all();
     });
 
-    char path[] = "/tmp/ymp-transferXXXXXX";
-    const int fd = ::mkstemp(path);
-    ASSERT_GE(fd, 0);
-    const std::vector<uint8_t> block(1 << 20, 7);
-    for (int i = 0; i < 32; ++i)
-        ASSERT_EQ(::write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
-    ::close(fd);
+    const transporttest::TransferFile path(32);
+    ASSERT_TRUE(path.Made());
 
     std::atomic<bool> finished(false);
     std::atomic<bool> refused(false);
     std::atomic<int> chunks(0);
     std::thread transfer([&]() {
-        auto file = boost::make_shared<YMPFileTransferMsg>(path);
+        auto file = boost::make_shared<YMPFileTransferMsg>(path.Path());
         for (;;)
         {
             if (!slow->Send(YMP_PROTOCOL_TABLET, file))
@@ -626,5 +621,4 @@ TEST_F(WebServerTest, ProtocolWritingToAStalledDeviceLeavesTheOthersServed)
     }));
     slow->Close();
     other->Close();
-    ::unlink(path);
 }
