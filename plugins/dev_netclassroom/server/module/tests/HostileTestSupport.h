@@ -149,6 +149,20 @@ private:
     std::thread m_thread;
 };
 
+// Lets go of a reference off the GTK thread while pumping it: the last one
+// to a dropped tablet unregisters it, which waits for the event host, which
+// may be waiting for the GTK thread.
+template <class T> void ReleasePumping(T& pointer)
+{
+    std::atomic<bool> done{false};
+    std::thread releaser([&] {
+        pointer.Release();
+        done = true;
+    });
+    Eventually([&] { return done.load(); }, std::chrono::minutes(1));
+    releaser.join();
+}
+
 inline long ResidentKiB()
 {
     std::ifstream status("/proc/self/status");

@@ -800,6 +800,7 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
         ASSERT_FALSE(tablet.IsNull());
         ASSERT_TRUE(tablet->SetEnabled(1, 1, 0, 1));
         EXPECT_TRUE(Eventually([&] { return !tablet->IsConnected(); }, std::chrono::seconds(40)));
+        ReleasePumping(tablet);
         EXPECT_TRUE(
             Eventually([&] { return warmUp.WaitExit(std::chrono::milliseconds(1)) >= 0; }, std::chrono::minutes(1)));
     }
@@ -894,6 +895,8 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
         ASSERT_FALSE(slowWeb.IsNull());
         ASSERT_TRUE(slowWeb->SetEnabled(1, 1, 0, 1));
         EXPECT_TRUE(Eventually([&] { return !slowWeb->IsConnected(); }, std::chrono::seconds(40)));
+        ReleasePumping(slowTcp);
+        ReleasePumping(slowWeb);
         EXPECT_TRUE(
             Eventually([&] { return harness.WaitExit(std::chrono::milliseconds(1)) >= 0; }, std::chrono::minutes(2)));
         status = harness.WaitExit(std::chrono::seconds(1));
