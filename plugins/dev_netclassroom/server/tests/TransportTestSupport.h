@@ -3,6 +3,10 @@
 #pragma once
 
 #include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
 
 #include <memory>
 #include <mutex>
@@ -104,4 +108,33 @@ inline std::vector<uint8_t> Bytes(size_t count, uint8_t seed)
         bytes[i] = static_cast<uint8_t>(seed + i * 7);
     return bytes;
 }
+// A file of `megabytes` MiB under /tmp, removed with the object: what a
+// transfer to a stalled device sends.
+class TransferFile
+{
+public:
+    explicit TransferFile(int megabytes)
+    {
+        char path[] = "/tmp/ymp-transferXXXXXX";
+        const int fd = ::mkstemp(path);
+        m_path = fd >= 0 ? path : "";
+        m_bComplete = fd >= 0;
+        const std::vector<uint8_t> block(1 << 20, 7);
+        for (int i = 0; m_bComplete && i < megabytes; ++i)
+            m_bComplete = ::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ~TransferFile()
+    {
+        if (!m_path.empty())
+            ::unlink(m_path.c_str());
+    }
+    bool Made() const { return !m_path.empty() && m_bComplete; }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+    bool m_bComplete = false;
+};
 } // namespace transporttest

@@ -472,18 +472,13 @@ TEST_F(ServerFixture, ProtocolWritingToAStalledDeviceLeavesTheOthersServed)
         arrived.notify_all();
     });
 
-    char path[] = "/tmp/ymp-transferXXXXXX";
-    const int fd = ::mkstemp(path);
-    ASSERT_GE(fd, 0);
-    const std::vector<uint8_t> block(1 << 20, 7);
-    for (int i = 0; i < 32; ++i)
-        ASSERT_EQ(::write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
-    ::close(fd);
+    const transporttest::TransferFile path(32);
+    ASSERT_TRUE(path.Made());
 
     std::atomic<int64_t> sendingSince{0};
     std::atomic<bool> finished(false);
     std::thread transfer([&]() {
-        auto file = boost::make_shared<YMPFileTransferMsg>(path);
+        auto file = boost::make_shared<YMPFileTransferMsg>(path.Path());
         for (;;)
         {
             sendingSince = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -533,7 +528,6 @@ TEST_F(ServerFixture, ProtocolWritingToAStalledDeviceLeavesTheOthersServed)
     slow->Close();
     transfer.join();
     EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(2));
-    ::unlink(path);
 }
 
 TEST_F(ServerFixture, SecondStartIsRefused)

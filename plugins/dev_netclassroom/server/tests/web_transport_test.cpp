@@ -8,13 +8,18 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
+#include "CodecTestSupport.h"
 #include "WebTestSupport.h"
+#include "YMPHandshake.h"
 #include "YMPManagementMessages.h"
 #include "YMPProtocol.h"
 #include "YMPProtocolHandlers.h"
+#include "YMPTabletMessages.h"
 
 using namespace webtest;
 using transporttest::Bytes;
@@ -442,4 +447,178 @@ TEST_F(WebServerTest, StopCutsAPeerThatNeverAnswersTheClose)
     EXPECT_EQ(received.rfind("HTTP/1.1 101", 0), 0u);
     EXPECT_NE(received.find(std::string("\x88\x02\x03\xe9", 4)), std::string::npos);
     ::close(peer);
+}
+
+namespace
+{
+// A device's WebSocket by hand: the upgrade, then masked binary messages;
+// nothing it is sent is read after the upgrade's answer.
+class RawWebSocket
+{
+public:
+    // receiveBuffer: a small window for a device that is to stall.
+    RawWebSocket(uint16_t port, int receiveBuffer = 0)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer > 0)
+            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+        Write(std::vector<uint8_t>(request.begin(), request.end()));
+        std::string answer;
+        char byte;
+        while (answer.find("\r\n\r\n") == std::string::npos && ::recv(m_fd, &byte, 1, 0) == 1)
+            answer += byte;
+        EXPECT_NE(answer.find(" 101 "), std::string::npos) << answer;
+    }
+    ~RawWebSocket() { ::close(m_fd); }
+
+    void Message(const std::vector<uint8_t>& payload)
+    {
+        std::vector<uint8_t> frame = {0x82};
+        const size_t n = payload.size();
+        if (n < 126)
+            frame.push_back(uint8_t(0x80 | n));
+        else if (n < 65536)
+            frame.insert(frame.end(), {0x80 | 126, uint8_t(n >> 8), uint8_t(n)});
+        else
+        {
+            frame.push_back(0x80 | 127);
+            for (int shift = 56; shift >= 0; shift -= 8)
+                frame.push_back(uint8_t(uint64_t(n) >> shift));
+        }
+        const uint8_t mask[4] = {0x11, 0x22, 0x33, 0x44};
+        frame.insert(frame.end(), mask, mask + 4);
+        for (size_t i = 0; i < n; ++i)
+            frame.push_back(payload[i] ^ mask[i % 4]);
+        Write(frame);
+    }
+
+private:
+    void Write(const std::vector<uint8_t>& bytes)
+    {
+        EXPECT_EQ(::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    }
+    int m_fd = -1;
+};
+
+std::vector<uint8_t> DeviceHandshakeMessage()
+{
+    YMPProtocolList offered = {boost::make_shared<YMPProtocolElement>(YMP_PROTOCOL_MANAGEMENT, "YMP", "1.0"),
+                               boost::make_shared<YMPProtocolElement>(YMP_PROTOCOL_TABLET, "YTP", "3.0")};
+    YMPClientHandshakeMessage handshake(offered, mobileprotocol::DEVICE_IPAD);
+    return codectest::Written(handshake);
+}
+
+std::vector<uint8_t> AppStateMessage(int32_t state)
+{
+    YMPAppStateMsg message(state);
+    return codectest::Written(message);
+}
+} // namespace
+
+// The collaborate transfer's case over WebSocket: a file goes chunk by
+// chunk to a device that reads nothing and keeps talking. Its queue fills
+// to the cap and it is closed with 1008, while another device on the same
+// server (one I/O thread) is served throughout.
+TEST_F(WebServerTest, ProtocolWritingToAStalledDeviceLeavesTheOthersServed)
+{
+    StartServer(false);
+    auto validated = [](RawWebSocket& socket, const std::shared_ptr<Recorded>& accepted) {
+        YMPProtocolPtr protocol = boost::make_shared<YMPProtocol>(accepted->connection);
+        EXPECT_TRUE(protocol->Start());
+        socket.Message(DeviceHandshakeMessage());
+        EXPECT_TRUE(WaitFor([&]() { return protocol->GetState() == 4; }));
+        return protocol;
+    };
+    RawWebSocket stalled(port, 4096);
+    YMPProtocolPtr slow = validated(stalled, Nth(0));
+    std::atomic<int> drops(0);
+    slow->ConnectDisconnected([&](YMPProtocolPtr, const boost::system::error_code&) { ++drops; });
+    RawWebSocket lively(port);
+    YMPProtocolPtr other = validated(lively, Nth(1));
+    std::mutex lock;
+    std::condition_variable arrived;
+    size_t received = 0;
+    other->ConnectMessageReceived(YMP_PROTOCOL_MANAGEMENT, [&](YMPProtocolPtr, YMPMessagePtr) {
+        std::lock_guard<std::mutex> guard(lock);
+        ++received;
+        arrived.notify_all();
+    });
+
+    const transporttest::TransferFile path(32);
+    ASSERT_TRUE(path.Made());
+
+    std::atomic<bool> finished(false);
+    std::atomic<bool> refused(false);
+    std::atomic<int> chunks(0);
+    std::thread transfer([&]() {
+        auto file = boost::make_shared<YMPFileTransferMsg>(path.Path());
+        for (;;)
+        {
+            if (!slow->Send(YMP_PROTOCOL_TABLET, file))
+            {
+                refused = true;
+                break;
+            }
+            ++chunks;
+            if (file->IsLastChunk())
+                break;
+        }
+        finished = true;
+    });
+    // The stalled device keeps talking while the transfer fills its queue.
+    stalled.Message(AppStateMessage(1));
+    stalled.Message({});
+
+    auto longest = std::chrono::steady_clock::duration::zero();
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(4000))
+    {
+        const auto before = std::chrono::steady_clock::now();
+        size_t expected = 0;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            expected = received + 1;
+        }
+        lively.Message(AppStateMessage(0));
+        std::unique_lock<std::mutex> guard(lock);
+        ASSERT_TRUE(arrived.wait_for(guard, std::chrono::seconds(30), [&]() { return received >= expected; }));
+        guard.unlock();
+        longest = std::max(longest, std::chrono::steady_clock::now() - before);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_LT(longest, std::chrono::seconds(1));
+    EXPECT_GT(received, 10u);
+
+    // The queue's cap, not the file's end, stopped the transfer: 4 MiB of
+    // 32 went out, and the close was logged once.
+    ASSERT_TRUE(WaitFor([&]() { return finished.load(); }));
+    transfer.join();
+    EXPECT_TRUE(refused);
+    EXPECT_GE(chunks.load(), 1);
+    EXPECT_EQ(log.CountContaining("the WebSocket is closed with 1008"), 1u);
+    EXPECT_FALSE(slow->Send(YMP_PROTOCOL_MANAGEMENT, boost::make_shared<YMPAppStateMsg>(2)));
+    // The close cannot reach a device that reads nothing: the library cuts
+    // it after its close time-out and the engine hears the drop once.
+    EXPECT_TRUE(WaitFor([&]() { return drops == 1; }, std::chrono::seconds(60)));
+    EXPECT_EQ(drops, 1);
+    // The other device is still served after the drop.
+    size_t before = 0;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        before = received;
+    }
+    lively.Message(AppStateMessage(0));
+    EXPECT_TRUE(WaitFor([&]() {
+        std::lock_guard<std::mutex> guard(lock);
+        return received > before;
+    }));
+    slow->Close();
+    other->Close();
 }

@@ -4,6 +4,7 @@
 // devices the server holds.
 #pragma once
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ struct Heard
     int32_t question;
     int32_t response;
     std::vector<std::wstring> texts;
+    std::chrono::steady_clock::time_point at{}; // when the event was heard
 };
 
 class ResponseRecorder final : public votetest::HostedListener
@@ -38,7 +40,8 @@ public:
         YVDResponse* response = YVDEventResponse(event->GetData());
         if (response == nullptr)
             return;
-        Heard heard{response->GetStudentID(), response->GetQuestionID(), response->GetResponse(), {}};
+        Heard heard{response->GetStudentID(), response->GetQuestionID(), response->GetResponse(), {},
+                    std::chrono::steady_clock::now()};
         YDKPtr<YOSArray> texts;
         if (response->GetTexts(&texts) && !texts.IsNull())
             for (uint32_t i = 0; i < texts->GetCount(); ++i)

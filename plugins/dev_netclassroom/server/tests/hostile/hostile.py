@@ -9,6 +9,7 @@ import ipaddress
 import json
 import os
 import random
+import socket
 import struct
 import sys
 import time
@@ -92,6 +93,30 @@ class Row:
 
 def hexbytes(args, name):
     return bytes.fromhex(getattr(args, name) or "")
+
+
+def named_frame(args, name):
+    # A framed message the test made: --frame NAME=HEX, or the handshake.
+    if name in ("handshake", "wrong_login"):
+        return hexbytes(args, name)
+    for entry in args.frame or []:
+        key, _, value = entry.partition("=")
+        if key == name:
+            return bytes.fromhex(value)
+    raise SystemExit("no frame named %s (give --frame %s=HEX)" % (name, name))
+
+
+def ws_masked(payload):
+    # A client's binary WebSocket frame.
+    n = len(payload)
+    if n < 126:
+        head = bytes([0x82, 0x80 | n])
+    elif n < 65536:
+        head = bytes([0x82, 0x80 | 126]) + struct.pack(">H", n)
+    else:
+        head = bytes([0x82, 0x80 | 127]) + struct.pack(">Q", n)
+    mask = bytes([0x11, 0x22, 0x33, 0x44])
+    return head + mask + bytes(b ^ mask[k % 4] for k, b in enumerate(payload))
 
 
 def unframed(data):
@@ -196,6 +221,51 @@ async def ws_endless_fragments(row, i):
     await ws_until_closed(row, socket)
 
 
+async def slow_reader(row, i, port, web):
+    # Logs in, then keeps asking for something and reads nothing: the
+    # server's queue for it fills until the server closes it.
+    spec = row.spec
+    window = int(spec.get("rcvbuf", 4096))
+    address = row.address(i)
+    try:
+        sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, window)
+        sock.setblocking(False)
+        sock.bind((address, 0))
+        await asyncio.wait_for(asyncio.get_running_loop().sock_connect(sock, (HOST, port)), max(0.1, row.left()))
+        reader, writer = await asyncio.open_connection(sock=sock)
+    except (OSError, asyncio.TimeoutError):
+        row.stats["refused"] += 1
+        return
+    row.stats["connections"] += 1
+    frames = [named_frame(row.args, name) for name in spec.get("send", [])]
+    repeat = named_frame(row.args, spec["repeat"]) if spec.get("repeat") else b""
+    if web:
+        frames = [ws_masked(unframed(f)) for f in frames]
+        repeat = ws_masked(unframed(repeat)) if repeat else b""
+    try:
+        if web:
+            request = ("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n").encode()
+            await row.send(writer, request)
+            answer = await asyncio.wait_for(reader.readuntil(b"\r\n\r\n"), max(0.1, row.left()))
+            if b" 101 " not in answer:
+                row.stats["refused"] += 1
+                row.close(writer)
+                return
+        for frame in frames:
+            await row.send(writer, frame)
+            await asyncio.sleep(float(spec.get("pause", 0.2)))
+        interval = float(spec.get("interval", 0.02))
+        while row.left() > 0:
+            await row.send(writer, repeat or b"\0\0\0\0")
+            await asyncio.sleep(interval)
+        row.stats["left_open"] += 1
+    except (OSError, asyncio.IncompleteReadError, asyncio.TimeoutError):
+        row.stats["closed_by_server"] += 1
+    row.close(writer)
+
+
 def mutated(corpus, count, seed):
     rng = random.Random(seed)
     files = []
@@ -278,6 +348,8 @@ async def run_row(row):
         elif kind == "guess_code":
             login = hexbytes(args, "wrong_login")
             tasks.append(after_handshake(row, i, port, [login] * int(row.spec.get("guesses", 3))))
+        elif kind == "slow_reader":
+            tasks.append(slow_reader(row, i, port, port == args.ws))
         elif kind == "flood":
             both = row.spec.get("transport") == "both"
             tasks.append(flood(row, lambda n: (args.ws if both and n % 2 else port)))
@@ -317,10 +389,13 @@ async def main():
     parser.add_argument("--source", default=".", help="where corpus folders are found")
     parser.add_argument("--handshake", help="a device's framed client handshake, hex")
     parser.add_argument("--wrong_login", help="a framed authentication with a wrong teacher code, hex")
+    parser.add_argument("--frame", action="append", help="NAME=HEX: a framed message rows may send by name")
     parser.add_argument("--only", help="run only the rows whose names start with this")
+    parser.add_argument("--skip", help="leave out the rows whose names start with this")
     args = parser.parse_args()
     with open(args.scenarios) as f:
-        specs = [s for s in json.load(f) if not args.only or s["name"].startswith(args.only)]
+        specs = [s for s in json.load(f) if (not args.only or s["name"].startswith(args.only)) and
+                 not (args.skip and s["name"].startswith(args.skip))]
     rows = [Row(s, args) for s in specs]
     started = time.monotonic()
     await asyncio.gather(*(run_row(r) for r in rows))
