@@ -473,6 +473,26 @@ void YSAGradebookWindow::_ClassRowChanged(YVMClass* owner, bool removed)
     _CellsChanged();
 }
 
+void YSAGradebookWindow::_FollowClassDates(YVMClass* owner)
+{
+    // A day left with no session and no attendance loses its column; the
+    // others and the class average show what is left.
+    YSAGridModel& grid = m_pGridWindow->GetGrid();
+    for (const auto& [column, when] : std::map<uint16_t, YOS_SYSTEM_TIME>(m_dateByColumn))
+    {
+        if (const YSA_DATE_ITEM* item = FindDateItem(when))
+            FillDateColumn(*item);
+        else
+        {
+            grid.RemoveColumn(column);
+            m_dateByColumn.erase(column);
+            if (!g_oWindowSystem.IsNull())
+                g_oWindowSystem->ReleaseId(column);
+        }
+    }
+    FillClassAverageColumn(owner);
+}
+
 void YSAGradebookWindow::_ReloadDropDownItems(YVMClass* owner)
 {
     // The shown day and session stay chosen; the items are read again.
@@ -525,22 +545,7 @@ bool YSAGradebookWindow::_RemoveDeletedSession(YVMClass* owner, YVMSession* sess
     }
     YSAGridModel& grid = m_pGridWindow->GetGrid();
     if (level == 2)
-    {
-        // A day left with no session and no attendance loses its column.
-        for (const auto& [column, when] : std::map<uint16_t, YOS_SYSTEM_TIME>(m_dateByColumn))
-        {
-            if (const YSA_DATE_ITEM* item = FindDateItem(when))
-                FillDateColumn(*item);
-            else
-            {
-                grid.RemoveColumn(column);
-                m_dateByColumn.erase(column);
-                if (!g_oWindowSystem.IsNull())
-                    g_oWindowSystem->ReleaseId(column);
-            }
-        }
-        FillClassAverageColumn(shown);
-    }
+        _FollowClassDates(shown);
     else if (level == 3)
     {
         const uint16_t column = GetSessionColumn(session);

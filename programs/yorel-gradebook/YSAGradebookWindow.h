@@ -511,6 +511,8 @@ private:
     // A session deleted in the shown class: its column and list entries go
     // in place; false when the view must be built instead.
     bool _RemoveDeletedSession(YVMClass* owner, YVMSession* session, int32_t level);
+    // The class view's date columns after days were deleted (drop-downs read).
+    void _FollowClassDates(YVMClass* owner);
     // The date and session drop-downs read again, the shown ones still chosen.
     void _ReloadDropDownItems(YVMClass* owner);
     // A class's row of the class list (level 1) added, rewritten or removed.

@@ -2240,6 +2240,53 @@ TEST_F(GradebookWindowTest, ClassesMembersAndSessionsChangedElsewhereRewriteRows
     EXPECT_EQ(ItemTexts(m_pWindow->GetSessionDropDown()).size(), 2u) << "the placeholder and Test";
     builds = m_pWindow->GetViewBuildCount();
     EXPECT_TRUE(InPlaceAsABuild(m_pWindow, &builds));
+
+    // The teacher's own deletions: the day, the session and the class go
+    // cell by cell, and so do the model's announcements of them after.
+    m_pWindow->SetConfirmDeleteHook([](const std::wstring&) { return YWS_RESULT_OK; });
+    int32_t renames = 0;
+    const auto sync = [&] {
+        const std::wstring name = L"rows " + std::to_wstring(3 + renames++);
+        EXPECT_TRUE(f.owner->SetName(name.c_str()));
+        return Settles([&] { return listed(name); });
+    };
+    YDKPtr<YVMSession> fourth, fifth;
+    ASSERT_TRUE(f.owner->CreateSession(L"Fourth", 0, last, &fourth));
+    ASSERT_TRUE(f.owner->CreateSession(L"Fifth", 0, gradebooktest::FirstDay(11), &fifth));
+    m_pWindow->SelectView(f.owner, nullptr, nullptr, true, false);
+    ASSERT_TRUE(sync());
+    builds = m_pWindow->GetViewBuildCount();
+    for (const YOS_SYSTEM_TIME& gone : {last, later})
+    {
+        ASSERT_NE(m_pWindow->GetDateColumn(gone), YWS_ID_NONE);
+        grid.ClearSelection();
+        grid.SelectColumn(m_pWindow->GetDateColumn(gone), true);
+        m_pWindow->DeleteSelection();
+        EXPECT_EQ(m_pWindow->GetDateColumn(gone), YWS_ID_NONE);
+        ASSERT_TRUE(sync());
+        EXPECT_TRUE(InPlaceAsABuild(m_pWindow, &builds));
+    }
+    EXPECT_EQ(YSAAttendanceDatesOf(f.owner).size(), 1u) << "9 March's attendance cleared";
+    EXPECT_EQ(ItemTexts(m_pWindow->GetDateDropDown()).size(), 2u);
+    m_pWindow->SelectView(f.owner, &day, nullptr, true, false);
+    builds = m_pWindow->GetViewBuildCount();
+    grid.SelectColumn(m_pWindow->GetSessionColumn(fifth), true);
+    m_pWindow->DeleteSelection();
+    EXPECT_EQ(m_pWindow->GetSessionColumn(fifth), YWS_ID_NONE);
+    EXPECT_EQ(ItemTexts(m_pWindow->GetSessionDropDown()).size(), 2u);
+    ASSERT_TRUE(sync());
+    EXPECT_TRUE(InPlaceAsABuild(m_pWindow, &builds));
+    YDKPtr<YVMClass> doomed;
+    ASSERT_TRUE(Manager()->CreateClass(L"rows doomed", 0, &doomed));
+    m_pWindow->SelectView(nullptr, nullptr, nullptr, true, false);
+    ASSERT_TRUE(Settles([&] { return m_pWindow->GetClassRow(doomed) != YWS_ID_NONE; }));
+    builds = m_pWindow->GetViewBuildCount();
+    grid.SelectRow(m_pWindow->GetClassRow(doomed), true);
+    m_pWindow->DeleteSelection();
+    EXPECT_EQ(m_pWindow->GetClassRow(doomed), YWS_ID_NONE);
+    EXPECT_FALSE(listed(L"rows doomed"));
+    ASSERT_TRUE(sync());
+    EXPECT_TRUE(InPlaceAsABuild(m_pWindow, &builds));
     Manager()->DeleteStudent(f.ida);
     Manager()->DeleteStudent(f.jan);
 }
