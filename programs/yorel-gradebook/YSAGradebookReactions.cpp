@@ -65,6 +65,8 @@ void YSAGradebookWindow::RefreshClassItem(YVMClass* owner)
     if (chosen)
         dropDown->SetSelection(id);
     m_bSelecting = selecting;
+    YDK_LOG(YOS_LOG_STATUS, nullptr, L"The class drop-down's entry of class %d now reads '%ls'", owner->GetID(),
+            name.c_str());
 }
 
 void YSAGradebookWindow::_RemoveStudentRow(YVMStudent* student)
@@ -159,6 +161,8 @@ void YSAGradebookWindow::_OnVoteModelEvent(YOSEvent* event)
             else if (!student.IsNull() && m_rowByStudent.count(student->GetID()) != 0 && !_EditBlocksCells())
             {
                 _RemoveStudentRow(student);
+                YDK_LOG(YOS_LOG_STATUS, nullptr, L"Student %d's row removed after a change of the vote model",
+                        student->GetID());
                 RefreshTotals();
                 m_pGridWindow->GetGrid().UpdateLayout();
                 _CellsChanged();
@@ -208,9 +212,12 @@ void YSAGradebookWindow::_OnVoteModelEvent(YOSEvent* event)
             }
             else
                 _RemoveStudentRow(student);
+            YDK_LOG(YOS_LOG_STATUS, nullptr, L"Student %d's row %ls after a change of the vote model", student->GetID(),
+                    code == YVM_CLASS_STUDENT_ADDED ? L"added" : L"removed");
             RefreshTotals();
             m_pGridWindow->GetGrid().UpdateLayout();
-            m_pGridWindow->GetWindow()->Invalidate(1, nullptr);
+            // The class panel counts the members too.
+            _CellsChanged();
             // Only the student the add command just made is selected.
             if (code == YVM_CLASS_STUDENT_ADDED && student->GetID() == m_nNewStudentId &&
                 m_pGridWindow != nullptr)

@@ -883,6 +883,65 @@ TEST_F(GradebookProgramTest, AChangeByAnotherProgramRewritesTheCellsWithoutABuil
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
 
+// Another program of the desktop (the fixture maker on the bus, with its
+// own vote model) makes a class, renames the shown one, adds and deletes a
+// member and deletes the shown class: the drop-down, the list and the rows
+// follow, and only the shown class's deletion builds a view.
+TEST_F(GradebookProgramTest, AnotherProgramsClassesAndStudentsShowInTheDropDownListAndRows)
+{
+    ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
+    yoreltest::AdoptedPrograms adopted;
+    const YOSDebugImpl ring;
+    const std::string shots = GRADEBOOK_SCREENSHOTS;
+    ::mkdir(shots.c_str(), 0755);
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        RunningGradebook run(installation);
+        ASSERT_FALSE(run.window.empty());
+        const pid_t gradebook = run.gradebook.Pid();
+        const notebooktest::WindowBox box = notebooktest::WindowGeometry(run.window);
+        const auto elsewhere = [](const std::string& step) {
+            return std::system((std::string(FIXTURE_MAKER) + " --elsewhere " + step + " >/dev/null").c_str()) == 0;
+        };
+        const auto count = [&](const std::string& part) { return LinesOf(gradebook, part).size(); };
+        const auto grows = [&](const std::string& part, size_t before) {
+            return yoreltest::WaitFor([&] { return count(part) > before; }, std::chrono::seconds(60));
+        };
+
+        // The class list: a class made elsewhere gets its row in place.
+        size_t views = run.Views(), cells = count("Cells rewritten");
+        ASSERT_TRUE(elsewhere("create-class damson"));
+        EXPECT_TRUE(grows("Cells rewritten", cells));
+        EXPECT_EQ(run.Views(), views);
+        EXPECT_TRUE(Shoot(shots + "/gradebook_elsewhere_class_made.png", notebooktest::CropOf(box)));
+
+        // apple: renamed, a member made and one deleted, without a build.
+        ASSERT_TRUE(ChooseFirstClass(gradebook, run.window));
+        views = run.Views();
+        const size_t renamed = count("now reads 'apricot'");
+        ASSERT_TRUE(elsewhere("rename-class apple apricot"));
+        EXPECT_TRUE(grows("now reads 'apricot'", renamed));
+        const size_t added = count("row added after"), removed = count("row removed after");
+        ASSERT_TRUE(elsewhere("add-student apricot Kim Karlsson"));
+        EXPECT_TRUE(grows("row added after", added));
+        EXPECT_TRUE(Shoot(shots + "/gradebook_elsewhere_renamed_and_joined.png", notebooktest::CropOf(box)));
+        ASSERT_TRUE(elsewhere("delete-student Karlsson"));
+        EXPECT_TRUE(grows("row removed after", removed));
+        EXPECT_EQ(run.Views(), views);
+        EXPECT_EQ(Sql(m_home, "SELECT COUNT(*) FROM STUDENT WHERE LastName='Karlsson'"), "0");
+
+        // The shown class deleted: the class list, one build.
+        ASSERT_TRUE(elsewhere("delete-class apricot"));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return run.Views() > views; }, std::chrono::seconds(60)));
+        EXPECT_EQ(Sql(m_home, "SELECT COUNT(*) FROM CLASS WHERE Name='apricot'"), "0");
+        EXPECT_TRUE(Shoot(shots + "/gradebook_elsewhere_class_deleted.png", notebooktest::CropOf(box)));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return run.Views() == views + 1; }, std::chrono::seconds(5)));
+        ExpectNoErrorLines(gradebook);
+        EXPECT_EQ(run.Close(installation), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
 // The picture of a class of thirty students with six sessions over four
 // days, the day's view and one session's questions, as a person opens them.
 TEST_F(GradebookProgramTest, AClassOfThirtyOverFourDaysAndOneSessionsQuestions)
