@@ -264,6 +264,9 @@ struct RunningGradebook
 constexpr int kRowHeaderX = 9, kHeaderY = 101, kFirstRowY = 129, kRowStep = 27;
 constexpr int kFirstDayX = 520, kSecondDayX = 680, kSessionAverageX = 508, kFirstNameX = 250;
 constexpr int kBackX = 22, kButtonsY = 67, kClassDropDownX = 167;
+// The toolbar's Cut, Copy and Paste; the Edit menu and its items.
+constexpr int kCutX = 755, kCopyX = 789, kPasteX = 823;
+constexpr int kEditMenuX = 61, kMenuCopyY = 129, kMenuPasteY = 150;
 
 TEST_F(GradebookProgramTest, StartsOnceTakesLaterLaunchesAndEndsOnClose)
 {
@@ -1103,6 +1106,82 @@ TEST_F(GradebookProgramTest, ATeacherAddsSessionsTypesAScoreAndMergesAStudentWit
         EXPECT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^Add Student$").empty(); },
                                        std::chrono::seconds(20)));
         EXPECT_TRUE(Shoot(shots + "/gradebook_program_merged_student.png", notebooktest::CropOf(box)));
+        ExpectNoErrorLines(run.gradebook.Pid());
+        EXPECT_EQ(run.Close(installation), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// In a name cell's editor the gradebook's own Cut, Copy and Paste, from the
+// toolbar and from the Edit menu, act on the editor's text through the
+// desktop's clipboard.
+TEST_F(GradebookProgramTest, ToolbarAndEditMenuCutCopyAndPasteInACellEditor)
+{
+    ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
+    yoreltest::AdoptedPrograms adopted;
+    const YOSDebugImpl ring;
+    const std::string shots = GRADEBOOK_SCREENSHOTS;
+    ::mkdir(shots.c_str(), 0755);
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        RunningGradebook run(installation);
+        ASSERT_FALSE(run.window.empty());
+        ASSERT_TRUE(ChooseFirstClass(run.gradebook.Pid(), run.window));
+        const notebooktest::WindowBox box = notebooktest::WindowGeometry(run.window);
+        const int jonesY = kFirstRowY + kRowStep;
+        const auto clipboard = [] { return Output("timeout 10 xclip -o -selection clipboard 2>/dev/null"); };
+        const auto button = [&](int x) { return notebooktest::Xdotool(run.Pointer(x, kButtonsY) + "click 1 sleep 0.5"); };
+
+        // The toolbar: "Bob" copied, "Bobby" cut (the box then empty), and
+        // pasted after an "X".
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                notebooktest::Xdotool(run.Pointer(kFirstNameX, jonesY) + "click 1 sleep 0.5 key ctrl+a sleep 0.2");
+                button(kCopyX);
+                return yoreltest::WaitFor([&] { return clipboard() == "Bob"; }, std::chrono::seconds(5));
+            },
+            std::chrono::seconds(60)))
+            << clipboard();
+        EXPECT_TRUE(notebooktest::Xdotool("key End type --delay 40 by"));
+        EXPECT_TRUE(notebooktest::Xdotool("sleep 0.2 key ctrl+a sleep 0.2"));
+        EXPECT_TRUE(button(kCutX));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return clipboard() == "Bobby"; }, std::chrono::seconds(10)))
+            << clipboard();
+        EXPECT_TRUE(notebooktest::Xdotool("key End type --delay 40 X"));
+        EXPECT_TRUE(button(kPasteX));
+        EXPECT_TRUE(Shoot(shots + "/gradebook_program_toolbar_paste.png", notebooktest::CropOf(box)));
+        EXPECT_TRUE(notebooktest::Xdotool("key Return"));
+        const std::string first = "SELECT FirstName FROM STUDENT WHERE LastName='Jones'";
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return Sql(m_home, first) == "XBobby"; }, std::chrono::seconds(20)))
+            << Sql(m_home, first);
+
+        // The Edit menu over an open editor: Copy takes the editor's text (not
+        // the student), Paste puts it in at the caret. The menu leaves the
+        // editor the keyboard while it is open; as it closes the edit ends
+        // and is stored. A click on the row's cell may select the row first.
+        const auto menu = [&](int itemY, const std::string& shot) {
+            return notebooktest::Xdotool(run.Pointer(kEditMenuX, 12) + "click 1 sleep 0.8") &&
+                   (shot.empty() || Shoot(shot, notebooktest::CropOf(box))) &&
+                   notebooktest::Xdotool(run.Pointer(kEditMenuX + 20, itemY) + "click 1 sleep 0.5");
+        };
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                notebooktest::Xdotool(run.Pointer(kFirstNameX, jonesY) + "click 1 sleep 0.5 key ctrl+a sleep 0.2");
+                menu(kMenuCopyY, "");
+                return yoreltest::WaitFor([&] { return clipboard() == "XBobby"; }, std::chrono::seconds(5));
+            },
+            std::chrono::seconds(60)))
+            << clipboard();
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                notebooktest::Xdotool(run.Pointer(kFirstNameX, jonesY) + "click 1 sleep 0.5 key End sleep 0.2");
+                menu(kMenuPasteY, shots + "/gradebook_program_edit_menu.png");
+                return yoreltest::WaitFor([&] { return Sql(m_home, first) == "XBobbyXBobby"; },
+                                          std::chrono::seconds(5));
+            },
+            std::chrono::seconds(60)))
+            << Sql(m_home, first);
+        EXPECT_TRUE(Shoot(shots + "/gradebook_program_menu_paste.png", notebooktest::CropOf(box)));
         ExpectNoErrorLines(run.gradebook.Pid());
         EXPECT_EQ(run.Close(installation), 0);
     }
