@@ -23,13 +23,15 @@ gboolean ControlOnKey(GtkWidget*, GdkEventKey* event, gpointer data)
     return static_cast<YWSWindowImpl*>(data)->OnControlKey(event);
 }
 
-gboolean ControlOnFocus(GtkWidget*, GdkEventFocus*, gpointer data)
+gboolean ControlOnFocus(GtkWidget*, GdkEventFocus* event, gpointer data)
 {
-    // A drop-down's open list holds the keyboard for the drop-down: the
-    // focus has not left it.
+    // A drop-down's open list holds the keyboard for the drop-down, and an
+    // open menu of the program holds it for the control: the focus has not
+    // left it.
     YWSWindowImpl* window = static_cast<YWSWindowImpl*>(data);
-    if (!window->IsListOpen())
-        window->OnFocusChanged();
+    if (window->IsListOpen() || (event != nullptr && !event->in && window->IsFocusHeldByMenu()))
+        return FALSE;
+    window->OnFocusChanged();
     return FALSE;
 }
 
@@ -140,6 +142,16 @@ bool YWSWindowImpl::IsListOpen() const
     if (m_nKind == YWS_KIND_DROP_DOWN && m_control.widget != nullptr && GTK_IS_COMBO_BOX(m_control.widget))
         g_object_get(m_control.widget, "popup-shown", &shown, nullptr);
     return shown != FALSE;
+}
+
+bool YWSWindowImpl::IsFocusHeldByMenu() const
+{
+    // While a menu bar or pop-up menu is open it grabs the keyboard; the
+    // window's focus widget gets the keys back when it closes (menu
+    // commands such as Copy act on it meanwhile).
+    GtkWidget* grab = gtk_grab_get_current();
+    GtkWidget* focus = FocusWidget();
+    return grab != nullptr && GTK_IS_MENU_SHELL(grab) && focus != nullptr && gtk_widget_is_focus(focus);
 }
 
 GtkWidget* YWSWindowImpl::FocusWidget() const

@@ -735,6 +735,10 @@ bool YWSDataObjectImpl::_ReadSelection(uint32_t format, std::string* bytes)
         case ywsselection::ReadResult::kFailed:
             YDK_LOG(YOS_LOG_ERROR, static_cast<YWSDataObject*>(this), L"The clipboard's display cannot be reached");
             return false;
+        case ywsselection::ReadResult::kBusy:
+            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSDataObject*>(this),
+                    L"The clipboard is read already: a read from within that read's wait is refused");
+            return false;
         }
     }
     return false;

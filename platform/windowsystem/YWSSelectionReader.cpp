@@ -52,6 +52,12 @@ public:
     {
         if (m_pDisplay == nullptr)
             return ReadResult::kFailed;
+        // The pump may run a handler that reads too: that read would take
+        // over this one's window and leave it waiting for an answer that
+        // never comes (and destroying a window twice), so it is refused.
+        if (m_bReading)
+            return ReadResult::kBusy;
+        m_bReading = true;
         m_limits = limits;
         m_bStarted = false;
         m_window = XCreateSimpleWindow(m_pDisplay, DefaultRootWindow(m_pDisplay), 0, 0, 1, 1, 0, 0, 0);
@@ -63,6 +69,7 @@ public:
             XDestroyWindow(m_pDisplay, m_window);
         XFlush(m_pDisplay);
         m_window = 0;
+        m_bReading = false;
         return result;
     }
 
@@ -286,13 +293,15 @@ private:
     Clock::time_point m_start;
     Clock::time_point m_progress;
     bool m_bStarted = false;
+    bool m_bReading = false;
     bool m_bFixes = false;
     int m_nFixesEvent = 0;
     std::map<Atom, Offer> m_offers;
 };
 
 // The reader of the display, made on first use (one caller at a time: the
-// window system reads on the GTK thread only).
+// window system reads on the GTK thread only, and a read made from within
+// another's pump is refused).
 Reader* g_reader = nullptr;
 
 Reader& ReaderOf(const std::string& display)

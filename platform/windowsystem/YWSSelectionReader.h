@@ -20,6 +20,7 @@ enum class ReadResult
     kTimedOut, // the owner stalled or was too slow
     kTooBig,
     kFailed,   // no connection to the display
+    kBusy,     // asked from within another read's pump
 };
 
 struct Limits

@@ -536,7 +536,7 @@ YOSBOOL YWSWindowImpl::SetFocus()
 YOSBOOL YWSWindowImpl::HasFocus()
 {
     return YWSOnGtkThread(L"HasFocus", [&]() -> YOSBOOL {
-        return _Usable(L"HasFocus") && m_pClient != nullptr && (gtk_widget_has_focus(FocusWidget()) || IsListOpen())
+        return _Usable(L"HasFocus") && m_pClient != nullptr && (gtk_widget_has_focus(FocusWidget()) || IsListOpen() || IsFocusHeldByMenu())
                    ? 1
                    : 0;
     });

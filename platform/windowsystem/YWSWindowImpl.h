@@ -215,6 +215,9 @@ public:
     GtkWidget* FocusWidget() const;
     // A drop-down showing its list, which has the keyboard for it.
     bool IsListOpen() const;
+    // An open menu of the program holds the keyboard while this window stays
+    // its toplevel's focus widget.
+    bool IsFocusHeldByMenu() const;
     // A one-line edit's text selection (YWSEditText), as an object of its own
     // that holds the window; false for other windows.
     YOSBOOL QueryEditText(void** out);

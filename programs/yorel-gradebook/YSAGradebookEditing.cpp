@@ -182,8 +182,10 @@ void YSAGradebookWindow::DeleteSelection()
         if (chosen.IsNull())
             return;
         ClearGridSelection();
+        // The row first: the class is gone from the model after.
+        _ClassRowChanged(chosen, true);
         DeleteClass(chosen);
-        UpdateView(true);
+        _ShowOwnEdit(nullptr);
         return;
     }
     if (HasSelectedStudentRows())
@@ -213,8 +215,10 @@ void YSAGradebookWindow::DeleteSelection()
         for (const YDKPtr<YVMSession>& session : sessions)
             owner->DeleteSession(session);
         ClearAttendance(owner, date);
-        LoadClassDates(owner);
-        UpdateView(true);
+        // The day's column and entry go; the other cells stay where they are.
+        _ReloadDropDownItems(owner);
+        _FollowClassDates(owner);
+        _ShowOwnEdit(nullptr);
         return;
     }
     if (level == 3)
@@ -227,13 +231,11 @@ void YSAGradebookWindow::DeleteSelection()
             return;
         ClearGridSelection();
         sessionClass->DeleteSession(session);
-        const YOS_SYSTEM_TIME date = m_oDate;
-        LoadClassDates(owner);
-        // The date stays in the list while it keeps attendance or sessions.
-        if (FindDateItem(date) != nullptr)
-            SelectView(owner, &date, nullptr, false, true);
-        else
-            SelectView(owner, nullptr, nullptr, false, true);
+        // Its column and entry go; the day stays in the list while it keeps
+        // attendance or sessions (else the class view shows).
+        if (!_RemoveDeletedSession(owner, session, level))
+            _RefreshView(false);
+        _ShowOwnEdit(nullptr);
         return;
     }
     // The session's text serves for its questions too.

@@ -65,6 +65,8 @@ void YSAGradebookWindow::RefreshClassItem(YVMClass* owner)
     if (chosen)
         dropDown->SetSelection(id);
     m_bSelecting = selecting;
+    YDK_LOG(YOS_LOG_STATUS, nullptr, L"The class drop-down's entry of class %d now reads '%ls'", owner->GetID(),
+            name.c_str());
 }
 
 void YSAGradebookWindow::_RemoveStudentRow(YVMStudent* student)
@@ -118,7 +120,17 @@ void YSAGradebookWindow::_OnVoteModelEvent(YOSEvent* event)
     if (group == YVM_GROUP_MANAGER)
     {
         const YDKPtr<YVMClass> owner = EventObject<YVMClass>(first, IID_YVMClass);
-        // A class created elsewhere appears when the list is filled again.
+        if (code == YVM_CLASS_CREATED)
+        {
+            // The model's own object: the event's may be a proxy of another program's.
+            const YDKPtr<YVMClass> made = LiveClass(owner);
+            if (made.IsNull())
+                return;
+            AddClassToList(made);
+            if (GetViewLevel() == 1)
+                _ClassRowChanged(made, false);
+            return;
+        }
         if (code == YVM_CLASS_DELETED && !owner.IsNull())
         {
             const int32_t id = owner->GetID();
@@ -132,15 +144,29 @@ void YSAGradebookWindow::_OnVoteModelEvent(YOSEvent* event)
             if (shown)
                 SelectView(nullptr, nullptr, nullptr, false, false);
             else if (level == 1)
-                _RefreshView(true);
+                _ClassRowChanged(owner, true);
         }
         else if (code == YVM_STUDENT_DELETED)
         {
             const YDKPtr<YVMStudent> student = EventObject<YVMStudent>(first, IID_YVMStudent);
-            if (!student.IsNull() && m_rowByStudent.count(student->GetID()) != 0)
-                _RefreshView(true);
-            else if (level == 1)
-                _RefreshView(true);
+            if (level == 1)
+            {
+                // Any class may have counted the student.
+                if (_EditBlocksCells())
+                    return;
+                for (const auto& entry : std::map<uint16_t, YDKPtr<YVMClass>>(m_classByRow))
+                    UpdateClassRow(entry.second);
+                _CellsChanged();
+            }
+            else if (!student.IsNull() && m_rowByStudent.count(student->GetID()) != 0 && !_EditBlocksCells())
+            {
+                _RemoveStudentRow(student);
+                YDK_LOG(YOS_LOG_STATUS, nullptr, L"Student %d's row removed after a change of the vote model",
+                        student->GetID());
+                RefreshTotals();
+                m_pGridWindow->GetGrid().UpdateLayout();
+                _CellsChanged();
+            }
         }
         return;
     }
@@ -167,7 +193,7 @@ void YSAGradebookWindow::_OnVoteModelEvent(YOSEvent* event)
         if (level == 1)
         {
             if (code == YVM_CLASS_NAME || code == YVM_CLASS_STUDENT_ADDED || code == YVM_CLASS_STUDENT_REMOVED)
-                _RefreshView(true);
+                _ClassRowChanged(LiveClass(owner), false);
             return;
         }
         if (current == nullptr || current->GetID() != owner->GetID())
@@ -186,9 +212,12 @@ void YSAGradebookWindow::_OnVoteModelEvent(YOSEvent* event)
             }
             else
                 _RemoveStudentRow(student);
+            YDK_LOG(YOS_LOG_STATUS, nullptr, L"Student %d's row %ls after a change of the vote model", student->GetID(),
+                    code == YVM_CLASS_STUDENT_ADDED ? L"added" : L"removed");
             RefreshTotals();
             m_pGridWindow->GetGrid().UpdateLayout();
-            m_pGridWindow->GetWindow()->Invalidate(1, nullptr);
+            // The class panel counts the members too.
+            _CellsChanged();
             // Only the student the add command just made is selected.
             if (code == YVM_CLASS_STUDENT_ADDED && student->GetID() == m_nNewStudentId &&
                 m_pGridWindow != nullptr)
@@ -408,6 +437,8 @@ void YSAGradebookWindow::_OnSessionListEvent(uint32_t code, YVMSession* session,
             ShowPanel(YSA_PANEL_REQUEST(m_lastPanel));
         return;
     }
+    if (code == YVM_CLASS_SESSION_DELETED && _RemoveDeletedSession(current, session, level))
+        return;
     // The days and their sessions again; the shown day and session stay
     // while they exist.
     const YDKPtr<YVMClass> shown(current);
@@ -421,6 +452,124 @@ void YSAGradebookWindow::_OnSessionListEvent(uint32_t code, YVMSession* session,
     SelectView(shown, nullptr, nullptr, false, true);
     if (dayKept)
         SelectView(shown, &date, sessionKept ? kept.Get() : nullptr, false, true);
+}
+
+void YSAGradebookWindow::_ClassRowChanged(YVMClass* owner, bool removed)
+{
+    if (owner == nullptr || m_pGridWindow == nullptr || _EditBlocksCells())
+        return;
+    YSAGridModel& grid = m_pGridWindow->GetGrid();
+    const uint16_t row = GetClassRow(owner);
+    if (removed)
+    {
+        if (row == YWS_ID_NONE)
+            return;
+        grid.RemoveRow(row);
+        m_classByRow.erase(row);
+        m_rowByClass.erase(owner->GetID());
+        if (!g_oWindowSystem.IsNull())
+            g_oWindowSystem->ReleaseId(row);
+    }
+    else if (row == YWS_ID_NONE)
+        AddClassRow(owner);
+    else
+        UpdateClassRow(owner);
+    // A name or a size may move the row in the sorted list.
+    grid.Resort();
+    grid.UpdateLayout();
+    _CellsChanged();
+}
+
+void YSAGradebookWindow::_FollowClassDates(YVMClass* owner)
+{
+    // A day left with no session and no attendance loses its column; the
+    // others and the class average show what is left.
+    YSAGridModel& grid = m_pGridWindow->GetGrid();
+    for (const auto& [column, when] : std::map<uint16_t, YOS_SYSTEM_TIME>(m_dateByColumn))
+    {
+        if (const YSA_DATE_ITEM* item = FindDateItem(when))
+            FillDateColumn(*item);
+        else
+        {
+            grid.RemoveColumn(column);
+            m_dateByColumn.erase(column);
+            if (!g_oWindowSystem.IsNull())
+                g_oWindowSystem->ReleaseId(column);
+        }
+    }
+    FillClassAverageColumn(owner);
+}
+
+void YSAGradebookWindow::_ReloadDropDownItems(YVMClass* owner)
+{
+    // The shown day and session stay chosen; the items are read again.
+    const YOS_SYSTEM_TIME date = m_oDate;
+    const YDKPtr<YVMSession> session = m_oSession;
+    const bool selecting = m_bSelecting;
+    m_bSelecting = true;
+    LoadClassDates(owner);
+    if (!m_oDateDropDown.IsNull() && m_oDateDropDown->GetItemCount() > 1)
+        m_oDateDropDown->Enable(1);
+    uint16_t dateItem = m_nChooseDateItem;
+    if (!IsEmptyDate(date))
+        FindDateItem(date, &dateItem);
+    _SelectDropDownItem(m_oDateDropDown, dateItem);
+    if (!IsEmptyDate(date))
+    {
+        LoadDateSessions(date);
+        m_oSession = session;
+        if (!m_oSessionDropDown.IsNull() && m_oSessionDropDown->GetItemCount() > 1)
+            m_oSessionDropDown->Enable(1);
+        uint16_t sessionItem = m_nChooseSessionItem;
+        for (const auto& entry : m_sessionByItem)
+            if (!session.IsNull() && entry.second->GetID() == session->GetID())
+                sessionItem = entry.first;
+        _SelectDropDownItem(m_oSessionDropDown, sessionItem);
+    }
+    m_bSelecting = selecting;
+}
+
+bool YSAGradebookWindow::_RemoveDeletedSession(YVMClass* owner, YVMSession* session, int32_t level)
+{
+    // While a cell is edited the view is built after the edit.
+    if (!m_oCellEditor.IsNull() || !m_oCellListEditor.IsNull())
+        return false;
+    const YDKPtr<YVMClass> shown(owner);
+    const YOS_SYSTEM_TIME date = m_oDate;
+    const bool wasShown = !m_oSession.IsNull() && m_oSession->GetID() == session->GetID();
+    _ReloadDropDownItems(shown);
+    const YSA_DATE_ITEM* day = level >= 3 ? FindDateItem(date) : nullptr;
+    // The shown session or day gone: one build, of the day or the class.
+    if (level >= 3 && day == nullptr)
+    {
+        SelectView(shown, nullptr, nullptr, false, true);
+        return true;
+    }
+    if (level == 4 && wasShown)
+    {
+        SelectView(shown, &date, nullptr, false, true);
+        return true;
+    }
+    YSAGridModel& grid = m_pGridWindow->GetGrid();
+    if (level == 2)
+        _FollowClassDates(shown);
+    else if (level == 3)
+    {
+        const uint16_t column = GetSessionColumn(session);
+        if (column != YWS_ID_NONE)
+        {
+            grid.RemoveColumn(column);
+            m_sessionByColumn.erase(column);
+            if (!g_oWindowSystem.IsNull())
+                g_oWindowSystem->ReleaseId(column);
+        }
+        FillDateAverageColumn(*day);
+    }
+    grid.UpdateLayout();
+    _CellsChanged();
+    if (m_lastPanel.kind == YSAPanelKind::Class || m_lastPanel.kind == YSAPanelKind::Date)
+        ShowPanel(YSA_PANEL_REQUEST(m_lastPanel));
+    return true;
 }
 
 bool YSAGradebookWindow::_AddCreatedSession(YVMClass* owner, YVMSession* session, int32_t level)

@@ -508,6 +508,15 @@ private:
     // A session made in the shown class: its day, column and list entry in
     // place; false when the view must be built instead.
     bool _AddCreatedSession(YVMClass* owner, YVMSession* session, int32_t level);
+    // A session deleted in the shown class: its column and list entries go
+    // in place; false when the view must be built instead.
+    bool _RemoveDeletedSession(YVMClass* owner, YVMSession* session, int32_t level);
+    // The class view's date columns after days were deleted (drop-downs read).
+    void _FollowClassDates(YVMClass* owner);
+    // The date and session drop-downs read again, the shown ones still chosen.
+    void _ReloadDropDownItems(YVMClass* owner);
+    // A class's row of the class list (level 1) added, rewritten or removed.
+    void _ClassRowChanged(YVMClass* owner, bool removed);
     // A session made or deleted (class events 5 and 6).
     void _OnSessionListEvent(uint32_t code, YVMSession* session, YVMClass* current, int32_t level);
     // The edited row and the totals after the teacher's own write.

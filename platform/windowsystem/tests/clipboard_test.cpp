@@ -561,6 +561,101 @@ TEST(ClipboardTwoPrograms, ATricklingOwnerEndsTheReadWithin10Seconds)
     EXPECT_FALSE(LoggedLines(YOS_LOG_ERROR, "stalled or took over 10 s").empty());
 }
 
+// An owner on a connection of its own that answers only when told: TARGETS
+// with UTF8_STRING, and UTF8_STRING with the text.
+class HeldOwner
+{
+public:
+    explicit HeldOwner(const std::string& text) : m_text(text)
+    {
+        m_pDisplay = XOpenDisplay(nullptr);
+        m_window = XCreateSimpleWindow(m_pDisplay, DefaultRootWindow(m_pDisplay), 0, 0, 1, 1, 0, 0, 0);
+        m_utf8 = XInternAtom(m_pDisplay, "UTF8_STRING", False);
+        m_targets = XInternAtom(m_pDisplay, "TARGETS", False);
+        XSetSelectionOwner(m_pDisplay, XInternAtom(m_pDisplay, "CLIPBOARD", False), m_window, CurrentTime);
+        XFlush(m_pDisplay);
+    }
+    ~HeldOwner()
+    {
+        XDestroyWindow(m_pDisplay, m_window);
+        XCloseDisplay(m_pDisplay);
+    }
+    void Serve()
+    {
+        while (XPending(m_pDisplay) > 0)
+        {
+            XEvent event;
+            XNextEvent(m_pDisplay, &event);
+            if (event.type != SelectionRequest)
+                continue;
+            const XSelectionRequestEvent& request = event.xselectionrequest;
+            XSelectionEvent answer{};
+            answer.type = SelectionNotify;
+            answer.requestor = request.requestor;
+            answer.selection = request.selection;
+            answer.target = request.target;
+            answer.time = request.time;
+            answer.property = request.property;
+            if (request.target == m_targets)
+            {
+                const long atoms[] = {static_cast<long>(m_targets), static_cast<long>(m_utf8)};
+                XChangeProperty(m_pDisplay, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(atoms), 2);
+            }
+            else if (request.target == m_utf8)
+                XChangeProperty(m_pDisplay, request.requestor, request.property, m_utf8, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(m_text.data()),
+                                static_cast<int>(m_text.size()));
+            else
+                answer.property = None;
+            XSendEvent(m_pDisplay, request.requestor, False, 0, reinterpret_cast<XEvent*>(&answer));
+            XFlush(m_pDisplay);
+        }
+    }
+
+private:
+    std::string m_text;
+    Display* m_pDisplay;
+    Window m_window;
+    Atom m_utf8;
+    Atom m_targets;
+};
+
+// A handler run by the main loop while a read waits (a model event that
+// updates the command states, say) may read the clipboard too: that read is
+// refused at once, and the waiting one ends with its data. Shared, the
+// reader's window went to the inner read, both waited out the 10 s, and the
+// window was destroyed twice (an X error at exit).
+TEST(ClipboardTwoPrograms, AReadFromWithinAnotherReadsWaitIsRefusedAndTheFirstEndsWithItsData)
+{
+    HeldOwner owner("held back");
+    YDKPtr<YWSDataObject> clipboard = Clipboard();
+    struct Nested
+    {
+        YWSDataObject* clipboard;
+        HeldOwner* owner;
+        std::string digest = "not run";
+    } nested{clipboard.Get(), &owner};
+    // The owner answers only from this handler, so it runs within the read.
+    const guint source = g_timeout_add(
+        5,
+        [](gpointer data) -> gboolean {
+            Nested* state = static_cast<Nested*>(data);
+            if (state->digest == "not run")
+                state->digest = ReadDigest(state->clipboard, YWS_DATA_TEXT);
+            state->owner->Serve();
+            return TRUE;
+        },
+        &nested);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadDigest(clipboard.Get(), YWS_DATA_TEXT), Digest(MakeString(L"held back").Get()));
+    EXPECT_EQ(nested.digest, "none");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    // The reader goes on: the next read gets the data as well.
+    EXPECT_EQ(ReadDigest(clipboard.Get(), YWS_DATA_TEXT), Digest(MakeString(L"held back").Get()));
+    g_source_remove(source);
+}
+
 TEST(ClipboardXclip, XclipReadsOurTextPngAndFileListByteForByte)
 {
     YDKPtr<YWSDataObject> clipboard = Clipboard();

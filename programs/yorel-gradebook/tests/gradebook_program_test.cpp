@@ -264,6 +264,9 @@ struct RunningGradebook
 constexpr int kRowHeaderX = 9, kHeaderY = 101, kFirstRowY = 129, kRowStep = 27;
 constexpr int kFirstDayX = 520, kSecondDayX = 680, kSessionAverageX = 508, kFirstNameX = 250;
 constexpr int kBackX = 22, kButtonsY = 67, kClassDropDownX = 167;
+// The toolbar's Cut, Copy and Paste; the Edit menu and its items.
+constexpr int kCutX = 755, kCopyX = 789, kPasteX = 823;
+constexpr int kEditMenuX = 61, kMenuCopyY = 129, kMenuPasteY = 150;
 
 TEST_F(GradebookProgramTest, StartsOnceTakesLaterLaunchesAndEndsOnClose)
 {
@@ -883,6 +886,65 @@ TEST_F(GradebookProgramTest, AChangeByAnotherProgramRewritesTheCellsWithoutABuil
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
 
+// Another program of the desktop (the fixture maker on the bus, with its
+// own vote model) makes a class, renames the shown one, adds and deletes a
+// member and deletes the shown class: the drop-down, the list and the rows
+// follow, and only the shown class's deletion builds a view.
+TEST_F(GradebookProgramTest, AnotherProgramsClassesAndStudentsShowInTheDropDownListAndRows)
+{
+    ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
+    yoreltest::AdoptedPrograms adopted;
+    const YOSDebugImpl ring;
+    const std::string shots = GRADEBOOK_SCREENSHOTS;
+    ::mkdir(shots.c_str(), 0755);
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        RunningGradebook run(installation);
+        ASSERT_FALSE(run.window.empty());
+        const pid_t gradebook = run.gradebook.Pid();
+        const notebooktest::WindowBox box = notebooktest::WindowGeometry(run.window);
+        const auto elsewhere = [](const std::string& step) {
+            return std::system((std::string(FIXTURE_MAKER) + " --elsewhere " + step + " >/dev/null").c_str()) == 0;
+        };
+        const auto count = [&](const std::string& part) { return LinesOf(gradebook, part).size(); };
+        const auto grows = [&](const std::string& part, size_t before) {
+            return yoreltest::WaitFor([&] { return count(part) > before; }, std::chrono::seconds(60));
+        };
+
+        // The class list: a class made elsewhere gets its row in place.
+        size_t views = run.Views(), cells = count("Cells rewritten");
+        ASSERT_TRUE(elsewhere("create-class damson"));
+        EXPECT_TRUE(grows("Cells rewritten", cells));
+        EXPECT_EQ(run.Views(), views);
+        EXPECT_TRUE(Shoot(shots + "/gradebook_elsewhere_class_made.png", notebooktest::CropOf(box)));
+
+        // apple: renamed, a member made and one deleted, without a build.
+        ASSERT_TRUE(ChooseFirstClass(gradebook, run.window));
+        views = run.Views();
+        const size_t renamed = count("now reads 'apricot'");
+        ASSERT_TRUE(elsewhere("rename-class apple apricot"));
+        EXPECT_TRUE(grows("now reads 'apricot'", renamed));
+        const size_t added = count("row added after"), removed = count("row removed after");
+        ASSERT_TRUE(elsewhere("add-student apricot Kim Karlsson"));
+        EXPECT_TRUE(grows("row added after", added));
+        EXPECT_TRUE(Shoot(shots + "/gradebook_elsewhere_renamed_and_joined.png", notebooktest::CropOf(box)));
+        ASSERT_TRUE(elsewhere("delete-student Karlsson"));
+        EXPECT_TRUE(grows("row removed after", removed));
+        EXPECT_EQ(run.Views(), views);
+        EXPECT_EQ(Sql(m_home, "SELECT COUNT(*) FROM STUDENT WHERE LastName='Karlsson'"), "0");
+
+        // The shown class deleted: the class list, one build.
+        ASSERT_TRUE(elsewhere("delete-class apricot"));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return run.Views() > views; }, std::chrono::seconds(60)));
+        EXPECT_EQ(Sql(m_home, "SELECT COUNT(*) FROM CLASS WHERE Name='apricot'"), "0");
+        EXPECT_TRUE(Shoot(shots + "/gradebook_elsewhere_class_deleted.png", notebooktest::CropOf(box)));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return run.Views() == views + 1; }, std::chrono::seconds(5)));
+        ExpectNoErrorLines(gradebook);
+        EXPECT_EQ(run.Close(installation), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
 // The picture of a class of thirty students with six sessions over four
 // days, the day's view and one session's questions, as a person opens them.
 TEST_F(GradebookProgramTest, AClassOfThirtyOverFourDaysAndOneSessionsQuestions)
@@ -1044,6 +1106,82 @@ TEST_F(GradebookProgramTest, ATeacherAddsSessionsTypesAScoreAndMergesAStudentWit
         EXPECT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^Add Student$").empty(); },
                                        std::chrono::seconds(20)));
         EXPECT_TRUE(Shoot(shots + "/gradebook_program_merged_student.png", notebooktest::CropOf(box)));
+        ExpectNoErrorLines(run.gradebook.Pid());
+        EXPECT_EQ(run.Close(installation), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// In a name cell's editor the gradebook's own Cut, Copy and Paste, from the
+// toolbar and from the Edit menu, act on the editor's text through the
+// desktop's clipboard.
+TEST_F(GradebookProgramTest, ToolbarAndEditMenuCutCopyAndPasteInACellEditor)
+{
+    ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
+    yoreltest::AdoptedPrograms adopted;
+    const YOSDebugImpl ring;
+    const std::string shots = GRADEBOOK_SCREENSHOTS;
+    ::mkdir(shots.c_str(), 0755);
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        RunningGradebook run(installation);
+        ASSERT_FALSE(run.window.empty());
+        ASSERT_TRUE(ChooseFirstClass(run.gradebook.Pid(), run.window));
+        const notebooktest::WindowBox box = notebooktest::WindowGeometry(run.window);
+        const int jonesY = kFirstRowY + kRowStep;
+        const auto clipboard = [] { return Output("timeout 10 xclip -o -selection clipboard 2>/dev/null"); };
+        const auto button = [&](int x) { return notebooktest::Xdotool(run.Pointer(x, kButtonsY) + "click 1 sleep 0.5"); };
+
+        // The toolbar: "Bob" copied, "Bobby" cut (the box then empty), and
+        // pasted after an "X".
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                notebooktest::Xdotool(run.Pointer(kFirstNameX, jonesY) + "click 1 sleep 0.5 key ctrl+a sleep 0.2");
+                button(kCopyX);
+                return yoreltest::WaitFor([&] { return clipboard() == "Bob"; }, std::chrono::seconds(5));
+            },
+            std::chrono::seconds(60)))
+            << clipboard();
+        EXPECT_TRUE(notebooktest::Xdotool("key End type --delay 40 by"));
+        EXPECT_TRUE(notebooktest::Xdotool("sleep 0.2 key ctrl+a sleep 0.2"));
+        EXPECT_TRUE(button(kCutX));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return clipboard() == "Bobby"; }, std::chrono::seconds(10)))
+            << clipboard();
+        EXPECT_TRUE(notebooktest::Xdotool("key End type --delay 40 X"));
+        EXPECT_TRUE(button(kPasteX));
+        EXPECT_TRUE(Shoot(shots + "/gradebook_program_toolbar_paste.png", notebooktest::CropOf(box)));
+        EXPECT_TRUE(notebooktest::Xdotool("key Return"));
+        const std::string first = "SELECT FirstName FROM STUDENT WHERE LastName='Jones'";
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return Sql(m_home, first) == "XBobby"; }, std::chrono::seconds(20)))
+            << Sql(m_home, first);
+
+        // The Edit menu over an open editor: Copy takes the editor's text (not
+        // the student), Paste puts it in at the caret. The menu leaves the
+        // editor the keyboard while it is open; as it closes the edit ends
+        // and is stored. A click on the row's cell may select the row first.
+        const auto menu = [&](int itemY, const std::string& shot) {
+            return notebooktest::Xdotool(run.Pointer(kEditMenuX, 12) + "click 1 sleep 0.8") &&
+                   (shot.empty() || Shoot(shot, notebooktest::CropOf(box))) &&
+                   notebooktest::Xdotool(run.Pointer(kEditMenuX + 20, itemY) + "click 1 sleep 0.5");
+        };
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                notebooktest::Xdotool(run.Pointer(kFirstNameX, jonesY) + "click 1 sleep 0.5 key ctrl+a sleep 0.2");
+                menu(kMenuCopyY, "");
+                return yoreltest::WaitFor([&] { return clipboard() == "XBobby"; }, std::chrono::seconds(5));
+            },
+            std::chrono::seconds(60)))
+            << clipboard();
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                notebooktest::Xdotool(run.Pointer(kFirstNameX, jonesY) + "click 1 sleep 0.5 key End sleep 0.2");
+                menu(kMenuPasteY, shots + "/gradebook_program_edit_menu.png");
+                return yoreltest::WaitFor([&] { return Sql(m_home, first) == "XBobbyXBobby"; },
+                                          std::chrono::seconds(5));
+            },
+            std::chrono::seconds(60)))
+            << Sql(m_home, first);
+        EXPECT_TRUE(Shoot(shots + "/gradebook_program_menu_paste.png", notebooktest::CropOf(box)));
         ExpectNoErrorLines(run.gradebook.Pid());
         EXPECT_EQ(run.Close(installation), 0);
     }

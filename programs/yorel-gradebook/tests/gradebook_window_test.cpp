@@ -1922,6 +1922,23 @@ TEST_F(GradebookWindowTest, ModelChangesRewriteTheirCellsAndTotalsWithoutABuild)
 // the teacher's own edits, rewrite cells in place: the view is not built
 // again and shows what a fresh build shows. A change that comes while a cell
 // is edited leaves the edit alone and shows when the editor closes.
+namespace
+{
+// No build since the mark, and the cells equal a fresh build (which the
+// check itself makes, so the mark moves past it).
+bool InPlaceAsABuild(YSAGradebookWindow* window, uint32_t* builds)
+{
+    YSAGridModel& grid = window->GetGridWindow()->GetGrid();
+    const bool none = window->GetViewBuildCount() == *builds;
+    const std::vector<std::wstring> shown = GridSnapshot(grid);
+    window->UpdateView(false);
+    *builds = window->GetViewBuildCount();
+    const std::vector<std::wstring> built = GridSnapshot(grid);
+    EXPECT_EQ(shown, built);
+    return none && shown == built;
+}
+} // namespace
+
 TEST_F(GradebookWindowTest, ScoreAndQuestionChangesAndOwnEditsRewriteCellsWithoutABuild)
 {
     ASSERT_TRUE(Open()->IsValid());
@@ -1931,17 +1948,7 @@ TEST_F(GradebookWindowTest, ScoreAndQuestionChangesAndOwnEditsRewriteCellsWithou
     YSAGridWindow* gridWindow = m_pWindow->GetGridWindow();
     YSAGridModel& grid = gridWindow->GetGrid();
     uint32_t builds = 0;
-    // No build since the mark, and the cells equal a fresh build (which the
-    // check itself makes, so the mark moves past it).
-    const auto inPlaceAsABuild = [&] {
-        const bool none = m_pWindow->GetViewBuildCount() == builds;
-        const std::vector<std::wstring> shown = GridSnapshot(grid);
-        m_pWindow->UpdateView(false);
-        builds = m_pWindow->GetViewBuildCount();
-        const std::vector<std::wstring> built = GridSnapshot(grid);
-        EXPECT_EQ(shown, built);
-        return none && shown == built;
-    };
+    const auto inPlaceAsABuild = [&] { return InPlaceAsABuild(m_pWindow, &builds); };
     // The model's events come in order: once a rename shows, all before it
     // are behind.
     bool renamed = false;
@@ -2080,7 +2087,7 @@ TEST_F(GradebookWindowTest, ScoreAndQuestionChangesAndOwnEditsRewriteCellsWithou
     EXPECT_EQ(m_pWindow->GetViewLevel(), 3);
     EXPECT_EQ(m_pWindow->GetSessionColumn(late), YWS_ID_NONE);
     EXPECT_NE(m_pWindow->GetSessionColumn(quiz), YWS_ID_NONE);
-    builds = m_pWindow->GetViewBuildCount();
+    EXPECT_TRUE(inPlaceAsABuild());
 
     // The session view: a question's weight, its answers (the column keeps
     // its place, header and selection), a question made and one deleted.
@@ -2140,6 +2147,148 @@ TEST_F(GradebookWindowTest, ScoreAndQuestionChangesAndOwnEditsRewriteCellsWithou
         Manager()->DeleteStudent(student);
     }
     Manager()->DeleteClass(f.owner);
+}
+
+// The class list follows classes made, renamed and deleted elsewhere and
+// members joining, leaving and deleted, row by row; a session deleted
+// elsewhere leaves its day's and class's cells in place, and only a shown
+// session or day that is gone makes one build, of what is left.
+TEST_F(GradebookWindowTest, ClassesMembersAndSessionsChangedElsewhereRewriteRowsWithoutABuild)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    EditFixture f = MakeEditFixture(L"rows");
+    m_pWindow->AddClassToList(f.owner);
+    const YOS_SYSTEM_TIME day = gradebooktest::FirstDay();
+    YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
+    uint32_t builds = 0;
+    const auto listed = [&](const std::wstring& name) {
+        const std::vector<std::wstring> names = m_pWindow->ListedClassNames();
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    const auto cell = [&](YVMClass* owner, int32_t column) {
+        return CellOf(grid, m_pWindow->GetClassRow(owner), m_pWindow->GetColumnId(column));
+    };
+
+    m_pWindow->SelectView(nullptr, nullptr, nullptr, true, false);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 1);
+    ASSERT_TRUE(Settles([&] { return cell(f.owner, 1) == L"2"; }));
+    builds = m_pWindow->GetViewBuildCount();
+    // Made elsewhere: in the drop-down and a row of the list.
+    YDKPtr<YVMClass> made;
+    ASSERT_TRUE(Manager()->CreateClass(L"rows made", 0, &made));
+    EXPECT_TRUE(Settles([&] { return listed(L"rows made") && m_pWindow->GetClassRow(made) != YWS_ID_NONE; }));
+    EXPECT_EQ(cell(made, 0), L"rows made");
+    EXPECT_EQ(cell(made, 1), L"0");
+    EXPECT_TRUE(InPlaceAsABuild(m_pWindow, &builds));
+    // Renamed, joined, left: the name and size cells.
+    ASSERT_TRUE(f.owner->SetName(L"rows 2"));
+    EXPECT_TRUE(Settles([&] { return cell(f.owner, 0) == L"rows 2"; }));
+    EXPECT_TRUE(InPlaceAsABuild(m_pWindow, &builds));
+    YDKPtr<YVMStudent> kim;
+    ASSERT_TRUE(Manager()->CreateStudent(L"Kim", L"", L"Three", 0, &kim));
+    ASSERT_TRUE(f.owner->AddStudent(kim));
+    ASSERT_TRUE(made->AddStudent(kim));
+    EXPECT_TRUE(Settles([&] { return cell(f.owner, 1) == L"3" && cell(made, 1) == L"1"; }));
+    EXPECT_TRUE(InPlaceAsABuild(m_pWindow, &builds));
+    ASSERT_TRUE(f.owner->RemoveStudent(kim));
+    EXPECT_TRUE(Settles([&] { return cell(f.owner, 1) == L"2"; }));
+    EXPECT_TRUE(InPlaceAsABuild(m_pWindow, &builds));
+    // Deleted: every class that counted the student.
+    ASSERT_TRUE(Manager()->DeleteStudent(kim));
+    EXPECT_TRUE(Settles([&] { return cell(made, 1) == L"0"; })) << cell(made, 1);
+    EXPECT_TRUE(InPlaceAsABuild(m_pWindow, &builds));
+    // A class deleted elsewhere: its row and entry go.
+    ASSERT_TRUE(Manager()->DeleteClass(made));
+    EXPECT_TRUE(Settles([&] { return !listed(L"rows made") && m_pWindow->GetClassRow(made) == YWS_ID_NONE; }));
+    EXPECT_EQ(m_pWindow->GetViewLevel(), 1);
+    EXPECT_TRUE(InPlaceAsABuild(m_pWindow, &builds));
+
+    // The class view: a day's only session deleted takes the day's column
+    // unless the day has attendance (a score gave Ida hers); the class
+    // average follows.
+    const YOS_SYSTEM_TIME later = gradebooktest::SecondDay(), last = gradebooktest::FixtureDay(16, 10);
+    YDKPtr<YVMSession> second, third, extra;
+    ASSERT_TRUE(f.owner->CreateSession(L"Second", 0, later, &second));
+    ASSERT_TRUE(second->SetPoints(10));
+    ASSERT_TRUE(second->SetStudentScore(f.ida, 4.0f));
+    ASSERT_TRUE(f.owner->CreateSession(L"Third", 0, last, &third));
+    ASSERT_TRUE(f.owner->CreateSession(L"Extra", 0, gradebooktest::FirstDay(15), &extra));
+    ASSERT_TRUE(extra->SetPoints(5));
+    m_pWindow->SelectView(f.owner, nullptr, nullptr, true, false);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 2);
+    ASSERT_TRUE(Settles([&] { return m_pWindow->GetDateColumn(last) != YWS_ID_NONE; }));
+    m_pWindow->UpdateView(false);
+    builds = m_pWindow->GetViewBuildCount();
+    ASSERT_TRUE(f.owner->DeleteSession(third));
+    EXPECT_TRUE(Settles([&] { return m_pWindow->GetDateColumn(last) == YWS_ID_NONE; }));
+    EXPECT_TRUE(InPlaceAsABuild(m_pWindow, &builds));
+    ASSERT_TRUE(f.owner->DeleteSession(second));
+    EXPECT_TRUE(Settles([&] { return CellOf(grid, m_pWindow->GetStudentRow(f.ida), m_pWindow->GetDateColumn(later)) == L"--"; }));
+    EXPECT_NE(m_pWindow->GetDateColumn(day), YWS_ID_NONE);
+    EXPECT_EQ(ItemTexts(m_pWindow->GetDateDropDown()).size(), 3u) << "the placeholder, 2 and 9 March";
+    EXPECT_TRUE(InPlaceAsABuild(m_pWindow, &builds));
+
+    // The session shown deleted: one build, of its day.
+    m_pWindow->SelectView(f.owner, &day, extra, true, false);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 4);
+    builds = m_pWindow->GetViewBuildCount();
+    ASSERT_TRUE(f.owner->DeleteSession(extra));
+    EXPECT_TRUE(Settles([&] { return m_pWindow->GetViewLevel() == 3; }));
+    EXPECT_EQ(m_pWindow->GetViewBuildCount(), builds + 1);
+    EXPECT_EQ(m_pWindow->GetSessionColumn(extra), YWS_ID_NONE);
+    EXPECT_NE(m_pWindow->GetSessionColumn(f.session), YWS_ID_NONE);
+    EXPECT_EQ(ItemTexts(m_pWindow->GetSessionDropDown()).size(), 2u) << "the placeholder and Test";
+    builds = m_pWindow->GetViewBuildCount();
+    EXPECT_TRUE(InPlaceAsABuild(m_pWindow, &builds));
+
+    // The teacher's own deletions: the day, the session and the class go
+    // cell by cell, and so do the model's announcements of them after.
+    m_pWindow->SetConfirmDeleteHook([](const std::wstring&) { return YWS_RESULT_OK; });
+    int32_t renames = 0;
+    const auto sync = [&] {
+        const std::wstring name = L"rows " + std::to_wstring(3 + renames++);
+        EXPECT_TRUE(f.owner->SetName(name.c_str()));
+        return Settles([&] { return listed(name); });
+    };
+    YDKPtr<YVMSession> fourth, fifth;
+    ASSERT_TRUE(f.owner->CreateSession(L"Fourth", 0, last, &fourth));
+    ASSERT_TRUE(f.owner->CreateSession(L"Fifth", 0, gradebooktest::FirstDay(11), &fifth));
+    m_pWindow->SelectView(f.owner, nullptr, nullptr, true, false);
+    ASSERT_TRUE(sync());
+    builds = m_pWindow->GetViewBuildCount();
+    for (const YOS_SYSTEM_TIME& gone : {last, later})
+    {
+        ASSERT_NE(m_pWindow->GetDateColumn(gone), YWS_ID_NONE);
+        grid.ClearSelection();
+        grid.SelectColumn(m_pWindow->GetDateColumn(gone), true);
+        m_pWindow->DeleteSelection();
+        EXPECT_EQ(m_pWindow->GetDateColumn(gone), YWS_ID_NONE);
+        ASSERT_TRUE(sync());
+        EXPECT_TRUE(InPlaceAsABuild(m_pWindow, &builds));
+    }
+    EXPECT_EQ(YSAAttendanceDatesOf(f.owner).size(), 1u) << "9 March's attendance cleared";
+    EXPECT_EQ(ItemTexts(m_pWindow->GetDateDropDown()).size(), 2u);
+    m_pWindow->SelectView(f.owner, &day, nullptr, true, false);
+    builds = m_pWindow->GetViewBuildCount();
+    grid.SelectColumn(m_pWindow->GetSessionColumn(fifth), true);
+    m_pWindow->DeleteSelection();
+    EXPECT_EQ(m_pWindow->GetSessionColumn(fifth), YWS_ID_NONE);
+    EXPECT_EQ(ItemTexts(m_pWindow->GetSessionDropDown()).size(), 2u);
+    ASSERT_TRUE(sync());
+    EXPECT_TRUE(InPlaceAsABuild(m_pWindow, &builds));
+    YDKPtr<YVMClass> doomed;
+    ASSERT_TRUE(Manager()->CreateClass(L"rows doomed", 0, &doomed));
+    m_pWindow->SelectView(nullptr, nullptr, nullptr, true, false);
+    ASSERT_TRUE(Settles([&] { return m_pWindow->GetClassRow(doomed) != YWS_ID_NONE; }));
+    builds = m_pWindow->GetViewBuildCount();
+    grid.SelectRow(m_pWindow->GetClassRow(doomed), true);
+    m_pWindow->DeleteSelection();
+    EXPECT_EQ(m_pWindow->GetClassRow(doomed), YWS_ID_NONE);
+    EXPECT_FALSE(listed(L"rows doomed"));
+    ASSERT_TRUE(sync());
+    EXPECT_TRUE(InPlaceAsABuild(m_pWindow, &builds));
+    Manager()->DeleteStudent(f.ida);
+    Manager()->DeleteStudent(f.jan);
 }
 
 // A chosen handset a classmate holds: the classmate moves to the next free one.
