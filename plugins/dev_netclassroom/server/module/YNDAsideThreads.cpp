@@ -16,9 +16,11 @@ struct Aside
 
 Aside& Threads()
 {
-    // Never destroyed: a thread may end after static destruction began.
-    static Aside* aside = new Aside();
-    return *aside;
+    // Goes with the module: its code goes too, so the service stop waits
+    // for the threads first. (A copy on the heap would outlive the module
+    // unreachable.)
+    static Aside aside;
+    return aside;
 }
 } // namespace
 

@@ -505,6 +505,14 @@ std::pair<size_t, size_t> ThreadsAndDescriptors()
     return {CountEntries("/proc/self/task"), CountEntries("/proc/self/fd")};
 }
 
+// No more threads or descriptors than the baseline: growth is the leak, and
+// a baseline may still hold a thread on its way out (a tablet let go aside).
+bool NoGrowthSince(const std::pair<size_t, size_t>& baseline)
+{
+    const auto now = ThreadsAndDescriptors();
+    return now.first <= baseline.first && now.second <= baseline.second;
+}
+
 TEST(ClassroomLoginRush, AWholeClassLogsInAtOnceAndAClassChangeEndsItTwentyTimesOver)
 {
     constexpr int kStudents = 30;
@@ -561,7 +569,7 @@ TEST(ClassroomLoginRush, AWholeClassLogsInAtOnceAndAClassChangeEndsItTwentyTimes
             baseline = ThreadsAndDescriptors();
             continue;
         }
-        EXPECT_TRUE(Eventually([&] { return ThreadsAndDescriptors() == baseline; }))
+        EXPECT_TRUE(Eventually([&] { return NoGrowthSince(baseline); }))
             << "threads " << ThreadsAndDescriptors().first << " (" << baseline.first << "), descriptors "
             << ThreadsAndDescriptors().second << " (" << baseline.second << ")";
     }
@@ -696,7 +704,7 @@ TEST(ClassroomAttack, HostileClientsLeaveTheHonestClassAndTheTeacherUntouched)
     for (int i = 0; i < kStudents; ++i)
         EXPECT_EQ(devices[i]->Shutdown(), 0) << i;
     // What the attack opened is closed again.
-    EXPECT_TRUE(Eventually([&] { return ThreadsAndDescriptors() == baseline; }, std::chrono::seconds(10)))
+    EXPECT_TRUE(Eventually([&] { return NoGrowthSince(baseline); }, std::chrono::seconds(10)))
         << ThreadsAndDescriptors().first << " threads, " << ThreadsAndDescriptors().second << " descriptors; "
         << baseline.first << " and " << baseline.second << " before";
     EXPECT_EQ(probe->GetPendingCount(0) + probe->GetPendingCount(1), 0u);
@@ -931,7 +939,7 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
     EXPECT_EQ(StudentDevices(), uint32_t(kStudents));
     for (int i = 0; i < kStudents; ++i)
         EXPECT_EQ(devices[i]->Shutdown(), 0) << i;
-    EXPECT_TRUE(Eventually([&] { return ThreadsAndDescriptors() == baseline; }, std::chrono::seconds(10)))
+    EXPECT_TRUE(Eventually([&] { return NoGrowthSince(baseline); }, std::chrono::seconds(10)))
         << ThreadsAndDescriptors().first << " threads, " << ThreadsAndDescriptors().second << " descriptors; "
         << baseline.first << " and " << baseline.second << " before";
     // Each was closed as its transport closes a reader that reads nothing.
