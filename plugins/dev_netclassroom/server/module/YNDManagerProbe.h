@@ -67,4 +67,10 @@ public:
     // Whether the claims are exactly the devices' students, and the hidden
     // class's two maps mirror each other.
     virtual bool AreTablesConsistent() = 0;
+    // Leaves the manager without a teacher code, as a failed random source
+    // at construction does; the stored code is not touched.
+    virtual void ForgetTeacherCode() = 0;
+    // The monitor rectangle as a screen-share worker reads it, from a cache
+    // of its own: asked on first use, filled later on the GTK thread.
+    virtual std::function<bool(float*, float*, float*, float*)> ScreenShareMonitor() = 0;
 };

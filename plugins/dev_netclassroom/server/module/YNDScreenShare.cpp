@@ -4,7 +4,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include <boost/make_shared.hpp>
 
@@ -12,12 +11,14 @@
 #include "YMPTabletMessages.h"
 #include "YNDGlobals.h"
 #include "YNDTabletDeviceImpl.h"
+#include "YTDNetworkDeviceManager.h"
 #include "yws/YWSWindowSystem.h"
 
 namespace
 {
-// The monitor's rectangle, read by a helper thread of its own so that the
-// worker only ever takes what is there.
+// The monitor's rectangle, read on the GTK thread through the manager's
+// posted jobs so that the worker only ever takes what is there. No thread
+// of its own: one waiting for the GTK thread could outlive the plug-in.
 struct MonitorCache
 {
     std::mutex lock;
@@ -36,18 +37,28 @@ struct MonitorCache
             asking = true;
             asked = now;
         }
-        std::thread([self]() {
+        std::weak_ptr<MonitorCache> weak = self;
+        YTDNetworkDeviceManager* manager = YNDGlobal().manager;
+        const bool posted = manager != nullptr && manager->PostToGtkThread([weak]() {
+            std::shared_ptr<MonitorCache> cache = weak.lock();
+            if (!cache)
+                return;
             YOSRECT next{};
             const bool ok = !g_oWindowSystem.IsNull() &&
                             g_oWindowSystem->GetMonitorRect(YWS_MONITOR_FULL, YWS_AREA_WINDOW_MONITOR, &next) != 0;
-            std::lock_guard<std::mutex> guard(self->lock);
+            std::lock_guard<std::mutex> guard(cache->lock);
             if (ok)
             {
-                self->rect = next;
-                self->valid = true;
+                cache->rect = next;
+                cache->valid = true;
             }
-            self->asking = false;
-        }).detach();
+            cache->asking = false;
+        });
+        if (!posted)
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            asking = false;
+        }
     }
 };
 } // namespace

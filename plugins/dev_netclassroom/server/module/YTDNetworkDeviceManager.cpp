@@ -18,6 +18,7 @@
 #include "YMPWebServer.h"
 #include "YNDGlobals.h"
 #include "YNDNetworkSettingsDlg.h"
+#include "YNDScreenShare.h"
 #include "YNDTabletDeviceImpl.h"
 #include "YNDTeacherCode.h"
 #include "YOSFileSystem.h"
@@ -158,9 +159,14 @@ void YTDNetworkDeviceManager::_StopListening()
         m_pDummyWindow->Release();
         m_pDummyWindow = nullptr;
     }
-    if (m_pEvents != nullptr)
-        m_pEvents->Release();
-    m_pEvents = nullptr;
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_postLock);
+        if (m_pEvents != nullptr)
+            m_pEvents->Release();
+        m_pEvents = nullptr;
+        dropped.swap(m_posted);
+    }
     m_voteSource.Release();
     SetActiveClass(nullptr);
     if (m_pListener != nullptr)
@@ -800,6 +806,17 @@ void YTDNetworkDeviceManager::SetActiveClassForTest(YVMClass* classObject)
     SetActiveClass(classObject);
 }
 
+void YTDNetworkDeviceManager::ForgetTeacherCode()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+    YNDWipe(m_teacherCode);
+}
+
+std::function<bool(float*, float*, float*, float*)> YTDNetworkDeviceManager::ScreenShareMonitor()
+{
+    return YNDScreenShare::WindowSystemSource().monitorRect;
+}
+
 bool YTDNetworkDeviceManager::AreTablesConsistent()
 {
     std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
@@ -1194,21 +1211,34 @@ void YTDNetworkDeviceManager::_EndRemoval()
 
 namespace
 {
-uint32_t RunPostedJob(void* argument)
+uint32_t RunPostedJobOf(void* manager)
 {
-    std::unique_ptr<std::function<void()>> job(static_cast<std::function<void()>*>(argument));
-    (*job)();
+    static_cast<YTDNetworkDeviceManager*>(manager)->RunPostedJob();
     return 0;
 }
 } // namespace
 
 bool YTDNetworkDeviceManager::PostToGtkThread(std::function<void()> job)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_postLock);
     if (m_pEvents == nullptr || !m_pEvents->IsValid())
         return false;
-    auto* held = new std::function<void()>(std::move(job));
-    if (m_pEvents->PostCall(RunPostedJob, held) >= 0)
+    m_posted.push_back(std::move(job));
+    if (m_pEvents->PostCall(RunPostedJobOf, this) >= 0)
         return true;
-    delete held;
+    m_posted.pop_back();
     return false;
+}
+
+void YTDNetworkDeviceManager::RunPostedJob()
+{
+    std::function<void()> job;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_postLock);
+        if (m_posted.empty())
+            return;
+        job = std::move(m_posted.front());
+        m_posted.pop_front();
+    }
+    job();
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <set>
 #include <vector>
@@ -74,7 +75,11 @@ public:
     // Runs the job later on the GTK thread, where the tablet device system
     // is called (it waits for that thread, which may be waiting for this
     // manager); false, and the job dropped, when it cannot be posted.
+    // Runs the job on the GTK thread soon, never waiting for it; false when
+    // it will not run. Jobs still waiting when the manager ends never run.
     bool PostToGtkThread(std::function<void()> job);
+    // The oldest posted job, run on the GTK thread.
+    void RunPostedJob();
     uint32_t GetClaimCount() override;
     int32_t GetClaimedStudent(const char* deviceName) override;
     int32_t GetAppState(const char* deviceName) override;
@@ -87,6 +92,8 @@ public:
     void AcceptConnection(uint32_t kind, boost::shared_ptr<YMPConnection> connection) override;
     void SetActiveClassForTest(YVMClass* classObject) override;
     bool AreTablesConsistent() override;
+    void ForgetTeacherCode() override;
+    std::function<bool(float*, float*, float*, float*)> ScreenShareMonitor() override;
 
     // A student row is held by at most one device; false when it is taken.
     bool ClaimStudentID(int32_t id);
@@ -207,6 +214,10 @@ private:
     YOSEventListener* m_pListener = nullptr;
     YWSWindow* m_pDummyWindow = nullptr;
     YDKEventManager* m_pEvents = nullptr;
+    // Posted jobs the event manager's calls run in order; those it drops at
+    // its end are freed with the manager. Guards m_pEvents against posts.
+    std::recursive_mutex m_postLock;
+    std::deque<std::function<void()>> m_posted;
     YDKPtr<YOSEventSource> m_voteSource;
     bool m_bListening = false;
     // Guards the active class and the voters' records.

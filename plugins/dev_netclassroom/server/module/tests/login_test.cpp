@@ -686,6 +686,48 @@ TEST_F(ClassroomLogin, NoLogLineShowsATeachersOrAClasssCode)
             EXPECT_EQ(text.find(secret), std::string::npos) << text;
 }
 
+// Without a teacher code (a failed random source leaves none) no teacher gets
+// in: not with an empty code, not with the code stored before, and nothing
+// says which.
+TEST_F(ClassroomLogin, WithoutATeacherCodeEveryTeacherIsRefused0x420)
+{
+    const std::string stored = TeacherCode();
+    YNDNetworkDeviceManagerProbe* probe = LoginProbe();
+    struct Restore
+    {
+        std::string code;
+        ~Restore()
+        {
+            Manager()->SetTeacherPassword(YDKFromUTF8(code.c_str()).c_str());
+        }
+    } restore{stored};
+    probe->ForgetTeacherCode();
+    ASSERT_EQ(TeacherCode(), "");
+    const uint64_t compared = probe->GetCodeComparisons();
+    // 0x420 each time; three tries on one connection end it as wrong codes do.
+    EXPECT_EQ(Attempt("127.0.0.23", true, ""), (std::vector<std::string>{"role 0 1056"}));
+    EXPECT_EQ(Attempt("127.0.0.23", true, stored), (std::vector<std::string>{"role 0 1056"}));
+    {
+        ThinDevice device("127.0.0.24");
+        ASSERT_TRUE(device.Validated());
+        for (const std::string& code : {std::string(), stored, std::string("0")})
+            ASSERT_TRUE(device.Authenticate(true, code));
+        EXPECT_TRUE(device.WaitClosed());
+        EXPECT_EQ(device.Lines(),
+                  (std::vector<std::string>{"role 0 1056", "role 0 1056", "role 0 1056", "shutdown 1056"}));
+    }
+    EXPECT_EQ(probe->GetCodeComparisons(), compared + 5);
+    EXPECT_EQ(probe->GetDeviceCount(0, true), 0u);
+    // Over WebSocket as well, through a device's own service.
+    clienttest::Reports reports;
+    Join(true, stored, reports);
+    EXPECT_TRUE(WaitLast(reports, "status 1 1056 0"));
+    TearDown();
+    EXPECT_EQ(probe->GetDeviceCount(1, true), 0u);
+    for (const std::string& text : LogTexts())
+        EXPECT_EQ(text.find(stored), std::string::npos) << text;
+}
+
 TEST_F(ClassroomLogin, AHiddenClassHandsEachAcceptedDeviceItsOwnStudent)
 {
     YDKPtr<YVMClass> hidden = MakeClass(L"Anonymous", true, L"2468", {L"1", L"2", L"3"});

@@ -381,6 +381,50 @@ TEST(ClassroomThreads, StartAndStopFromAWorkerRunOnTheMainThread)
     EXPECT_TRUE(manager->IsServiceRunning(0));
 }
 
+size_t ThreadsNow()
+{
+    size_t count = 0;
+    if (DIR* dir = ::opendir("/proc/self/task"))
+    {
+        while (const dirent* entry = ::readdir(dir))
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        ::closedir(dir);
+    }
+    return count;
+}
+
+// The screen share's monitor is read on the GTK thread (here the test's,
+// held until it pumps) by a posted job, with no thread waiting for it; a
+// stop drops an ask still waiting, and nothing is left to run.
+TEST(ClassroomThreads, TheScreenSharesMonitorIsAskedOnTheMainThreadAndAStopLeavesNothingRunning)
+{
+    YOSRECT screen{};
+    ASSERT_TRUE(g_oWindowSystem->GetMonitorRect(YWS_MONITOR_FULL, YWS_AREA_WINDOW_MONITOR, &screen));
+    const size_t threads = ThreadsNow();
+    float rect[4] = {};
+    {
+        auto monitor = Probe()->ScreenShareMonitor();
+        ASSERT_TRUE(static_cast<bool>(monitor));
+        EXPECT_FALSE(monitor(&rect[0], &rect[1], &rect[2], &rect[3])) << "nothing is read off the GTK thread";
+        EXPECT_EQ(ThreadsNow(), threads) << "no helper waits for the GTK thread";
+        ASSERT_TRUE(Eventually([&] { return monitor(&rect[0], &rect[1], &rect[2], &rect[3]); }));
+        EXPECT_EQ(rect[0], screen.left);
+        EXPECT_EQ(rect[1], screen.top);
+        EXPECT_EQ(rect[2], screen.right);
+        EXPECT_EQ(rect[3], screen.bottom);
+    }
+    // An ask posted, then the services stop before the GTK thread runs it.
+    auto pending = Probe()->ScreenShareMonitor();
+    EXPECT_EQ(ThreadsNow(), threads);
+    RestartServices();
+    // The dropped ask never answers, and asks no more of the new manager.
+    yoreltest::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_FALSE(pending(&rect[0], &rect[1], &rect[2], &rect[3]));
+    pending = nullptr;
+    EXPECT_EQ(ThreadsNow(), threads);
+    EXPECT_TRUE(Manager()->IsServiceRunning(0));
+}
+
 TEST(ClassroomThreads, TheVoteModelsClassChangesReachTheManagerOnTheMainThread)
 {
     YNDNetworkDeviceManagerProbe* probe = Probe();
