@@ -110,7 +110,9 @@ void YSAGradebookWindow::AddStudent()
     m_nNewStudentId = student->GetID();
     owner->AddStudent(student);
     YSAAssignHandset(owner, student, dialog.GetHandsetID());
-    UpdateView(true);
+    // Its row only: the others keep their cells.
+    AddStudentRow(student);
+    _ShowOwnEdit(student);
     const uint16_t row = GetStudentRow(student);
     if (row != YWS_ID_NONE && m_pGridWindow != nullptr)
     {
@@ -193,7 +195,8 @@ void YSAGradebookWindow::DeleteSelection()
             return;
         ClearGridSelection();
         RemoveStudentFromClass(student, owner);
-        UpdateView(true);
+        _RemoveStudentRow(student);
+        _ShowOwnEdit(nullptr);
         return;
     }
     if (level == 2)
@@ -242,7 +245,10 @@ void YSAGradebookWindow::DeleteSelection()
         return;
     ClearGridSelection();
     session->DeleteQuestion(question);
-    UpdateView(false);
+    RemoveQuestionColumn(question);
+    _NumberQuestionColumns();
+    FillSessionAverageColumn(session);
+    _ShowOwnEdit(nullptr);
 }
 
 void YSAGradebookWindow::DefaultEditStudentResponses(YVMQuestion* question, YVMStudent* student)
@@ -291,7 +297,8 @@ void YSAGradebookWindow::DefaultEditStudentResponses(YVMQuestion* question, YVMS
     YSAAlphanumericResponseDlg dialog(title.c_str(), questions, students, label);
     if (dialog.DoModal(m_pWindow) != YWS_RESULT_OK)
         return;
-    UpdateView(false);
+    RefreshCells();
+    _ShowOwnEdit(nullptr);
     if (question != nullptr && student != nullptr)
     {
         YSA_PANEL_REQUEST request;
@@ -342,14 +349,16 @@ void YSAGradebookWindow::OnCellEdited(YWSWindow* window, uint16_t rowId, uint16_
             const YDKPtr<YVMClass> renamed = classRow->second;
             RemoveClassFromList(renamed);
             AddClassToList(renamed);
+            UpdateClassRow(renamed);
         }
-        UpdateView(true);
+        _ShowOwnEdit(nullptr);
         return;
     }
     if (student.IsNull())
     {
         YDK_LOG(YOS_LOG_STATUS, nullptr, L"The edited row %u names no student: the edit is dropped", rowId);
-        UpdateView(false);
+        RefreshCells();
+        _ShowOwnEdit(nullptr);
         return;
     }
     if (columnId == m_columns[4] || columnId == m_columns[3])
@@ -364,7 +373,7 @@ void YSAGradebookWindow::OnCellEdited(YWSWindow* window, uint16_t rowId, uint16_
             else
                 student->SetLastName(text.c_str());
         }
-        UpdateView(true);
+        _ShowOwnEdit(student);
         return;
     }
     if (columnId == m_columns[6])
@@ -375,7 +384,7 @@ void YSAGradebookWindow::OnCellEdited(YWSWindow* window, uint16_t rowId, uint16_
         const auto code = m_attendanceCodeByText.find(text);
         if (code != m_attendanceCodeByText.end() && GetCurrentClass() != nullptr)
             student->SetAttendance(date, GetCurrentClass(), static_cast<int32_t>(code->second));
-        UpdateView(false);
+        _ShowOwnEdit(student);
         return;
     }
     float score = -1;
@@ -384,7 +393,7 @@ void YSAGradebookWindow::OnCellEdited(YWSWindow* window, uint16_t rowId, uint16_
         const YDKPtr<YVMSession> session = _DropDownSession();
         if (ParseScoreText(text, &score) && !session.IsNull())
             session->SetStudentScore(student, score);
-        UpdateView(false);
+        _ShowOwnEdit(student);
         return;
     }
     if (GetViewLevel() == 3)
@@ -392,12 +401,15 @@ void YSAGradebookWindow::OnCellEdited(YWSWindow* window, uint16_t rowId, uint16_
         const auto column = m_sessionByColumn.find(columnId);
         if (column != m_sessionByColumn.end() && !column->second.IsNull() && ParseScoreText(text, &score))
             column->second->SetStudentScore(student, score);
-        UpdateView(false);
+        _ShowOwnEdit(student);
         return;
     }
     const auto column = m_questionByColumn.find(columnId);
     if (GetViewLevel() != 4 || column == m_questionByColumn.end() || column->second.IsNull())
+    {
+        _ShowOwnEdit(student);
         return;
+    }
     YVMQuestion* question = column->second;
     const int32_t type = question->GetType();
     if (type >= 1 && type <= 3)
@@ -437,5 +449,19 @@ void YSAGradebookWindow::OnCellEdited(YWSWindow* window, uint16_t rowId, uint16_
             question->SetTextResponse(student, YSATextArray(responses), 0);
         }
     }
-    UpdateView(false);
+    _ShowOwnEdit(student);
+}
+
+void YSAGradebookWindow::_ShowOwnEdit(YVMStudent* student)
+{
+    // What the model now holds, in the edited row and the totals: the model's
+    // own announcement of the write finds the same cells already written.
+    if (student != nullptr)
+        UpdateStudentRow(student);
+    RefreshTotals();
+    YSAGridModel& grid = m_pGridWindow->GetGrid();
+    grid.Resort();
+    grid.UpdateLayout();
+    m_pGridWindow->GetWindow()->Invalidate(1, nullptr);
+    _UpdateCommandStates();
 }

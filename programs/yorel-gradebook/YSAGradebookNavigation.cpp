@@ -391,6 +391,7 @@ void YSAGradebookWindow::OnCellEditStateChanged(YWSWindow* window, bool editing,
     {
         m_oCellEditor.Release();
         m_oCellListEditor.Release();
+        _ShowPendingChanges();
         YSAGridModel& grid = m_pGridWindow->GetGrid();
         if (grid.FindRow(rowId) != nullptr && grid.FindColumn(columnId) != nullptr)
         {

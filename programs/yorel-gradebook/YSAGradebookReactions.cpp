@@ -84,10 +84,11 @@ void YSAGradebookWindow::_RemoveStudentRow(YVMStudent* student)
 
 void YSAGradebookWindow::_RefreshView(bool rows)
 {
-    // An open cell editor keeps its cell; the next view change shows the rest.
+    // An open cell editor keeps its cell; the view is built when it closes.
     if (!m_oCellEditor.IsNull() || !m_oCellListEditor.IsNull())
     {
         YDK_LOG(YOS_LOG_STATUS, nullptr, L"A change of the vote model waits for the cell edit to end");
+        m_bBuildPending = true;
         return;
     }
     m_bKeepPanel = true;
@@ -143,6 +144,11 @@ void YSAGradebookWindow::_OnVoteModelEvent(YOSEvent* event)
         }
         return;
     }
+    if (group == YVM_GROUP_CLASS && (code == YVM_CLASS_SESSION_CREATED || code == YVM_CLASS_SESSION_DELETED))
+    {
+        _OnSessionListEvent(code, EventObject<YVMSession>(first, IID_YVMSession), current, level);
+        return;
+    }
     if (group == YVM_GROUP_CLASS)
     {
         const YDKPtr<YVMClass> owner = EventObject<YVMClass>(first, IID_YVMClass);
@@ -160,8 +166,7 @@ void YSAGradebookWindow::_OnVoteModelEvent(YOSEvent* event)
         }
         if (level == 1)
         {
-            if (code == YVM_CLASS_NAME || code == YVM_CLASS_STUDENT_ADDED || code == YVM_CLASS_STUDENT_REMOVED ||
-                code == YVM_CLASS_SESSION_CREATED || code == YVM_CLASS_SESSION_DELETED)
+            if (code == YVM_CLASS_NAME || code == YVM_CLASS_STUDENT_ADDED || code == YVM_CLASS_STUDENT_REMOVED)
                 _RefreshView(true);
             return;
         }
@@ -174,9 +179,14 @@ void YSAGradebookWindow::_OnVoteModelEvent(YOSEvent* event)
                 return;
             // Only this student's row changes: the others keep their selection.
             if (code == YVM_CLASS_STUDENT_ADDED)
+            {
                 AddStudentRow(student);
+                UpdateStudentRow(student);
+                m_pGridWindow->GetGrid().Resort();
+            }
             else
                 _RemoveStudentRow(student);
+            RefreshTotals();
             m_pGridWindow->GetGrid().UpdateLayout();
             m_pGridWindow->GetWindow()->Invalidate(1, nullptr);
             // Only the student the add command just made is selected.
@@ -193,17 +203,16 @@ void YSAGradebookWindow::_OnVoteModelEvent(YOSEvent* event)
             if (code == YVM_CLASS_STUDENT_ADDED)
                 m_nNewStudentId = -1;
         }
-        else if (code == YVM_CLASS_SESSION_CREATED || code == YVM_CLASS_SESSION_DELETED)
-        {
-            const YOS_SYSTEM_TIME date = m_oDate;
-            const YDKPtr<YVMSession> session = m_oSession;
-            LoadClassDates(owner);
-            const bool dayKept = level >= 3 && FindDateItem(date) != nullptr;
-            const bool sessionKept = !session.IsNull() && !ClassOfSession(session).IsNull() &&
-                                     code == YVM_CLASS_SESSION_CREATED;
-            SelectView(owner, dayKept ? &date : nullptr, dayKept && sessionKept ? session.Get() : nullptr, false,
-                       true);
-        }
+        return;
+    }
+    if (level == 1 && (group == YVM_GROUP_SESSION || group == YVM_GROUP_QUESTION))
+    {
+        // The class list shows each class's score.
+        const YDKPtr<YVMClass> owner = ClassOfSession(EventObject<YVMSession>(first, IID_YVMSession));
+        if (owner.IsNull() || GetClassRow(owner) == YWS_ID_NONE || _EditBlocksCells())
+            return;
+        UpdateClassRow(owner);
+        _CellsChanged();
         return;
     }
     if (level == 1 || current == nullptr)
@@ -217,7 +226,8 @@ void YSAGradebookWindow::_OnVoteModelEvent(YOSEvent* event)
     // and then the question.
     const YDKPtr<YVMSession> session = EventObject<YVMSession>(first, IID_YVMSession);
     YDKPtr<YVMQuestion> question;
-    if (group == YVM_GROUP_QUESTION)
+    if (group == YVM_GROUP_QUESTION ||
+        (group == YVM_GROUP_SESSION && (code == YVM_SESSION_QUESTION_CREATED || code == YVM_SESSION_QUESTION_DELETED)))
         question = EventObject<YVMQuestion>(second, IID_YVMQuestion);
     else if (group != YVM_GROUP_SESSION)
         return;
@@ -284,9 +294,13 @@ void YSAGradebookWindow::_OnVoteModelEvent(YOSEvent* event)
                 ShowPanel(YSA_PANEL_REQUEST(m_lastPanel));
             return;
         }
-        // An essay's key scores nobody.
+        // An essay's key scores nobody: only its panel shows it.
         if (code == YVM_QUESTION_CORRECT_ANSWER && question->GetType() == YVM_QUESTION_ESSAY)
+        {
+            if (m_lastPanel.kind == YSAPanelKind::Question)
+                ShowPanel(YSA_PANEL_REQUEST(m_lastPanel));
             return;
+        }
     }
     if (group == YVM_GROUP_SESSION && code == YVM_SESSION_NAME)
     {
@@ -294,8 +308,171 @@ void YSAGradebookWindow::_OnVoteModelEvent(YOSEvent* event)
         LoadClassDates(owner);
         if (level >= 3)
             LoadDateSessions(date);
+        // Session columns keep their time order: only the header changes.
+        UpdateSessionHeader(session);
+        m_pGridWindow->GetWindow()->Invalidate(1, nullptr);
+        if (m_lastPanel.kind == YSAPanelKind::Session)
+            ShowPanel(YSA_PANEL_REQUEST(m_lastPanel));
+        return;
     }
-    _RefreshView(false);
+    const bool scores = group == YVM_GROUP_QUESTION ||
+                        (group == YVM_GROUP_SESSION && (code == YVM_SESSION_TYPE || code == YVM_SESSION_WEIGHT ||
+                                                        code == YVM_SESSION_POINTS ||
+                                                        code == YVM_SESSION_QUESTION_CREATED ||
+                                                        code == YVM_SESSION_QUESTION_DELETED));
+    if (!scores)
+    {
+        _RefreshView(false);
+        return;
+    }
+    if (_EditBlocksCells())
+        return;
+    _SessionScoresChanged(group, code, session, question, owner, level);
+}
+
+void YSAGradebookWindow::_SessionScoresChanged(uint32_t group, uint32_t code, YVMSession* session,
+                                               YVMQuestion* question, YVMClass* owner, int32_t level)
+{
+    YOS_SYSTEM_TIME when{};
+    const YSA_DATE_ITEM* item = session->GetDate(&when) ? FindDateItem(when) : nullptr;
+    const bool selected = !m_oSession.IsNull() && m_oSession->GetID() == session->GetID();
+    bool layout = false;
+    if (level == 2)
+    {
+        FillClassAverageColumn(owner);
+        if (item != nullptr)
+            FillDateColumn(*item);
+    }
+    else if (level == 3)
+    {
+        if (item != nullptr && IsSameDate(item->date, m_oDate))
+            FillDateAverageColumn(*item);
+        FillSessionColumn(session);
+    }
+    else if (level == 4 && selected)
+    {
+        FillSessionAverageColumn(session);
+        if (group == YVM_GROUP_SESSION && code == YVM_SESSION_QUESTION_CREATED && question != nullptr)
+        {
+            AddQuestionColumn(question, YSAFormatChecked(L"question title", L"Q%d",
+                                                         {static_cast<int32_t>(m_questionByColumn.size()) + 1}));
+            layout = true;
+        }
+        else if (group == YVM_GROUP_SESSION && code == YVM_SESSION_QUESTION_DELETED && question != nullptr)
+        {
+            RemoveQuestionColumn(question);
+            // The questions after it move up one number, as a new build shows them.
+            _NumberQuestionColumns();
+            layout = true;
+        }
+        else if (group == YVM_GROUP_QUESTION && question != nullptr)
+        {
+            // In place: the column keeps its position, header and selection.
+            UpdateQuestionColumn(question);
+        }
+    }
+    if (layout)
+        m_pGridWindow->GetGrid().UpdateLayout();
+    _CellsChanged();
+    if ((m_lastPanel.kind == YSAPanelKind::Session && selected) || m_lastPanel.kind == YSAPanelKind::Question)
+        ShowPanel(YSA_PANEL_REQUEST(m_lastPanel));
+}
+
+void YSAGradebookWindow::_OnSessionListEvent(uint32_t code, YVMSession* session, YVMClass* current, int32_t level)
+{
+    // These carry the session, not the class: the class is the session's.
+    // A deleted session may no longer name its class; it counts for the
+    // shown class when that class listed it.
+    const YDKPtr<YVMClass> owner = ClassOfSession(session);
+    if (level == 1)
+    {
+        if (!owner.IsNull() && GetClassRow(owner) != YWS_ID_NONE && !_EditBlocksCells())
+        {
+            UpdateClassRow(owner);
+            _CellsChanged();
+        }
+        return;
+    }
+    if (session == nullptr || current == nullptr)
+        return;
+    bool listed = false;
+    for (const auto& [item, data] : m_dateByItem)
+        for (const YDKPtr<YVMSession>& held : data.sessions)
+            listed = listed || held->GetID() == session->GetID();
+    const bool ours = owner.IsNull() ? code == YVM_CLASS_SESSION_DELETED && listed : owner->GetID() == current->GetID();
+    if (!ours)
+        return;
+    if (code == YVM_CLASS_SESSION_CREATED && _AddCreatedSession(current, session, level))
+    {
+        if (m_lastPanel.kind == YSAPanelKind::Class)
+            ShowPanel(YSA_PANEL_REQUEST(m_lastPanel));
+        return;
+    }
+    // The days and their sessions again; the shown day and session stay
+    // while they exist.
+    const YDKPtr<YVMClass> shown(current);
+    const YOS_SYSTEM_TIME date = m_oDate;
+    const YDKPtr<YVMSession> kept = m_oSession;
+    LoadClassDates(shown);
+    const bool dayKept = level >= 3 && FindDateItem(date) != nullptr;
+    const bool sessionKept = !kept.IsNull() && !ClassOfSession(kept).IsNull();
+    // The class first: the day's session list is read again when the day
+    // is chosen anew.
+    SelectView(shown, nullptr, nullptr, false, true);
+    if (dayKept)
+        SelectView(shown, &date, sessionKept ? kept.Get() : nullptr, false, true);
+}
+
+bool YSAGradebookWindow::_AddCreatedSession(YVMClass* owner, YVMSession* session, int32_t level)
+{
+    YOS_SYSTEM_TIME when{};
+    // Without a readable date, or while a cell is edited, the view is
+    // built again (after the edit).
+    if (session == nullptr || !session->GetDate(&when) || !m_oCellEditor.IsNull() || !m_oCellListEditor.IsNull())
+        return false;
+    // Its day in the date list (once: the add command may have listed it).
+    AddSessionDate(session, nullptr);
+    const YSA_DATE_ITEM* item = FindDateItem(when);
+    if (item == nullptr)
+        return false;
+    if (!m_oDateDropDown.IsNull() && m_oDateDropDown->GetItemCount() > 1)
+        m_oDateDropDown->Enable(1);
+    const bool today = level >= 3 && IsSameDate(item->date, m_oDate);
+    if (level == 2)
+    {
+        AddDateColumn(*item);
+        FillClassAverageColumn(owner);
+    }
+    else if (today)
+    {
+        AddSessionItem(session);
+        if (!m_oSessionDropDown.IsNull() && m_oSessionDropDown->GetItemCount() > 1)
+            m_oSessionDropDown->Enable(1);
+        if (level == 3)
+        {
+            AddSessionColumn(session);
+            FillDateAverageColumn(*item);
+        }
+    }
+    m_pGridWindow->GetGrid().UpdateLayout();
+    _CellsChanged();
+    return true;
+}
+
+void YSAGradebookWindow::_ShowPendingChanges()
+{
+    if (!m_oCellEditor.IsNull() || !m_oCellListEditor.IsNull() || !HasPendingChanges())
+        return;
+    const bool build = m_bBuildPending;
+    m_bBuildPending = m_bCellsPending = false;
+    YDK_LOG(YOS_LOG_STATUS, nullptr, L"The cell edit ended: the waiting changes of the vote model show");
+    if (build)
+    {
+        _RefreshView(false);
+        return;
+    }
+    RefreshCells();
+    _CellsChanged();
 }
 
 bool YSAGradebookWindow::_EditBlocksCells()
@@ -305,6 +482,7 @@ bool YSAGradebookWindow::_EditBlocksCells()
     if (m_oCellEditor.IsNull() && m_oCellListEditor.IsNull())
         return false;
     YDK_LOG(YOS_LOG_STATUS, nullptr, L"A change of the vote model waits for the cell edit to end");
+    m_bCellsPending = true;
     return true;
 }
 

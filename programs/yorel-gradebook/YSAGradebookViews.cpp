@@ -233,8 +233,9 @@ void YSAGradebookWindow::AddSessionItem(YVMSession* session)
 {
     if (session == nullptr || m_oSessionDropDown.IsNull() || g_oWindowSystem.IsNull())
         return;
+    // By id: the model may answer another object for the same session.
     for (const auto& entry : m_sessionByItem)
-        if (entry.second.Get() == session)
+        if (entry.second->GetID() == session->GetID())
             return;
     const uint16_t id = g_oWindowSystem->CreateId();
     if (id == YWS_ID_NONE)
@@ -401,6 +402,8 @@ void YSAGradebookWindow::UpdateView(bool rebuildStudentRows)
     YSAGridModel& grid = m_pGridWindow->GetGrid();
     YDK_LOG(YOS_LOG_STATUS, nullptr, L"************** UpdateView BEGIN ********************");
     ++m_nViewBuilds;
+    // A build shows whatever waited for a cell edit.
+    m_bCellsPending = m_bBuildPending = false;
     m_attendedByStudent.clear();
     m_bCacheAttendance = true;
     uint16_t sortColumn = m_columns[3];
@@ -506,6 +509,17 @@ void YSAGradebookWindow::AddClassRow(YVMClass* owner)
         return;
     YSAGridModel& grid = m_pGridWindow->GetGrid();
     grid.AddRow(row);
+    m_classByRow[row] = YDKPtr<YVMClass>(owner);
+    m_rowByClass[owner->GetID()] = row;
+    UpdateClassRow(owner);
+}
+
+void YSAGradebookWindow::UpdateClassRow(YVMClass* owner)
+{
+    const uint16_t row = GetClassRow(owner);
+    if (row == YWS_ID_NONE || GetViewLevel() != 1)
+        return;
+    YSAGridModel& grid = m_pGridWindow->GetGrid();
     std::wstring name;
     YSAClassName(owner, &name);
     grid.SetCellText(row, m_columns[0], name.c_str());
@@ -513,8 +527,6 @@ void YSAGradebookWindow::AddClassRow(YVMClass* owner)
     float earned = 0, possible = 0;
     const bool scored = owner->GetScore(&earned, &possible) != 0;
     grid.SetCellText(row, m_columns[2], ScoreOrDashes(scored, earned, possible).c_str());
-    m_classByRow[row] = YDKPtr<YVMClass>(owner);
-    m_rowByClass[owner->GetID()] = row;
 }
 
 void YSAGradebookWindow::RemoveAllClassRows()
@@ -604,6 +616,11 @@ void YSAGradebookWindow::AddClassAverageColumn(YVMClass* owner)
     YSAGridModel& grid = m_pGridWindow->GetGrid();
     grid.AddColumn(m_columns[5], ViewText(L"STR_HEADER_AVERAGE").c_str(), 130, 1, 0, nullptr);
     grid.SetFrozenColumn(m_columns[5]);
+    FillClassAverageColumn(owner);
+}
+
+void YSAGradebookWindow::FillClassAverageColumn(YVMClass* owner)
+{
     for (const auto& [row, student] : m_studentByRow)
         UpdateStudentClassAverage(student, owner);
     UpdateClassAverageSummary(owner);
@@ -659,9 +676,27 @@ void YSAGradebookWindow::AddDateColumn(const YSA_DATE_ITEM& item)
         column = g_oWindowSystem->CreateId();
         if (column == YWS_ID_NONE)
             return;
-        grid.AddColumn(column, _DateText(item.date).c_str(), 160, 1, 1, nullptr);
+        // Before the first later day: a day made after the build keeps the order.
+        bool inserted = false;
+        for (int32_t index = 0; index < grid.GetColumnCount() && !inserted; ++index)
+        {
+            const auto listed = m_dateByColumn.find(grid.GetColumnIdAt(index));
+            if (listed == m_dateByColumn.end() || CompareDays(listed->second, item.date) <= 0)
+                continue;
+            grid.InsertColumn(index, column, _DateText(item.date).c_str(), 160, 1, 1, nullptr);
+            inserted = true;
+        }
+        if (!inserted)
+            grid.AddColumn(column, _DateText(item.date).c_str(), 160, 1, 1, nullptr);
         m_dateByColumn[column] = item.date;
     }
+    FillDateColumn(item);
+}
+
+void YSAGradebookWindow::FillDateColumn(const YSA_DATE_ITEM& item)
+{
+    if (GetDateColumn(item.date) == YWS_ID_NONE)
+        return;
     for (const auto& [row, student] : m_studentByRow)
         UpdateDateScoreCell(student, item);
     UpdateDateSummary(item);
@@ -732,6 +767,11 @@ void YSAGradebookWindow::AddDateAverageColumn(const YSA_DATE_ITEM& item)
     YSAGridModel& grid = m_pGridWindow->GetGrid();
     grid.AddColumn(m_columns[5], ViewText(L"STR_HEADER_AVERAGE").c_str(), 130, 1, 0, nullptr);
     grid.SetFrozenColumn(m_columns[5]);
+    FillDateAverageColumn(item);
+}
+
+void YSAGradebookWindow::FillDateAverageColumn(const YSA_DATE_ITEM& item)
+{
     for (const auto& [row, student] : m_studentByRow)
         UpdateStudentDateAverage(student, item);
     UpdateDateAverageSummary(item);
@@ -784,6 +824,20 @@ void YSAGradebookWindow::AddSessionColumn(YVMSession* session)
             grid.AddColumn(column, title.c_str(), 160, 2, 1, nullptr);
         m_sessionByColumn[column] = YDKPtr<YVMSession>(session);
     }
+    FillSessionColumn(session);
+}
+
+void YSAGradebookWindow::UpdateSessionHeader(YVMSession* session)
+{
+    const uint16_t column = GetSessionColumn(session);
+    if (column != YWS_ID_NONE)
+        m_pGridWindow->GetGrid().SetHeaderText(column, SessionName(session).c_str());
+}
+
+void YSAGradebookWindow::FillSessionColumn(YVMSession* session)
+{
+    if (GetSessionColumn(session) == YWS_ID_NONE)
+        return;
     for (const auto& [row, student] : m_studentByRow)
         UpdateSessionScoreCell(student, session);
     UpdateSessionSummary(session);
@@ -815,6 +869,11 @@ void YSAGradebookWindow::AddSessionAverageColumn(YVMSession* session)
     YSAGridModel& grid = m_pGridWindow->GetGrid();
     grid.AddColumn(m_columns[5], ViewText(L"STR_HEADER_AVERAGE").c_str(), 130, 2, 0, nullptr);
     grid.SetFrozenColumn(m_columns[5]);
+    FillSessionAverageColumn(session);
+}
+
+void YSAGradebookWindow::FillSessionAverageColumn(YVMSession* session)
+{
     for (const auto& [row, student] : m_studentByRow)
         UpdateStudentSessionAverage(student, session);
     UpdateSessionAverageSummary(session);
@@ -945,6 +1004,14 @@ void YSAGradebookWindow::AddQuestionColumn(YVMQuestion* question, const std::wst
         grid.AddColumn(column, title.c_str(), 80, 5, 1, nullptr);
         m_questionByColumn[column] = YDKPtr<YVMQuestion>(question);
     }
+    UpdateQuestionColumn(question);
+}
+
+void YSAGradebookWindow::UpdateQuestionColumn(YVMQuestion* question)
+{
+    const uint16_t column = GetQuestionColumn(question);
+    if (column == YWS_ID_NONE)
+        return;
     for (const auto& [row, student] : m_studentByRow)
     {
         YDKPtr<YVMStudentResponse> response;
@@ -953,6 +1020,83 @@ void YSAGradebookWindow::AddQuestionColumn(YVMQuestion* question, const std::wst
         FillResponseCell(question, response, row, column, StudentAttended(student));
     }
     UpdateQuestionSummary(question);
+}
+
+void YSAGradebookWindow::RemoveQuestionColumn(YVMQuestion* question)
+{
+    const uint16_t column = GetQuestionColumn(question);
+    if (column == YWS_ID_NONE)
+        return;
+    m_pGridWindow->GetGrid().RemoveColumn(column);
+    m_questionByColumn.erase(column);
+    if (!g_oWindowSystem.IsNull())
+        g_oWindowSystem->ReleaseId(column);
+}
+
+void YSAGradebookWindow::_NumberQuestionColumns()
+{
+    YSAGridModel& grid = m_pGridWindow->GetGrid();
+    int32_t number = 1;
+    for (int32_t index = 0; index < grid.GetColumnCount(); ++index)
+    {
+        const uint16_t column = grid.GetColumnIdAt(index);
+        if (m_questionByColumn.count(column) != 0)
+            grid.SetHeaderText(column, YSAFormatChecked(L"question title", L"Q%d", {number++}).c_str());
+    }
+}
+
+void YSAGradebookWindow::UpdateStudentRow(YVMStudent* student)
+{
+    const uint16_t row = GetStudentRow(student);
+    const int32_t level = GetViewLevel();
+    if (row == YWS_ID_NONE || level == 1)
+        return;
+    YSAGridModel& grid = m_pGridWindow->GetGrid();
+    std::wstring last, first;
+    YSALastName(student, &last);
+    YSAFirstName(student, &first);
+    grid.SetCellText(row, m_columns[3], last.c_str());
+    grid.SetCellText(row, m_columns[4], first.c_str());
+    if (level == 2)
+    {
+        UpdateStudentClassAverage(student, m_oClass);
+        for (const auto& [column, date] : m_dateByColumn)
+            if (const YSA_DATE_ITEM* item = FindDateItem(date))
+                UpdateDateScoreCell(student, *item);
+        return;
+    }
+    UpdateAttendanceCell(student, m_oDate);
+    if (level == 3)
+    {
+        if (const YSA_DATE_ITEM* item = FindDateItem(m_oDate))
+            UpdateStudentDateAverage(student, *item);
+        for (const auto& [column, session] : m_sessionByColumn)
+            UpdateSessionScoreCell(student, session);
+        return;
+    }
+    UpdateStudentSessionAverage(student, m_oSession);
+    for (const auto& [column, question] : m_questionByColumn)
+        UpdateResponseCell(student, question);
+}
+
+void YSAGradebookWindow::RefreshCells()
+{
+    if (m_pGridWindow == nullptr)
+        return;
+    if (GetViewLevel() == 1)
+    {
+        for (const auto& [row, owner] : std::map<uint16_t, YDKPtr<YVMClass>>(m_classByRow))
+            UpdateClassRow(owner);
+        return;
+    }
+    // Each student's attendance is read once, not once per question.
+    m_attendedByStudent.clear();
+    m_bCacheAttendance = true;
+    for (const auto& [row, student] : std::map<uint16_t, YDKPtr<YVMStudent>>(m_studentByRow))
+        UpdateStudentRow(student);
+    m_bCacheAttendance = false;
+    m_attendedByStudent.clear();
+    RefreshTotals();
 }
 
 void YSAGradebookWindow::UpdateResponseCell(YVMStudent* student, YVMQuestion* question)

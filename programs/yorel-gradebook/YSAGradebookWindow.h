@@ -312,6 +312,23 @@ public:
     void UpdateSessionAverageSummary(YVMSession* session);
     void UpdateResponseCell(YVMStudent* student, YVMQuestion* question);
     void UpdateQuestionSummary(YVMQuestion* question);
+    // Whole rows and columns of the shown view rewritten from the model, in
+    // place: nothing when the view has no such row or column.
+    void UpdateClassRow(YVMClass* owner);
+    void FillClassAverageColumn(YVMClass* owner);
+    void FillDateColumn(const YSA_DATE_ITEM& item);
+    void FillDateAverageColumn(const YSA_DATE_ITEM& item);
+    void FillSessionColumn(YVMSession* session);
+    void UpdateSessionHeader(YVMSession* session);
+    void FillSessionAverageColumn(YVMSession* session);
+    void UpdateQuestionColumn(YVMQuestion* question);
+    void RemoveQuestionColumn(YVMQuestion* question);
+    // Every cell of the student's row in the shown view.
+    void UpdateStudentRow(YVMStudent* student);
+    // Every cell and total of the shown view, without building it again.
+    void RefreshCells();
+    // Whether a model change waits for the open cell editor to close.
+    bool HasPendingChanges() const { return m_bCellsPending || m_bBuildPending; }
     // The summary row of the shown view.
     void RefreshTotals();
     uint16_t GetDateColumn(const YOS_SYSTEM_TIME& date) const;
@@ -486,6 +503,20 @@ private:
     // True (and logged) while a cell editor is open.
     bool _EditBlocksCells();
     void _CellsChanged();
+    // What waited for the cell editor, shown now that it is closed.
+    void _ShowPendingChanges();
+    // A session made in the shown class: its day, column and list entry in
+    // place; false when the view must be built instead.
+    bool _AddCreatedSession(YVMClass* owner, YVMSession* session, int32_t level);
+    // A session made or deleted (class events 5 and 6).
+    void _OnSessionListEvent(uint32_t code, YVMSession* session, YVMClass* current, int32_t level);
+    // The edited row and the totals after the teacher's own write.
+    void _ShowOwnEdit(YVMStudent* student);
+    // A session's scores, or its questions, changed: the cells that show them.
+    void _SessionScoresChanged(uint32_t group, uint32_t code, YVMSession* session, YVMQuestion* question,
+                               YVMClass* owner, int32_t level);
+    // "Q1".."Qn" over the question columns in the grid's order.
+    void _NumberQuestionColumns();
     void _UpdateCommandStates();
     bool _IsOwnGrid(YWSWindow* window) const;
     // The one selected column of a view's map; YWS_ID_NONE for none or several.
@@ -588,6 +619,9 @@ private:
     mutable std::map<int32_t, bool> m_attendedByStudent;
     bool m_bCacheAttendance = false;
     uint32_t m_nViewBuilds = 0;
+    // Model changes that arrived while a cell was edited: its cells, or a
+    // new build of the view.
+    bool m_bCellsPending = false, m_bBuildPending = false;
     // While LoadClassDates runs: the sessions whose date cannot be read.
     std::vector<int32_t>* m_pUndatedSessions = nullptr;
     std::mutex m_progressMutex;

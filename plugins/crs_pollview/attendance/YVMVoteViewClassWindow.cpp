@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "YDKEventManager.h"
 #include "YDKGeometry.h"
@@ -394,13 +395,14 @@ void YVMVoteViewClassWindow::_BuildChildren()
     m_classes.Attach(new YVMVoteViewClassScrollWindow(m_content, this));
     if (m_classes->GetWindow() != nullptr)
         m_classes->GetWindow()->Show(0);
-    float widest = 0;
-    for (const wchar_t* key : kButtonTexts)
-        widest = std::max(widest, MeasureWidth(yvmwindows::ModuleText(key), 16));
-    m_fButtonWidth = std::min(widest + 20, kButtonMaxWidth);
+    std::vector<std::wstring> labels;
+    for (uint32_t i = 0; i < kButtons; ++i)
+        labels.emplace_back(LabelOverrides().size() == kButtons ? LabelOverrides()[i].c_str()
+                                                                : yvmwindows::ModuleText(kButtonTexts[i]));
+    m_fButtonWidth = ButtonWidthFor(labels);
     for (uint32_t i = 0; i < kButtons; ++i)
         g_oWindowFactory->CreateButtonWindow(kButtonNames[i], 0, 0, m_fButtonWidth, kButtonHeight, kClassButtonStyle, 0,
-                                             m_content, m_nIds[i], yvmwindows::ModuleText(kButtonTexts[i]), &m_buttons[i]);
+                                             m_content, m_nIds[i], labels[i].c_str(), &m_buttons[i]);
     // The mobile students' panel: the module's factory, or the root's in a
     // process that holds the vote view's code twice (the tests).
     YDKPtr<YVMVoteViewFactory> factory = g_oVoteViewFactory;
@@ -570,6 +572,26 @@ void YVMVoteViewClassWindow::_Layout()
             m_buttons[i]->Move(15, buttonTop);
 }
 
+std::vector<std::wstring>& YVMVoteViewClassWindow::LabelOverrides()
+{
+    static std::vector<std::wstring> labels;
+    return labels;
+}
+
+void YVMVoteViewClassWindow::SetButtonLabels(std::vector<std::wstring> labels)
+{
+    LabelOverrides() = std::move(labels);
+}
+
+float YVMVoteViewClassWindow::ButtonWidthFor(const std::vector<std::wstring>& labels)
+{
+    // One width for all: the widest label at size 16 with its margins, capped.
+    float widest = 0;
+    for (const std::wstring& label : labels)
+        widest = std::max(widest, MeasureWidth(label.c_str(), 16));
+    return std::min(widest + 20, kButtonMaxWidth);
+}
+
 bool YVMVoteViewClassWindow::HandleCommand(const wchar_t* name)
 {
     if (name == nullptr || std::wstring(name) != YVM_ATTENDANCE_COMMAND || m_pEvents == nullptr)
@@ -579,6 +601,7 @@ bool YVMVoteViewClassWindow::HandleCommand(const wchar_t* name)
     const int32_t call = m_pEvents->PostCall(
         [](void* argument) -> uint32_t {
             auto* self = static_cast<YVMVoteViewClassWindow*>(argument);
+            self->m_shownOn = std::this_thread::get_id();
             if (self->m_pWindow != nullptr)
             {
                 self->m_pWindow->Show(1);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "YDKPtr.h"
@@ -101,6 +102,15 @@ public:
     // window lives in a process that has one).
     YOSBOOL HandleCommand(const wchar_t* name, YOSXMLElement*) override { return HandleCommand(name) ? 1 : 0; }
 
+    // The thread the last posted show ran on (the GTK thread's, or none).
+    std::thread::id GetShownOnThread() const { return m_shownOn; }
+    // The width every button gets for these labels.
+    static float ButtonWidthFor(const std::vector<std::wstring>& labels);
+    // Labels of the five buttons, in the order of their ids, for windows
+    // made from now on in place of the archive's (the tests); empty restores
+    // the archive's.
+    static void SetButtonLabels(std::vector<std::wstring> labels);
+
     YWSWindow* GetDialog() const { return m_pWindow; }
     YVMVoteViewClassScrollWindow* GetClassList() const { return m_classes; }
     YVMVoteViewStudentScrollWindow* GetStudentList() const { return m_students; }
@@ -157,6 +167,7 @@ private:
     void _UpdateShowState();
     void _UpdateAttendanceButtons();
     void _Layout();
+    static std::vector<std::wstring>& LabelOverrides();
     bool _IsActive(YVMClass* classObject);
     // Today's attendance of the student in the class; 0 when none or unknown.
     int32_t _Attendance(YVMStudent* student, YVMClass* classObject);
@@ -174,6 +185,7 @@ private:
     YOSRECT m_titleRect{15, 15, 0, 51};
     class YDKEventManager* m_pEvents = nullptr;
     bool m_bRegistered = false;
+    std::thread::id m_shownOn;
     YDKPtr<YCECommandManager> m_commands;
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cwctype>
 
+#include <arpa/inet.h>
+
 #include "YVMAccessCodeRule.h"
 
 std::wstring YVMTrim(const std::wstring& text)
@@ -14,6 +16,25 @@ std::wstring YVMTrim(const std::wstring& text)
     while (last > first && std::iswspace(static_cast<wint_t>(text[last - 1])))
         --last;
     return text.substr(first, last - first);
+}
+
+std::vector<std::wstring> YVMReachableAddresses(const std::wstring& bindAddress,
+                                                const std::vector<std::wstring>& local)
+{
+    const std::wstring bind = YVMTrim(bindAddress);
+    if (bind.empty() || bind == L"0.0.0.0" || bind == L"::")
+        return local;
+    std::string narrow;
+    for (wchar_t c : bind)
+    {
+        if (c <= 0 || c > 0x7F)
+            return {};
+        narrow += static_cast<char>(c);
+    }
+    in_addr parsed{};
+    if (::inet_pton(AF_INET, narrow.c_str(), &parsed) != 1)
+        return {};
+    return {bind};
 }
 
 std::wstring YVMBuildQRText(const YVMConnectionInfo& info, bool teacher)

@@ -37,5 +37,12 @@ std::vector<uint8_t> YVMEnlargePixels(const std::vector<uint8_t>& pixels, uint32
 // of the top row of the finder. Empty when no dark pixel is on the diagonal.
 std::vector<uint8_t> YVMOnePixelPerModule(const std::vector<uint8_t>& pixels, uint32_t side, uint32_t* modules);
 
+// The addresses a device can reach the classroom server on: the computer's
+// own while the server listens on every address (no bind address, "0.0.0.0"
+// or "::"), only the bind address when it is one IPv4 address, and none when
+// it is anything else (an IPv6 address cannot stand in the QR text).
+std::vector<std::wstring> YVMReachableAddresses(const std::wstring& bindAddress,
+                                                const std::vector<std::wstring>& local);
+
 // Leading and trailing white space removed.
 std::wstring YVMTrim(const std::wstring& text);

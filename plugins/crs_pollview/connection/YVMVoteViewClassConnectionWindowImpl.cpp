@@ -5,6 +5,7 @@
 #include "YDKEventManager.h"
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
+#include "YDKRegistryKey.h"
 #include "YDKServices.h"
 #include "YDKString.h"
 #include "YNDNetworkDeviceManager.h"
@@ -60,6 +61,10 @@ public:
         return !net.IsNull() && net->GetHostName(&name) ? StringText(name) : std::wstring();
     }
     std::vector<std::wstring> Addresses() override
+    {
+        return YVMReachableAddresses(BindAddress(), LocalAddresses());
+    }
+    std::vector<std::wstring> LocalAddresses()
     {
         std::vector<std::wstring> out;
         YDKPtr<YNSNetworkServices> net = Net();
@@ -134,6 +139,14 @@ public:
         *name = StringText(text);
         return true;
     }
+    bool ClassId(int32_t* id) override
+    {
+        YDKPtr<YVMClass> active;
+        if (g_oVoteManager.IsNull() || !g_oVoteManager->GetActiveClass(&active) || active.IsNull())
+            return false;
+        *id = active->GetID();
+        return true;
+    }
     bool ClassCode(std::wstring* code) override
     {
         YDKPtr<YVMClass> active;
@@ -152,6 +165,14 @@ public:
     }
 
 private:
+    // The classroom server's own setting, read where the server reads it.
+    static std::wstring BindAddress()
+    {
+        YDKRegistryKey settings(YOS_REGISTRY_GLOBAL, YOS_REGISTRY_ROOT_SYSTEM, L"YND", false);
+        YDKPtr<YOSString> address;
+        return !settings.IsNull() && settings.GetString(L"BindAddress", &address) ? StringText(address)
+                                                                                    : std::wstring();
+    }
     // Asked each time: the classroom server comes and goes with its module.
     static YDKPtr<YNDNetworkDeviceManager> Server()
     {
@@ -223,8 +244,10 @@ std::unique_ptr<YVMConnectionSource> YVMMakeRootConnectionSource()
 
 YVMVoteViewClassConnectionWindowImpl::YVMVoteViewClassConnectionWindowImpl(bool teacher, YWSWindow* parent,
                                                                            std::unique_ptr<YVMConnectionSource> source,
-                                                                           std::unique_ptr<YVMWebIDRequester> webId)
+                                                                           std::unique_ptr<YVMWebIDRequester> webId,
+                                                                           YVMVoteViewManager* manager)
     : m_bTeacher(teacher), m_source(source != nullptr ? std::move(source) : YVMMakeRootConnectionSource()),
+      m_manager(teacher ? nullptr : manager != nullptr ? manager : g_oVoteViewManager.Get()),
       m_webId(std::move(webId))
 {
     // No base address ships: a deployment that runs a web service names it
@@ -285,11 +308,27 @@ YVMVoteViewClassConnectionWindowImpl::YVMVoteViewClassConnectionWindowImpl(bool 
         YDK_LOG(YOS_LOG_ERROR, nullptr, L"The class connection window's timer cannot be made: it shows no changes");
     else
         m_timer->Start();
+    if (!m_manager.IsNull())
+        m_manager->AddCallback(this);
     Refresh();
+}
+
+void YVMVoteViewClassConnectionWindowImpl::OnClassPasswordChanged(YVMClass* classObject)
+{
+    int32_t active = 0;
+    if (m_bTeacher || m_edit == nullptr || classObject == nullptr || !m_source->ClassId(&active) ||
+        active != classObject->GetID())
+        return;
+    YDKPtr<YOSString> code;
+    classObject->GetPassword(&code);
+    if (StringText(code) != m_accessCode)
+        _ShowCode(m_accessCode);
 }
 
 YVMVoteViewClassConnectionWindowImpl::~YVMVoteViewClassConnectionWindowImpl()
 {
+    if (!m_manager.IsNull())
+        m_manager->RemoveCallback(this);
     if (!m_timer.IsNull())
     {
         m_timer->Stop();

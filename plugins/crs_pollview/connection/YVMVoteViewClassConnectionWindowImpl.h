@@ -37,6 +37,8 @@ public:
     virtual bool SetClassCode(const std::wstring& code) = 0;
     // The active class's name; false without a class.
     virtual bool ClassName(std::wstring* name) = 0;
+    // The active class's id; false without a class.
+    virtual bool ClassId(int32_t* id) = 0;
     // The classroom server's settings, as the teacher's dialog changes them.
     virtual bool SetTeacherPassword(const std::wstring& code) = 0;
     virtual void SetPort(uint32_t kind, uint32_t port) = 0;
@@ -59,13 +61,17 @@ std::vector<std::wstring> YVMApplyConnectionSettings(YVMConnectionSource& source
 std::unique_ptr<YVMConnectionSource> YVMMakeRootConnectionSource();
 
 class YVMVoteViewClassConnectionWindowImpl final : public YDKCounted<YVMVoteViewClassConnectionWindow>,
+                                                   public YVMVoteViewManagerCallback,
                                                    public YDKWindow<YWSWindow>
 {
 public:
-    // The web id requester is made from the module's texts unless given.
+    // The web id requester is made from the module's texts unless given. The
+    // students' layout hears `manager`, else the module's manager where there
+    // is one; the teacher's (on the classroom server's page) hears none.
     YVMVoteViewClassConnectionWindowImpl(bool teacher, YWSWindow* parent,
                                          std::unique_ptr<YVMConnectionSource> source = nullptr,
-                                         std::unique_ptr<YVMWebIDRequester> webId = nullptr);
+                                         std::unique_ptr<YVMWebIDRequester> webId = nullptr,
+                                         YVMVoteViewManager* manager = nullptr);
 
     bool IsBuilt() const { return m_pTop != nullptr && m_qr != nullptr; }
 
@@ -86,6 +92,11 @@ public:
     bool IsInformationShown() const { return m_bInfoShown; }
     // The web id as shown, empty when none.
     std::wstring GetWebID() const;
+
+    // YVMVoteViewManagerCallback: the active class's code changed elsewhere
+    // while the teacher may be typing one: the held code goes back into the
+    // box at once; the next refresh shows the new one.
+    void OnClassPasswordChanged(YVMClass* classObject) override;
 
 protected:
     void OnEvent(YOSEvent* event) override;
@@ -113,6 +124,7 @@ private:
 
     bool m_bTeacher;
     std::unique_ptr<YVMConnectionSource> m_source;
+    YDKPtr<YVMVoteViewManager> m_manager;
     YWSWindow* m_pTop = nullptr;
     YWSWindow* m_pPanel = nullptr;
     YWSWindow* m_qr = nullptr;

@@ -50,22 +50,25 @@ std::string Quoted(const std::wstring& text)
 class NetworkTransport final : public YVMWebTransport
 {
 public:
+    explicit NetworkTransport(YNSNetworkIOFactory* factory) : m_factory(factory) {}
     bool Post(const std::wstring& url, const std::string& json) override
     {
         m_response.Release();
         m_client.Release();
         m_answer.Release();
-        YDKPtr<YNSNetworkIOFactory> factory;
+        YDKPtr<YNSNetworkIOFactory> factory = m_factory;
         YDKPtr<YNSNetworkRequest> request;
         YDKPtr<YOSIO> body;
         uint32_t written = 0;
-        if (g_oRoot.IsNull() || g_oIOFactory.IsNull() ||
-            !g_oRoot->GetInterface(IID_YNSNetworkIOFactory, reinterpret_cast<void**>(factory.Receive())) ||
-            factory.IsNull() || !factory->CreateClient(url.c_str(), &m_client) || m_client.IsNull() ||
-            !factory->CreateRequest(&request) || request.IsNull() || !g_oIOFactory->CreateMemoryIO(&body) ||
-            body.IsNull() || !body->Write(json.data(), 1, static_cast<uint32_t>(json.size()), &written) ||
-            !body->SetPosition(0) || !request->SetBody(L"application/json", body) ||
-            !g_oIOFactory->CreateMemoryIO(&m_answer) || m_answer.IsNull() ||
+        if (factory.IsNull() && !g_oRoot.IsNull())
+            g_oRoot->GetInterface(IID_YNSNetworkIOFactory, reinterpret_cast<void**>(factory.Receive()));
+        // Memory streams take bytes only once opened.
+        if (g_oIOFactory.IsNull() || factory.IsNull() || !factory->CreateClient(url.c_str(), &m_client) ||
+            m_client.IsNull() || !factory->CreateRequest(&request) || request.IsNull() ||
+            !g_oIOFactory->CreateMemoryIO(&body) || body.IsNull() || !body->Open(nullptr, YOS_IO_READ | YOS_IO_WRITE) ||
+            !body->Write(json.data(), 1, static_cast<uint32_t>(json.size()), &written) || !body->SetPosition(0) ||
+            !request->SetBody(L"application/json", body) || !g_oIOFactory->CreateMemoryIO(&m_answer) ||
+            m_answer.IsNull() || !m_answer->Open(nullptr, YOS_IO_READ | YOS_IO_WRITE) ||
             !m_client->Post(request, m_answer, &m_response) || m_response.IsNull())
         {
             m_response.Release();
@@ -108,15 +111,16 @@ public:
     }
 
 private:
+    YDKPtr<YNSNetworkIOFactory> m_factory;
     YDKPtr<YNSNetworkClient> m_client;
     YDKPtr<YNSNetworkResponse> m_response;
     YDKPtr<YOSIO> m_answer;
 };
 } // namespace webid
 
-std::unique_ptr<YVMWebTransport> YVMMakeWebTransport()
+std::unique_ptr<YVMWebTransport> YVMMakeWebTransport(YNSNetworkIOFactory* factory)
 {
-    return std::make_unique<webid::NetworkTransport>();
+    return std::make_unique<webid::NetworkTransport>(factory);
 }
 
 std::string YVMWebIDRequestBody(const std::wstring& computerId, const YVMWebIDFacts& facts)

@@ -36,8 +36,11 @@ public:
     virtual void Cancel(uint32_t waitMs) = 0;
 };
 
-// The net_webclient plug-in's HTTP client, its certificate checks on.
-std::unique_ptr<YVMWebTransport> YVMMakeWebTransport();
+class YNSNetworkIOFactory;
+
+// The HTTP client of `factory`, else of the net_webclient plug-in the root
+// serves; its certificate checks on.
+std::unique_ptr<YVMWebTransport> YVMMakeWebTransport(YNSNetworkIOFactory* factory = nullptr);
 
 // The request's body: one JSON object, its members in the service's order.
 std::string YVMWebIDRequestBody(const std::wstring& computerId, const YVMWebIDFacts& facts);

@@ -280,6 +280,93 @@ TEST_F(StudentTiles, TheSelectionDialogPutsTheAnonymousClassFirstAndOkWaitsForAR
     EXPECT_EQ(dialog.GetHeldIdCount(), 0u);
 }
 
+// Runs `during` once on the class question's dialog when it shows.
+void WhenSelectShown(std::function<void(YVMSelectClassDlg&)>* during)
+{
+    g_idle_add_full(G_PRIORITY_LOW,
+                    [](gpointer data) -> gboolean {
+                        YVMSelectClassDlg* running = YVMSelectClassDlg::Running();
+                        if (running == nullptr || running->GetList() == nullptr || running->GetOkButton() == nullptr ||
+                            !running->GetDialog()->IsVisible())
+                            return TRUE;
+                        (*static_cast<std::function<void(YVMSelectClassDlg&)>*>(data))(*running);
+                        return FALSE;
+                    },
+                    during, nullptr);
+}
+
+// Selects the row of that name as the teacher does.
+void SelectRow(YVMSelectClassDlg& dialog, const std::wstring& name)
+{
+    YWSWindow* list = dialog.GetList();
+    for (uint32_t i = 0; i < list->GetItemCount(); ++i)
+    {
+        YDKPtr<YOSString> text;
+        list->GetItemText(list->GetItemIdAt(i), &text);
+        if (!text.IsNull() && text->GetBuffer() == name)
+            list->SetSelection(list->GetItemIdAt(i));
+    }
+    dialog.OnWindowListSelectionChanged(list);
+}
+
+// Selects the row of that name and answers OK.
+void ChooseRow(YVMSelectClassDlg& dialog, const std::wstring& name)
+{
+    SelectRow(dialog, name);
+    ASSERT_TRUE(dialog.GetOkButton()->IsEnabled());
+    dialog.OnWindowCommand(dialog.GetDialog(), 1);
+}
+
+// A poll started outside the bus host with no class in the room asks which
+// class it is; the session is made in the chosen class, which becomes the
+// active one; a cancelled question starts no poll.
+TEST_F(StudentTiles, APollStartedWithoutAClassAsksWhichClassAndRunsInIt)
+{
+    const std::wstring bio = Unique(L"Biology"), art = Unique(L"Art");
+    YDKPtr<YVMClass> bioClass = MakeClass(bio.c_str(), {{L"Ann", L"Lee"}});
+    YDKPtr<YVMClass> artClass = MakeClass(art.c_str(), {{L"Bob", L"Ray"}});
+    Activate(nullptr);
+    const bool wasHost = g_bMessageBusHost;
+    g_bMessageBusHost = false;
+    YDKPtr<YVMVoteViewManagerImpl> manager;
+    manager.Attach(new YVMVoteViewManagerImpl(nullptr));
+
+    int asked = 0;
+    std::function<void(YVMSelectClassDlg&)> cancel = [&](YVMSelectClassDlg& d) {
+        ++asked;
+        d.OnWindowCommand(d.GetDialog(), 2);
+    };
+    WhenSelectShown(&cancel);
+    EXPECT_FALSE(manager->StartSession(YVM_SESSION_TEST));
+    EXPECT_EQ(asked, 1);
+    YDKPtr<YVMSession> session;
+    EXPECT_FALSE(manager->GetSession(&session));
+
+    std::function<void(YVMSelectClassDlg&)> choose = [&](YVMSelectClassDlg& d) {
+        ++asked;
+        ChooseRow(d, bio);
+    };
+    WhenSelectShown(&choose);
+    ASSERT_TRUE(manager->StartSession(YVM_SESSION_TEST));
+    EXPECT_EQ(asked, 2);
+    ASSERT_TRUE(manager->GetSession(&session));
+    YDKPtr<YVMClass> owner;
+    ASSERT_TRUE(session->GetClass(&owner));
+    EXPECT_EQ(owner->GetID(), bioClass->GetID());
+    YDKPtr<YVMClass> active;
+    ASSERT_TRUE(VoteModel()->GetActiveClass(&active));
+    EXPECT_EQ(active->GetID(), bioClass->GetID());
+    // The next poll of the lesson asks nothing.
+    manager->EndSession();
+    session.Release();
+    ASSERT_TRUE(manager->StartSession(YVM_SESSION_TEST));
+    EXPECT_EQ(asked, 2);
+    manager->EndSession();
+    manager.Release();
+    Activate(nullptr);
+    g_bMessageBusHost = wasHost;
+}
+
 // Outside the bus host a manager that needs a class asks the teacher: the
 // dialog lists the classes with students, a click on OK starts the chosen one.
 TEST_F(StudentTiles, WithoutAnActiveClassTheManagerAsksWhichClassIsInTheRoom)
@@ -326,15 +413,7 @@ TEST_F(StudentTiles, WithoutAnActiveClassTheManagerAsksWhichClassIsInTheRoom)
     std::vector<std::wstring> rows;
     std::function<void(YVMSelectClassDlg&)> answer = [&](YVMSelectClassDlg& d) {
         rows = Rows(d.GetList());
-        YWSWindow* list = d.GetList();
-        for (uint32_t i = 0; i < list->GetItemCount(); ++i)
-        {
-            YDKPtr<YOSString> text;
-            list->GetItemText(list->GetItemIdAt(i), &text);
-            if (!text.IsNull() && text->GetBuffer() == art)
-                list->SetSelection(list->GetItemIdAt(i));
-        }
-        d.OnWindowListSelectionChanged(list);
+        SelectRow(d, art);
         YWSWindow* ok = d.GetOkButton();
         ASSERT_TRUE(ok->IsEnabled());
         // The modal top-level as it shows on the screen.
@@ -360,18 +439,7 @@ TEST_F(StudentTiles, WithoutAnActiveClassTheManagerAsksWhichClassIsInTheRoom)
         ASSERT_NE(under, nullptr);
         yoreltest::Click(under, lx, ly, 1);
     };
-    const auto whenShown = [](std::function<void(YVMSelectClassDlg&)>* during) {
-        g_idle_add_full(G_PRIORITY_LOW,
-                        [](gpointer data) -> gboolean {
-                            YVMSelectClassDlg* running = YVMSelectClassDlg::Running();
-                            if (running == nullptr || running->GetList() == nullptr ||
-                                running->GetOkButton() == nullptr || !running->GetDialog()->IsVisible())
-                                return TRUE;
-                            (*static_cast<std::function<void(YVMSelectClassDlg&)>*>(data))(*running);
-                            return FALSE;
-                        },
-                        during, nullptr);
-    };
+    const auto whenShown = WhenSelectShown;
     whenShown(&answer);
     ASSERT_TRUE(manager->GetActiveClassOrAsk(&got));
     ASSERT_FALSE(got.IsNull());
@@ -522,8 +590,15 @@ TEST_F(ClassWindowTest, AClassIsStartedFromItsTileAndAClickTogglesAStudentsAtten
     // The teacher opens the window: the class list shows.
     // As the command manager calls it: on a thread of its own.
     YCECommandCallback* command = m_window.Get();
-    ASSERT_TRUE(yoreltest::RunOnWorker([&] { EXPECT_TRUE(command->HandleCommand(YVM_ATTENDANCE_COMMAND, nullptr)); }));
+    std::thread::id worker;
+    ASSERT_TRUE(yoreltest::RunOnWorker([&] {
+        worker = std::this_thread::get_id();
+        EXPECT_TRUE(command->HandleCommand(YVM_ATTENDANCE_COMMAND, nullptr));
+    }));
     ASSERT_TRUE(Pump([&] { return Shown(m_window->GetDialog()) && Shown(Classes()); }));
+    // Shown on the GTK thread (this test's), not on the caller's.
+    EXPECT_EQ(m_window->GetShownOnThread(), std::this_thread::get_id());
+    EXPECT_NE(m_window->GetShownOnThread(), worker);
     EXPECT_FALSE(Shown(Students()));
     EXPECT_TRUE(Shown(m_window->GetButton(YVMVoteViewClassWindow::kStartClass)));
     EXPECT_FALSE(Shown(m_window->GetButton(YVMVoteViewClassWindow::kOk)));
@@ -604,6 +679,64 @@ TEST_F(ClassWindowTest, AClassIsStartedFromItsTileAndAClickTogglesAStudentsAtten
     YDKPtr<YVMClass> none;
     VoteModel()->GetActiveClass(&none);
     EXPECT_TRUE(none.IsNull());
+}
+
+// Every button is as wide as the widest label needs, at most 233: a label
+// wider than 213 makes all 233 wide, and it is cut inside its own button.
+TEST_F(ClassWindowTest, ALabelWiderThan213MakesEveryButton233AndStaysInsideIt)
+{
+    const std::wstring longLabel = L"Take the attendance of every student in this room now";
+    EXPECT_EQ(YVMVoteViewClassWindow::ButtonWidthFor({L"OK", longLabel}), 233.0f);
+    // The archive's labels are short: their width is below the cap.
+    float archive = 0, height = 0;
+    ASSERT_NE(m_window->GetButton(YVMVoteViewClassWindow::kOk), nullptr);
+    m_window->GetButton(YVMVoteViewClassWindow::kOk)->GetSize(&archive, &height);
+    EXPECT_GT(archive, 20.0f);
+    EXPECT_LT(archive, 233.0f);
+    EXPECT_LT(YVMVoteViewClassWindow::ButtonWidthFor({L"OK"}), archive + 0.5f);
+
+    YVMVoteViewClassWindow::SetButtonLabels({L"Start Class", L"End Class", L"OK", longLabel, L"Stop Attendance"});
+    YDKPtr<YVMVoteViewClassWindow> wide;
+    wide.Attach(new YVMVoteViewClassWindow(m_manager));
+    YVMVoteViewClassWindow::SetButtonLabels({});
+    ASSERT_NE(wide->GetDialog(), nullptr);
+    for (uint32_t i = 0; i < YVMVoteViewClassWindow::kButtons; ++i)
+    {
+        float w = 0, h = 0;
+        ASSERT_NE(wide->GetButton(i), nullptr);
+        wide->GetButton(i)->GetSize(&w, &h);
+        EXPECT_EQ(w, 233.0f) << i;
+    }
+    // A started class shows Take attendance, End class and OK side by side.
+    YDKPtr<YVMClass> latin = MakeClass(Unique(L"Latin").c_str(), {{L"Dee", L"Fox"}});
+    Activate(latin);
+    wide->GetDialog()->Show(1);
+    YWSWindow* take = wide->GetButton(YVMVoteViewClassWindow::kTakeAttendance);
+    YWSWindow* end = wide->GetButton(YVMVoteViewClassWindow::kEndClass);
+    YWSWindow* ok = wide->GetButton(YVMVoteViewClassWindow::kOk);
+    ASSERT_TRUE(Pump([&] { return Shown(take) && Shown(end) && Shown(ok) && Shown(wide->GetDialog()); }));
+    const YOSPOINT takeAt = ScreenOf(take, 0, 0), endAt = ScreenOf(end, 0, 0), okAt = ScreenOf(ok, 0, 0);
+    EXPECT_LE(takeAt.x + 233, endAt.x);
+    EXPECT_EQ(endAt.x + 233 + 15, okAt.x);
+    // The gaps next to the long label's button and between the other two
+    // show the window's own colour, whatever the label draws.
+    yoreltest::PumpFor(std::chrono::milliseconds(300));
+    const uint32_t background = yoreltest::ScreenPixel(int(okAt.x + 233 + 2), int(okAt.y - 6));
+    const int middle = int(takeAt.y + 25);
+    EXPECT_EQ(yoreltest::ScreenPixel(int(takeAt.x + 233 + 2), middle), background);
+    EXPECT_EQ(yoreltest::ScreenPixel(int(endAt.x + 233 + 7), middle), background);
+    EXPECT_EQ(yoreltest::ScreenPixel(int(takeAt.x - 3), middle), background);
+    {
+        YDKPtr<YWSWindow> content;
+        ASSERT_TRUE(wide->GetDialog()->GetControl(L"Content", 1, &content));
+        float w = 0, h = 0;
+        content->GetClientSize(&w, &h);
+        const YOSPOINT origin = ScreenOf(content, 0, 0);
+        yoreltest::SaveScreen("class_window_wide_labels.png", int(origin.x), int(origin.y), int(w), int(h));
+    }
+    Activate(nullptr);
+    wide->Close();
+    wide.Release();
 }
 
 TEST_F(ClassWindowTest, RemovingTheLastStudentEndsTheClassAndItsTileGoes)

@@ -3,7 +3,9 @@
 // screenshot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 #include <cwchar>
 
 #include "MenuTestSupport.h"
@@ -16,6 +18,9 @@
 #include "YVMVoteViewQRCodeDialog.h"
 #include "YVMWebIDAnswer.h"
 #include "YVMWebIDRequester.h"
+#include "WebClientTestSupport.h"
+#include "YNSNetworkIOModule.h"
+#include "ProcessPeer.h"
 
 namespace
 {
@@ -47,6 +52,34 @@ TEST(ConnectionText, QRTextFollowsServiceLayoutAndCodeRule)
     for (const Case& each : cases)
         EXPECT_EQ(YVMBuildQRText(each.info, each.teacher), each.text) << std::string(each.info.accessCode.begin(),
                                                                                      each.info.accessCode.end());
+}
+
+TEST(ConnectionText, OnlyAddressesTheServerListensOnAreOffered)
+{
+    const std::vector<std::wstring> local = {L"192.168.1.20", L"10.0.0.5"};
+    struct Case
+    {
+        const wchar_t* bind;
+        std::vector<std::wstring> shown;
+    } cases[] = {
+        {L"", local},
+        {L"  ", local},
+        {L"0.0.0.0", local},
+        {L"::", local},
+        {L"127.0.0.1", {L"127.0.0.1"}},
+        {L" 10.0.0.5 ", {L"10.0.0.5"}},
+        // An address that is not the computer's is still the only one served.
+        {L"172.16.0.9", {L"172.16.0.9"}},
+        {L"::1", {}},
+        {L"fe80::1", {}},
+        {L"localhost", {}},
+        {L"10.0.0.256", {}},
+        {L"10.0.0.5,127.0.0.1", {}},
+        {L"1\u00b2.0.0.1", {}},
+    };
+    for (const Case& each : cases)
+        EXPECT_EQ(YVMReachableAddresses(each.bind, local), each.shown)
+            << std::string(each.bind, each.bind + std::wcslen(each.bind));
 }
 
 TEST(ConnectionText, WebIDsScalesAndEnlargement)
@@ -165,6 +198,7 @@ struct Facts
     std::wstring teacherCode = L"t0ps3cret";
     std::wstring classCode = L"12345678";
     std::wstring className = L"Physics";
+    int32_t classId = -1;
     int sets = 0;
     // What the teacher's settings did: "stop 0", "port 1 6001", ...
     std::vector<std::string> calls;
@@ -191,6 +225,11 @@ public:
     {
         *name = m_facts->className;
         return !m_facts->className.empty();
+    }
+    bool ClassId(int32_t* id) override
+    {
+        *id = m_facts->classId;
+        return m_facts->classId >= 0;
     }
     bool ClassCode(std::wstring* code) override
     {
@@ -246,7 +285,7 @@ class ConnectionWindow : public ::testing::Test
 protected:
     static void SetUpTestSuite() { yvmtest::BindResultsArchive(); }
     static void TearDownTestSuite() { yvmtest::UnbindResultsArchive(); }
-    void Open(bool teacher, const char* title)
+    void Open(bool teacher, const char* title, YVMVoteViewManager* manager = nullptr)
     {
         m_title = title;
         const std::wstring wide(m_title.begin(), m_title.end());
@@ -254,7 +293,8 @@ protected:
         m_host->Show(1);
         ASSERT_TRUE(yoreltest::PumpUntil([&] { return yoreltest::TopLevelTitled(m_title) != nullptr; }));
         m_window.Attach(new YVMVoteViewClassConnectionWindowImpl(teacher, m_host,
-                                                                 std::make_unique<FakeSource>(m_facts)));
+                                                                 std::make_unique<FakeSource>(m_facts), nullptr,
+                                                                 manager));
         ASSERT_TRUE(m_window->IsBuilt());
     }
     void TearDown() override
@@ -385,6 +425,57 @@ TEST_F(ConnectionWindow, TheStudentAccessCodeIsTrimmedCheckedAndLimitedToTwenty)
     gtk_button_clicked(GTK_BUTTON(toggle));
     ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_window->IsInformationShown(); }));
     EXPECT_TRUE(gtk_widget_get_visible(entry));
+}
+
+// The active class's code changed elsewhere while the teacher types one:
+// the box gets the held code back at once (another class's change leaves
+// it), and the refresh then takes the new code.
+TEST_F(ConnectionWindow, AnotherProgramsCodeForTheActiveClassPutsTheHeldCodeBackAtOnce)
+{
+    struct Heard final : YVMVoteViewManagerCallback
+    {
+        std::vector<int32_t> ids;
+        void OnClassPasswordChanged(YVMClass* classObject) override { ids.push_back(classObject->GetID()); }
+        bool Has(YVMClass* classObject) const
+        {
+            return std::find(ids.begin(), ids.end(), classObject->GetID()) != ids.end();
+        }
+    } heard;
+    const std::wstring suffix = L" " + std::to_wstring(::getpid());
+    YDKPtr<YVMClass> chemistry = MakeClass((L"Chemistry" + suffix).c_str(), {{L"Ann", L"Lee"}});
+    YDKPtr<YVMClass> other = MakeClass((L"Geology" + suffix).c_str(), {{L"Bob", L"Ray"}});
+    ASSERT_FALSE(chemistry.IsNull());
+    ASSERT_FALSE(other.IsNull());
+    m_facts->classId = chemistry->GetID();
+    YDKPtr<YVMVoteViewManager> manager = NewManager();
+    manager->AddCallback(&heard);
+    Open(false, "Connection callback", manager);
+    GtkWidget* top = GTK_WIDGET(yoreltest::TopLevelTitled(m_title));
+    GtkWidget* entry = yoreltest::FindWidget(top, [](GtkWidget* w) { return GTK_IS_ENTRY(w); });
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return std::string(gtk_entry_get_text(GTK_ENTRY(entry))) == "12345678"; }));
+    gtk_entry_set_text(GTK_ENTRY(entry), "99");
+
+    ASSERT_TRUE(other->SetPassword(L"22222222"));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return heard.Has(other); }));
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "99");
+
+    ASSERT_TRUE(chemistry->SetPassword(L"33333333"));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return heard.Has(chemistry); }));
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "12345678");
+    m_facts->classCode = L"33333333";
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return std::string(gtk_entry_get_text(GTK_ENTRY(entry))) == "33333333"; }));
+    EXPECT_TRUE(yoreltest::PumpUntil(
+        [&] { return m_window->GetQRText() == L"yorel://192.168.1.20,10.0.0.5:59710:33333333"; }));
+    manager->RemoveCallback(&heard);
+    // The window leaves the manager when it goes.
+    m_window.Release();
+    ASSERT_TRUE(chemistry->SetPassword(L"44444444"));
+    heard.ids.clear();
+    manager->AddCallback(&heard);
+    ASSERT_TRUE(chemistry->SetPassword(L"55555555"));
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return heard.Has(chemistry); }));
+    manager->RemoveCallback(&heard);
 }
 
 TEST_F(ConnectionWindow, TheTeacherCodeCarriesThePasswordAndTheTeacherMark)
@@ -801,6 +892,70 @@ YVMWebIDFacts ClassFacts()
     facts.tcpPort = 59710;
     facts.accessCode = L"12345678";
     return facts;
+}
+
+// The requester through the real HTTP client to a loopback HTTPS service
+// whose certificate the test's CA signed: with the system's trust alone the
+// handshake fails and nothing is sent; a client trusting that CA (the test's
+// own trust store, the product's checks unchanged) posts the body and shows
+// the answer's id.
+TEST(WebIDTransport, TheRealClientPostsOnlyToACertificateItTrusts)
+{
+    YNSRegisterNetworkEventType();
+    const nettest::TestCertificates files = nettest::MakeTestCertificates();
+    yoreltest::ProcessPeer service(PYTHON3, {WEB_ID_SERVICE, files.serverCert, files.serverKey, "200",
+                                             "{\"webID\":\"123456\"}"});
+    const std::string portLine = service.WaitLine("port ");
+    ASSERT_FALSE(portLine.empty()) << "the web service did not start";
+    const std::wstring base = L"https://127.0.0.1:" + std::wstring(portLine.begin() + 5, portLine.end());
+    YDKPtr<YNSNetworkIOFactory> factory;
+    factory.Attach(new YNSNetworkIOFactoryImpl());
+    const auto answered = [](YVMWebIDRequester& requester) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (requester.IsOutstanding() && std::chrono::steady_clock::now() < giveUp)
+        {
+            yoreltest::PumpFor(std::chrono::milliseconds(100));
+            requester.Tick();
+        }
+        return !requester.IsOutstanding();
+    };
+    const auto trusting = [](const std::string& trustFile) {
+        YDKPtr<YNSNetworkClientManagerImpl> manager;
+        // The handshake with Python may wait on a busy machine.
+        manager.Attach(new YNSNetworkClientManagerImpl(trustFile, YNS_LOW_SPEED_TIME, 60));
+        manager->Start();
+        YNSExchangeClientManager(manager);
+        return manager;
+    };
+
+    {
+        YDKPtr<YNSNetworkClientManagerImpl> manager = trusting(std::string());
+        WebLog log;
+        YVMWebIDRequester requester(base, L"c0ffee", YVMMakeWebTransport(factory), log.Sink());
+        ASSERT_TRUE(requester.Request(ClassFacts()));
+        ASSERT_TRUE(answered(requester));
+        EXPECT_TRUE(requester.GetWebID().empty());
+        const std::vector<std::wstring> failures = log.AtLevel(2);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_NE(failures[0].find(L"status=0"), std::wstring::npos);
+        for (const std::string& line : service.Lines())
+            EXPECT_NE(line.rfind("request ", 0), 0u) << line;
+        YNSExchangeClientManager(nullptr);
+        manager->Stop();
+    }
+    {
+        YDKPtr<YNSNetworkClientManagerImpl> manager = trusting(files.caFile);
+        WebLog log;
+        YVMWebIDRequester requester(base + L"/", L"c0ffee", YVMMakeWebTransport(factory), log.Sink());
+        ASSERT_TRUE(requester.Request(ClassFacts()));
+        ASSERT_TRUE(answered(requester));
+        EXPECT_EQ(requester.GetWebID(), L"123-456");
+        EXPECT_TRUE(log.AtLevel(2).empty());
+        EXPECT_EQ(service.WaitLine("request "), "request POST /v1/connections application/json");
+        EXPECT_EQ(service.WaitLine("body "), "body " + YVMWebIDRequestBody(L"c0ffee", ClassFacts()));
+        YNSExchangeClientManager(nullptr);
+        manager->Stop();
+    }
 }
 
 TEST(WebID, TheBodyCarriesTheFactsInTheServicesOrderAndTheWebsocketPort)

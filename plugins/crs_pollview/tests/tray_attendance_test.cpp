@@ -18,6 +18,7 @@
 #include <regex>
 #include <string>
 
+#include "ClientTestSupport.h"
 #include "ProcessPeer.h"
 #include "ServiceTestSupport.h"
 #include "TrayTestSupport.h"
@@ -49,6 +50,21 @@ bool Listens(int port)
     if (fd >= 0)
         ::close(fd);
     return connected;
+}
+
+// The peer's answer after the command, or empty.
+std::string Ask(ProcessPeer& peer, const std::string& command, const std::string& answer)
+{
+    const size_t from = peer.LineCount();
+    peer.Command(command);
+    return peer.WaitLine(answer, from, std::chrono::seconds(120));
+}
+
+// The text after the answer's word.
+std::string Value(const std::string& line)
+{
+    const size_t blank = line.find(' ');
+    return blank == std::string::npos ? std::string() : line.substr(blank + 1);
 }
 
 // Launches the program by its name with the word, as the vote toolbar does;
@@ -114,13 +130,86 @@ TEST(VoteViewSystemProgram, TheAttendanceWordShowsTheClassWindowAndTheSettingsWo
                     return code.rfind("yorel://", 0) == 0;
                 },
                 std::chrono::seconds(30));
-            // The classroom server runs in the system program: the code
-            // carries the computer's addresses, the server's port and the
-            // class's code.
+            // The classroom server runs in the system program, kept on
+            // 127.0.0.1: the code carries that address (not the computer's
+            // others, which it does not listen on), the port it took for the
+            // setting 0 and the class's code; the start line names that port.
             std::smatch parts;
-            ASSERT_TRUE(std::regex_match(code, parts, std::regex("yorel://[0-9a-fA-F.:,]+:([0-9]+):[0-9]+\n?"))) << code;
+            ASSERT_TRUE(std::regex_match(code, parts, std::regex("yorel://127\\.0\\.0\\.1:([0-9]+):[0-9]+\n?"))) << code;
             port = parts[1].str();
+            EXPECT_NE(port, "0");
             EXPECT_TRUE(Listens(std::stoi(port))) << port;
+            EXPECT_TRUE(traytest::AnyContains(mark.Texts(YOS_LOG_STATUS),
+                                              "Successfully started yorel mobile network service on port " + port))
+                << port;
+            EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_STATUS),
+                                               "Successfully started yorel mobile network service on port 0"));
+            {
+                // Another program of the desktop (the notebook's toolbar after
+                // its class question) starts a class of its own: the open
+                // window follows it, its panel carrying that class's code.
+                ProcessPeer notebook(VOTE_PEER, {});
+                ASSERT_EQ(notebook.WaitLine("ready", 0, std::chrono::seconds(120)), "ready");
+                const std::string made = Ask(notebook, "create-class Biology", "class ");
+                ASSERT_FALSE(made.empty());
+                const std::string id = Value(made);
+                const std::string student = Value(Ask(notebook, "create-student Ann Lee", "student "));
+                ASSERT_FALSE(student.empty());
+                ASSERT_EQ(Ask(notebook, "add-member " + id + " " + student, "done"), "done");
+                ASSERT_EQ(Ask(notebook, "activate " + id, "done"), "done");
+                const std::string active = Ask(notebook, "active", "active ");
+                ASSERT_EQ(active.rfind("active " + id + " ", 0), 0u) << active;
+                const std::string classCode = active.substr(std::string("active " + id + " ").size());
+                const std::string expected = "yorel://127.0.0.1:" + port + ":" + classCode;
+                EXPECT_TRUE(yoreltest::WaitFor(
+                    [&] {
+                        if (!traytest::KeepScreenshot("class_from_another_program.png"))
+                            return false;
+                        code = servicetest::CommandOutput("zbarimg --quiet --raw '" + std::string(TRAY_SCREENSHOTS) +
+                                                          "/class_from_another_program.png' 2>/dev/null");
+                        return code == expected || code == expected + "\n";
+                    },
+                    std::chrono::seconds(60)))
+                    << code << " against " << expected;
+                // A student's device joins with what the code says: the
+                // class is listed and picking Ann claims her.
+                clienttest::MainLoop loop;
+                clienttest::Reports reports;
+                boost::shared_ptr<YMPManagementServiceImpl> device = loop.Invoke([&] {
+                    boost::shared_ptr<YMPManagementService> made;
+                    EXPECT_TRUE(YMPServiceFactory().CreateManagementService(1, made, loop.Dispatcher(), false));
+                    return boost::dynamic_pointer_cast<YMPManagementServiceImpl>(made);
+                });
+                ASSERT_TRUE(device);
+                reports.Watch(*device, loop.Id());
+                std::smatch scanned;
+                ASSERT_TRUE(std::regex_match(code, scanned, std::regex("yorel://([0-9.]+):([0-9]+):([0-9A-Za-z]+)\n?")));
+                ASSERT_TRUE(loop.Invoke([&] {
+                    device->SetDeviceInfo("tray-device", "tray-device", 1, "1");
+                    return device->Connect(scanned[1].str(), scanned[2].str(), false, "", scanned[3].str());
+                }));
+                ASSERT_TRUE(reports.WaitCount(3));
+                EXPECT_EQ(reports.Lines(), (std::vector<std::string>{"status 0 0 0", "role 1", "event 0 0"}));
+                const bool picked = loop.Invoke([&] {
+                    YMPClassroomPtr classroom;
+                    std::vector<YMPStudentPtr> students;
+                    if (!device->GetClassroom(classroom) || !classroom)
+                        return false;
+                    classroom->GetStudents(students);
+                    for (const YMPStudentPtr& each : students)
+                        if (each->SelectWithID(student))
+                            return true;
+                    return false;
+                });
+                EXPECT_TRUE(picked);
+                EXPECT_TRUE(reports.WaitCount(4));
+                EXPECT_EQ(reports.Lines().back(), "event 1 512");
+                yoreltest::WaitFor([] { return false; }, std::chrono::seconds(1));
+                EXPECT_TRUE(traytest::KeepScreenshot("class_device_joined.png"));
+                loop.Invoke([&] { device->Disconnect(); });
+                loop.Invoke([&] { device.reset(); });
+                EXPECT_EQ(notebook.Quit(), 0);
+            }
             // A click into the list, then Escape, as a person does it, hides
             // the window again.
             servicetest::CommandOutput("xdotool mousemove " + std::to_string(x + width / 4) + " " +
@@ -140,19 +229,25 @@ TEST(VoteViewSystemProgram, TheAttendanceWordShowsTheClassWindowAndTheSettingsWo
             // page: a click on it shows the teacher's code of the class.
             std::sscanf(servicetest::CommandOutput("xdotool getwindowgeometry --shell " + settings).c_str(),
                         "WINDOW=%*d\nX=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &x, &y, &width, &height);
-            servicetest::CommandOutput("xdotool mousemove " + std::to_string(x + 100) + " " + std::to_string(y + 135) +
-                                       " click 1 2>/dev/null");
+            // Which pages come before it depends on the plug-ins staged:
+            // the rows are tried from the top, 36 pixels apart.
             std::string teacherCode;
-            yoreltest::WaitFor(
-                [&] {
-                    if (!traytest::KeepScreenshot("mobile_devices_page_in_system_program.png"))
-                        return false;
-                    teacherCode = servicetest::CommandOutput("zbarimg --quiet --raw '" + std::string(TRAY_SCREENSHOTS) +
-                                                             "/mobile_devices_page_in_system_program.png' 2>/dev/null");
-                    return teacherCode.find(":" + port + ":") != std::string::npos;
-                },
-                std::chrono::seconds(30));
-            EXPECT_NE(teacherCode.find(":" + port + ":"), std::string::npos)
+            for (int row = 0; row < 6 && teacherCode.rfind("yorel://127.0.0.1:" + port + ":", 0) != 0; ++row)
+            {
+                servicetest::CommandOutput("xdotool mousemove " + std::to_string(x + 100) + " " +
+                                           std::to_string(y + 27 + 36 * row) + " click 1 2>/dev/null");
+                yoreltest::WaitFor(
+                    [&] {
+                        if (!traytest::KeepScreenshot("mobile_devices_page_in_system_program.png"))
+                            return false;
+                        teacherCode = servicetest::CommandOutput(
+                            "zbarimg --quiet --raw '" + std::string(TRAY_SCREENSHOTS) +
+                            "/mobile_devices_page_in_system_program.png' 2>/dev/null");
+                        return teacherCode.rfind("yorel://127.0.0.1:" + port + ":", 0) == 0;
+                    },
+                    std::chrono::seconds(10));
+            }
+            EXPECT_EQ(teacherCode.rfind("yorel://127.0.0.1:" + port + ":", 0), 0u)
                 << "no code on the Mobile devices page: " << teacherCode;
         }
         EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_ERROR), "has no page 'PROPERTY_VOTE_SETTINGS_WINDOW'"));

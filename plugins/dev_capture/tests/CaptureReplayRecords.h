@@ -65,6 +65,7 @@ inline YOSBOOL PostReplayRecord(YCSDevice* device, const ReplayRecord& record, Y
     point.penAccessor = YOSEventValueAccessor;
     point.x = record.x;
     point.y = record.y;
+    point.extra = record.buttons;
     return YCSPostRecord(source, &point.header);
 }
 

@@ -1,7 +1,9 @@
 // The records of a stroke text, as the replay tests write them: one record
 // a line ('#' starts a comment), or `separator` between records:
-//   down X Y [PEN]   move X Y [PEN]   up X Y [PEN]   button VALUE
-// PEN is the index of the pen among the device class's pens (0 by default).
+//   down X Y [PEN [BUTTONS]]   move X Y [PEN [BUTTONS]]   up X Y [PEN [BUTTONS]]
+//   button VALUE
+// PEN is the index of the pen among the device class's pens (0 by default);
+// BUTTONS the pen's buttons word (0 by default; 2 is a pen's tip pressed).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,7 @@ struct ReplayRecord
     float x;
     float y;
     uint32_t value; // pen index, or the button value
+    uint32_t buttons;
 };
 
 inline std::vector<ReplayRecord> ParseStrokes(const std::string& text, char separator = '\n')
@@ -30,7 +33,7 @@ inline std::vector<ReplayRecord> ParseStrokes(const std::string& text, char sepa
         std::string verb;
         if (!(words >> verb))
             continue;
-        ReplayRecord record = {0, 0, 0, 0};
+        ReplayRecord record = {0, 0, 0, 0, 0};
         if (verb == "button")
         {
             record.code = 3;
@@ -40,7 +43,8 @@ inline std::vector<ReplayRecord> ParseStrokes(const std::string& text, char sepa
         {
             record.code = verb == "down" ? 0 : verb == "up" ? 1 : 2;
             words >> record.x >> record.y;
-            words >> record.value;
+            if (words >> record.value)
+                words >> record.buttons;
         }
         records.push_back(record);
     }

@@ -245,6 +245,7 @@ private:
             point.header.id = YCSMakeEventId(m_nType, YCS_DEVICE_DATA_DOWN + record.code);
             point.x = record.x;
             point.y = record.y;
+            point.extra = record.buttons;
             YDKPtr<YCSPen> pen = PenOf(board, record.value);
             point.pen = pen.Get();
             point.penAccessor = YOSEventValueAccessor;

@@ -124,6 +124,147 @@ std::string Sql(const std::string& home, const std::string& statement)
     return out;
 }
 
+// The main window once it shows, the splash gone and the first view made;
+// empty when it did not come.
+std::string MainWindow(pid_t gradebook)
+{
+    std::string window;
+    if (!yoreltest::WaitFor([&] { return !(window = VisibleWindow("Gradebook$")).empty(); },
+                            std::chrono::seconds(90)) ||
+        !yoreltest::WaitFor([] { return VisibleWindow("^yorel Splash Window$").empty(); },
+                            std::chrono::seconds(60)) ||
+        !Logged(gradebook, "UpdateView END"))
+        return "";
+    return window;
+}
+
+// apple, the first class below the placeholder, from the class drop-down as
+// a person chooses it, until the view shows.
+bool ChooseFirstClass(pid_t gradebook, const std::string& window)
+{
+    return yoreltest::WaitFor(
+        [&] {
+            const size_t before = LinesOf(gradebook, "UpdateView END").size();
+            if (!notebooktest::ClickIn(window, 167, 67) || std::system("sleep 0.5; xdotool key Down Return") != 0)
+                return false;
+            return yoreltest::WaitFor([&] { return LinesOf(gradebook, "UpdateView END").size() > before; },
+                                      std::chrono::seconds(5));
+        },
+        std::chrono::seconds(60));
+}
+
+// Until the window of that title shows: the menu at x opened and Down
+// pressed that often, then Return.
+std::string MenuItem(const std::string& main, int menuX, int downs, const std::string& title)
+{
+    std::string keys;
+    for (int i = 0; i < downs; ++i)
+        keys += " key Down sleep 0.1";
+    std::string dialog;
+    yoreltest::WaitFor(
+        [&] {
+            if (!(dialog = VisibleWindow(title)).empty())
+                return true;
+            notebooktest::Xdotool("mousemove --window " + main + " " + std::to_string(menuX) +
+                                  " 12 sleep 0.2 click 1 sleep 0.8" + keys +
+                                  " key Return");
+            return yoreltest::WaitFor([&] { return !(dialog = VisibleWindow(title)).empty(); },
+                                      std::chrono::seconds(5));
+        },
+        std::chrono::seconds(90));
+    return dialog;
+}
+
+// The visible windows of that title.
+std::vector<std::string> WindowsTitled(const std::string& title)
+{
+    std::istringstream ids(Output("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null"));
+    std::vector<std::string> windows;
+    std::string id;
+    while (std::getline(ids, id))
+        if (!id.empty())
+            windows.push_back(id);
+    return windows;
+}
+
+// A visible window of that title not among `known` (a message box shares
+// the main window's title); empty while there is none.
+std::string NewWindow(const std::string& title, const std::vector<std::string>& known)
+{
+    for (const std::string& id : WindowsTitled(title))
+        if (std::find(known.begin(), known.end(), id) == known.end())
+            return id;
+    return "";
+}
+
+// The gradebook beside the staged system program on the fixture, its main
+// window shown; the steps a person takes with the mouse and the keyboard.
+struct RunningGradebook
+{
+    explicit RunningGradebook(const TestInstallation& installation)
+        : system((installation.Dir() + "/yorel-tray").c_str(), {}),
+          bus(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60))),
+          gradebook((installation.Dir() + "/yorel-gradebook").c_str(), {}),
+          window(bus && gradebook.Pid() > 0 ? MainWindow(gradebook.Pid()) : std::string())
+    {
+    }
+    size_t Views() const { return LinesOf(gradebook.Pid(), "UpdateView END").size(); }
+    std::string Pointer(int x, int y) const
+    {
+        return "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.2 ";
+    }
+    // An action that shows another view, repeated until it does.
+    bool Opens(const std::string& arguments) const
+    {
+        return yoreltest::WaitFor(
+            [&] {
+                const size_t before = Views();
+                return notebooktest::Xdotool(arguments) &&
+                       yoreltest::WaitFor([&] { return Views() > before; }, std::chrono::seconds(5));
+            },
+            std::chrono::seconds(60));
+    }
+    // A window of this title comes up (the action repeated until it does).
+    std::string DialogFrom(const std::string& arguments, const std::string& title) const
+    {
+        std::string dialog;
+        yoreltest::WaitFor(
+            [&] {
+                notebooktest::Xdotool(arguments);
+                return yoreltest::WaitFor([&] { return !(dialog = VisibleWindow(title)).empty(); },
+                                          std::chrono::seconds(5)) ||
+                       (notebooktest::Xdotool("key Escape sleep 0.3") && false);
+            },
+            std::chrono::seconds(60));
+        return dialog;
+    }
+    // Edit, from the File menu and one step right, then that many Downs.
+    std::string EditMenuItem(int downs, const std::string& title) const
+    {
+        std::string keys;
+        for (int i = 0; i < downs; ++i)
+            keys += " key Down sleep 0.1";
+        return DialogFrom(Pointer(20, 12) + "click 1 sleep 0.8 key Right sleep 0.5" + keys + " key Return", title);
+    }
+    // "<CLOSE>" ends it.
+    int Close(const TestInstallation& installation)
+    {
+        EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
+        return gradebook.WaitExit(std::chrono::seconds(30));
+    }
+
+    ProcessPeer system;
+    bool bus;
+    ProcessPeer gradebook;
+    std::string window;
+};
+
+// Grid places: a row header, the header row, rows 27 pixels apart; the
+// class view's first and second day; the session view's average.
+constexpr int kRowHeaderX = 9, kHeaderY = 101, kFirstRowY = 129, kRowStep = 27;
+constexpr int kFirstDayX = 520, kSecondDayX = 680, kSessionAverageX = 508, kFirstNameX = 250;
+constexpr int kBackX = 22, kButtonsY = 67, kClassDropDownX = 167;
+
 TEST_F(GradebookProgramTest, StartsOnceTakesLaterLaunchesAndEndsOnClose)
 {
     // The fixture, and its classes' archive for a later launch to hand over.
@@ -342,47 +483,26 @@ TEST_F(GradebookProgramTest, APersonOpensViewsWalksTheHistoryAndMovesAStudent)
     ASSERT_FALSE(bob.empty());
     {
         TestInstallation installation(yoreltest::SystemProgram::Staged);
-        ProcessPeer system((installation.Dir() + "/yorel-tray").c_str(), {});
-        ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
-        ProcessPeer gradebook((installation.Dir() + "/yorel-gradebook").c_str(), {});
-        ASSERT_GT(gradebook.Pid(), 0);
-        std::string window;
-        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("Gradebook$")).empty(); },
-                                       std::chrono::seconds(90)));
-        ASSERT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^yorel Splash Window$").empty(); },
-                                       std::chrono::seconds(60)));
+        RunningGradebook run(installation);
+        ASSERT_FALSE(run.window.empty());
+        const std::string& window = run.window;
         const notebooktest::WindowBox box = notebooktest::WindowGeometry(window);
-        ASSERT_TRUE(Logged(gradebook.Pid(), "UpdateView END"));
-        const auto views = [&] { return LinesOf(gradebook.Pid(), "UpdateView END").size(); };
-        const auto pointer = [&](int x, int y) {
-            return "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.2 ";
-        };
-        // An action that shows another view, repeated until it does.
-        const auto opens = [&](const std::string& arguments) {
-            return yoreltest::WaitFor(
-                [&] {
-                    const size_t before = views();
-                    return notebooktest::Xdotool(arguments) &&
-                           yoreltest::WaitFor([&] { return views() > before; }, std::chrono::seconds(5));
-                },
-                std::chrono::seconds(60));
-        };
         // Grid places of the fixture's first rows and columns (row header,
         // header row, rows 27 pixels apart).
         constexpr int ROW_HEADER_X = 9, HEADER_Y = 101, FIRST_ROW_Y = 129, ROW_STEP = 27;
         constexpr int BACK_X = 22, NEXT_X = 57, BUTTONS_Y = 67;
 
         // apple's row header, twice: the class; the first day's header, twice: the day.
-        EXPECT_TRUE(opens(pointer(ROW_HEADER_X, FIRST_ROW_Y) + "click --repeat 2 --delay 80 1"));
-        EXPECT_TRUE(opens(pointer(520, HEADER_Y) + "click --repeat 2 --delay 80 1"));
+        EXPECT_TRUE(run.Opens(run.Pointer(ROW_HEADER_X, FIRST_ROW_Y) + "click --repeat 2 --delay 80 1"));
+        EXPECT_TRUE(run.Opens(run.Pointer(520, HEADER_Y) + "click --repeat 2 --delay 80 1"));
         const std::string dayView = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_opened_day.png";
         EXPECT_TRUE(Shoot(dayView, notebooktest::CropOf(box)));
         // Back shows the class, next the day again, back the class.
-        EXPECT_TRUE(opens(pointer(BACK_X, BUTTONS_Y) + "click 1"));
-        EXPECT_TRUE(Logged(gradebook.Pid(), "History: back to view level 2"));
-        EXPECT_TRUE(opens(pointer(NEXT_X, BUTTONS_Y) + "click 1"));
-        EXPECT_TRUE(Logged(gradebook.Pid(), "History: next to view level 3"));
-        EXPECT_TRUE(opens(pointer(BACK_X, BUTTONS_Y) + "click 1"));
+        EXPECT_TRUE(run.Opens(run.Pointer(BACK_X, BUTTONS_Y) + "click 1"));
+        EXPECT_TRUE(Logged(run.gradebook.Pid(), "History: back to view level 2"));
+        EXPECT_TRUE(run.Opens(run.Pointer(NEXT_X, BUTTONS_Y) + "click 1"));
+        EXPECT_TRUE(Logged(run.gradebook.Pid(), "History: next to view level 3"));
+        EXPECT_TRUE(run.Opens(run.Pointer(BACK_X, BUTTONS_Y) + "click 1"));
 
         // Jones (the second row by name) chosen by his row header, then
         // Copy from the menu of a right click on his row.
@@ -391,7 +511,7 @@ TEST_F(GradebookProgramTest, APersonOpensViewsWalksTheHistoryAndMovesAStudent)
         std::string copied;
         EXPECT_TRUE(yoreltest::WaitFor(
             [&] {
-                notebooktest::Xdotool(pointer(ROW_HEADER_X, jonesY) + "click 1 sleep 0.3 " + pointer(100, jonesY) +
+                notebooktest::Xdotool(run.Pointer(ROW_HEADER_X, jonesY) + "click 1 sleep 0.3 " + run.Pointer(100, jonesY) +
                                       "click 3 sleep 0.5 key Down Return");
                 copied = Output("timeout 10 xclip -o -selection clipboard -t " + target +
                                 " 2>/dev/null | od -An -v -td4 | tr -d ' \\n'");
@@ -402,25 +522,24 @@ TEST_F(GradebookProgramTest, APersonOpensViewsWalksTheHistoryAndMovesAStudent)
 
         // cherry, two classes on in the class drop-down; a right click below
         // the rows offers Add Student and Paste.
-        EXPECT_TRUE(opens(pointer(167, BUTTONS_Y) + "click 1 sleep 0.5 key Down Down Return"));
+        EXPECT_TRUE(run.Opens(run.Pointer(167, BUTTONS_Y) + "click 1 sleep 0.5 key Down Down Return"));
         const std::string member = "SELECT COUNT(*) FROM CLASS_STUDENT JOIN CLASS ON CLASS.ID = CLASS_STUDENT.ClassID "
                                    "WHERE CLASS.Name='cherry' AND StudentID=" +
                                    bob;
         EXPECT_EQ(Sql(m_home, member), "0");
         EXPECT_TRUE(yoreltest::WaitFor(
             [&] {
-                notebooktest::Xdotool(pointer(300, 400) + "click 3 sleep 0.5 key Down Down Return");
+                notebooktest::Xdotool(run.Pointer(300, 400) + "click 3 sleep 0.5 key Down Down Return");
                 return yoreltest::WaitFor([&] { return Sql(m_home, member) == "1"; }, std::chrono::seconds(5));
             },
             std::chrono::seconds(60)));
         // Back to apple and next to cherry: his row is there.
-        EXPECT_TRUE(opens(pointer(BACK_X, BUTTONS_Y) + "click 1"));
-        EXPECT_TRUE(opens(pointer(NEXT_X, BUTTONS_Y) + "click 1"));
+        EXPECT_TRUE(run.Opens(run.Pointer(BACK_X, BUTTONS_Y) + "click 1"));
+        EXPECT_TRUE(run.Opens(run.Pointer(NEXT_X, BUTTONS_Y) + "click 1"));
         const std::string pasted = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_pasted_student.png";
         EXPECT_TRUE(Shoot(pasted, notebooktest::CropOf(box)));
-        ExpectNoErrorLines(gradebook.Pid());
-        EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
-        EXPECT_EQ(gradebook.WaitExit(std::chrono::seconds(30)), 0);
+        ExpectNoErrorLines(run.gradebook.Pid());
+        EXPECT_EQ(run.Close(installation), 0);
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
@@ -436,40 +555,18 @@ TEST_F(GradebookProgramTest, ATeacherAddsAClassAndAStudentEditsCellsAndDeletesAf
     ::mkdir(GRADEBOOK_SCREENSHOTS, 0755);
     {
         TestInstallation installation(yoreltest::SystemProgram::Staged);
-        ProcessPeer system((installation.Dir() + "/yorel-tray").c_str(), {});
-        ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
-        ProcessPeer gradebook((installation.Dir() + "/yorel-gradebook").c_str(), {});
-        ASSERT_GT(gradebook.Pid(), 0);
-        std::string window;
-        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("Gradebook$")).empty(); },
-                                       std::chrono::seconds(90)));
-        ASSERT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^yorel Splash Window$").empty(); },
-                                       std::chrono::seconds(60)));
+        RunningGradebook run(installation);
+        ASSERT_FALSE(run.window.empty());
+        const std::string& window = run.window;
         const notebooktest::WindowBox box = notebooktest::WindowGeometry(window);
-        ASSERT_TRUE(Logged(gradebook.Pid(), "UpdateView END"));
-        const auto pointer = [&](int x, int y) {
-            return "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.2 ";
-        };
         const auto sqlIs = [&](const std::string& statement, const std::string& expected) {
             return yoreltest::WaitFor([&] { return Sql(m_home, statement) == expected; }, std::chrono::seconds(20));
-        };
-        // A dialog of this title comes up (the action repeated until it does).
-        const auto dialogFrom = [&](const std::string& arguments, const std::string& title) {
-            std::string dialog;
-            yoreltest::WaitFor(
-                [&] {
-                    notebooktest::Xdotool(arguments);
-                    return yoreltest::WaitFor([&] { return !(dialog = VisibleWindow(title)).empty(); },
-                                              std::chrono::seconds(5));
-                },
-                std::chrono::seconds(60));
-            return dialog;
         };
         constexpr int ROW_HEADER_X = 9, FIRST_ROW_Y = 129, FIRST_NAME_X = 250;
         const std::string shots = GRADEBOOK_SCREENSHOTS;
 
         // Ctrl+N: the class dialog; "Math" and Return.
-        const std::string addClass = dialogFrom(pointer(300, 400) + "click 1 sleep 0.3 key ctrl+n", "^Add Class$");
+        const std::string addClass = run.DialogFrom(run.Pointer(300, 400) + "click 1 sleep 0.3 key ctrl+n", "^Add Class$");
         ASSERT_FALSE(addClass.empty());
         EXPECT_TRUE(notebooktest::Xdotool("sleep 0.5 type --delay 40 Math"));
         EXPECT_TRUE(notebooktest::Xdotool("sleep 0.3 key Return"));
@@ -478,7 +575,7 @@ TEST_F(GradebookProgramTest, ATeacherAddsAClassAndAStudentEditsCellsAndDeletesAf
 
         // Math is the view: a right click below the rows offers Add Student.
         const std::string addStudent =
-            dialogFrom(pointer(300, 400) + "click 3 sleep 0.5 key Down Return", "^Add Student$");
+            run.DialogFrom(run.Pointer(300, 400) + "click 3 sleep 0.5 key Down Return", "^Add Student$");
         ASSERT_FALSE(addStudent.empty());
         EXPECT_TRUE(notebooktest::Xdotool("sleep 0.5 type --delay 40 Ada"));
         EXPECT_TRUE(notebooktest::Xdotool("key Tab Tab sleep 0.2 type --delay 40 Lovelace"));
@@ -495,7 +592,7 @@ TEST_F(GradebookProgramTest, ATeacherAddsAClassAndAStudentEditsCellsAndDeletesAf
         // Her first name cell, typed over.
         EXPECT_TRUE(yoreltest::WaitFor(
             [&] {
-                notebooktest::Xdotool(pointer(FIRST_NAME_X, FIRST_ROW_Y) + "click 1 sleep 0.5 key ctrl+a sleep 0.2 " +
+                notebooktest::Xdotool(run.Pointer(FIRST_NAME_X, FIRST_ROW_Y) + "click 1 sleep 0.5 key ctrl+a sleep 0.2 " +
                                       "type --delay 40 Augusta");
                 notebooktest::Xdotool("sleep 0.3 key Return sleep 0.3");
                 return yoreltest::WaitFor(
@@ -506,7 +603,7 @@ TEST_F(GradebookProgramTest, ATeacherAddsAClassAndAStudentEditsCellsAndDeletesAf
 
         // Her row, Delete from the right click's menu; "delete" is refused, "Delete" confirms.
         const std::string confirm =
-            dialogFrom(pointer(ROW_HEADER_X, FIRST_ROW_Y) + "click 1 sleep 0.3 " + pointer(100, FIRST_ROW_Y) +
+            run.DialogFrom(run.Pointer(ROW_HEADER_X, FIRST_ROW_Y) + "click 1 sleep 0.3 " + run.Pointer(100, FIRST_ROW_Y) +
                            "click 3 sleep 0.5 key Up Return",
                        "^Delete$");
         ASSERT_FALSE(confirm.empty());
@@ -520,8 +617,7 @@ TEST_F(GradebookProgramTest, ATeacherAddsAClassAndAStudentEditsCellsAndDeletesAf
         EXPECT_TRUE(notebooktest::Xdotool("sleep 0.3 key Return"));
         EXPECT_TRUE(sqlIs("SELECT COUNT(*) FROM STUDENT WHERE FirstName='Augusta'", "0"));
         EXPECT_TRUE(Shoot(shots + "/gradebook_program_deleted_student.png", notebooktest::CropOf(box)));
-        EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
-        EXPECT_EQ(gradebook.WaitExit(std::chrono::seconds(30)), 0);
+        EXPECT_EQ(run.Close(installation), 0);
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
@@ -611,57 +707,6 @@ std::vector<std::string> ClassDump(const std::string& home, const std::string& n
     return dump;
 }
 
-// The main window once it shows, the splash gone and the first view made;
-// empty when it did not come.
-std::string MainWindow(pid_t gradebook)
-{
-    std::string window;
-    if (!yoreltest::WaitFor([&] { return !(window = VisibleWindow("Gradebook$")).empty(); },
-                            std::chrono::seconds(90)) ||
-        !yoreltest::WaitFor([] { return VisibleWindow("^yorel Splash Window$").empty(); },
-                            std::chrono::seconds(60)) ||
-        !Logged(gradebook, "UpdateView END"))
-        return "";
-    return window;
-}
-
-// apple, the first class below the placeholder, from the class drop-down as
-// a person chooses it, until the view shows.
-bool ChooseFirstClass(pid_t gradebook, const std::string& window)
-{
-    return yoreltest::WaitFor(
-        [&] {
-            const size_t before = LinesOf(gradebook, "UpdateView END").size();
-            if (!notebooktest::ClickIn(window, 167, 67) || std::system("sleep 0.5; xdotool key Down Return") != 0)
-                return false;
-            return yoreltest::WaitFor([&] { return LinesOf(gradebook, "UpdateView END").size() > before; },
-                                      std::chrono::seconds(5));
-        },
-        std::chrono::seconds(60));
-}
-
-// Until the window of that title shows: the menu at x opened and Down
-// pressed that often, then Return.
-std::string MenuItem(const std::string& main, int menuX, int downs, const std::string& title)
-{
-    std::string keys;
-    for (int i = 0; i < downs; ++i)
-        keys += " key Down sleep 0.1";
-    std::string dialog;
-    yoreltest::WaitFor(
-        [&] {
-            if (!(dialog = VisibleWindow(title)).empty())
-                return true;
-            notebooktest::Xdotool("mousemove --window " + main + " " + std::to_string(menuX) +
-                                  " 12 sleep 0.2 click 1 sleep 0.8" + keys +
-                                  " key Return");
-            return yoreltest::WaitFor([&] { return !(dialog = VisibleWindow(title)).empty(); },
-                                      std::chrono::seconds(5));
-        },
-        std::chrono::seconds(90));
-    return dialog;
-}
-
 // A person exports the fixture's class as an archive through File, Export
 // Classes, the kind chooser and the save dialog; a second run of the
 // program in another HOME imports it into an empty gradebook, and every
@@ -676,11 +721,9 @@ TEST_F(GradebookProgramTest, AClassExportedAsAnArchiveComesBackWholeInAnotherHom
     ::mkdir(GRADEBOOK_SCREENSHOTS, 0755);
     {
         TestInstallation installation(yoreltest::SystemProgram::Staged);
-        ProcessPeer system((installation.Dir() + "/yorel-tray").c_str(), {});
-        ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
-        ProcessPeer gradebook((installation.Dir() + "/yorel-gradebook").c_str(), {});
-        ASSERT_GT(gradebook.Pid(), 0);
-        const std::string window = MainWindow(gradebook.Pid());
+        RunningGradebook run(installation);
+        ProcessPeer& gradebook = run.gradebook;
+        const std::string& window = run.window;
         ASSERT_FALSE(window.empty());
         ASSERT_TRUE(ChooseFirstClass(gradebook.Pid(), window));
         // File: Import Classes, Import Students, Export Classes.
@@ -760,11 +803,9 @@ TEST_F(GradebookProgramTest, AClassReportIsWrittenPrivatelyAndHandedToTheOpener)
     ::mkdir(GRADEBOOK_SCREENSHOTS, 0755);
     {
         TestInstallation installation(yoreltest::SystemProgram::Staged);
-        ProcessPeer system((installation.Dir() + "/yorel-tray").c_str(), {});
-        ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
-        ProcessPeer gradebook((installation.Dir() + "/yorel-gradebook").c_str(), {});
-        ASSERT_GT(gradebook.Pid(), 0);
-        const std::string window = MainWindow(gradebook.Pid());
+        RunningGradebook run(installation);
+        ProcessPeer& gradebook = run.gradebook;
+        const std::string& window = run.window;
         ASSERT_FALSE(window.empty());
         ASSERT_TRUE(ChooseFirstClass(gradebook.Pid(), window));
         // Reports, its first item: Class Report.
@@ -815,11 +856,9 @@ TEST_F(GradebookProgramTest, AChangeByAnotherProgramRewritesTheCellsWithoutABuil
     ::mkdir(GRADEBOOK_SCREENSHOTS, 0755);
     {
         TestInstallation installation(yoreltest::SystemProgram::Staged);
-        ProcessPeer system((installation.Dir() + "/yorel-tray").c_str(), {});
-        ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
-        ProcessPeer gradebook((installation.Dir() + "/yorel-gradebook").c_str(), {});
-        ASSERT_GT(gradebook.Pid(), 0);
-        const std::string window = MainWindow(gradebook.Pid());
+        RunningGradebook run(installation);
+        ProcessPeer& gradebook = run.gradebook;
+        const std::string& window = run.window;
         ASSERT_FALSE(window.empty());
         const notebooktest::WindowBox box = notebooktest::WindowGeometry(window);
         ASSERT_TRUE(ChooseFirstClass(gradebook.Pid(), window));
@@ -854,11 +893,9 @@ TEST_F(GradebookProgramTest, AClassOfThirtyOverFourDaysAndOneSessionsQuestions)
     ::mkdir(GRADEBOOK_SCREENSHOTS, 0755);
     {
         TestInstallation installation(yoreltest::SystemProgram::Staged);
-        ProcessPeer system((installation.Dir() + "/yorel-tray").c_str(), {});
-        ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
-        ProcessPeer gradebook((installation.Dir() + "/yorel-gradebook").c_str(), {});
-        ASSERT_GT(gradebook.Pid(), 0);
-        const std::string window = MainWindow(gradebook.Pid());
+        RunningGradebook run(installation);
+        ProcessPeer& gradebook = run.gradebook;
+        const std::string& window = run.window;
         ASSERT_FALSE(window.empty());
         const notebooktest::WindowBox box = notebooktest::WindowGeometry(window);
         ASSERT_TRUE(ChooseFirstClass(gradebook.Pid(), window));
@@ -888,6 +925,210 @@ TEST_F(GradebookProgramTest, AClassOfThirtyOverFourDaysAndOneSessionsQuestions)
         ExpectNoErrorLines(gradebook.Pid());
         EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
         EXPECT_EQ(gradebook.WaitExit(std::chrono::seconds(30)), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// A teacher adds a session from a day's column and one from the day shown,
+// types a score into the new session, then adds a student of another
+// class's name to cherry with a handset a classmate holds and takes the
+// offered merge: the sqlite3 tool sees each write, and the score typed
+// builds no view.
+TEST_F(GradebookProgramTest, ATeacherAddsSessionsTypesAScoreAndMergesAStudentWithAChosenHandset)
+{
+    ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
+    yoreltest::AdoptedPrograms adopted;
+    const YOSDebugImpl ring;
+    const std::string shots = GRADEBOOK_SCREENSHOTS;
+    ::mkdir(shots.c_str(), 0755);
+    const auto sqlIs = [&](const std::string& statement, const std::string& expected) {
+        return yoreltest::WaitFor([&] { return Sql(m_home, statement) == expected; }, std::chrono::seconds(20));
+    };
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        RunningGradebook run(installation);
+        ASSERT_FALSE(run.window.empty());
+        const notebooktest::WindowBox box = notebooktest::WindowGeometry(run.window);
+        ASSERT_TRUE(ChooseFirstClass(run.gradebook.Pid(), run.window));
+
+        // The second day's column chosen by its header; Add Session from the
+        // right click on one of its cells: the dialog starts on that day.
+        const std::string addSession =
+            run.DialogFrom(run.Pointer(kSecondDayX, kHeaderY) + "click 1 sleep 0.5 " +
+                               run.Pointer(kSecondDayX, kFirstRowY) + "click 3 sleep 0.5 key Down Return",
+                           "^Add Session$");
+        ASSERT_FALSE(addSession.empty());
+        EXPECT_TRUE(notebooktest::Xdotool("sleep 0.5 type --delay 40 Lab"));
+        // The points box, clicked.
+        EXPECT_TRUE(notebooktest::Xdotool("mousemove --window " + addSession +
+                                          " 185 82 sleep 0.2 click 1 sleep 0.3 key ctrl+a type --delay 40 15"));
+        EXPECT_TRUE(Shoot(shots + "/gradebook_program_add_session.png",
+                          notebooktest::CropOf(notebooktest::WindowGeometry(addSession))));
+        EXPECT_TRUE(notebooktest::Xdotool("sleep 0.3 key Return"));
+        EXPECT_TRUE(sqlIs("SELECT substr(Date, 1, 10) || ' ' || Points FROM SESSION WHERE Name='Lab'",
+                          "2026-03-09 15.0"))
+            << Sql(m_home, "SELECT Date, Points FROM SESSION WHERE Name='Lab'");
+        ASSERT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^Add Session$").empty(); },
+                                       std::chrono::seconds(20)));
+
+        // The new session shows; Carlsen's average cell typed over with a
+        // score: stored, and no view built for it.
+        ASSERT_TRUE(Logged(run.gradebook.Pid(), "UpdateView END"));
+        ASSERT_TRUE(notebooktest::Xdotool("sleep 1"));
+        const size_t built = run.Views();
+        const std::string carlsen = Sql(m_home, "SELECT ID FROM STUDENT WHERE LastName='Carlsen'");
+        const std::string typed = "SELECT x.Score FROM SESSION_STUDENT_SCORE x JOIN SESSION s ON s.ID = x.SessionID "
+                                  "WHERE s.Name='Lab' AND x.StudentID=" + carlsen;
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                notebooktest::Xdotool(run.Pointer(kSessionAverageX, kFirstRowY) +
+                                      "click 1 sleep 0.5 key ctrl+a sleep 0.2 type --delay 40 12.5");
+                notebooktest::Xdotool("sleep 0.3 key Return sleep 0.3");
+                return yoreltest::WaitFor([&] { return Sql(m_home, typed) == "12.5"; }, std::chrono::seconds(5));
+            },
+            std::chrono::seconds(60)))
+            << Sql(m_home, typed);
+        EXPECT_EQ(run.Views(), built);
+        EXPECT_TRUE(Shoot(shots + "/gradebook_program_typed_score.png", notebooktest::CropOf(box)));
+
+        // Back to the class, the first day opened from its header, and Add
+        // Session from the Edit menu: the dialog starts on the day shown.
+        EXPECT_TRUE(run.Opens(run.Pointer(kBackX, kButtonsY) + "click 1"));
+        EXPECT_TRUE(run.Opens(run.Pointer(kFirstDayX, kHeaderY) + "click --repeat 2 --delay 80 1"));
+        const std::string second = run.EditMenuItem(3, "^Add Session$");
+        ASSERT_FALSE(second.empty());
+        EXPECT_TRUE(notebooktest::Xdotool("sleep 0.5 type --delay 40 Lab2"));
+        EXPECT_TRUE(notebooktest::Xdotool("mousemove --window " + second +
+                                          " 185 82 sleep 0.2 click 1 sleep 0.3 key ctrl+a type --delay 40 5"));
+        EXPECT_TRUE(Shoot(shots + "/gradebook_program_add_session_of_the_day.png",
+                          notebooktest::CropOf(notebooktest::WindowGeometry(second))));
+        EXPECT_TRUE(notebooktest::Xdotool("sleep 0.3 key Return"));
+        EXPECT_TRUE(sqlIs("SELECT substr(Date, 1, 10) FROM SESSION WHERE Name='Lab2'", "2026-03-02"))
+            << Sql(m_home, "SELECT Date FROM SESSION WHERE Name='Lab2'");
+        ASSERT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^Add Session$").empty(); },
+                                       std::chrono::seconds(20)));
+
+        // cherry, two classes on; Add Student from a right click below the
+        // rows: Bob Jones (of apple and Banana) with the first handset,
+        // which Finn holds.
+        EXPECT_TRUE(run.Opens(run.Pointer(kClassDropDownX, kButtonsY) + "click 1 sleep 0.5 key Down Down Return"));
+        const std::string addStudent =
+            run.DialogFrom(run.Pointer(300, 400) + "click 3 sleep 0.5 key Down Return", "^Add Student$");
+        ASSERT_FALSE(addStudent.empty());
+        EXPECT_TRUE(notebooktest::Xdotool("sleep 0.5 type --delay 40 Bob"));
+        EXPECT_TRUE(notebooktest::Xdotool("key Tab Tab sleep 0.2 type --delay 40 Jones"));
+        // Past the student number to the handset list; Down moves off
+        // the automatic choice to the first handset.
+        EXPECT_TRUE(notebooktest::Xdotool("key Tab Tab sleep 0.3 key Down sleep 0.5"));
+        EXPECT_TRUE(Shoot(shots + "/gradebook_program_chosen_handset.png",
+                          notebooktest::CropOf(notebooktest::WindowGeometry(addStudent))));
+        // Add, clicked.
+        const std::vector<std::string> known = WindowsTitled("Gradebook$");
+        const notebooktest::WindowBox form = notebooktest::WindowGeometry(addStudent);
+        EXPECT_TRUE(notebooktest::Xdotool("mousemove --window " + addStudent + " " + std::to_string(form.width - 142) +
+                                          " " + std::to_string(form.height - 24) + " sleep 0.2 click 1"));
+        // The name is known: the question whether to use that student.
+        std::string question;
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return !(question = NewWindow("Gradebook$", known)).empty(); },
+                                       std::chrono::seconds(30)));
+        ASSERT_FALSE(question.empty());
+        EXPECT_TRUE(Shoot(shots + "/gradebook_program_merge_question.png",
+                          notebooktest::CropOf(notebooktest::WindowGeometry(question))));
+        EXPECT_TRUE(notebooktest::Xdotool("windowfocus --sync " + question + " sleep 0.3 key Return"));
+        const std::string inCherry = "SELECT m.HandsetID FROM CLASS_STUDENT m JOIN CLASS c ON c.ID = m.ClassID JOIN "
+                                     "STUDENT s ON s.ID = m.StudentID WHERE c.Name='cherry' AND s.LastName=";
+        EXPECT_TRUE(sqlIs(inCherry + "'Jones'", "0")) << Sql(m_home, inCherry + "'Jones'");
+        // The same Bob, no second one; Finn moved to the next free handset.
+        EXPECT_EQ(Sql(m_home, "SELECT COUNT(*) FROM STUDENT WHERE LastName='Jones'"), "1");
+        EXPECT_EQ(Sql(m_home, inCherry + "'Lee'"), "1");
+        EXPECT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^Add Student$").empty(); },
+                                       std::chrono::seconds(20)));
+        EXPECT_TRUE(Shoot(shots + "/gradebook_program_merged_student.png", notebooktest::CropOf(box)));
+        ExpectNoErrorLines(run.gradebook.Pid());
+        EXPECT_EQ(run.Close(installation), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// In a name cell's editor the keys cut, copy and paste through the
+// desktop's clipboard, and the pasted name is stored; F1 and Help, Help
+// Topics hand the opener the gradebook's page; Help, About shows the
+// installed software until Return.
+TEST_F(GradebookProgramTest, CellEditorClipboardKeysHelpAndAbout)
+{
+    ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
+    yoreltest::AdoptedPrograms adopted;
+    const YOSDebugImpl ring;
+    const std::string shots = GRADEBOOK_SCREENSHOTS;
+    ::mkdir(shots.c_str(), 0755);
+    yoreltest::LoggingOpener opener(m_home);
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        const std::string help = installation.Dir() + "/help";
+        ::mkdir(help.c_str(), 0755);
+        yoreltest::WriteFile(help + "/yorelhelp.zip", yoreltest::ReadFile(GRADEBOOK_HELP_ARCHIVE));
+        RunningGradebook run(installation);
+        ASSERT_FALSE(run.window.empty());
+        ASSERT_TRUE(ChooseFirstClass(run.gradebook.Pid(), run.window));
+
+        // Jones's first name, "Bob", copied; "by" added, all of it cut (the
+        // box is empty after: End and "X" give "X"), and pasted after the "X".
+        const int jonesY = kFirstRowY + kRowStep;
+        const auto clipboard = [] { return Output("timeout 10 xclip -o -selection clipboard 2>/dev/null"); };
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                notebooktest::Xdotool(run.Pointer(kFirstNameX, jonesY) +
+                                      "click 1 sleep 0.5 key ctrl+a sleep 0.2 key ctrl+c sleep 0.3");
+                return yoreltest::WaitFor([&] { return clipboard() == "Bob"; }, std::chrono::seconds(5));
+            },
+            std::chrono::seconds(60)))
+            << clipboard();
+        EXPECT_TRUE(notebooktest::Xdotool("key End type --delay 40 by"));
+        EXPECT_TRUE(notebooktest::Xdotool("sleep 0.2 key ctrl+a sleep 0.2 key ctrl+x sleep 0.3"));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return clipboard() == "Bobby"; }, std::chrono::seconds(10)))
+            << clipboard();
+        EXPECT_TRUE(notebooktest::Xdotool("key End type --delay 40 X"));
+        EXPECT_TRUE(notebooktest::Xdotool("sleep 0.2 key ctrl+v sleep 0.3"));
+        EXPECT_TRUE(Shoot(shots + "/gradebook_program_pasted_name.png",
+                          notebooktest::CropOf(notebooktest::WindowGeometry(run.window))));
+        EXPECT_TRUE(notebooktest::Xdotool("key Return"));
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] { return Sql(m_home, "SELECT FirstName FROM STUDENT WHERE LastName='Jones'") == "XBobby"; },
+            std::chrono::seconds(20)))
+            << Sql(m_home, "SELECT FirstName FROM STUDENT WHERE LastName='Jones'");
+
+        // F1, then Help, Help Topics (File opens; Left wraps round to Help).
+        const std::string page = "file://" + help +
+                                 "/YorelHelp/Default_CSH.htm#yorelVote/Using%20the%20Gradebook/"
+                                 "Using%20the%20Gradebook.htm\n";
+        EXPECT_TRUE(notebooktest::Xdotool(run.Pointer(700, 600) + "click 1 sleep 0.3 key F1"));
+        EXPECT_EQ(opener.Opened(), page);
+        EXPECT_TRUE(notebooktest::Xdotool(run.Pointer(20, 12) +
+                                          "click 1 sleep 0.8 key Left sleep 0.5 key Down sleep 0.3 key Return"));
+        EXPECT_EQ(opener.Opened(), page);
+
+        // Help, About.
+        const std::string about = run.DialogFrom(
+            run.Pointer(20, 12) + "click 1 sleep 0.8 key Left sleep 0.5 key Down sleep 0.3 key Down sleep 0.3 key Return",
+            "^About ");
+        ASSERT_FALSE(about.empty());
+        const notebooktest::WindowBox dialog = notebooktest::WindowGeometry(about);
+        const std::string shot = shots + "/gradebook_program_about.png";
+        // Drawn once its picture's bar shows.
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                return std::system(("import -window root -crop " + notebooktest::CropOf(dialog) + " +repage " + shot +
+                                    " 2>/dev/null")
+                                       .c_str()) == 0 &&
+                       std::atoi(Output("convert " + shot + " -crop " + std::to_string(dialog.width) +
+                                        "x140+0+0 -format '%k' info:")
+                                     .c_str()) > 20;
+            },
+            std::chrono::seconds(30)));
+        EXPECT_TRUE(notebooktest::Xdotool("windowfocus --sync " + about + " sleep 0.3 key Return"));
+        EXPECT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^About ").empty(); }, std::chrono::seconds(30)));
+        ExpectNoErrorLines(run.gradebook.Pid());
+        EXPECT_EQ(run.Close(installation), 0);
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }

@@ -1580,6 +1580,16 @@ EditFixture MakeEditFixture(const wchar_t* className)
     EXPECT_TRUE(f.choice->SetAnswers(YSATextArray({L"a", L"b", L"c"}), 1));
     return f;
 }
+// The main loop run until the model's announcements made `done` true.
+bool Settles(const std::function<bool()>& done)
+{
+    return yoreltest::WaitFor(
+        [&] {
+            yoreltest::PumpFor(std::chrono::milliseconds(20));
+            return done();
+        },
+        std::chrono::seconds(20));
+}
 } // namespace
 
 TEST_F(GradebookWindowTest, EditedCellsWriteScoresAttendanceNamesAndResponses)
@@ -1743,35 +1753,27 @@ TEST_F(GradebookWindowTest, ModelChangesFromElsewhereShowInTheDropDownAndTheGrid
         const std::vector<std::wstring> names = m_pWindow->ListedClassNames();
         return std::find(names.begin(), names.end(), name) != names.end();
     };
-    const auto within = [](const std::function<bool()>& done) {
-        return yoreltest::WaitFor(
-            [&] {
-                yoreltest::PumpFor(std::chrono::milliseconds(20));
-                return done();
-            },
-            std::chrono::seconds(20));
-    };
     // A rename: the entry, still chosen.
     ASSERT_TRUE(f.owner->SetName(L"reactions 2"));
-    EXPECT_TRUE(within([&] { return listed(L"reactions 2") && !listed(L"reactions"); }));
+    EXPECT_TRUE(Settles([&] { return listed(L"reactions 2") && !listed(L"reactions"); }));
     EXPECT_EQ(CurrentClassName(m_pWindow), L"reactions 2");
     // A member joins: a row, not selected (the add command did not make it).
     YDKPtr<YVMStudent> kim;
     ASSERT_TRUE(Manager()->CreateStudent(L"Kim", L"", L"Three", 0, &kim));
     ASSERT_TRUE(f.owner->AddStudent(kim));
-    EXPECT_TRUE(within([&] { return m_pWindow->GetStudentRow(kim) != YWS_ID_NONE; }));
+    EXPECT_TRUE(Settles([&] { return m_pWindow->GetStudentRow(kim) != YWS_ID_NONE; }));
     YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
     EXPECT_EQ(grid.GetSelectedRowCount(), 0);
     // A student deleted: the row goes.
     ASSERT_TRUE(f.owner->RemoveStudent(f.jan));
     ASSERT_TRUE(Manager()->DeleteStudent(f.jan));
-    EXPECT_TRUE(within([&] { return m_pWindow->GetStudentRow(f.jan) == YWS_ID_NONE; }));
+    EXPECT_TRUE(Settles([&] { return m_pWindow->GetStudentRow(f.jan) == YWS_ID_NONE; }));
     EXPECT_NE(m_pWindow->GetStudentRow(f.ida), YWS_ID_NONE);
     // The shown class deleted: gone from the drop-down, the class list shows.
     for (const YDKPtr<YVMStudent>& student : YSAStudentsOf(f.owner))
         f.owner->RemoveStudent(student);
     ASSERT_TRUE(Manager()->DeleteClass(f.owner));
-    EXPECT_TRUE(within([&] { return !listed(L"reactions 2") && m_pWindow->GetViewLevel() == 1; }));
+    EXPECT_TRUE(Settles([&] { return !listed(L"reactions 2") && m_pWindow->GetViewLevel() == 1; }));
     Manager()->DeleteStudent(f.ida);
     Manager()->DeleteStudent(kim);
 }
@@ -1822,14 +1824,6 @@ TEST_F(GradebookWindowTest, ModelChangesRewriteTheirCellsAndTotalsWithoutABuild)
     m_pWindow->AddClassToList(f.owner);
     const YOS_SYSTEM_TIME day = gradebooktest::FirstDay();
     YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
-    const auto settles = [&](const std::function<bool()>& done) {
-        return yoreltest::WaitFor(
-            [&] {
-                yoreltest::PumpFor(std::chrono::milliseconds(20));
-                return done();
-            },
-            std::chrono::seconds(20));
-    };
     // The shown cells equal a fresh build of the same view.
     const auto sameAsABuild = [&] {
         const std::vector<std::wstring> shown = GridSnapshot(grid);
@@ -1841,7 +1835,7 @@ TEST_F(GradebookWindowTest, ModelChangesRewriteTheirCellsAndTotalsWithoutABuild)
     // rename shows, they are all behind.
     ASSERT_TRUE(f.choice->SetCorrectAnswer(1));
     ASSERT_TRUE(f.owner->SetName(L"cells 2"));
-    ASSERT_TRUE(settles([&] {
+    ASSERT_TRUE(Settles([&] {
         const std::vector<std::wstring> names = m_pWindow->ListedClassNames();
         return std::find(names.begin(), names.end(), L"cells 2") != names.end();
     }));
@@ -1855,9 +1849,9 @@ TEST_F(GradebookWindowTest, ModelChangesRewriteTheirCellsAndTotalsWithoutABuild)
     EXPECT_EQ(SummaryOf(grid, q2), L"--");
     uint32_t builds = m_pWindow->GetViewBuildCount();
     ASSERT_TRUE(f.choice->SetResponse(f.ida, 1, 5));
-    EXPECT_TRUE(settles([&] { return CellOf(grid, ida, q2) == L"A"; })) << CellOf(grid, ida, q2);
+    EXPECT_TRUE(Settles([&] { return CellOf(grid, ida, q2) == L"A"; })) << CellOf(grid, ida, q2);
     ASSERT_TRUE(f.choice->SetResponse(f.jan, 2, 6));
-    EXPECT_TRUE(settles([&] { return CellOf(grid, jan, q2) == L"B"; }));
+    EXPECT_TRUE(Settles([&] { return CellOf(grid, jan, q2) == L"B"; }));
     // The summary counts both answers now.
     EXPECT_EQ(SummaryOf(grid, q2), L"0/2");
     EXPECT_EQ(m_pWindow->GetViewBuildCount(), builds);
@@ -1867,7 +1861,7 @@ TEST_F(GradebookWindowTest, ModelChangesRewriteTheirCellsAndTotalsWithoutABuild)
     builds = m_pWindow->GetViewBuildCount();
     ASSERT_TRUE(f.jan->SetAttendance(day, f.owner, YVM_ATTENDANCE_ABSENT));
     const std::wstring absent = m_pWindow->GetAttendanceTexts().at(YVM_ATTENDANCE_ABSENT);
-    EXPECT_TRUE(settles([&] {
+    EXPECT_TRUE(Settles([&] {
         return CellOf(grid, jan, m_pWindow->GetColumnId(6)) == absent && CellOf(grid, jan, q2) == L"--";
     }));
     // Another day's attendance changes nothing here.
@@ -1875,7 +1869,7 @@ TEST_F(GradebookWindowTest, ModelChangesRewriteTheirCellsAndTotalsWithoutABuild)
     const std::vector<std::wstring> before = GridSnapshot(grid);
     ASSERT_TRUE(f.ida->SetAttendance(other, f.owner, YVM_ATTENDANCE_ABSENT));
     ASSERT_TRUE(f.ida->SetLastName(L"Onesta"));
-    EXPECT_TRUE(settles([&] { return CellOf(grid, ida, m_pWindow->GetColumnId(3)) == L"Onesta"; }));
+    EXPECT_TRUE(Settles([&] { return CellOf(grid, ida, m_pWindow->GetColumnId(3)) == L"Onesta"; }));
     std::vector<std::wstring> renamed = GridSnapshot(grid);
     for (std::wstring& cell : renamed)
         if (cell.find(L"Onesta") != std::wstring::npos)
@@ -1893,7 +1887,7 @@ TEST_F(GradebookWindowTest, ModelChangesRewriteTheirCellsAndTotalsWithoutABuild)
     builds = m_pWindow->GetViewBuildCount();
     const std::wstring total = SummaryOf(grid, test);
     ASSERT_TRUE(f.session->SetStudentScore(f.ida, 17.5f));
-    EXPECT_TRUE(settles([&] { return CellOf(grid, m_pWindow->GetStudentRow(f.ida), test) == L"17.5"; }))
+    EXPECT_TRUE(Settles([&] { return CellOf(grid, m_pWindow->GetStudentRow(f.ida), test) == L"17.5"; }))
         << CellOf(grid, m_pWindow->GetStudentRow(f.ida), test);
     EXPECT_NE(SummaryOf(grid, test), total);
     EXPECT_EQ(m_pWindow->GetViewBuildCount(), builds);
@@ -1906,7 +1900,7 @@ TEST_F(GradebookWindowTest, ModelChangesRewriteTheirCellsAndTotalsWithoutABuild)
     const uint16_t date = m_pWindow->GetDateColumn(day);
     ASSERT_NE(date, YWS_ID_NONE);
     ASSERT_TRUE(f.session->SetStudentScore(f.jan, 4.0f));
-    EXPECT_TRUE(settles([&] { return CellOf(grid, m_pWindow->GetStudentRow(f.jan), date) == L"4.0"; }))
+    EXPECT_TRUE(Settles([&] { return CellOf(grid, m_pWindow->GetStudentRow(f.jan), date) == L"4.0"; }))
         << CellOf(grid, m_pWindow->GetStudentRow(f.jan), date);
     EXPECT_EQ(m_pWindow->GetViewBuildCount(), builds);
     EXPECT_TRUE(sameAsABuild());
@@ -1914,6 +1908,230 @@ TEST_F(GradebookWindowTest, ModelChangesRewriteTheirCellsAndTotalsWithoutABuild)
     const std::vector<std::wstring> shown = GridSnapshot(grid);
     m_pWindow->RefreshTotals();
     EXPECT_EQ(GridSnapshot(grid), shown);
+
+    m_pWindow->SelectView(nullptr, nullptr, nullptr, false, false);
+    for (const YDKPtr<YVMStudent>& student : {f.ida, f.jan})
+    {
+        f.owner->RemoveStudent(student);
+        Manager()->DeleteStudent(student);
+    }
+    Manager()->DeleteClass(f.owner);
+}
+
+// Weights, points, questions and answer lists announced by the model, and
+// the teacher's own edits, rewrite cells in place: the view is not built
+// again and shows what a fresh build shows. A change that comes while a cell
+// is edited leaves the edit alone and shows when the editor closes.
+TEST_F(GradebookWindowTest, ScoreAndQuestionChangesAndOwnEditsRewriteCellsWithoutABuild)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    EditFixture f = MakeEditFixture(L"shapes");
+    m_pWindow->AddClassToList(f.owner);
+    const YOS_SYSTEM_TIME day = gradebooktest::FirstDay();
+    YSAGridWindow* gridWindow = m_pWindow->GetGridWindow();
+    YSAGridModel& grid = gridWindow->GetGrid();
+    uint32_t builds = 0;
+    // No build since the mark, and the cells equal a fresh build (which the
+    // check itself makes, so the mark moves past it).
+    const auto inPlaceAsABuild = [&] {
+        const bool none = m_pWindow->GetViewBuildCount() == builds;
+        const std::vector<std::wstring> shown = GridSnapshot(grid);
+        m_pWindow->UpdateView(false);
+        builds = m_pWindow->GetViewBuildCount();
+        const std::vector<std::wstring> built = GridSnapshot(grid);
+        EXPECT_EQ(shown, built);
+        return none && shown == built;
+    };
+    // The model's events come in order: once a rename shows, all before it
+    // are behind.
+    bool renamed = false;
+    const auto sync = [&] {
+        renamed = !renamed;
+        const wchar_t* name = renamed ? L"Ona" : L"One";
+        EXPECT_TRUE(f.ida->SetLastName(name));
+        return Settles([&] { return CellOf(grid, m_pWindow->GetStudentRow(f.ida), m_pWindow->GetColumnId(3)) == name; });
+    };
+    // Points are a session's own only while it has no questions.
+    YDKPtr<YVMSession> quiz;
+    ASSERT_TRUE(f.owner->CreateSession(L"Quiz", 0, day, &quiz));
+    ASSERT_TRUE(quiz->SetPoints(20));
+    ASSERT_TRUE(quiz->SetStudentScore(f.ida, 15.0f));
+    ASSERT_TRUE(f.choice->SetCorrectAnswer(1));
+    ASSERT_TRUE(f.choice->SetResponse(f.ida, 1, 5));
+    ASSERT_TRUE(f.choice->SetResponse(f.jan, 2, 5));
+    ASSERT_TRUE(f.session->SetStudentScore(f.jan, 6.0f));
+    ASSERT_TRUE(f.owner->SetName(L"shapes 2"));
+    ASSERT_TRUE(Settles([&] {
+        const std::vector<std::wstring> names = m_pWindow->ListedClassNames();
+        return std::find(names.begin(), names.end(), L"shapes 2") != names.end();
+    }));
+
+    // The class list: the class's score cell follows a score and the points.
+    m_pWindow->SelectView(nullptr, nullptr, nullptr, true, false);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 1);
+    // A build makes new rows: the row is looked up each time.
+    const auto score = [&] { return CellOf(grid, m_pWindow->GetClassRow(f.owner), m_pWindow->GetColumnId(2)); };
+    ASSERT_NE(m_pWindow->GetClassRow(f.owner), YWS_ID_NONE);
+    const auto modelScore = [&] {
+        float earned = 0, possible = 0;
+        return f.owner->GetScore(&earned, &possible) != 0
+                   ? FormatScore(earned, possible, YSA_SCORE_POSSIBLE | YSA_SCORE_PERCENT)
+                   : std::wstring(L"--");
+    };
+    builds = m_pWindow->GetViewBuildCount();
+    const std::wstring before = score();
+    ASSERT_TRUE(f.session->SetStudentScore(f.ida, 10.0f));
+    EXPECT_TRUE(Settles([&] { return score() != before; })) << before;
+    EXPECT_EQ(score(), modelScore());
+    EXPECT_TRUE(inPlaceAsABuild());
+    ASSERT_TRUE(quiz->SetPoints(40));
+    ASSERT_TRUE(f.session->SetStudentScore(f.jan, 7.0f));
+    EXPECT_TRUE(Settles([&] { return score() == modelScore(); }))
+        << YDKToUTF8(score().c_str()) << " against "
+        << YDKToUTF8(modelScore().c_str());
+    EXPECT_TRUE(inPlaceAsABuild());
+    // A question's weight moves the class's score too.
+    const std::wstring weighed = score();
+    ASSERT_TRUE(f.choice->SetWeight(6.0f));
+    EXPECT_TRUE(Settles([&] { return score() != weighed; })) << YDKToUTF8(weighed.c_str());
+    EXPECT_EQ(score(), modelScore());
+    EXPECT_TRUE(inPlaceAsABuild());
+
+    // The class view: the session's weight and points.
+    m_pWindow->SelectView(f.owner, nullptr, nullptr, true, false);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 2);
+    builds = m_pWindow->GetViewBuildCount();
+    ASSERT_TRUE(f.session->SetWeight(3));
+    ASSERT_TRUE(quiz->SetPoints(30));
+    ASSERT_TRUE(sync());
+    EXPECT_TRUE(inPlaceAsABuild());
+    // A session of an earlier day, made elsewhere: its column comes first.
+    const YOS_SYSTEM_TIME earlier = gradebooktest::FixtureDay(1, 9);
+    YDKPtr<YVMSession> early;
+    ASSERT_TRUE(f.owner->CreateSession(L"Early", 0, earlier, &early));
+    ASSERT_TRUE(early->SetPoints(10));
+    ASSERT_TRUE(early->SetType(YVM_SESSION_HOMEWORK));
+    ASSERT_TRUE(sync());
+    ASSERT_NE(m_pWindow->GetDateColumn(earlier), YWS_ID_NONE);
+    EXPECT_LT(grid.GetColumnIndex(m_pWindow->GetDateColumn(earlier)), grid.GetColumnIndex(m_pWindow->GetDateColumn(day)));
+    EXPECT_TRUE(inPlaceAsABuild());
+
+    // The day view: points move the session column, its total and the average.
+    m_pWindow->SelectView(f.owner, &day, nullptr, true, false);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 3);
+    const uint16_t test = m_pWindow->GetSessionColumn(f.session);
+    ASSERT_NE(test, YWS_ID_NONE);
+    builds = m_pWindow->GetViewBuildCount();
+    const std::wstring quizTotal = SummaryOf(grid, m_pWindow->GetSessionColumn(quiz));
+    ASSERT_TRUE(quiz->SetPoints(25));
+    ASSERT_TRUE(f.session->SetWeight(2));
+    ASSERT_TRUE(sync());
+    EXPECT_NE(SummaryOf(grid, m_pWindow->GetSessionColumn(quiz)), quizTotal);
+    EXPECT_TRUE(inPlaceAsABuild());
+    // A session of the day made elsewhere gets its column in time order; one
+    // of another day gets none here.
+    YDKPtr<YVMSession> late, other;
+    ASSERT_TRUE(f.owner->CreateSession(L"Late", 0, gradebooktest::FixtureDay(2, 15), &late));
+    ASSERT_TRUE(f.owner->CreateSession(L"Other", 0, gradebooktest::FixtureDay(3, 9), &other));
+    ASSERT_TRUE(sync());
+    ASSERT_NE(m_pWindow->GetSessionColumn(late), YWS_ID_NONE);
+    EXPECT_EQ(grid.GetColumnIndex(m_pWindow->GetSessionColumn(late)), grid.GetColumnCount() - 1);
+    EXPECT_EQ(m_pWindow->GetSessionColumn(other), YWS_ID_NONE);
+    EXPECT_TRUE(inPlaceAsABuild());
+    // The teacher's own score: the row and the totals, no build.
+    m_pWindow->OnCellEdited(gridWindow->GetWindow(), m_pWindow->GetStudentRow(f.ida), test, L"12.5");
+    EXPECT_EQ(CellOf(grid, m_pWindow->GetStudentRow(f.ida), test), L"12.5");
+    ASSERT_TRUE(sync());
+    EXPECT_TRUE(inPlaceAsABuild());
+    // A refused score shows the stored one again.
+    m_pWindow->OnCellEdited(gridWindow->GetWindow(), m_pWindow->GetStudentRow(f.ida), test, L"1e2");
+    EXPECT_EQ(CellOf(grid, m_pWindow->GetStudentRow(f.ida), test), L"12.5");
+    EXPECT_TRUE(inPlaceAsABuild());
+
+    // A score arriving while a cell is edited: the edit keeps its text, the
+    // other cell waits; both show when the editor closes.
+    const uint16_t janRow = m_pWindow->GetStudentRow(f.jan), idaRow = m_pWindow->GetStudentRow(f.ida);
+    // The keyboard goes to the gradebook (no window manager gives it).
+    ASSERT_EQ(ServedOutput("xdotool search --onlyvisible --name 'Gradebook$' windowfocus --sync; echo $?"), "0");
+    ASSERT_TRUE(gridWindow->BeginEdit(janRow, test));
+    YWSWindow* box = m_pWindow->GetOpenCellEditor();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return box->HasFocus() != 0; }, std::chrono::seconds(30)));
+    ASSERT_EQ(std::system("xdotool key ctrl+a && xdotool type 9"), 0);
+    YDKPtr<YOSString> typed;
+    ASSERT_TRUE(PumpUntil([&] { return box->GetText(&typed) && YSAText(typed) == L"9"; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(f.session->SetStudentScore(f.ida, 3.0f));
+    EXPECT_TRUE(Settles([&] { return m_pWindow->HasPendingChanges(); }));
+    EXPECT_EQ(CellOf(grid, idaRow, test), L"12.5");
+    typed.Release();
+    ASSERT_TRUE(box->GetText(&typed));
+    EXPECT_EQ(YSAText(typed), L"9");
+    EXPECT_EQ(m_pWindow->GetOpenCellEditor(), box);
+    gridWindow->EndEdit(false);
+    EXPECT_FALSE(m_pWindow->HasPendingChanges());
+    EXPECT_EQ(CellOf(grid, idaRow, test), L"3.0");
+    EXPECT_EQ(CellOf(grid, janRow, test), L"9.0");
+    EXPECT_TRUE(inPlaceAsABuild());
+
+    // Deleted elsewhere: the day's view is built without it (a deletion
+    // names only the session, which no longer knows its class).
+    ASSERT_TRUE(f.owner->DeleteSession(late));
+    ASSERT_TRUE(sync());
+    EXPECT_EQ(m_pWindow->GetViewLevel(), 3);
+    EXPECT_EQ(m_pWindow->GetSessionColumn(late), YWS_ID_NONE);
+    EXPECT_NE(m_pWindow->GetSessionColumn(quiz), YWS_ID_NONE);
+    builds = m_pWindow->GetViewBuildCount();
+
+    // The session view: a question's weight, its answers (the column keeps
+    // its place, header and selection), a question made and one deleted.
+    m_pWindow->SelectView(f.owner, &day, f.session, true, false);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 4);
+    builds = m_pWindow->GetViewBuildCount();
+    ASSERT_TRUE(f.choice->SetWeight(4.0f));
+    ASSERT_TRUE(sync());
+    EXPECT_TRUE(inPlaceAsABuild());
+    const uint16_t q2 = m_pWindow->GetQuestionColumn(f.choice);
+    ASSERT_NE(q2, YWS_ID_NONE);
+    grid.SelectColumn(q2, true);
+    const int32_t place = grid.GetColumnIndex(q2);
+    ASSERT_TRUE(f.choice->SetAnswers(YSATextArray({L"a", L"b"}), 1));
+    ASSERT_TRUE(sync());
+    EXPECT_EQ(m_pWindow->GetQuestionColumn(f.choice), q2);
+    EXPECT_EQ(grid.GetColumnIndex(q2), place);
+    EXPECT_TRUE(grid.IsColumnSelected(q2));
+    std::wstring header;
+    grid.GetHeaderText(q2, &header);
+    EXPECT_EQ(header, L"Q2");
+    EXPECT_TRUE(inPlaceAsABuild());
+    grid.ClearSelection();
+    YDKPtr<YVMQuestion> third;
+    ASSERT_TRUE(f.session->CreateQuestion(1, &third));
+    ASSERT_TRUE(third->SetResponse(f.jan, 1, 3));
+    ASSERT_TRUE(sync());
+    const uint16_t q3 = m_pWindow->GetQuestionColumn(third);
+    ASSERT_NE(q3, YWS_ID_NONE);
+    grid.GetHeaderText(q3, &header);
+    EXPECT_EQ(header, L"Q3");
+    EXPECT_TRUE(inPlaceAsABuild());
+    // Deleting the first renumbers the others as a build would.
+    ASSERT_TRUE(f.session->DeleteQuestion(f.numeric));
+    ASSERT_TRUE(sync());
+    EXPECT_EQ(m_pWindow->GetQuestionColumn(f.numeric), YWS_ID_NONE);
+    EXPECT_EQ(ColumnTitled(grid, L"Q1"), q2);
+    EXPECT_EQ(ColumnTitled(grid, L"Q2"), q3);
+    EXPECT_TRUE(inPlaceAsABuild());
+    // The teacher's own answer and the deletion of a question: no build.
+    m_pWindow->OnCellEdited(gridWindow->GetWindow(), m_pWindow->GetStudentRow(f.jan), q3, L"F");
+    EXPECT_EQ(CellOf(grid, m_pWindow->GetStudentRow(f.jan), q3), L"F");
+    ASSERT_TRUE(sync());
+    EXPECT_TRUE(inPlaceAsABuild());
+    m_pWindow->SetConfirmDeleteHook([](const std::wstring&) { return static_cast<uint32_t>(YWS_RESULT_OK); });
+    grid.SelectColumn(q2, true);
+    m_pWindow->DeleteSelection();
+    EXPECT_EQ(m_pWindow->GetQuestionColumn(f.choice), YWS_ID_NONE);
+    EXPECT_EQ(ColumnTitled(grid, L"Q1"), q3);
+    ASSERT_TRUE(sync());
+    EXPECT_TRUE(inPlaceAsABuild());
 
     m_pWindow->SelectView(nullptr, nullptr, nullptr, false, false);
     for (const YDKPtr<YVMStudent>& student : {f.ida, f.jan})

@@ -19,6 +19,7 @@
 
 #include "NotebookTestSupport.h"
 #include "PackageFixtures.h"
+#include "ReplayBoardFolder.h"
 #include "ProcessPeer.h"
 #include "TestInstallation.h"
 #include "YorelTestSupport.h"
@@ -185,19 +186,7 @@ public:
     // The answer line of the command, or empty after the wait.
     std::string Ask(const std::string& command, std::chrono::seconds wait = std::chrono::seconds(60))
     {
-        const size_t before = Answers().size();
-        std::ofstream(m_dir + "/commands", std::ios::app) << command << "\n";
-        std::string answer;
-        yoreltest::WaitFor(
-            [&] {
-                const std::vector<std::string> lines = Answers();
-                if (lines.size() <= before)
-                    return false;
-                answer = lines[before];
-                return true;
-            },
-            wait);
-        return answer;
+        return capturetest::ReplayBoardFolder(m_dir).Ask(command, wait);
     }
     // Whether a notebook comes to use the board (or to leave it) in time.
     bool WaitUsed(int board, bool used, std::chrono::seconds wait = std::chrono::seconds(60))
@@ -207,15 +196,6 @@ public:
     }
 
 private:
-    std::vector<std::string> Answers() const
-    {
-        std::vector<std::string> lines;
-        std::ifstream file(m_dir + "/answers");
-        for (std::string line; std::getline(file, line);)
-            lines.push_back(line);
-        return lines;
-    }
-
     std::string m_dir;
     bool m_bReady = false;
 };

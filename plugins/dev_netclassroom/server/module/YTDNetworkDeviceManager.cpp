@@ -509,8 +509,11 @@ bool YTDNetworkDeviceManager::_StartNetworkService(uint32_t kind)
     }
     if (server->Start(error))
     {
+        // The port taken, which differs from a setting of 0.
+        uint32_t taken = port;
+        GetPort(kind, &taken);
         YND_LOG(YOS_LOG_STATUS, YND_COLOUR_STATE, this, L"Successfully started yorel mobile network service on port %d",
-                static_cast<int>(port));
+                static_cast<int>(taken));
         return true;
     }
     {

@@ -1,16 +1,23 @@
 // A program of the desktop with the tablet device system loaded through the
 // core's loader from its installation (and the interactive system it
 // requires). With the argument "host" its core hosts the bus and owns pad
-// input; otherwise it is a client. Commands on standard input, one a line:
+// input; otherwise it is a client. With "window" after it the program runs
+// on the X server with the window system loaded beside, as a program with
+// windows has it, so pad input reaches the real injection. Commands on
+// standard input, one a line:
 //   modules            -> kept NAME ... then "modules end"
 //   pad D              a numbered wireless pad of 1000 x 500 with device id D
 //                      -> pad D NUMBER MODE INTERACTIVE NAME | pad D failed
 //   devices            the manager's list -> devices D ... (teacher first)
 //   release D          lets go of D -> released D
+//   down|move|up D X Y a pen event of pad D posted on its own source, as
+//                      its tablet bridge posts it -> posted D
 //   quit
 // Events of the tablet manager's source print as "event GROUP CODE D" as
 // they arrive. It says "ready" once the services run, "no-tablets" when the
 // module's services are missing.
+#include <gtk/gtk.h>
+
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -19,8 +26,11 @@
 
 #include "PeerProgram.h"
 #include "PluginHost.h"
+#include "YDKFacilities.h"
 #include "YDKGlobals.h"
+#include "YDKServices.h"
 #include "YDKUtils.h"
+#include "YOSMainLoop.h"
 #include "YTDTablet.h"
 
 namespace
@@ -47,9 +57,30 @@ std::string Describe(YTDDevice* pad)
            (name.IsNull() ? std::string() : YDKToUTF8(name->GetBuffer()));
 }
 
+bool PostPen(YTDDevice* pad, uint32_t code, float x, float y)
+{
+    static const uint32_t tabletType = g_oEventFactory->RegisterEventType(&YBS_EVENT_TYPE_TABLET);
+    YDKPtr<YOSEventSource> source;
+    if (!pad->GetEventSource(&source) || source.IsNull())
+        return false;
+    YTD_TABLET_PEN_RECORD record = {};
+    record.header.size = sizeof(record);
+    record.header.id = YOSMakeEventId(tabletType, YTD_GROUP_PEN, code);
+    record.header.sender = source.Get();
+    record.header.senderAccessor = YOSEventValueAccessor;
+    record.device = pad;
+    record.deviceAccessor = YOSEventValueAccessor;
+    record.x = x;
+    record.y = y;
+    record.buttons = code == YTD_PEN_UP ? 0 : 2;
+    return YDKPostEventRecord(source, &record.header) != 0;
+}
+
 void Run(YTDDeviceFactory* factory, YTDDeviceManager* manager)
 {
     std::map<uint32_t, YDKPtr<YTDDevice>> pads;
+    const std::map<std::string, uint32_t> penCodes = {
+        {"down", YTD_PEN_DOWN}, {"move", YTD_PEN_MOVE}, {"up", YTD_PEN_UP}};
     for (std::string line; std::getline(std::cin, line);)
     {
         std::istringstream words(line);
@@ -97,55 +128,104 @@ void Run(YTDDeviceFactory* factory, YTDDeviceManager* manager)
             pads.erase(id);
             peertest::Say("released " + std::to_string(id));
         }
+        else if (penCodes.count(command) != 0)
+        {
+            float x = 0, y = 0;
+            words >> x >> y;
+            const auto pad = pads.find(id);
+            const bool posted = pad != pads.end() && PostPen(pad->second, penCodes.at(command), x, y);
+            peertest::Say((posted ? "posted " : "not-posted ") + std::to_string(id));
+        }
         else if (command == "quit")
             break;
         else
             peertest::Say("unknown " + command);
     }
 }
+// Follows the commands with the module's services, printing the manager's
+// events, until "quit".
+void Serve(YOSRoot* root)
+{
+    YDKPtr<YTDDeviceFactory> factory;
+    YDKPtr<YTDDeviceManager> manager;
+    root->GetInterface(IID_YTDDeviceFactory, factory.Receive());
+    root->GetInterface(IID_YTDDeviceManager, manager.Receive());
+    YDKPtr<YOSEventSource> source;
+    if (factory.IsNull() || manager.IsNull() || !manager->GetEventSource(&source) || source.IsNull())
+    {
+        peertest::Say("no-tablets");
+        return;
+    }
+    EventPrinter printer;
+    YDKPtr<YOSEventListener> listener;
+    YDKPtr<YOSEventHost> eventHost;
+    g_oEventFactory->CreateEventListener(&printer, 0, &listener);
+    g_oEventFactory->CreateEventHost(&eventHost);
+    eventHost->AddSource(source, listener);
+    peertest::Say("ready");
+    // Timers and GTK's queue run on this thread, as in a program.
+    peertest::FollowBesideMainLoop([&] { Run(factory, manager); });
+    eventHost->RemoveSource(source, listener);
+}
+
+void SayWhetherManagerLeft(YOSRoot* root)
+{
+    YDKPtr<YOSInterface> left;
+    peertest::Say(std::string("after-shutdown ") +
+                  (root->GetInterface(IID_YTDDeviceManager, left.Receive()) ? "manager" : "-"));
+}
+
+// The start sequence on this (the GTK) thread, so the window system takes it
+// as its GTK thread; the tablet device system and what it requires are
+// loaded with it.
+int RunWithWindows(bool host)
+{
+    YOSInstallGdkLock();
+    if (!gtk_init_check(nullptr, nullptr))
+    {
+        peertest::Say("failed no X server");
+        return 1;
+    }
+    YOSCore* core = CreateCore(host ? 1 : 2);
+    YOSRoot* root = core->GetRoot();
+    const YOSIID wanted[] = {IID_YWSWindowSystem, IID_YTDDeviceFactory};
+    if (!YDKBindCoreServices(root, nullptr) ||
+        !core->RunWithArguments(YOS_CORE_RUN_SERVICES, [](void*, uint32_t, void*) -> uint32_t { return 0; }, nullptr,
+                                wanted, 2) ||
+        !LoadWindowSystemFacility())
+    {
+        peertest::Say("failed");
+        return 1;
+    }
+    YOSSetMainLoopRunning(true);
+    Serve(root);
+    YOSSetMainLoopRunning(false);
+    UnloadWindowSystemFacility();
+    core->Quit();
+    SayWhetherManagerLeft(root);
+    YDKReleaseCoreServices();
+    root->Release();
+    core->Release();
+    peertest::Say("bye");
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     const bool host = argc > 1 && std::string(argv[1]) == "host";
-    void* library = YDKLoadLibrary(L"yorelsys.so");
-    YOSCreateCoreFn create = reinterpret_cast<YOSCreateCoreFn>(YDKGetAddress(library, "CreateCore"));
-    if (create == nullptr)
-        return 2;
-    YOSCore* core = create(host ? 1 : 2);
+    if (argc > 1 + int(host) && std::string(argv[1 + int(host)]) == "window")
+        return RunWithWindows(host);
+    YOSCore* core = CreateCore(host ? 1 : 2);
     YOSRoot* root = core->GetRoot();
     {
         YDKModule program(root, nullptr);
         yoreltest::LoadModulesProviding(IID_YTDDeviceFactory);
         core->StartServices();
-        YDKPtr<YTDDeviceFactory> factory;
-        YDKPtr<YTDDeviceManager> manager;
-        root->GetInterface(IID_YTDDeviceFactory, factory.Receive());
-        root->GetInterface(IID_YTDDeviceManager, manager.Receive());
-        YDKPtr<YOSEventSource> source;
-        if (factory.IsNull() || manager.IsNull() || !manager->GetEventSource(&source) || source.IsNull())
-            peertest::Say("no-tablets");
-        else
-        {
-            EventPrinter printer;
-            YDKPtr<YOSEventListener> listener;
-            YDKPtr<YOSEventHost> eventHost;
-            g_oEventFactory->CreateEventListener(&printer, 0, &listener);
-            g_oEventFactory->CreateEventHost(&eventHost);
-            eventHost->AddSource(source, listener);
-            peertest::Say("ready");
-            // Timers and GTK's queue run on this thread, as in a program.
-            peertest::FollowBesideMainLoop([&] { Run(factory, manager); });
-            eventHost->RemoveSource(source, listener);
-        }
-        source = nullptr;
-        manager = nullptr;
-        factory = nullptr;
+        Serve(root);
         core->StopServices();
         core->UnloadAllModules();
-        YDKPtr<YOSInterface> left;
-        peertest::Say(std::string("after-shutdown ") +
-                      (root->GetInterface(IID_YTDDeviceManager, left.Receive()) ? "manager" : "-"));
+        SayWhetherManagerLeft(root);
     }
     root->Release();
     core->Release();

@@ -1,6 +1,8 @@
 #include "YISCalibrationWindow.h"
 
+#include <algorithm>
 #include <cwchar>
+#include <string>
 
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
@@ -15,7 +17,9 @@ constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr float kLineWidth = 2.0f;
 constexpr float kDefaultFontSize = 12.0f;
-constexpr uint32_t kTextAlignment = YGS_TEXT_ALIGN_CENTER | YGS_TEXT_ALIGN_VCENTER;
+// Instructions that do not fit their band at the set size shrink, to this.
+constexpr float kSmallestFontSize = 6.0f;
+constexpr uint32_t kTextStyle = YGS_TEXT_STYLE_BOLD;
 constexpr uint32_t kRoundJoin = 2;
 constexpr uint32_t kRoundCap = 2;
 
@@ -49,6 +53,55 @@ float FontSize()
     if (std::swscanf(Text(L"STR_CALIBRATION_FONT_SIZE"), L"%f", &size) != 1 || !(size > 0.0f))
         return kDefaultFontSize;
     return size;
+}
+
+// The lines the text takes wrapped at the width, word by word as the
+// drawing wraps it (empty lines dropped), and the height of one line.
+int WrappedLines(YGSGraphics* graphics, const wchar_t* text, const wchar_t* face, float size, float width,
+                 float* lineHeight)
+{
+    const auto measure = [&](const std::wstring& line, float* w, float* h) {
+        // One unit each way beyond the text.
+        graphics->MeasureText(line.c_str(), face, size, kTextStyle, 0, w, h);
+        *w -= 2.0f;
+        *h -= 2.0f;
+    };
+    float w = 0.0f;
+    measure(L"X", &w, lineHeight);
+    int lines = 0;
+    std::wstring line;
+    std::wstring word;
+    const auto addWord = [&] {
+        if (word.empty())
+            return;
+        const std::wstring longer = line.empty() ? word : line + L" " + word;
+        float h = 0.0f;
+        measure(longer, &w, &h);
+        if (!line.empty() && w > width)
+        {
+            ++lines;
+            line = word;
+        }
+        else
+            line = longer;
+        word.clear();
+    };
+    for (const wchar_t* c = text;; ++c)
+    {
+        if (*c == 0 || *c == L'\n' || *c == L'\r')
+        {
+            addWord();
+            lines += line.empty() ? 0 : 1;
+            line.clear();
+            if (*c == 0)
+                break;
+        }
+        else if (*c == L' ' || *c == L'\t')
+            addWord();
+        else
+            word += *c;
+    }
+    return lines;
 }
 } // namespace
 
@@ -278,10 +331,23 @@ void YISCalibrationWindow::OnWindowDraw(YWSWindow* sender, YGSGraphics* graphics
     graphics->SetAntialias(0);
     graphics->FillRectangle(0, 0, w, h, kWhite);
     graphics->SetAntialias(1);
+    // The instructions centred in the band from 1/8 to 3/8 of the height,
+    // smaller where they would not fit it (a narrow or portrait monitor).
     const YDKString font = YDKGetDefaultFontName();
-    graphics->DrawText(Text(L"STR_CALIBRATION_INSTRUCTIONS"), w * 0.125f, h * 0.125f, w - w * 0.125f,
-                       h - (h * 0.125f + h * 0.5f), font.GetBuffer(), FontSize(), YGS_TEXT_STYLE_BOLD, 0,
-                       kTextAlignment, kRed);
+    const wchar_t* instructions = Text(L"STR_CALIBRATION_INSTRUCTIONS");
+    const float left = w * 0.125f, right = w - w * 0.125f;
+    const float bandTop = h * 0.125f, bandHeight = h * 0.25f;
+    float size = FontSize();
+    float lineHeight = 0.0f;
+    int lines = WrappedLines(graphics, instructions, font.GetBuffer(), size, right - left, &lineHeight);
+    while (lines * lineHeight > bandHeight && size > kSmallestFontSize)
+    {
+        size = std::max(kSmallestFontSize, size - 1.0f);
+        lines = WrappedLines(graphics, instructions, font.GetBuffer(), size, right - left, &lineHeight);
+    }
+    const float top = bandTop + std::max(0.0f, bandHeight - lines * lineHeight) / 2.0f;
+    graphics->DrawText(instructions, left, top, right, bandTop + bandHeight, font.GetBuffer(), size, kTextStyle, 0,
+                       YGS_TEXT_ALIGN_CENTER, kRed);
     YOSPOINT target{};
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);

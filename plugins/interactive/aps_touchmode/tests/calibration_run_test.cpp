@@ -673,6 +673,44 @@ TEST_F(CalibrationWindowTest, ReturnMovesToTheOtherMonitorAndBackEscapeAndAClick
     EXPECT_FALSE(m_window->IsClosed());
 }
 
+// On a monitor half as wide the instructions wrap into more lines than the
+// band holds at their size: they shrink to fit, every line inside the band
+// from 1/8 to 3/8 of the height, none cut at its edges.
+TEST_F(CalibrationWindowTest, InstructionsOnANarrowMonitorFitTheirBand)
+{
+    TwoMonitors split;
+    Open();
+    ASSERT_EQ(m_window->GetMonitor(), 0);
+    // Rows of the left monitor holding red, from one picture of it.
+    const auto redRows = [](int from, int to) {
+        gdk_flush();
+        GdkPixbuf* shot =
+            gdk_pixbuf_get_from_drawable(nullptr, gdk_get_default_root_window(), nullptr, 0, 0, 0, 0, 512, 768);
+        if (shot == nullptr)
+            return -1;
+        const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+        const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
+        int rows = 0;
+        for (int y = from; y < to; ++y)
+        {
+            bool red = false;
+            for (int x = 0; x < 512 && !red; ++x)
+            {
+                const guchar* p = pixels + y * stride + x * channels;
+                red = Red((uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
+            }
+            rows += red ? 1 : 0;
+        }
+        g_object_unref(shot);
+        return rows;
+    };
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return Near(32, 32, Dark) && redRows(96, 288) > 40; }));
+    yoreltest::SaveScreen("calibration_narrow_monitor.png", 0, 0, 1024, 768);
+    EXPECT_EQ(redRows(90, 100), 0) << "text cut at the band's top";
+    EXPECT_EQ(redRows(282, 296), 0) << "text cut at the band's bottom";
+    EXPECT_EQ(redRows(296, 700), 0) << "text below the band";
+}
+
 TEST_F(CalibrationWindowTest, ANewSizeRestartsAtTheFirstTarget)
 {
     TwoMonitors split;

@@ -5,10 +5,15 @@
 // taps them on the bar, which then drives the X pointer (with the driving
 // acceleration). A tray killed while it drives gives the pointer values back
 // at its next start. The settings word opens the "Interactive" page, and a
-// pen on the calibrated bar draws in the notebook.
+// pen on the calibrated bar draws in the notebook. With the screen split
+// into two RandR monitors, Return takes the targets to the other one. A
+// board the tray replays (the capture tests' replay plug-in) calibrates as
+// the bar does.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -20,9 +25,11 @@
 #include <cstdio>
 
 #include "NotebookTestSupport.h"
+#include "ReplayBoardFolder.h"
 #include "SimBusTray.h"
 // Last: its macros would clash with the names above.
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace
 {
@@ -90,6 +97,63 @@ public:
         XChangePointerControl(m_display, True, True, acceleration, 1, threshold);
         XSync(m_display, False);
     }
+    // Two monitors side by side, each half the screen, as the server's RandR
+    // monitors (what GDK reads): the left one, primary, takes the server's
+    // one output, so the output's own monitor of the whole screen goes.
+    bool SplitIntoTwoMonitors() const
+    {
+        int count = 0;
+        XRRMonitorInfo* monitors = XRRGetMonitors(m_display, DefaultRootWindow(m_display), False, &count);
+        if (monitors == nullptr || count != 1)
+        {
+            if (monitors != nullptr)
+                XRRFreeMonitors(monitors);
+            return false;
+        }
+        const int half = Width() / 2;
+        XRRMonitorInfo* left = XRRAllocateMonitor(m_display, monitors[0].noutput);
+        for (int i = 0; i < monitors[0].noutput; ++i)
+            left->outputs[i] = monitors[0].outputs[i];
+        XRRMonitorInfo* right = XRRAllocateMonitor(m_display, 0);
+        int at = 0;
+        for (XRRMonitorInfo* monitor : {left, right})
+        {
+            monitor->name = XInternAtom(m_display, at == 0 ? "yorel-left" : "yorel-right", False);
+            monitor->primary = at == 0;
+            monitor->x = at;
+            monitor->y = 0;
+            monitor->width = half;
+            monitor->height = Height();
+            monitor->mwidth = monitors[0].mwidth / 2;
+            monitor->mheight = monitors[0].mheight;
+            XRRSetMonitor(m_display, DefaultRootWindow(m_display), monitor);
+            XRRFreeMonitors(monitor);
+            at += half;
+        }
+        XRRFreeMonitors(monitors);
+        XSync(m_display, False);
+        return MonitorCount() == 2;
+    }
+    void MovePointer(int x, int y) const
+    {
+        XWarpPointer(m_display, None, DefaultRootWindow(m_display), 0, 0, 0, 0, x, y);
+        XSync(m_display, False);
+    }
+    // The server's own monitor again, for the next test.
+    void JoinMonitors() const
+    {
+        for (const char* name : {"yorel-left", "yorel-right"})
+            XRRDeleteMonitor(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, name, False));
+        XSync(m_display, False);
+    }
+    int MonitorCount() const
+    {
+        int count = 0;
+        XRRMonitorInfo* monitors = XRRGetMonitors(m_display, DefaultRootWindow(m_display), False, &count);
+        if (monitors != nullptr)
+            XRRFreeMonitors(monitors);
+        return count;
+    }
 
 private:
     Display* m_display;
@@ -153,22 +217,28 @@ protected:
                 return false;
         return !client.WaitLine("notify 1 1", mark, kDeadline).empty();
     }
-    // Waits until the screen around the point holds a drawn target: more
-    // than the background's one colour.
-    static bool TargetShownAt(int x, int y)
+    // The colours of the screen around the point; 0 when unread.
+    static int ColoursAt(int x, int y)
     {
         const std::string crop = "40x40+" + std::to_string(std::max(x - 20, 0)) + "+" + std::to_string(std::max(y - 20, 0));
-        return yoreltest::WaitFor(
-            [&] {
-                FILE* pipe = ::popen(("import -window root -crop " + crop + " -format '%k' info: 2>/dev/null").c_str(), "r");
-                if (pipe == nullptr)
-                    return false;
-                char text[32] = {};
-                const bool read = std::fgets(text, sizeof(text), pipe) != nullptr;
-                ::pclose(pipe);
-                return read && std::atoi(text) > 2;
-            },
-            kDeadline);
+        FILE* pipe = ::popen(("import -window root -crop " + crop + " -format '%k' info: 2>/dev/null").c_str(), "r");
+        if (pipe == nullptr)
+            return 0;
+        char text[32] = {};
+        const bool read = std::fgets(text, sizeof(text), pipe) != nullptr;
+        ::pclose(pipe);
+        return read ? std::atoi(text) : 0;
+    }
+    // Waits until the screen around the point holds a drawn target: more
+    // than the background's one colour (or the bare root's two).
+    static bool TargetShownAt(int x, int y)
+    {
+        return yoreltest::WaitFor([&] { return ColoursAt(x, y) > 2; }, kDeadline);
+    }
+    static bool TargetGoneFrom(int x, int y)
+    {
+        return yoreltest::WaitFor([&] { const int colours = ColoursAt(x, y); return colours > 0 && colours <= 2; },
+                                  kDeadline);
     }
     static bool Shoot(const std::string& name)
     {
@@ -374,5 +444,129 @@ TEST_F(TrayInteractive, AStrokeOnTheCalibratedBarDrawsInTheNotebookAndIsSaved)
     const int count = std::atoi(page.c_str() + page.find(' ', points) + 1);
     EXPECT_GE(count, 15) << page;
     EXPECT_LE(count, 40) << page;
+}
+
+// A person with two monitors: Return takes the targets to the other one and
+// back, and the bar calibrated on the second monitor drives the pointer
+// there. The monitors are the X server's own (RandR), as GDK reads them.
+TEST_F(TrayInteractive, ReturnTakesTheTargetsToTheOtherMonitorWhereTheBarIsThenCalibrated)
+{
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(m_screen.SplitIntoTwoMonitors());
+    struct Join
+    {
+        const Screen& screen;
+        ~Join() { screen.JoinMonitors(); }
+    } join{m_screen};
+    const int half = m_screen.Width() / 2;
+    // No monitor chosen yet: the targets open where the pointer is.
+    m_screen.MovePointer(100, 100);
+    yoreltest::AdoptedPrograms adopted;
+    {
+        ProcessPeer tray(Tray().c_str(), {});
+        ProcessPeer client(INTERACTIVE_PEER, {home});
+        ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
+        ASSERT_TRUE(Calibrate(client));
+        const size_t mark = client.LineCount();
+        // Full screen on the primary monitor, the left one.
+        ASSERT_TRUE(TargetShownAt(kFirstTarget, kFirstTarget));
+        EXPECT_TRUE(TargetGoneFrom(half + kFirstTarget, kFirstTarget)) << "the right monitor is bare";
+
+        // Return: the first target on the right monitor, none left.
+        ASSERT_EQ(std::system("xdotool key --clearmodifiers Return"), 0);
+        ASSERT_TRUE(TargetShownAt(half + kFirstTarget, kFirstTarget));
+        EXPECT_TRUE(TargetGoneFrom(kFirstTarget, kFirstTarget)) << "the window left the primary monitor";
+        EXPECT_TRUE(Shoot("tray_calibration_second_monitor.png"));
+        // Again: back on the left one, and once more to the right.
+        ASSERT_EQ(std::system("xdotool key --clearmodifiers Return"), 0);
+        ASSERT_TRUE(TargetShownAt(kFirstTarget, kFirstTarget));
+        EXPECT_TRUE(TargetGoneFrom(half + kFirstTarget, kFirstTarget));
+        ASSERT_EQ(std::system("xdotool key --clearmodifiers Return"), 0);
+        ASSERT_TRUE(TargetShownAt(half + kFirstTarget, kFirstTarget));
+        EXPECT_EQ(client.CountLines("notify 1 2", mark), 0u) << "Return does not cancel";
+
+        // The nine targets of the right monitor, tapped on the bar.
+        for (auto [x, y] : Targets(half, m_screen.Height()))
+        {
+            x += half;
+            ASSERT_TRUE(TargetShownAt(x, y)) << x << "," << y;
+            ASSERT_TRUE(Play(Tap(x, y)));
+        }
+        ASSERT_FALSE(client.WaitLine("notify 1 1", mark, kDeadline).empty()) << "the calibration completed";
+        // A pen held on the right monitor lands where it is.
+        const std::pair<int, int> points[] = {{half + 100, 100}, {half + 300, 500}, {m_screen.Width() - 20, 740}};
+        for (const auto& [x, y] : points)
+        {
+            ASSERT_TRUE(Play(Hold(x, y)));
+            EXPECT_TRUE(PointerAt(x, y)) << x << "," << y << " gave " << m_screen.Pointer().first << ","
+                                         << m_screen.Pointer().second;
+            ASSERT_TRUE(Play({"4 up"}));
+        }
+        EXPECT_EQ(client.Quit(), 0);
+        ShutDown(tray);
+    }
+    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
+}
+
+// A plain board of the capture tests (product 3, 1000 x 500 units, one pen)
+// made and replayed in the tray by the replay plug-in, with no bar plugged:
+// its nine taps calibrate, and its pen then lands where it is.
+TEST_F(TrayInteractive, AReplayedBoardCalibratesInTheTrayAndItsPenLandsWhereItIs)
+{
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    const std::string boards = std::string(home) + "/boards";
+    ASSERT_EQ(0, ::mkdir(boards.c_str(), 0700));
+    ::setenv("REPLAY_BOARD_DIR", boards.c_str(), 1);
+    struct Unset
+    {
+        ~Unset() { ::unsetenv("REPLAY_BOARD_DIR"); }
+    } unset;
+    ASSERT_EQ(0, ::symlink(REPLAY_BOARD_PLUGIN, (m_installation.Dir() + "/system/capture_replay_board.so").c_str()));
+    PlugBar(false);
+    const capturetest::ReplayBoardFolder replay(boards);
+    const auto ask = [&](const std::string& command) { return replay.Ask(command, kDeadline); };
+    // Screen pixels to board units: 1024 x 768 onto 921.6 x 460.8.
+    const auto unit = [](int x, int y) { return std::to_string(x * 0.9) + " " + std::to_string(y * 0.6); };
+    // The board's pen (0) with its tip pressed (buttons 2).
+    const auto press = [&](int x, int y, int samples, bool lift) {
+        std::string strokes = "down " + unit(x, y) + " 0 2;";
+        for (int i = 0; i < samples; ++i)
+            strokes += "move " + unit(x, y) + " 0 2;";
+        if (lift)
+            strokes += "up " + unit(x, y) + ";";
+        return ask("play 21 " + strokes) == "played 21";
+    };
+    yoreltest::AdoptedPrograms adopted;
+    {
+        ProcessPeer tray(Tray().c_str(), {});
+        ProcessPeer client(INTERACTIVE_PEER, {home});
+        ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
+        ASSERT_EQ(ask("board 3 21 0"), "board 21");
+        ASSERT_TRUE(Calibrate(client));
+        const size_t mark = client.LineCount();
+        for (const auto& [x, y] : Targets(m_screen.Width(), m_screen.Height()))
+        {
+            ASSERT_TRUE(TargetShownAt(x, y)) << x << "," << y;
+            ASSERT_TRUE(press(x, y, 6, true)) << x << "," << y;
+        }
+        ASSERT_FALSE(client.WaitLine("notify 1 1", mark, kDeadline).empty()) << "the calibration completed";
+        // The pen held down on the board: the pointer where it is, the left
+        // button held; lifted, the button goes.
+        const std::pair<int, int> points[] = {{600, 200}, {100, 650}, {512, 384}};
+        for (const auto& [x, y] : points)
+        {
+            ASSERT_TRUE(press(x, y, 2, false));
+            EXPECT_TRUE(PointerAt(x, y)) << x << "," << y << " gave " << m_screen.Pointer().first << ","
+                                         << m_screen.Pointer().second;
+            EXPECT_TRUE(yoreltest::WaitFor([&] { return m_screen.ButtonHeld(); }, kDeadline));
+            ASSERT_EQ(ask("play 21 up " + unit(x, y) + ";"), "played 21");
+            EXPECT_TRUE(yoreltest::WaitFor([&] { return !m_screen.ButtonHeld(); }, kDeadline));
+        }
+        EXPECT_EQ(client.Quit(), 0);
+        ShutDown(tray);
+    }
+    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
 }
 } // namespace
