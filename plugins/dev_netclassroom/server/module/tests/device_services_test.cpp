@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <set>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -1101,5 +1103,83 @@ TEST_F(DeviceServices, ThirtyStudentsDrawAtOnceInCollaborateMode)
         EXPECT_TRUE(modes[i]->onMain) << i;
     }
     LetGoOfTablets(tablets);
+}
+
+// ---- a class, start to end
+
+// The teacher and thirty students' own services log in together, a class
+// change ends every student with 0x406 while the teacher stays, and once all
+// have left the host's tables are empty and the process is back to its
+// counts. The first run is the warm-up whose counts are the baseline.
+TEST_F(DeviceServices, AClassLogsInTogetherAndAClassChangeEndsItsStudents)
+{
+    constexpr int kStudents = 30;
+    constexpr int kRuns = 3;
+    YNDNetworkDeviceManagerProbe* probe = ManagerProbe();
+    const NamedClass members = ActiveClassOf(L"Class run period", L"4680", L"Runner", kStudents);
+    ASSERT_EQ(members.rows.size(), size_t(kStudents));
+    YDKPtr<YVMClass> other = MakeClass(L"Class run next", false, L"4681", {L"Later"});
+    ASSERT_FALSE(other.IsNull());
+    std::pair<size_t, size_t> baseline;
+    std::vector<double> logins;
+    for (int run = 0; run <= kRuns; ++run)
+    {
+        SCOPED_TRACE("run " + std::to_string(run));
+        ASSERT_TRUE(Activate(members.period));
+        clienttest::Reports teaching;
+        auto teacher = Make(false, 1, teaching);
+        std::vector<std::unique_ptr<clienttest::Reports>> reports;
+        std::vector<boost::shared_ptr<YMPManagementServiceImpl>> devices;
+        for (int i = 0; i < kStudents; ++i)
+        {
+            reports.push_back(std::make_unique<clienttest::Reports>());
+            devices.push_back(Make(i % 2 == 1, 1 | 2, *reports.back()));
+        }
+        // Everyone starts connecting before anyone picks, the joins paced
+        // past the connection gate as a class arriving at once would be.
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(devicejoin::Connect(loop, teacher, false, "run-teacher", true, "", TeacherCode()));
+        for (int i = 0; i < kStudents; ++i)
+            ASSERT_TRUE(JoinClass(devices[i], i % 2 == 1, "run-" + std::to_string(i), "", "4680")) << i;
+        for (int i = 0; i < kStudents; ++i)
+            ASSERT_TRUE(reports[i]->WaitCount(3)) << i;
+        for (int i = 0; i < kStudents; ++i)
+            ASSERT_TRUE(Pick(devices[i], members.rows[i])) << i;
+        for (int i = 0; i < kStudents; ++i)
+            ASSERT_TRUE(WaitLast(*reports[i], "event 1 512")) << i;
+        logins.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        ASSERT_TRUE(WaitLast(teaching, "role 2"));
+        EXPECT_EQ(StudentDevices(), uint32_t(kStudents));
+        EXPECT_EQ(probe->GetClaimCount(), uint32_t(kStudents));
+
+        // The class change: every student told 0x406, the teacher stays.
+        ASSERT_TRUE(Activate(other));
+        for (int i = 0; i < kStudents; ++i)
+            EXPECT_TRUE(WaitLast(*reports[i], "status 1 1030 0")) << i;
+        EXPECT_TRUE(Eventually([&] { return StudentDevices() == 0 && probe->GetClaimCount() == 0; }));
+        EXPECT_EQ(probe->GetDeviceCount(0, true), 1u);
+        EXPECT_EQ(teaching.Lines().back(), "role 2");
+        for (int i = 0; i < kStudents; ++i)
+            EXPECT_TRUE(reports[i]->AllOnMainThread()) << i;
+
+        devicejoin::LeaveAll(loop, m_services);
+        EXPECT_TRUE(Eventually([&] {
+            return NoDevices() && probe->GetPendingCount(0) == 0 && probe->GetPendingCount(1) == 0;
+        }));
+        if (run == 0)
+        {
+            baseline = {clienttest::ThreadCount(), clienttest::DescriptorCount()};
+            continue;
+        }
+        EXPECT_TRUE(Eventually([&] {
+            return clienttest::ThreadCount() <= baseline.first && clienttest::DescriptorCount() <= baseline.second;
+        })) << "threads " << clienttest::ThreadCount() << " (" << baseline.first << "), descriptors "
+            << clienttest::DescriptorCount() << " (" << baseline.second << ")";
+    }
+    // For the record only: speed goals belong to the bench.
+    std::sort(logins.begin(), logins.end());
+    std::printf("class of %d and a teacher through their services (first connect to the last acceptance): "
+                "median %.1f ms, slowest %.1f ms over %zu runs\n",
+                kStudents, logins[logins.size() / 2], logins.back(), logins.size());
 }
 } // namespace deviceside
