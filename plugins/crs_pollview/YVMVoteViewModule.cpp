@@ -1,6 +1,7 @@
 #include "YVMVoteViewModule.h"
 
 #include "YDKEventManager.h"
+#include "YDKFacilities.h"
 #include "YDKServices.h"
 #include "YVMAnonymousClass.h"
 #include "YVMMessageObject.h"
@@ -11,8 +12,8 @@
 
 namespace
 {
-// Graphics and window system; multimedia and help optional (the vote view
-// plays nothing of the multimedia plug-in's).
+// Graphics and window system; multimedia (the end of a self-paced test's
+// sound) and help optional.
 constexpr uint32_t kFacilityMask = 0xC000F;
 
 template <class T> void Bind(YDKPtr<T>& global, const YOSIID& id)
@@ -29,6 +30,19 @@ YVMVoteViewModule::YVMVoteViewModule(YOSRoot* root)
                            {IID_YVMVoteViewFactory}})
 {
     g_bMessageBusHost = root != nullptr && (root->GetFlags() & 1) != 0;
+}
+
+YOSBOOL YVMVoteViewModule::MergeInterfaces(YOSList* ids, int32_t flag)
+{
+    // A program chooses its modules by what they require: the multimedia
+    // module comes with the vote view, or a self-paced test ends silent in
+    // every program that nothing else brings it to.
+    if (ids == nullptr)
+        return 0;
+    YOSModuleImpl::MergeInterfaces(ids, flag);
+    // Grown either way, so that the choice looks for the new id.
+    YDKAddIdToList(ids, IID_YMSMultimediaSystem);
+    return 1;
 }
 
 YOSBOOL YVMVoteViewModule::CreateServices()

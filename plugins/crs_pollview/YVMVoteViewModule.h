@@ -17,6 +17,7 @@ public:
     explicit YVMVoteViewModule(YOSRoot* root);
 
     YOSBOOL Shutdown() override;
+    YOSBOOL MergeInterfaces(YOSList* ids, int32_t flag) override;
     YOSBOOL OnServiceStart() override;
     YOSBOOL OnServiceStop() override;
 

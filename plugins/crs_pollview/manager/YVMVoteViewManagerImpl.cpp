@@ -229,6 +229,7 @@ void YVMVoteViewManagerImpl::RemoveCallback(YVMVoteViewManagerCallback* callback
 
 YOSBOOL YVMVoteViewManagerImpl::StartSession(int32_t type)
 {
+    FollowActiveClass();
     YDKPtr<YVMClass> classObject;
     if (!GetActiveClassOrAsk(&classObject) || classObject.IsNull())
         return 0;
@@ -945,6 +946,15 @@ bool YVMVoteViewManagerImpl::_IsActiveClass(YVMClass* classObject)
     YDKPtr<YVMClass> active;
     return classObject != nullptr && !g_oVoteManager.IsNull() && g_oVoteManager->GetActiveClass(&active) &&
            active.Get() == classObject;
+}
+
+void YVMVoteViewManagerImpl::FollowActiveClass()
+{
+    if (!m_bClassKnown || g_oVoteManager.IsNull())
+        return;
+    YDKPtr<YVMClass> active;
+    g_oVoteManager->GetActiveClass(&active);
+    _OnActiveClass(active);
 }
 
 void YVMVoteViewManagerImpl::_OnActiveClass(YVMClass* classObject)

@@ -98,6 +98,10 @@ public:
     bool HasStudentQuestions() { return HasStudentFlags(); }
     bool GetActiveClass(YVMClass** out) { return GetActiveClassOrAsk(out); }
     void GetUnansweredStudents(YOSList** list) { GetPendingStudents(list); }
+    // Another program's new active class reaches the model before its
+    // event: a start in between follows the model first, so that the event
+    // then finds its class held and stops nothing.
+    void FollowActiveClass();
     void SendStudentFeedback(uint32_t kind) { SendFeedbackToClass(kind); }
 
     // The event handlers.

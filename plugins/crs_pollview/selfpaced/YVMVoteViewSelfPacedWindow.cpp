@@ -413,13 +413,22 @@ void YVMVoteViewSelfPacedWindow::_UpdateQuestionMode()
 void YVMVoteViewSelfPacedWindow::_PlayEndSound()
 {
     YDKPtr<YMSAudioClip> clip;
-    if (g_pAudioPlayer.IsNull() ||
-        !YDKGetTableItem<&YMSAudioClipTable::GetClip>(L"AUDIO_SPT_ENDED", g_pAudioClipTable, &clip))
+    if (g_pAudioPlayer.IsNull())
     {
-        YDK_LOG(YOS_LOG_STATUS, m_pWindow, L"No audio player or no AUDIO_SPT_ENDED: the test ends without its sound");
+        YDK_LOG(YOS_LOG_STATUS, m_pWindow, L"No audio player: the test ends without its sound AUDIO_SPT_ENDED");
         return;
     }
-    g_pAudioPlayer->Play(clip, 0);
+    if (!YDKGetTableItem<&YMSAudioClipTable::GetClip>(L"AUDIO_SPT_ENDED", g_pAudioClipTable, &clip))
+    {
+        YDK_LOG(YOS_LOG_STATUS, m_pWindow, L"No AUDIO_SPT_ENDED in the sound table%ls: the test ends without its sound",
+                g_pAudioClipTable.IsNull() ? L" (there is none)" : L"");
+        return;
+    }
+    // The player says whether it took the clip.
+    if (g_pAudioPlayer->Play(clip, 0))
+        YDK_LOG(YOS_LOG_STATUS, m_pWindow, L"The end-of-test sound AUDIO_SPT_ENDED went to the audio player");
+    else
+        YDK_LOG(YOS_LOG_STATUS, m_pWindow, L"The audio player refused AUDIO_SPT_ENDED: the test ends silent");
 }
 
 void YVMVoteViewSelfPacedWindow::OnTimerStopped()

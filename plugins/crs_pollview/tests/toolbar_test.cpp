@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
+#include <atomic>
 #include <map>
 #include <random>
 #include <set>
@@ -23,6 +25,7 @@
 #include "YVMResultsChart.h"
 #include "YVMVoteViewToolbarDetails.h"
 #include "YVMVoteViewToolbarImpl.h"
+#include "yms/YMSMultimedia.h"
 #include "yvm/YVMVoteView.h"
 
 namespace
@@ -500,8 +503,45 @@ bool ClickAt(YWSWindow* window, float left, float top, float right, float bottom
     YOSPOINT at{(left + right) / 2, (top + bottom) / 2};
     if (window == nullptr || !g_oWindowSystem->ClientToScreen(window, &at))
         return false;
+
     return yoreltest::Xdotool("mousemove " + std::to_string(int(at.x)) + " " + std::to_string(int(at.y)) +
                               " sleep 0.05 click 1");
+}
+
+// Whether the window system has put the child where the strip laid it out.
+// Until then its screen place is its parent's corner: over the class
+// drop-down, whose popup would then take the next click too.
+bool PlacedOnScreen(YWSWindow* window)
+{
+    YDKPtr<YWSWindow> parent;
+    float x = 0, y = 0;
+    YOSPOINT child{0, 0}, corner{0, 0};
+    if (window == nullptr || !window->GetParent(&parent) || parent.IsNull() || !window->GetPosition(&x, &y) ||
+        !g_oWindowSystem->ClientToScreen(window, &child) || !g_oWindowSystem->ClientToScreen(parent, &corner))
+        return false;
+    return int(child.x - corner.x) == int(x) && int(child.y - corner.y) == int(y);
+}
+
+// A person's click in the middle of the whole client area, once the window
+// is in its place.
+bool ClickWindow(YWSWindow* window)
+{
+    float w = 0, h = 0;
+    return window != nullptr && Pump([&] { return PlacedOnScreen(window); }) && window->GetClientSize(&w, &h) &&
+           ClickAt(window, 0, 0, w, h);
+}
+
+// The screenshot of a top-level by its title.
+void SaveTopLevel(const char* title, const std::string& file)
+{
+    GtkWindow* shell = yoreltest::TopLevelTitled(title);
+    GdkWindow* window = shell != nullptr ? GTK_WIDGET(shell)->window : nullptr;
+    if (window == nullptr)
+        return;
+    gint x = 0, y = 0, w = 0, h = 0;
+    gdk_window_get_origin(window, &x, &y);
+    gdk_drawable_get_size(window, &w, &h);
+    yoreltest::SaveScreen(file, x, y, w, h);
 }
 
 bool ClickTile(YVMVoteViewStudentWindow* dialog, uint32_t id)
@@ -510,6 +550,70 @@ bool ClickTile(YVMVoteViewStudentWindow* dialog, uint32_t id)
     const YVM_STUDENT_DATA* tile = tiles != nullptr ? tiles->GetStudent(id) : nullptr;
     return tile != nullptr && ClickAt(tiles->GetWindow(), tile->left, tile->top, tile->right, tile->bottom);
 }
+
+// A wav reader for the multimedia plug-in, which ships none: it keeps the
+// bytes of each stream it is given in a clip and counts the copies a
+// player makes of those clips.
+struct RecordedSound final : YMSAudioClip
+{
+    RecordedSound(std::string data, std::atomic<int>* copies) : bytes(std::move(data)), clones(copies) {}
+    int32_t Retain() override { return ++count; }
+    int32_t Release() override
+    {
+        const int32_t left = --count;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        if (out == nullptr || !(YOSIsEqualId(id, IID_YMSAudioClip) || YOSIsEqualId(id, IID_YOSObject) ||
+                                YOSIsEqualId(id, IID_YOSInterface)))
+            return 0;
+        *out = static_cast<YMSAudioClip*>(this);
+        Retain();
+        return 1;
+    }
+    YOSBOOL Clone(YOSObject** out) override
+    {
+        ++*clones;
+        *out = new RecordedSound(bytes, clones);
+        return 1;
+    }
+    int32_t Compare(YOSObject* other) override { return other == this ? 0 : 1; }
+    const YOSIID* GetTypeId() override { return &IID_YMSAudioClip; }
+    std::atomic<int32_t> count{1};
+    std::string bytes;
+    std::atomic<int>* clones;
+};
+
+struct RecordingWavReader final : YMSAudioSerializerCallback
+{
+    YOSBOOL GetType(YOSString** out) override { return g_oObjectFactory->CreateString(L"wav", out); }
+    YOSBOOL GetDescription(YOSString** out) override { return g_oObjectFactory->CreateString(L"Recording", out); }
+    uint32_t GetFlags() override { return YMS_SERIALIZER_PLAYBACK | YMS_SERIALIZER_FILE; }
+    YOSBOOL CreateClipFromFile(const wchar_t*, const wchar_t*, YMSAudioClip** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    YOSBOOL CreateClipFromStream(YOSIO* stream, YMSAudioClip** out) override
+    {
+        std::string data;
+        char buffer[4096];
+        uint32_t read = 0;
+        while (stream != nullptr && stream->Read(buffer, 1, sizeof(buffer), &read) && read > 0)
+            data.append(buffer, read);
+        std::lock_guard<std::mutex> guard(lock);
+        streams.push_back(data);
+        *out = new RecordedSound(data, &clones);
+        return 1;
+    }
+    YOSBOOL SaveClip(YMSAudioClip*, YOSIO*) override { return 0; }
+    std::mutex lock;
+    std::vector<std::string> streams;
+    std::atomic<int> clones{0};
+};
 
 // The students made in the class, in the order given; handsets from 10.
 std::vector<YDKPtr<YVMStudent>> Members(YVMClass* classObject)
@@ -545,8 +649,9 @@ TEST_F(VoteToolbar, TheResponsesWindowListsWhoHasNotAnsweredAndEndsWithTheLastAn
     Activate(group);
     MakeToolbar(25);
     ASSERT_TRUE(Pump([&] { return Details(m_manager)->GetStudentCount() == 4 && Enabled(0, L"BUTTON_POLLING"); }));
-    // Idle: a click on the count opens nothing.
-    m_details->Press(L"WINDOW_RESPONSES");
+    // Idle: a person's click on the count opens nothing.
+    ASSERT_TRUE(ClickWindow(m_details->GetPart(3)));
+    yoreltest::PumpFor(std::chrono::milliseconds(200));
     EXPECT_EQ(m_details->GetOpenWindow(0), nullptr);
 
     m_details->Press(L"BUTTON_POLLING");
@@ -562,6 +667,8 @@ TEST_F(VoteToolbar, TheResponsesWindowListsWhoHasNotAnsweredAndEndsWithTheLastAn
         Script script({[&] {
                            if (!shown())
                                return false;
+                           yoreltest::PumpFor(std::chrono::milliseconds(200));
+                           SaveTopLevel("Responses", "toolbar_responses.png");
                            order = open()->GetScrollWindow()->GetOrder();
                            firstHandset = open()->GetScrollWindow()->GetStudent(IdOf(members[1]))->handsetId;
                            // A click here is no raised question: Alice's flag stays.
@@ -586,7 +693,9 @@ TEST_F(VoteToolbar, TheResponsesWindowListsWhoHasNotAnsweredAndEndsWithTheLastAn
                            Devices()->PostResponse(12, -1, question, 0x1, 4);
                            return true;
                        }});
-        m_details->Press(L"WINDOW_RESPONSES");
+        // The count opens the list on a person's click (the dialog runs
+        // inside the click's handling).
+        ASSERT_TRUE(ClickWindow(m_details->GetPart(3)));
         ASSERT_TRUE(Pump([&] { return script.Done() && m_details->GetOpenWindow(0) == nullptr; }));
     }
     EXPECT_EQ(order, (std::list<uint32_t>{IdOf(members[1]), IdOf(members[0]), IdOf(members[2])}));
@@ -608,7 +717,7 @@ TEST_F(VoteToolbar, TheResponsesWindowListsWhoHasNotAnsweredAndEndsWithTheLastAn
             m_details->Press(L"BUTTON_POLLING");
             return true;
         }});
-        m_details->Press(L"WINDOW_RESPONSES");
+        ASSERT_TRUE(ClickWindow(m_details->GetPart(3)));
         ASSERT_TRUE(Pump([&] { return script.Done() && m_details->GetOpenWindow(0) == nullptr; }));
     }
     EXPECT_EQ(m_details->GetLastDialogResult(), 2u);
@@ -640,7 +749,7 @@ TEST_F(VoteToolbar, TheResponsesWindowListsWhoHasNotAnsweredAndEndsWithTheLastAn
                                ++opened;
                            return ++ticks > 6;
                        }});
-        m_details->Press(L"WINDOW_RESPONSES");
+        ASSERT_TRUE(ClickWindow(m_details->GetPart(3)));
         ASSERT_TRUE(Pump([&] { return script.Done() && m_details->GetOpenWindow(0) == nullptr; }));
     }
     EXPECT_EQ(opened, 1);
@@ -734,6 +843,17 @@ TEST_F(VoteToolbar, TheSelfPacedButtonOpensTheTestWindowAndPassesTheManagersNews
                                0, 0, 0, 0, 0);
     }
     ASSERT_EQ(timer->GetTotalSeconds(), 3);
+    const size_t soundsBefore = yoreltest::LoggedLines(YOS_LOG_STATUS, "AUDIO_SPT_ENDED").size();
+    // The staged multimedia plug-in reads wav files through our recorder.
+    YDKPtr<YMSAudioManager> audio;
+    ASSERT_TRUE(g_oRoot->GetInterface(IID_YMSAudioManager, audio.Receive()));
+    RecordingWavReader wav;
+    ASSERT_TRUE(audio->RegisterSerializer(&wav));
+    struct Unregister
+    {
+        ~Unregister() { manager->UnregisterSerializer(L"wav"); }
+        YMSAudioManager* manager;
+    } unregister{audio.Get()};
     window->ToggleTest();
     ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
     EXPECT_EQ(m_manager->GetAssessmentType(), YVM_ASSESSMENT_SELF_PACED);
@@ -758,6 +878,18 @@ TEST_F(VoteToolbar, TheSelfPacedButtonOpensTheTestWindowAndPassesTheManagersNews
     EXPECT_FALSE(timer->GetWindow()->IsEnabled());
     EXPECT_STREQ(window->GetStatusKey(), L"STR_TEST_COMPLETE");
     EXPECT_FALSE(m_details->IsTimerRunning());
+    // The staged multimedia plug-in came with the vote view, read the vote
+    // view's own sound table and its player took the end-of-test sound.
+    const std::vector<std::string> sounds = yoreltest::LoggedLines(YOS_LOG_STATUS, "AUDIO_SPT_ENDED");
+    ASSERT_EQ(sounds.size(), soundsBefore + 1);
+    EXPECT_NE(sounds.back().find("went to the audio player"), std::string::npos) << sounds.back();
+    {
+        std::lock_guard<std::mutex> guard(wav.lock);
+        ASSERT_EQ(wav.streams.size(), 1u) << "the vote view's AUDIO_SPT_ENDED, read once";
+        EXPECT_EQ(wav.streams[0].substr(0, 4), "RIFF");
+        EXPECT_EQ(wav.streams[0].substr(8, 4), "WAVE");
+    }
+    EXPECT_EQ(wav.clones.load(), 1) << "the player took its copy to play";
 
     // Escape (the exit button's command) while idle asks nothing; the toolbar lets the window go and the host is back.
     window->OnWindowKeyDown(window->GetWindow(), YWS_KEY_ESCAPE);
@@ -897,4 +1029,115 @@ TEST_F(VoteToolbar, ChoosingAnotherClassAsksFirstAndNoKeepsTheClass)
     m_toolbar.Release();
     VoteModel()->DeleteClass(first);
     VoteModel()->DeleteClass(second);
+}
+
+// Another program changes the active class. A change after a poll has
+// started stops the poll (its class is no longer the class). A press in the
+// moment between the model's new class and its event (the model's value
+// arrives first) polls the new class, and the event changes nothing then.
+TEST_F(VoteToolbar, AClassChangeByAnotherProgramStopsThePollButAPressAfterItPollsTheNewClass)
+{
+    YDKPtr<YVMClass> first = MakeClass(UniqueName(L"First").c_str(), {{L"Ann", L"Lee"}, {L"Bob", L"Ray"}});
+    YDKPtr<YVMClass> second = MakeClass(UniqueName(L"Second").c_str(), {{L"Cy", L"Ode"}, {L"Di", L"Sun"}});
+    const auto sessionClass = [&] {
+        YDKPtr<YVMSession> session;
+        YDKPtr<YVMClass> owner;
+        if (m_manager->GetSession(&session) && !session.IsNull())
+            session->GetClass(&owner);
+        return owner;
+    };
+    Activate(first);
+    MakeToolbar(25);
+    ASSERT_TRUE(Pump([&] { return Details(m_manager)->GetStudentCount() == 2 && Enabled(0, L"BUTTON_POLLING"); }));
+    m_details->Press(L"BUTTON_POLLING");
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
+    EXPECT_EQ(sessionClass().Get(), first.Get());
+
+    // The change after the start: the poll stops and its session goes.
+    Activate(second);
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
+    EXPECT_TRUE(sessionClass().IsNull());
+    ASSERT_TRUE(Pump([&] { return m_details->GetPart(2)->GetSelection() != m_details->GetPlaceholder(); }));
+
+    // The press before the change's event is handled here.
+    Activate(first);
+    const uint32_t starts = Devices()->GetStartCount();
+    m_details->Press(L"BUTTON_POLLING");
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
+    EXPECT_EQ(sessionClass().Get(), first.Get()) << "the session is of the class now active";
+    EXPECT_EQ(Devices()->GetStartCount(), starts + 1);
+    // The change's event has come by now and leaves the poll running.
+    yoreltest::PumpFor(std::chrono::milliseconds(500));
+    EXPECT_EQ(m_manager->GetAssessmentState(), YVM_ASSESSMENT_STARTED);
+    EXPECT_EQ(sessionClass().Get(), first.Get());
+    EXPECT_EQ(Details(m_manager)->GetStudentCount(), 2u);
+    // A response of the new class's handset counts.
+    Devices()->PostResponse(10, -1, m_ui.question->GetID(), 0x1, 2);
+    EXPECT_TRUE(Pump([&] { return m_details->GetResponseCount() == 1; }));
+    m_details->Press(L"BUTTON_POLLING");
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
+
+    // The same while a session of the old class is still open: the press
+    // polls in a new session of the new class.
+    ASSERT_EQ(sessionClass().Get(), first.Get());
+    Activate(second);
+    m_details->Press(L"BUTTON_POLLING");
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
+    yoreltest::PumpFor(std::chrono::milliseconds(500));
+    EXPECT_EQ(m_manager->GetAssessmentState(), YVM_ASSESSMENT_STARTED);
+    EXPECT_EQ(sessionClass().Get(), second.Get());
+    m_details->Press(L"BUTTON_POLLING");
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
+    m_details.Release();
+    m_toolbar.Release();
+    Activate(nullptr);
+    VoteModel()->DeleteClass(first);
+    VoteModel()->DeleteClass(second);
+}
+
+// The test window opened from the toolbar, minimised by its button and
+// restored: it stays the toolbar's, drops its keep-above while minimised,
+// takes it again on restore, and the host stays hidden until it closes.
+TEST_F(VoteToolbar, TheTestWindowOpenedFromTheToolbarMinimisesAndComesBackTopMost)
+{
+    YDKPtr<YVMClass> pair = MakeClass(UniqueName(L"Minimised").c_str(), {{L"Ann", L"Lee"}, {L"Bob", L"Ray"}});
+    Activate(pair);
+    MakeToolbar(25);
+    ASSERT_TRUE(Pump([&] { return Details(m_manager)->GetStudentCount() == 2 && Enabled(1, L"BUTTON_POLLING_SELF_PACED"); }));
+    m_details->Press(L"BUTTON_POLLING_SELF_PACED");
+    auto* window = static_cast<YVMVoteViewSelfPacedWindow*>(m_details->GetOpenWindow(2));
+    ASSERT_NE(window, nullptr);
+    YWSWindow* self = window->GetWindow();
+    ASSERT_TRUE(Pump([&] { return self->IsVisible() != 0 && self->IsTopMost() != 0; }));
+    EXPECT_FALSE(m_host->IsVisible());
+
+    // The minimise button, clicked once it sits at the window's right.
+    float bw = 0, bh = 0;
+    ASSERT_TRUE(window->GetMinimizeButton()->GetSize(&bw, &bh));
+    YOSPOINT at{};
+    ASSERT_TRUE(Pump([&] {
+        at = YOSPOINT{bw / 2, bh / 2};
+        return g_oWindowSystem->ClientToScreen(window->GetMinimizeButton(), &at) && at.x > 500;
+    }));
+    ASSERT_TRUE(yoreltest::Xdotool("mousemove " + std::to_string(int(at.x)) + " " + std::to_string(int(at.y)) +
+                                   " sleep 0.05 click 1"));
+    ASSERT_TRUE(Pump([&] { return self->GetShowState() == YWS_SHOW_MINIMIZED; }));
+    EXPECT_FALSE(self->IsTopMost());
+    yoreltest::PumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(m_details->GetOpenWindow(2), window) << "minimised is not closed";
+    EXPECT_FALSE(window->IsFinished());
+    EXPECT_FALSE(m_host->IsVisible());
+
+    ASSERT_TRUE(self->SetShowState(YWS_SHOW_RESTORE));
+    ASSERT_TRUE(Pump([&] { return self->GetShowState() != YWS_SHOW_MINIMIZED && self->IsTopMost() != 0; }));
+    EXPECT_EQ(m_details->GetOpenWindow(2), window);
+    EXPECT_FALSE(m_host->IsVisible());
+
+    // Escape while idle closes it: the toolbar lets it go, the host is back.
+    window->OnWindowKeyDown(self, YWS_KEY_ESCAPE);
+    ASSERT_TRUE(Pump([&] { return m_details->GetOpenWindow(2) == nullptr; }));
+    EXPECT_TRUE(m_host->IsVisible());
+    m_details.Release();
+    m_toolbar.Release();
+    VoteModel()->DeleteClass(pair);
 }

@@ -549,6 +549,11 @@ void YVMVoteViewToolbarImpl::_Launch(const wchar_t* application, const wchar_t* 
 
 void YVMVoteViewToolbarImpl::_ToggleActivity(bool selfPaced, int32_t questionType, uint32_t answerCount)
 {
+    // A class another program made active just now, before its event came:
+    // the session and the start are of that class. A running poll is of
+    // the old class: the press stops it as the event would.
+    if (m_pManager->GetAssessmentState() == YVM_ASSESSMENT_IDLE)
+        m_pImpl->FollowActiveClass();
     // An earlier test window ends its own session when it goes: before the
     // new session starts.
     if (selfPaced && m_pManager->GetAssessmentState() == YVM_ASSESSMENT_IDLE)

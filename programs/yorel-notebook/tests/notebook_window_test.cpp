@@ -3,6 +3,7 @@
 // capture-device items in their sub-menus, the download-ink pane, the
 // layout values kept in the registry, and the vote pane's manager following
 // a master vote device (the fake vote devices in dev_pollunit's place).
+#include <set>
 #include <string>
 #include <vector>
 
@@ -599,17 +600,89 @@ TEST_F(NotebookWindowTest, TheSelfPacedTestPrintsItsPagePicturesAndOpensThePage)
 // on the toolbar gets 12/8/5/3/2, ends by itself with the last answer, and
 // the question results, opened from the toolbar, show five bars in those
 // proportions.
-TEST_F(NotebookWindowTest, ThirtyHandsetsAnswerThePagesQuestionAndTheResultsShowFiveBars)
+// The five-answer question of the fixtures on the lesson's current page.
+void AddFiveAnswerQuestion(YOMDocument* document)
 {
-    ASSERT_NE(Open(), nullptr);
     YDKPtr<YOMObjectFactory> model;
     ASSERT_TRUE(g_oRoot->GetInterface(IID_YOMObjectFactory, model.Receive()));
-    YDKPtr<YOMDocument> document;
-    ASSERT_TRUE(m_pWindow->GetDocumentManager()->GetDocument(&document));
-    ASSERT_GT(document->GetPageCount(), 0u);
     std::ifstream file(std::string(VOTE_QUESTION_FIXTURES) + "/abcde.xml");
     const std::string xml((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     AddQuestion(model, document, document->GetCurrentPageIndex(), yoreltest::Wide(xml));
+}
+
+// The ids of every item of a menu or toolbar, those of its sub-items included.
+std::set<uint16_t> ItemsOf(YWSWindow* bar)
+{
+    std::set<uint16_t> ids;
+    std::vector<uint16_t> parents{YWS_ID_ROOT};
+    while (bar != nullptr && !parents.empty())
+    {
+        const uint16_t parent = parents.back();
+        parents.pop_back();
+        for (uint32_t i = 0; i < bar->GetSubItemCount(parent); ++i)
+        {
+            const uint16_t id = bar->GetSubItemId(parent, i);
+            if (id != YWS_ID_NONE && ids.insert(id).second)
+                parents.push_back(id);
+        }
+    }
+    return ids;
+}
+
+// The vote toolbar's bars send their commands to the notebook's top-level,
+// whose handler goes by the id alone: no id of the vote toolbar may be one
+// the notebook acts on (its menus, its toolbar, its tabs and panes, the
+// help key's fixed id, its command map).
+TEST_F(NotebookWindowTest, TheVoteToolbarsCommandIdsAreNoneOfTheNotebooks)
+{
+    ASSERT_NE(Open(), nullptr);
+    YDKPtr<YOMDocument> document;
+    ASSERT_TRUE(m_pWindow->GetDocumentManager()->GetDocument(&document));
+    ASSERT_NO_FATAL_FAILURE(AddFiveAnswerQuestion(document));
+    YSAVoteViewWindow* pane = m_pWindow->GetVotePane();
+    ASSERT_NE(pane, nullptr);
+    YDKPtr<YOSInterface> devices;
+    YDKPtr<YVDFakeVoteDevices> fake;
+    ASSERT_TRUE(g_oRoot->GetInterface(IID_YVDDeviceManager, devices.Receive()));
+    ASSERT_TRUE(devices->QueryInterface(IID_YVDFakeVoteDevices, fake.Receive()));
+    fake->SetConnected(true);
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetToolbar() != nullptr; }));
+    YDKPtr<YVMVoteViewToolbarDetails> toolbar;
+    ASSERT_TRUE(pane->GetToolbar()->QueryInterface(IID_YVMVoteViewToolbarDetails, toolbar.Receive()));
+
+    std::set<uint16_t> voteIds = ItemsOf(toolbar->GetPart(0));
+    const std::set<uint16_t> questions = ItemsOf(toolbar->GetPart(1));
+    voteIds.insert(questions.begin(), questions.end());
+    for (const wchar_t* name : {L"BUTTON_POLLING", L"BUTTON_ATTENDANCE", L"BUTTON_QUESTION_RESULTS",
+                                L"BUTTON_QUESTIONS", L"BUTTON_POLLING_SELF_PACED", L"BUTTON_SESSION_RESULTS"})
+        EXPECT_EQ(voteIds.count(toolbar->GetItem(name)), 1u) << "the walk found the toolbar's items";
+
+    std::set<uint16_t> notebookIds = ItemsOf(m_pWindow->GetMenuBar());
+    const std::set<uint16_t> tools = ItemsOf(m_pWindow->GetToolbar());
+    notebookIds.insert(tools.begin(), tools.end());
+    if (m_pWindow->GetTabView() != nullptr)
+        for (uint16_t i = 0; i < m_pWindow->GetTabView()->GetTabCount(); ++i)
+            notebookIds.insert(m_pWindow->GetTabView()->GetTabId(i));
+    notebookIds.insert({m_pWindow->GetMessagePaneId(), m_pWindow->GetPagePaneId(), uint16_t(4)});
+    const uint32_t noCommand = m_pWindow->GetCodeForItem(YWS_ID_NONE);
+    for (uint16_t id : voteIds)
+    {
+        EXPECT_EQ(notebookIds.count(id), 0u) << "id " << id << " is the notebook's too";
+        EXPECT_EQ(m_pWindow->GetCodeForItem(id), noCommand) << "id " << id << " runs a notebook command";
+    }
+    toolbar.Release();
+    fake->SetConnected(false);
+    EXPECT_TRUE(PumpUntil([&] { return pane->GetManager()->HasVoteDevice() == 0; }));
+    document.Release();
+}
+
+TEST_F(NotebookWindowTest, ThirtyHandsetsAnswerThePagesQuestionAndTheResultsShowFiveBars)
+{
+    ASSERT_NE(Open(), nullptr);
+    YDKPtr<YOMDocument> document;
+    ASSERT_TRUE(m_pWindow->GetDocumentManager()->GetDocument(&document));
+    ASSERT_GT(document->GetPageCount(), 0u);
+    ASSERT_NO_FATAL_FAILURE(AddFiveAnswerQuestion(document));
     YSAVoteViewWindow* pane = m_pWindow->GetVotePane();
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return pane->HasQuestions(); }));

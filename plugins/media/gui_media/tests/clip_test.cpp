@@ -1,5 +1,6 @@
 // Multimedia clips of files and of lessons' entries, the clip library, and
-// the default-application player with a logging opener first on PATH.
+// the default-application player with a logging opener first on PATH (or
+// none at all).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "YDKMD5.h"
 #include "YGSModuleImpl.h"
 #include "LoggingOpener.h"
+#include "RecordingLogger.h"
 #include "YorelTestSupport.h"
 #include "clip/YMSMultimediaClipImpl.h"
 #include "ygs/YGSGraphics.h"
@@ -308,6 +310,50 @@ TEST_F(DefaultPlayerTest, PlayHandsTheOpenerOneAbsolutePath)
     EXPECT_EQ(Opened(), odd + "\n") << "started again";
     EXPECT_TRUE(player->Stop());
     EXPECT_TRUE(yoreltest::WaitFor([&] { return states.count == 2; })) << "no second event for the second Play";
+    host->RemoveSource(source, listener);
+}
+
+// No opener on PATH: each press fails with the player's one record, the
+// state stays stopped and nobody hears of a change.
+TEST_F(DefaultPlayerTest, WithoutAnOpenerEachPlayLogsOnceAndTheStateStays)
+{
+    YDKPtr<YMSMultimediaClip> clip = Make(m_wav, nullptr, L"wav");
+    ASSERT_FALSE(clip.IsNull());
+    YDKPtr<YMSMultimediaPlayer> player;
+    ASSERT_TRUE(Service<YMSMultimediaFactory>()->CreatePlayer(&player));
+    StateCounter states;
+    YDKPtr<YOSEventListener> listener;
+    g_oEventFactory->CreateEventListener(&states, 0, &listener);
+    YDKPtr<YOSEventHost> host;
+    g_oEventFactory->CreateEventHost(&host);
+    YDKPtr<YOSEventSource> source;
+    ASSERT_TRUE(player->GetEventSource(&source));
+    ASSERT_TRUE(host->AddSource(source, listener));
+    ASSERT_EQ(player->Open(clip, nullptr), YMS_OPEN_OK);
+
+    const std::string empty = Home() + "/nothing";
+    ::mkdir(empty.c_str(), 0755);
+    const std::string withOpener = std::getenv("PATH");
+    ::setenv("PATH", empty.c_str(), 1);
+    yoreltest::RecordingLogger logger;
+    const YDKPtr<YOSDebug> kept = g_oDebug;
+    g_oDebug = YDKPtr<YOSDebug>(&logger);
+    const std::wstring line = L"Failed to open default app for mulimedia clip \"" + YDKFromUTF8(m_wav.c_str()) + L"\"";
+    player->OnMouseDown(1, 10, 10);
+    EXPECT_EQ(logger.Count(line), 1u);
+    EXPECT_EQ(player->Play(), 0);
+    EXPECT_EQ(logger.Count(line), 2u) << "one record a press";
+    g_oDebug = kept;
+    ::setenv("PATH", withOpener.c_str(), 1);
+    EXPECT_EQ(player->GetState(), YMS_PLAYER_STOPPED);
+    EXPECT_EQ(logger.Count(L"Failed to open default app"), 2u);
+    EXPECT_FALSE(m_opener->Ran());
+
+    // With the opener back the same player plays.
+    player->Play();
+    EXPECT_EQ(Opened(), m_wav + "\n");
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return states.count == 1; }));
+    EXPECT_EQ(player->GetState(), YMS_PLAYER_PLAYING);
     host->RemoveSource(source, listener);
 }
 
