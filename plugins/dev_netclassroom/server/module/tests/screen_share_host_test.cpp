@@ -99,7 +99,10 @@ protected:
         if (!service)
             return nullptr;
         m_services.push_back(service);
-        if (!devicejoin::JoinAndPick(loop, service, web, id, "5150", RowOf(period, name), *m_reports.back()))
+        // Not waiting for the acceptance: the device's first mode may follow
+        // it at once, and the callbacks below must be there to hear it.
+        if (!devicejoin::Connect(loop, service, web, id, false, "", "5150") || !m_reports.back()->WaitCount(3) ||
+            !devicejoin::Pick(loop, service, RowOf(period, name)))
             return nullptr;
         return loop.Invoke([&] {
             boost::shared_ptr<YMPTabletService> tablet;
