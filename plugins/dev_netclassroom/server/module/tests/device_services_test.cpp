@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <set>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,6 +21,7 @@
 
 #include "ClassTestSupport.h"
 #include "ClientTestSupport.h"
+#include "DeviceJoinSupport.h"
 #include "MediaTestSupport.h"
 #include "MenuTestSupport.h"
 #include "ModuleTestSupport.h"
@@ -99,6 +102,35 @@ bool ListenToNetworkHandsets(const YDKPtr<YVDDeviceManager>& voteDevices, size_t
     return all;
 }
 
+// A device's interactive modes as its tablet service reports them.
+struct ModeWatch
+{
+    std::mutex lock;
+    std::vector<int> modes;
+    bool keyboard = false;
+    bool onMain = true;
+    int Last()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return modes.empty() ? -1 : modes.back();
+    }
+    bool Keyboard()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return keyboard;
+    }
+    // Watches the device's interactive mode on the test's main loop.
+    void Watch(YMPTabletService& tablet, std::thread::id main)
+    {
+        tablet.SetInteractiveCallback([this, main](int mode, bool keys) {
+            std::lock_guard<std::mutex> guard(lock);
+            modes.push_back(mode);
+            keyboard = keys;
+            onMain = onMain && std::this_thread::get_id() == main;
+        });
+    }
+};
+
 // A device's management service on the test's main loop, as a program makes
 // it on its main thread, with the protocols it offers.
 class DeviceServices : public ::testing::Test
@@ -111,31 +143,19 @@ protected:
     }
     void TearDown() override
     {
-        for (auto& each : m_services)
-            loop.Invoke([&] { each->Disconnect(); });
-        loop.Invoke([&] { m_services.clear(); });
+        devicejoin::LeaveAll(loop, m_services);
         EXPECT_TRUE(Eventually(NoDevices));
     }
     boost::shared_ptr<YMPManagementServiceImpl> Make(bool web, uint32_t protocols, clienttest::Reports& reports)
     {
-        auto service = loop.Invoke([&] {
-            boost::shared_ptr<YMPManagementService> made;
-            EXPECT_TRUE(YMPServiceFactory().CreateManagementService(protocols, made, loop.Dispatcher(), web));
-            return boost::dynamic_pointer_cast<YMPManagementServiceImpl>(made);
-        });
-        reports.Watch(*service, loop.Id());
+        auto service = devicejoin::Make(loop, web, protocols, reports);
         m_services.push_back(service);
         return service;
     }
     bool JoinClass(const boost::shared_ptr<YMPManagementServiceImpl>& service, bool web, const std::string& id,
                    const std::string& className, const std::string& code)
     {
-        PaceJoin();
-        const std::string port = std::to_string(Port(web ? 1 : 0));
-        return loop.Invoke([&] {
-            service->SetDeviceInfo(id, id, 1, "1");
-            return service->Connect("127.0.0.1", port, false, className, code);
-        });
+        return devicejoin::Connect(loop, service, web, id, false, className, code);
     }
     // The class list the service received, as "name=id" in list order.
     std::vector<std::string> Listed(const boost::shared_ptr<YMPManagementServiceImpl>& service)
@@ -157,25 +177,23 @@ protected:
     }
     bool Pick(const boost::shared_ptr<YMPManagementServiceImpl>& service, int32_t row)
     {
-        return loop.Invoke([&] {
-            YMPClassroomPtr classroom;
-            std::vector<YMPStudentPtr> students;
-            if (!service->GetClassroom(classroom) || !classroom)
-                return false;
-            classroom->GetStudents(students);
-            for (const YMPStudentPtr& student : students)
-                if (student->SelectWithID(Row(row)))
-                    return true;
-            return false;
-        });
+        return devicejoin::Pick(loop, service, row);
     }
-    // Joins the active class as `id` and picks the row: true once accepted.
     bool JoinAndPick(const boost::shared_ptr<YMPManagementServiceImpl>& service, bool web, const std::string& id,
                      const std::string& code, int32_t row, clienttest::Reports& reports)
     {
-        reports.Clear();
-        return JoinClass(service, web, id, "", code) && reports.WaitCount(3) && Pick(service, row) &&
-               WaitLast(reports, "event 1 512");
+        return devicejoin::JoinAndPick(loop, service, web, id, code, row, reports);
+    }
+    // The service's tablet service, its modes watched on the main loop.
+    boost::shared_ptr<YMPTabletService> TabletOf(const boost::shared_ptr<YMPManagementServiceImpl>& service,
+                                                 ModeWatch& modes)
+    {
+        return loop.Invoke([&] {
+            boost::shared_ptr<YMPTabletService> tablet;
+            if (service->GetTabletService(tablet) && tablet)
+                modes.Watch(*tablet, loop.Id());
+            return tablet;
+        });
     }
     static bool WaitLast(clienttest::Reports& reports, const std::string& line)
     {
@@ -327,10 +345,8 @@ TEST_F(DeviceServices, AClassAnswersThroughItsVoteServices)
         const bool web = i % 2 == 1;
         reports.push_back(std::make_unique<clienttest::Reports>());
         devices.push_back(Make(web, 7, *reports.back()));
-        ASSERT_TRUE(JoinClass(devices.back(), web, "voter-" + std::to_string(i), "", "3579")) << i;
-        ASSERT_TRUE(reports.back()->WaitCount(3)) << i;
-        ASSERT_TRUE(Pick(devices.back(), rows[i])) << i;
-        ASSERT_TRUE(WaitLast(*reports.back(), "event 1 512")) << i;
+        ASSERT_TRUE(JoinAndPick(devices.back(), web, "voter-" + std::to_string(i), "3579", rows[i], *reports.back()))
+            << i;
         watches.push_back(std::make_unique<VoteWatch>());
         VoteWatch* watch = watches.back().get();
         const std::thread::id main = loop.Id();
@@ -487,6 +503,19 @@ YDKPtr<YTDDevice> MobileTablet(const std::wstring& name)
     return YDKPtr<YTDDevice>();
 }
 
+// The student's tablet in the tablet device system once it is connected,
+// its pen events heard; null when it did not come.
+YDKPtr<YTDDevice> ConnectedTablet(const std::wstring& student, PenEvents& pens)
+{
+    YDKPtr<YTDDevice> tablet;
+    YDKPtr<YOSEventSource> source;
+    if (!Eventually([&] { return !(tablet = MobileTablet(student)).IsNull() && tablet->IsConnected(); }) ||
+        !tablet->GetEventSource(&source))
+        return YDKPtr<YTDDevice>();
+    pens.Listen(source);
+    return tablet;
+}
+
 // Lets go of tablets of the tablet device system once their devices have
 // left. The last reference unregisters a tablet, which waits for the event
 // host, which may wait for the GTK thread: so not on this (the GTK) thread.
@@ -496,34 +525,6 @@ void LetGoOfTablets(std::vector<YDKPtr<YTDDevice>>& tablets)
         EXPECT_TRUE(Eventually([&] { return tablet->IsConnected() == 0; }));
     EXPECT_TRUE(yoreltest::RunOnWorker([&] { tablets.clear(); }));
 }
-
-struct ModeWatch
-{
-    std::mutex lock;
-    std::vector<int> modes;
-    bool keyboard = false;
-    bool onMain = true;
-    int Last()
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        return modes.empty() ? -1 : modes.back();
-    }
-    bool Keyboard()
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        return keyboard;
-    }
-    // Watches the device's interactive mode on the test's main loop.
-    void Watch(YMPTabletService& tablet, std::thread::id main)
-    {
-        tablet.SetInteractiveCallback([this, main](int mode, bool keys) {
-            std::lock_guard<std::mutex> guard(lock);
-            modes.push_back(mode);
-            keyboard = keys;
-            onMain = onMain && std::this_thread::get_id() == main;
-        });
-    }
-};
 
 TEST_F(DeviceServices, PenInputThroughTheTabletServiceReachesTheTabletDeviceSystem)
 {
@@ -537,30 +538,17 @@ TEST_F(DeviceServices, PenInputThroughTheTabletServiceReachesTheTabletDeviceSyst
         const std::wstring student = web ? L"Quill" : L"Penny";
         clienttest::Reports reports;
         auto service = Make(web, 7, reports);
-        ASSERT_TRUE(JoinClass(service, web, web ? "pen-web" : "pen-tcp", "", "4826"));
-        ASSERT_TRUE(reports.WaitCount(3));
-        ASSERT_TRUE(Pick(service, RowOf(period, student)));
-        ASSERT_TRUE(WaitLast(reports, "event 1 512"));
+        ASSERT_TRUE(JoinAndPick(service, web, web ? "pen-web" : "pen-tcp", "4826", RowOf(period, student), reports));
         ModeWatch modes;
-        const std::thread::id main = loop.Id();
-        boost::shared_ptr<YMPTabletService> pad = loop.Invoke([&] {
-            boost::shared_ptr<YMPTabletService> tablet;
-            service->GetTabletService(tablet);
-            if (tablet)
-                modes.Watch(*tablet, main);
-            return tablet;
-        });
+        boost::shared_ptr<YMPTabletService> pad = TabletOf(service, modes);
         ASSERT_TRUE(pad);
 
         // The accepted student's device is a mobile tablet by the student's
         // name; until the tablet device system enables it, pen input is
         // refused.
-        YDKPtr<YTDDevice> tablet;
-        ASSERT_TRUE(Eventually([&] { return !(tablet = MobileTablet(student)).IsNull() && tablet->IsConnected(); }));
         PenEvents pens;
-        YDKPtr<YOSEventSource> source;
-        ASSERT_TRUE(tablet->GetEventSource(&source));
-        pens.Listen(source);
+        YDKPtr<YTDDevice> tablet = ConnectedTablet(student, pens);
+        ASSERT_FALSE(tablet.IsNull());
         const size_t refusals = LogCount("Input refused in mode 0 (mouse)");
         loop.Invoke([&] { pad->SendMouse(YMP_MOUSE_DOWN, YMP_MOUSE_LEFT, 5, 5); });
         EXPECT_TRUE(Eventually([&] { return LogCount("Input refused in mode 0 (mouse)") > refusals; }));
@@ -630,19 +618,11 @@ TEST_F(DeviceServices, KeysCommandsAndPenFromAStudentsDeviceFollowItsMode)
         auto service = Make(web, 7, reports);
         ASSERT_TRUE(JoinAndPick(service, web, id, "5173", RowOf(period, student), reports));
         ModeWatch modes;
-        boost::shared_ptr<YMPTabletService> pad = loop.Invoke([&] {
-            boost::shared_ptr<YMPTabletService> tablet;
-            if (service->GetTabletService(tablet) && tablet)
-                modes.Watch(*tablet, loop.Id());
-            return tablet;
-        });
+        boost::shared_ptr<YMPTabletService> pad = TabletOf(service, modes);
         ASSERT_TRUE(pad);
-        YDKPtr<YTDDevice> tablet;
-        ASSERT_TRUE(Eventually([&] { return !(tablet = MobileTablet(student)).IsNull() && tablet->IsConnected(); }));
         PenEvents pens;
-        YDKPtr<YOSEventSource> source;
-        ASSERT_TRUE(tablet->GetEventSource(&source));
-        pens.Listen(source);
+        YDKPtr<YTDDevice> tablet = ConnectedTablet(student, pens);
+        ASSERT_FALSE(tablet.IsNull());
         entry.Clear();
 
         // Desktop control comes with the keyboard: the text is typed, and a
@@ -850,19 +830,7 @@ TEST_F(DeviceServices, StudentsWhoReconnectSeeTheirAnswersAndFinish)
 
 // ---- the teacher's screen, decoded on the device
 
-// The newest decoded frame's luma, and how many frames arrived.
-struct FramesSeen
-{
-    std::mutex lock;
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> luma;
-    int frames = 0;
-    int Count()
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        return frames;
-    }
-};
+using devicejoin::FramesSeen;
 
 // The host's screen as the frame's luma plane.
 bool HostLuma(std::vector<uint8_t>& y, int& w, int& h)
@@ -926,12 +894,7 @@ TEST_F(DeviceServices, TheTeachersDeviceDecodesTheHostsChangingScreen)
         SCOPED_TRACE(web ? "WebSocket" : "TCP");
         clienttest::Reports reports;
         auto teacher = Make(web, 1 | 4, reports);
-        PaceJoin();
-        const std::string port = std::to_string(Port(web ? 1 : 0));
-        ASSERT_TRUE(loop.Invoke([&] {
-            teacher->SetDeviceInfo("Teacher tablet", web ? "frames-web" : "frames-tcp", 1, "1");
-            return teacher->Connect("127.0.0.1", port, true, "", TeacherCode());
-        }));
+        ASSERT_TRUE(devicejoin::Connect(loop, teacher, web, web ? "frames-web" : "frames-tcp", true, "", TeacherCode()));
         ASSERT_TRUE(WaitLast(reports, "role 2"));
         boost::shared_ptr<YMPTabletService> tablet;
         ASSERT_TRUE(Eventually([&] { return loop.Invoke([&] { return teacher->GetTabletService(tablet) && tablet; }); }));
@@ -949,20 +912,7 @@ TEST_F(DeviceServices, TheTeachersDeviceDecodesTheHostsChangingScreen)
         boost::weak_ptr<YMPTabletService> weak = tablet;
         loop.Invoke([&] {
             tablet->SetFrameCallback([seen, streaming, weak](boost::shared_ptr<YMPTabletFrame> frame) {
-                frame->Lock();
-                {
-                    std::lock_guard<std::mutex> guard(seen->lock);
-                    seen->width = frame->GetWidth();
-                    seen->height = frame->GetHeight();
-                    seen->luma.clear();
-                    for (uint32_t row = 0; frame->GetYPlane() != nullptr && row < seen->height; ++row)
-                    {
-                        const uint8_t* line = frame->GetYPlane() + size_t(row) * size_t(frame->GetYStride());
-                        seen->luma.insert(seen->luma.end(), line, line + seen->width);
-                    }
-                    ++seen->frames;
-                }
-                frame->Unlock();
+                seen->Copy(*frame);
                 if (boost::shared_ptr<YMPTabletService> self = weak.lock(); self && streaming->load())
                     self->RequestFrameBuffer();
             });
@@ -1072,20 +1022,11 @@ TEST_F(DeviceServices, ThirtyStudentsDrawAtOnceInCollaborateMode)
         ASSERT_TRUE(JoinAndPick(devices.back(), web, "drawer-" + std::to_string(i), "7391", drawers.rows[i],
                                 *reports.back()));
         modes.push_back(std::make_unique<ModeWatch>());
-        pads.push_back(loop.Invoke([&] {
-            boost::shared_ptr<YMPTabletService> tablet;
-            if (devices.back()->GetTabletService(tablet) && tablet)
-                modes.back()->Watch(*tablet, loop.Id());
-            return tablet;
-        }));
+        pads.push_back(TabletOf(devices.back(), *modes.back()));
         ASSERT_TRUE(pads.back());
-        YDKPtr<YTDDevice> tablet;
-        ASSERT_TRUE(Eventually([&] { return !(tablet = MobileTablet(names[i])).IsNull() && tablet->IsConnected(); }));
-        tablets.push_back(tablet);
         pens.push_back(std::make_unique<PenEvents>());
-        YDKPtr<YOSEventSource> source;
-        ASSERT_TRUE(tablet->GetEventSource(&source));
-        pens.back()->Listen(source);
+        tablets.push_back(ConnectedTablet(names[i], *pens.back()));
+        ASSERT_FALSE(tablets.back().IsNull());
     }
     for (int i = 0; i < kStudents; ++i)
         ASSERT_TRUE(tablets[i]->SetEnabled(1, 0, 0, 1)) << i;
@@ -1290,5 +1231,83 @@ TEST_F(ClassroomTablets, ThirtyDevicesDrawAtOnceAndTheTeachersLineArrivesIntact)
         tablet->SetEnabled(0, 0, 0, kCollaborating);
     // Not let go on this (the GTK) thread: see LetGoOfTablets.
     EXPECT_TRUE(yoreltest::RunOnWorker([&] { tablets.clear(); }));
+}
+
+// ---- a class, start to end
+
+// The teacher and thirty students' own services log in together, a class
+// change ends every student with 0x406 while the teacher stays, and once all
+// have left the host's tables are empty and the process is back to its
+// counts. The first run is the warm-up whose counts are the baseline.
+TEST_F(DeviceServices, AClassLogsInTogetherAndAClassChangeEndsItsStudents)
+{
+    constexpr int kStudents = 30;
+    constexpr int kRuns = 3;
+    YNDNetworkDeviceManagerProbe* probe = ManagerProbe();
+    const NamedClass members = ActiveClassOf(L"Class run period", L"4680", L"Runner", kStudents);
+    ASSERT_EQ(members.rows.size(), size_t(kStudents));
+    YDKPtr<YVMClass> other = MakeClass(L"Class run next", false, L"4681", {L"Later"});
+    ASSERT_FALSE(other.IsNull());
+    std::pair<size_t, size_t> baseline;
+    std::vector<double> logins;
+    for (int run = 0; run <= kRuns; ++run)
+    {
+        SCOPED_TRACE("run " + std::to_string(run));
+        ASSERT_TRUE(Activate(members.period));
+        clienttest::Reports teaching;
+        auto teacher = Make(false, 1, teaching);
+        std::vector<std::unique_ptr<clienttest::Reports>> reports;
+        std::vector<boost::shared_ptr<YMPManagementServiceImpl>> devices;
+        for (int i = 0; i < kStudents; ++i)
+        {
+            reports.push_back(std::make_unique<clienttest::Reports>());
+            devices.push_back(Make(i % 2 == 1, 1 | 2, *reports.back()));
+        }
+        // Everyone starts connecting before anyone picks, the joins paced
+        // past the connection gate as a class arriving at once would be.
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(devicejoin::Connect(loop, teacher, false, "run-teacher", true, "", TeacherCode()));
+        for (int i = 0; i < kStudents; ++i)
+            ASSERT_TRUE(JoinClass(devices[i], i % 2 == 1, "run-" + std::to_string(i), "", "4680")) << i;
+        for (int i = 0; i < kStudents; ++i)
+            ASSERT_TRUE(reports[i]->WaitCount(3)) << i;
+        for (int i = 0; i < kStudents; ++i)
+            ASSERT_TRUE(Pick(devices[i], members.rows[i])) << i;
+        for (int i = 0; i < kStudents; ++i)
+            ASSERT_TRUE(WaitLast(*reports[i], "event 1 512")) << i;
+        logins.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        ASSERT_TRUE(WaitLast(teaching, "role 2"));
+        EXPECT_EQ(StudentDevices(), uint32_t(kStudents));
+        EXPECT_EQ(probe->GetClaimCount(), uint32_t(kStudents));
+
+        // The class change: every student told 0x406, the teacher stays.
+        ASSERT_TRUE(Activate(other));
+        for (int i = 0; i < kStudents; ++i)
+            EXPECT_TRUE(WaitLast(*reports[i], "status 1 1030 0")) << i;
+        EXPECT_TRUE(Eventually([&] { return StudentDevices() == 0 && probe->GetClaimCount() == 0; }));
+        EXPECT_EQ(probe->GetDeviceCount(0, true), 1u);
+        EXPECT_EQ(teaching.Lines().back(), "role 2");
+        for (int i = 0; i < kStudents; ++i)
+            EXPECT_TRUE(reports[i]->AllOnMainThread()) << i;
+
+        devicejoin::LeaveAll(loop, m_services);
+        EXPECT_TRUE(Eventually([&] {
+            return NoDevices() && probe->GetPendingCount(0) == 0 && probe->GetPendingCount(1) == 0;
+        }));
+        if (run == 0)
+        {
+            baseline = {clienttest::ThreadCount(), clienttest::DescriptorCount()};
+            continue;
+        }
+        EXPECT_TRUE(Eventually([&] {
+            return clienttest::ThreadCount() <= baseline.first && clienttest::DescriptorCount() <= baseline.second;
+        })) << "threads " << clienttest::ThreadCount() << " (" << baseline.first << "), descriptors "
+            << clienttest::DescriptorCount() << " (" << baseline.second << ")";
+    }
+    // For the record only: speed goals belong to the bench.
+    std::sort(logins.begin(), logins.end());
+    std::printf("class of %d and a teacher through their services (first connect to the last acceptance): "
+                "median %.1f ms, slowest %.1f ms over %zu runs\n",
+                kStudents, logins[logins.size() / 2], logins.back(), logins.size());
 }
 } // namespace deviceside

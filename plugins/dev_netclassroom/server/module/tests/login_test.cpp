@@ -15,6 +15,7 @@
 
 #include "ClassTestSupport.h"
 #include "ClientTestSupport.h"
+#include "DeviceJoinSupport.h"
 #include "MediaTestSupport.h"
 #include "MenuTestSupport.h"
 #include "ModuleTestSupport.h"
@@ -808,27 +809,9 @@ TEST_F(ClassroomLogin, TheTeachersDeviceAsksForScreenFramesAndDecodesTheHostsScr
         });
     })) << "the teacher's tablet is not in desktop control";
 
-    struct Seen
-    {
-        std::mutex lock;
-        uint32_t width = 0, height = 0;
-        std::vector<uint8_t> luma;
-        int frames = 0;
-    };
-    auto seen = std::make_shared<Seen>();
+    auto seen = std::make_shared<devicejoin::FramesSeen>();
     loop.Invoke([&] {
-        tablet->SetFrameCallback([seen](boost::shared_ptr<YMPTabletFrame> frame) {
-            frame->Lock();
-            std::lock_guard<std::mutex> guard(seen->lock);
-            seen->width = frame->GetWidth();
-            seen->height = frame->GetHeight();
-            seen->luma.clear();
-            for (uint32_t row = 0; frame->GetYPlane() != nullptr && row < seen->height; ++row)
-                seen->luma.insert(seen->luma.end(), frame->GetYPlane() + size_t(row) * size_t(frame->GetYStride()),
-                                  frame->GetYPlane() + size_t(row) * size_t(frame->GetYStride()) + seen->width);
-            ++seen->frames;
-            frame->Unlock();
-        });
+        tablet->SetFrameCallback([seen](boost::shared_ptr<YMPTabletFrame> frame) { seen->Copy(*frame); });
         return true;
     });
     // Each answered request asks again: a device streaming as fast as it can.

@@ -20,6 +20,7 @@
 
 #include "ClassTestSupport.h"
 #include "ClientTestSupport.h"
+#include "DeviceJoinSupport.h"
 #include "HostileTestSupport.h"
 #include "ModuleTestSupport.h"
 #include "YMPTabletMessages.h"
@@ -63,9 +64,7 @@ protected:
     void SetUp() override { ASSERT_NE(ManagerProbe(), nullptr); }
     void TearDown() override
     {
-        for (auto& each : m_services)
-            loop.Invoke([&] { each->Disconnect(); });
-        loop.Invoke([&] { m_services.clear(); });
+        devicejoin::LeaveAll(loop, m_services);
         YNDNetworkDeviceManagerProbe* probe = ManagerProbe();
         EXPECT_TRUE(Eventually([&] { return probe->GetDeviceCount(0, false) + probe->GetDeviceCount(1, false) == 0; }));
     }
@@ -95,37 +94,15 @@ protected:
     boost::shared_ptr<YMPTabletService> Join(const YDKPtr<YVMClass>& period, const wchar_t* name,
                                             const std::string& id, bool web, const std::shared_ptr<Stream>& stream)
     {
-        auto service = loop.Invoke([&] {
-            boost::shared_ptr<YMPManagementService> made;
-            EXPECT_TRUE(YMPServiceFactory().CreateManagementService(7, made, loop.Dispatcher(), web));
-            return boost::dynamic_pointer_cast<YMPManagementServiceImpl>(made);
-        });
+        m_reports.emplace_back(new clienttest::Reports);
+        auto service = devicejoin::Make(loop, web, 7, *m_reports.back());
         if (!service)
             return nullptr;
-        m_reports.emplace_back(new clienttest::Reports);
-        m_reports.back()->Watch(*service, loop.Id());
         m_services.push_back(service);
-        PaceJoin();
-        const std::string port = std::to_string(Port(web ? 1 : 0));
-        const bool joined = loop.Invoke([&] {
-            service->SetDeviceInfo(id, id, 1, "1");
-            return service->Connect("127.0.0.1", port, false, "", "5150");
-        });
-        if (!joined || !m_reports.back()->WaitCount(3))
-            return nullptr;
-        const int32_t row = RowOf(period, name);
-        const bool picked = loop.Invoke([&] {
-            YMPClassroomPtr classroom;
-            std::vector<YMPStudentPtr> students;
-            if (!service->GetClassroom(classroom) || !classroom)
-                return false;
-            classroom->GetStudents(students);
-            for (const YMPStudentPtr& student : students)
-                if (student->SelectWithID(std::to_string(row)))
-                    return true;
-            return false;
-        });
-        if (!picked)
+        // Not waiting for the acceptance: the device's first mode may follow
+        // it at once, and the callbacks below must be there to hear it.
+        if (!devicejoin::Connect(loop, service, web, id, false, "", "5150") || !m_reports.back()->WaitCount(3) ||
+            !devicejoin::Pick(loop, service, RowOf(period, name)))
             return nullptr;
         return loop.Invoke([&] {
             boost::shared_ptr<YMPTabletService> tablet;

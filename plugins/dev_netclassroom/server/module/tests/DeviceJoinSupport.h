@@ -1,0 +1,117 @@
+// A device's own management service joining the host's classroom server
+// over loopback, as a program on a student's or teacher's device does it, and
+// the frames its tablet service decodes, copied for the test to compare.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ClientTestSupport.h"
+#include "ModuleTestSupport.h"
+#include "YMPTabletFrame.h"
+#include "YMPTabletService.h"
+
+namespace devicejoin
+{
+// Made on the main loop with the protocols it offers (1 management, 2 vote,
+// 4 tablet), its reports watched there.
+inline boost::shared_ptr<YMPManagementServiceImpl> Make(clienttest::MainLoop& loop, bool web, uint32_t protocols,
+                                                        clienttest::Reports& reports)
+{
+    auto service = loop.Invoke([&] {
+        boost::shared_ptr<YMPManagementService> made;
+        EXPECT_TRUE(YMPServiceFactory().CreateManagementService(protocols, made, loop.Dispatcher(), web));
+        return boost::dynamic_pointer_cast<YMPManagementServiceImpl>(made);
+    });
+    if (service)
+        reports.Watch(*service, loop.Id());
+    return service;
+}
+
+// The services disconnect and are released on the main loop.
+inline void LeaveAll(clienttest::MainLoop& loop, std::vector<boost::shared_ptr<YMPManagementServiceImpl>>& services)
+{
+    for (auto& each : services)
+        loop.Invoke([&] { each->Disconnect(); });
+    loop.Invoke([&] { services.clear(); });
+}
+
+// Connects to the host's server of that transport, paced past the
+// connection gate: true once the connect has started.
+inline bool Connect(clienttest::MainLoop& loop, const boost::shared_ptr<YMPManagementServiceImpl>& service, bool web,
+                    const std::string& id, bool teacher, const std::string& className, const std::string& code)
+{
+    if (!service)
+        return false;
+    ndtest::PaceJoin();
+    const std::string port = std::to_string(ndtest::Port(web ? 1 : 0));
+    return loop.Invoke([&] {
+        service->SetDeviceInfo(id, id, 1, "1");
+        return service->Connect("127.0.0.1", port, teacher, className, code);
+    });
+}
+
+// Picks the student of that row from the class list the service received.
+inline bool Pick(clienttest::MainLoop& loop, const boost::shared_ptr<YMPManagementServiceImpl>& service, int32_t row)
+{
+    return loop.Invoke([&] {
+        YMPClassroomPtr classroom;
+        std::vector<YMPStudentPtr> students;
+        if (!service->GetClassroom(classroom) || !classroom)
+            return false;
+        classroom->GetStudents(students);
+        for (const YMPStudentPtr& student : students)
+            if (student->SelectWithID(std::to_string(row)))
+                return true;
+        return false;
+    });
+}
+
+// Joins the active class as `id` with the class code and picks the row:
+// true once the host accepted the student.
+inline bool JoinAndPick(clienttest::MainLoop& loop, const boost::shared_ptr<YMPManagementServiceImpl>& service,
+                        bool web, const std::string& id, const std::string& code, int32_t row,
+                        clienttest::Reports& reports)
+{
+    reports.Clear();
+    return Connect(loop, service, web, id, false, "", code) && reports.WaitCount(3) && Pick(loop, service, row) &&
+           ndtest::Eventually([&] {
+               const auto lines = reports.Lines();
+               return !lines.empty() && lines.back() == "event 1 512";
+           });
+}
+
+// The last frame a tablet service decoded, its luma rows packed; written on
+// the device's main loop, read by the test under the lock.
+struct FramesSeen
+{
+    std::mutex lock;
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> luma;
+    int frames = 0;
+    int Count()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return frames;
+    }
+    void Copy(YMPTabletFrame& frame)
+    {
+        frame.Lock();
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            width = frame.GetWidth();
+            height = frame.GetHeight();
+            luma.clear();
+            for (uint32_t row = 0; frame.GetYPlane() != nullptr && row < height; ++row)
+            {
+                const uint8_t* line = frame.GetYPlane() + size_t(row) * size_t(frame.GetYStride());
+                luma.insert(luma.end(), line, line + width);
+            }
+            ++frames;
+        }
+        frame.Unlock();
+    }
+};
+}  // namespace devicejoin
