@@ -228,6 +228,28 @@ TEST_F(VoteToolbar, ClassesWithStudentsAreListedInCaseInsensitiveOrderAfterThePl
         VoteModel()->DeleteClass(each);
 }
 
+// Another program deletes the class that is chosen: the placeholder comes
+// back chosen and nothing can be polled until a class is chosen again.
+TEST_F(VoteToolbar, AChosenClassDeletedElsewhereLeavesThePlaceholderAndNoPolling)
+{
+    const std::wstring name = UniqueName(L"Vanishing");
+    YDKPtr<YVMClass> doomed = MakeClass(name.c_str(), {{L"Ann", L"Lee"}, {L"Bob", L"Ray"}});
+    Activate(doomed);
+    MakeToolbar(25);
+    YWSWindow* dropDown = m_details->GetPart(2);
+    ASSERT_TRUE(Pump([&] { return Enabled(0, L"BUTTON_POLLING") && Where(Listed(), name) != std::string::npos; }));
+    ASSERT_NE(dropDown->GetSelection(), m_details->GetPlaceholder());
+
+    ASSERT_TRUE(VoteModel()->DeleteClass(doomed));
+    ASSERT_TRUE(Pump([&] { return Where(Listed(), name) == std::string::npos; }));
+    ASSERT_TRUE(Pump([&] { return dropDown->GetSelection() == m_details->GetPlaceholder(); }));
+    EXPECT_EQ(Listed()[0], L"Choose a class");
+    ASSERT_TRUE(Pump([&] { return !Enabled(0, L"BUTTON_POLLING"); }));
+    EXPECT_FALSE(Enabled(0, L"BUTTON_ASK_POLLING"));
+    EXPECT_FALSE(Enabled(1, L"BUTTON_POLLING_SELF_PACED"));
+    EXPECT_EQ(m_manager->GetAssessmentState(), YVM_ASSESSMENT_IDLE);
+}
+
 TEST(VoteToolbarDigits, ElapsedTimeAndCountAsTheDigitStripDrawsThem)
 {
     const std::pair<uint32_t, const wchar_t*> times[] = {
