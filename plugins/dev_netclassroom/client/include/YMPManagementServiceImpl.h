@@ -35,6 +35,7 @@
 #include "YMPManagementService.h"
 #include "YMPProtocol.h"
 #include "YMPServiceConnectionInfo.h"
+#include "YMPTabletServiceImpl.h"
 
 class YMPManagementServiceImpl : public YMPManagementService,
                                  public boost::enable_shared_from_this<YMPManagementServiceImpl>
@@ -85,6 +86,12 @@ public:
                        const boost::shared_ptr<YMPService>& tablet);
     // The wait for a reply, REPLY_TIMEOUT_MS unless a test shortens it.
     void SetReplyTimeout(int milliseconds);
+    // Where this service's executor (and its vote and tablet services')
+    // queues calls made off its main thread.
+    void SetDispatcher(const YMPMainThreadExecution::Dispatcher& dispatcher);
+    // What the tablet services of later connections are made with: the
+    // program's activity folder and budget, a decoder maker, a clock.
+    void SetTabletOptions(const YMPTabletServiceOptions& options);
 
 private:
     class Guard;
@@ -137,6 +144,7 @@ private:
     ClientMaker m_clientMaker;
     std::map<uint16_t, YMPServiceConnectionInfoPtr> m_entries;
     std::map<uint16_t, boost::shared_ptr<YMPService>> m_services;
+    YMPTabletServiceOptions m_tabletOptions;
     boost::shared_ptr<YMPClient> m_client;
     int m_nConnectionState = 0;
     uint16_t m_nActiveBits = 0;

@@ -79,6 +79,8 @@ YMPManagementServiceImpl::YMPManagementServiceImpl(uint16_t protocols, bool webC
     if (m_nProtocols & TABLET)
         m_entries[TABLET] =
             boost::make_shared<YMPServiceConnectionInfo>(false, TABLET, boost::make_shared<YMPTabletProtocolHandler>(0));
+    for (auto& entry : m_entries)
+        entry.second->SetExecutor(m_executor);
 }
 
 YMPManagementServiceImpl::~YMPManagementServiceImpl()
@@ -120,11 +122,10 @@ void YMPManagementServiceImpl::HandOver(MainThreadCall call)
     boost::weak_ptr<YMPManagementServiceImpl> weak = weak_from_this();
     boost::shared_ptr<YMPMainThreadExecution> own = m_executor;
     Later([weak, call, own]() {
-        boost::shared_ptr<YMPMainThreadExecution> executor = YMPMainThreadExecution::Current();
-        if (!executor)
-            executor = own;
+        // The service's own executor: the process-wide one may be another
+        // service's, on another main loop.
         // Nothing handed over outlives the service.
-        executor->Run([weak, call]() {
+        own->Run([weak, call]() {
             if (boost::shared_ptr<YMPManagementServiceImpl> service = weak.lock())
                 call(*service);
         });
@@ -410,13 +411,14 @@ void YMPManagementServiceImpl::OnProtocolValidation(uint64_t generation, const Y
         boost::weak_ptr<YMPManagementServiceImpl> weak = weak_from_this();
         YMPServiceConnectionInfoPtr vote = GetEntry(VOTE);
         YMPServiceConnectionInfoPtr tablet = GetEntry(TABLET);
-        Later([weak, generation, vote, tablet]() {
+        const YMPTabletServiceOptions options = m_tabletOptions;
+        Later([weak, generation, vote, tablet, options]() {
             boost::shared_ptr<YMPService> voteService;
             boost::shared_ptr<YMPService> tabletService;
             if (vote && vote->GetNegotiatedVersion() != 0)
                 voteService = YMPVoteServiceImpl::Create(vote);
             if (tablet && tablet->GetNegotiatedVersion() != 0)
-                tabletService = YMPTabletServiceImpl::Create(tablet);
+                tabletService = YMPTabletServiceImpl::Create(tablet, options);
             if (boost::shared_ptr<YMPManagementServiceImpl> service = weak.lock())
                 service->StoreServices(generation, voteService, tabletService);
         });
@@ -812,15 +814,24 @@ void YMPManagementServiceImpl::SetReplyTimeout(int milliseconds)
     m_nReplyTimeoutMs = milliseconds;
 }
 
+void YMPManagementServiceImpl::SetDispatcher(const YMPMainThreadExecution::Dispatcher& dispatcher)
+{
+    m_executor->SetDispatcher(dispatcher);
+}
+
+void YMPManagementServiceImpl::SetTabletOptions(const YMPTabletServiceOptions& options)
+{
+    Guard guard(*this);
+    m_tabletOptions = options;
+}
+
 bool YMPServiceFactory::CreateManagementService(uint16_t protocols, boost::shared_ptr<YMPManagementService>& service,
                                                 const boost::function<void(boost::function<void()>)>& dispatcher,
                                                 bool webClient)
 {
-    service = boost::make_shared<YMPManagementServiceImpl>(protocols, webClient);
+    auto made = boost::make_shared<YMPManagementServiceImpl>(protocols, webClient);
     if (dispatcher)
-    {
-        if (boost::shared_ptr<YMPMainThreadExecution> executor = YMPMainThreadExecution::Current())
-            executor->SetDispatcher(dispatcher);
-    }
+        made->SetDispatcher(dispatcher);
+    service = made;
     return true;
 }

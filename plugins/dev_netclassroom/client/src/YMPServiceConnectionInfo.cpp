@@ -69,3 +69,29 @@ YMPProtocolHandlerPtr YMPServiceConnectionInfo::GetHandler()
     std::lock_guard<std::mutex> lock(m_lock);
     return m_handler;
 }
+
+void YMPServiceConnectionInfo::SetExecutor(const boost::shared_ptr<YMPMainThreadExecution>& executor)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_executor = executor;
+    m_bOwned = true;
+}
+
+void YMPServiceConnectionInfo::PostToMain(const YMPMainThreadExecution::Call& call)
+{
+    boost::shared_ptr<YMPMainThreadExecution> executor;
+    bool owned = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        owned = m_bOwned;
+        executor = m_executor.lock();
+    }
+    if (!owned)
+        executor = YMPMainThreadExecution::Current();
+    else if (!executor)
+        return;
+    if (executor)
+        executor->Post(call);
+    else
+        call();
+}

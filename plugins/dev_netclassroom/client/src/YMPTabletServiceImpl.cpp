@@ -292,10 +292,7 @@ void YMPTabletServiceImpl::Post(const boost::function<void(YMPTabletServiceImpl&
         if (boost::shared_ptr<YMPTabletServiceImpl> alive = weak.lock())
             call(*alive);
     };
-    if (boost::shared_ptr<YMPMainThreadExecution> executor = YMPMainThreadExecution::Current())
-        executor->Post(run);
-    else
-        run();
+    m_info->PostToMain(run);
 }
 
 void YMPTabletServiceImpl::OnReceivedMessage(const YMPProtocolPtr&, const YMPMessagePtr& message)

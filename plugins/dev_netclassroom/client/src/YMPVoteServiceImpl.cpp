@@ -15,16 +15,14 @@ boost::shared_ptr<YMPVoteServiceImpl> YMPVoteServiceImpl::Create(const YMPServic
         // Weak: a message the I/O thread is delivering while the service goes
         // must not keep it alive on that thread.
         YMPVoteServiceWeak weak = service;
+        boost::weak_ptr<YMPServiceConnectionInfo> record = info;
         service->m_slot = protocol->ConnectMessageReceived(
-            YMP_PROTOCOL_VOTE, [weak](YMPProtocolPtr from, YMPMessagePtr message) {
-                YMPMainThreadExecution::Call call = [weak, from, message]() {
-                    if (boost::shared_ptr<YMPVoteServiceImpl> alive = weak.lock())
-                        alive->OnMessage(from, message);
-                };
-                if (boost::shared_ptr<YMPMainThreadExecution> executor = YMPMainThreadExecution::Current())
-                    executor->Post(call);
-                else
-                    call();
+            YMP_PROTOCOL_VOTE, [weak, record](YMPProtocolPtr from, YMPMessagePtr message) {
+                if (YMPServiceConnectionInfoPtr owner = record.lock())
+                    owner->PostToMain([weak, from, message]() {
+                        if (boost::shared_ptr<YMPVoteServiceImpl> alive = weak.lock())
+                            alive->OnMessage(from, message);
+                    });
             });
     }
     return service;

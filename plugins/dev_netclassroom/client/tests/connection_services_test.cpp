@@ -1,11 +1,18 @@
 // The management service attaching a vote and a tablet service to each
 // validated connection, over TCP and WebSocket: the teacher's assessment
 // reaches the vote service on the main loop, and a new connection brings new
-// services; the teacher's VP8 frames decode with the default decoder.
+// services; the teacher's VP8 frames decode with the default decoder; a
+// lesson sent over the wire lands in the program's activity folder.
+#include <stdlib.h>
+
 #include <atomic>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "ClientTestSupport.h"
+#include "YMPTabletMessages.h"
 #include "YMPTabletServiceImpl.h"
 #include "YMPVoteServiceImpl.h"
 #include "YMSVp8Codec.h"
@@ -167,5 +174,79 @@ TEST_P(ConnectionServicesTest, OnlyTheOfferedProtocols)
     EXPECT_TRUE(service->GetEntry(YMPManagementServiceImpl::VOTE));
     EXPECT_TRUE(service->GetEntry(YMPManagementServiceImpl::TABLET));
     loop.Invoke([&]() { bare.reset(); });
+}
+} // namespace
+
+namespace
+{
+// A device in collaborate mode receives a 1 MB lesson as the
+// server sends it, one message re-sent chunk by chunk over the wire, into the
+// activity folder its program gave the management service: one file,
+// identical to the source; a second lesson gives a second file.
+TEST_P(ConnectionServicesTest, ALessonOverTheWireArrivesAsAnIdenticalActivityFile)
+{
+    char pattern[] = "/tmp/lessons-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path folder(pattern);
+    YMPTabletServiceOptions options;
+    options.activityFolder = folder / "activities";
+    service->SetTabletOptions(options);
+    std::string content(1 << 20, '\0');
+    uint32_t seed = 12345;
+    for (char& byte : content)
+    {
+        seed = seed * 1103515245 + 12345;
+        byte = static_cast<char>(seed >> 16);
+    }
+    const std::filesystem::path source = folder / "lesson.iwb";
+    std::ofstream(source, std::ios::binary) << content;
+
+    ASSERT_TRUE(service->Connect("127.0.0.1", server.Port(), true, "Class 7b", "pass"));
+    ASSERT_TRUE(reports.WaitCount(2));
+    boost::shared_ptr<YMPTabletService> tablet;
+    ASSERT_TRUE(service->GetTabletService(tablet));
+    auto impl = boost::dynamic_pointer_cast<YMPTabletServiceImpl>(tablet);
+    ASSERT_TRUE(impl);
+    YMPProtocolPtr peer = server.Last();
+    ASSERT_TRUE(peer);
+    peer->Send(YMP_PROTOCOL_TABLET,
+               boost::make_shared<YMPTabletInteractiveMsg>(0, "Pad 5", YMP_MODE_COLLABORATE_NATIVE, false));
+    ASSERT_TRUE(WaitFor([&]() {
+        int mode = -1;
+        bool keyboard = true;
+        tablet->GetInteractiveState(mode, keyboard);
+        return mode == YMP_MODE_COLLABORATE_NATIVE && !keyboard;
+    }));
+    std::vector<std::filesystem::path> files;
+    for (int lesson = 0; lesson < 2; ++lesson)
+    {
+        SCOPED_TRACE(lesson);
+        // As the server's collaborate worker sends it.
+        auto file = boost::make_shared<YMPFileTransferMsg>(source.string());
+        int chunks = 0;
+        for (;;)
+        {
+            ASSERT_TRUE(peer->Send(YMP_PROTOCOL_TABLET, file));
+            ++chunks;
+            if (file->IsLastChunk())
+                break;
+        }
+        EXPECT_EQ(chunks, 16);
+        ASSERT_TRUE(WaitFor([&]() {
+            boost::shared_ptr<std::filesystem::path> got = impl->GetActivityFile();
+            return got && (files.empty() || *got != files.back()) && impl->GetActivityState() != 1;
+        }));
+        const boost::shared_ptr<std::filesystem::path> got = impl->GetActivityFile();
+        EXPECT_EQ(got->parent_path(), options.activityFolder);
+        EXPECT_EQ(got->extension(), ".ink");
+        std::ifstream in(*got, std::ios::binary);
+        const std::string received((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(received == content) << received.size() << " bytes";
+        files.push_back(*got);
+    }
+    EXPECT_EQ(CountEntries(options.activityFolder.c_str()), 2u);
+    service->Disconnect();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 } // namespace

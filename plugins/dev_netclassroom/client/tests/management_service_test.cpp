@@ -2,6 +2,8 @@
 // WebSocket: host lists, authentication outcomes, the class list and the
 // student choice, drops and shutdowns, every report on the test's main loop.
 #include <atomic>
+#include <cstdio>
+#include <memory>
 
 #include "ClientTestSupport.h"
 #include "YMPClassroom.h"
@@ -443,5 +445,98 @@ TEST(ClassroomServiceWaitTest, SilentServerIsGivenFiveSeconds)
     EXPECT_EQ(reports.Lines(), std::vector<std::string>{"status 1 769 0"});
     EXPECT_EQ(log.Count("OnAuthenticationTimerMainThread: Timer expired"), 1u);
     loop.Invoke([&]() { service.reset(); });
+}
+} // namespace
+
+namespace
+{
+// The role identity sent 4,999 ms after the server read the authentication,
+// against the real 5 s wait: 200 attempts, 40 at a time (half over TCP, half
+// over WebSocket) so the run takes five waits, not two hundred. Whichever
+// wins, each attempt reports one status.
+TEST(ClassroomServiceWaitTest, RoleAtTheRealTimeOutGivesOneStatusPerAttempt)
+{
+    constexpr int kAtOnce = 40;
+    constexpr int kBatches = 5;
+    LogCapture log;
+    MainLoop loop;
+    ScriptedServer tcp(false);
+    ScriptedServer web(true);
+    std::mutex lock;
+    std::vector<std::thread> answers;
+    auto script = [&](const YMPProtocolPtr& protocol, const auto&) {
+        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(4999);
+        std::lock_guard<std::mutex> guard(lock);
+        answers.emplace_back([protocol, due]() {
+            std::this_thread::sleep_until(due);
+            ScriptedServer::Grant(protocol, YMP_ROLE_TEACHER);
+        });
+    };
+    tcp.SetOnAuthentication(script);
+    web.SetOnAuthentication(script);
+    std::vector<boost::shared_ptr<YMPManagementServiceImpl>> services;
+    std::vector<std::unique_ptr<Reports>> reports;
+    for (int i = 0; i < kAtOnce; ++i)
+    {
+        services.push_back(MakeService(loop, i % 2 == 1));
+        reports.push_back(std::make_unique<Reports>());
+        reports.back()->Watch(*services.back(), loop.Id());
+        services.back()->SetDeviceInfo("Pad", "pad-" + std::to_string(i), mobileprotocol::DEVICE_IPAD, "17");
+    }
+    size_t connected = 0;
+    size_t timedOut = 0;
+    for (int batch = 0; batch < kBatches; ++batch)
+    {
+        SCOPED_TRACE("batch " + std::to_string(batch));
+        for (int i = 0; i < kAtOnce; ++i)
+        {
+            reports[i]->Clear();
+            ScriptedServer& server = i % 2 == 1 ? web : tcp;
+            ASSERT_TRUE(services[i]->Connect("127.0.0.1", server.Port(), true, "", "code")) << i;
+        }
+        for (int i = 0; i < kAtOnce; ++i)
+            ASSERT_TRUE(WaitFor([&]() { return reports[i]->Count() >= 1; }, std::chrono::seconds(60))) << i;
+        // Every answer has gone out, and whatever it brought has reached the
+        // main loop, before the reports are read.
+        std::vector<std::thread> sent;
+        ASSERT_TRUE(WaitFor([&]() {
+            std::lock_guard<std::mutex> guard(lock);
+            return answers.size() == size_t(kAtOnce);
+        }, std::chrono::seconds(60)));
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            sent.swap(answers);
+        }
+        for (std::thread& answer : sent)
+            answer.join();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        loop.Invoke([]() { return true; });
+        for (int i = 0; i < kAtOnce; ++i)
+        {
+            const std::vector<std::string> lines = reports[i]->Lines();
+            if (lines.front() == "status 0 0 0")
+            {
+                ++connected;
+                EXPECT_EQ(lines, (std::vector<std::string>{"status 0 0 0", "role 2"})) << i;
+            }
+            else
+            {
+                ++timedOut;
+                EXPECT_EQ(lines, std::vector<std::string>{"status 1 769 0"}) << i;
+            }
+            services[i]->Disconnect();
+        }
+        tcp.Forget();
+        web.Forget();
+    }
+    EXPECT_EQ(connected + timedOut, size_t(kAtOnce * kBatches));
+    ::testing::Test::RecordProperty("connected", static_cast<int>(connected));
+    std::printf("role at 4999 ms: %zu connected, %zu timed out\n", connected, timedOut);
+    for (auto& each : reports)
+        EXPECT_TRUE(each->AllOnMainThread());
+    loop.Invoke([&]() {
+        services.clear();
+        return true;
+    });
 }
 } // namespace

@@ -4,8 +4,10 @@
 // devices answer an assessment through their vote services, and pen input
 // through a device's tablet service reaching the tablet device system.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <algorithm>
+#include <set>
 #include <atomic>
 #include <cmath>
 #include <map>
@@ -16,16 +18,23 @@
 
 #include "ClassTestSupport.h"
 #include "ClientTestSupport.h"
+#include "MediaTestSupport.h"
+#include "MenuTestSupport.h"
 #include "ModuleTestSupport.h"
 #include "VoteDeviceTestSupport.h"
 #include "VoteLayerTestSupport.h"
+#include "WindowTestSupport.h"
 #include "YDKGlobals.h"
+#include "YNDManagerProbe.h"
+#include "YMPTabletFrame.h"
 #include "YMPTabletMessages.h"
 #include "YMPTabletService.h"
 #include "YMPVoteService.h"
 #include "YTDTablet.h"
 #include "YVDDevices.h"
 #include "YVDEventPosters.h"
+#include "YMSColorConvert.h"
+#include "yws/YWSWindowSystem.h"
 
 // A named namespace: the module test's files share one unity build.
 namespace deviceside
@@ -46,6 +55,47 @@ bool NoDevices()
 std::string Row(int32_t row)
 {
     return std::to_string(row);
+}
+
+// An active class of students named `prefix` 0, 1, ...: their names and
+// rows in that order (no rows when it could not be made).
+struct NamedClass
+{
+    YDKPtr<YVMClass> period;
+    std::vector<std::wstring> names;
+    std::vector<int32_t> rows;
+};
+NamedClass ActiveClassOf(const wchar_t* title, const wchar_t* code, const std::wstring& prefix, int count)
+{
+    NamedClass made;
+    for (int i = 0; i < count; ++i)
+        made.names.push_back(prefix + std::to_wstring(i));
+    std::vector<const wchar_t*> firsts;
+    for (const std::wstring& name : made.names)
+        firsts.push_back(name.c_str());
+    made.period = MakeClass(title, false, code, firsts);
+    if (made.period.IsNull() || !Activate(made.period))
+        return made;
+    for (const std::wstring& name : made.names)
+        made.rows.push_back(RowOf(made.period, name));
+    return made;
+}
+
+// Listens to the network handsets of the vote layer once `count` are
+// attached.
+bool ListenToNetworkHandsets(const YDKPtr<YVDDeviceManager>& voteDevices, size_t count, ResponseRecorder& heard)
+{
+    std::vector<YDKPtr<YVDDevice>> handsets;
+    const bool all = Eventually([&] {
+        handsets.clear();
+        for (const YDKPtr<YVDDevice>& device : votetest::DevicesOf(voteDevices))
+            if (device->GetProductID() == kNetworkVoteProduct && device->IsAttached())
+                handsets.push_back(device);
+        return handsets.size() == count;
+    });
+    for (const YDKPtr<YVDDevice>& handset : handsets)
+        heard.Listen(votetest::SourceOf(handset));
+    return all;
 }
 
 // A device's management service on the test's main loop, as a program makes
@@ -117,6 +167,14 @@ protected:
                     return true;
             return false;
         });
+    }
+    // Joins the active class as `id` and picks the row: true once accepted.
+    bool JoinAndPick(const boost::shared_ptr<YMPManagementServiceImpl>& service, bool web, const std::string& id,
+                     const std::string& code, int32_t row, clienttest::Reports& reports)
+    {
+        reports.Clear();
+        return JoinClass(service, web, id, "", code) && reports.WaitCount(3) && Pick(service, row) &&
+               WaitLast(reports, "event 1 512");
     }
     static bool WaitLast(clienttest::Reports& reports, const std::string& line)
     {
@@ -255,18 +313,9 @@ TEST_F(DeviceServices, AClassAnswersThroughItsVoteServices)
     YDKPtr<YVDDeviceFactory> factory = Service<YVDDeviceFactory>(IID_YVDDeviceFactory);
     ASSERT_FALSE(voteDevices.IsNull());
     ASSERT_FALSE(factory.IsNull());
-    std::vector<std::wstring> names;
-    for (int i = 0; i < kStudents; ++i)
-        names.push_back(L"Voter" + std::to_wstring(i));
-    std::vector<const wchar_t*> firsts;
-    for (const std::wstring& name : names)
-        firsts.push_back(name.c_str());
-    YDKPtr<YVMClass> period = MakeClass(L"Voting service period", false, L"3579", firsts);
-    ASSERT_FALSE(period.IsNull());
-    ASSERT_TRUE(Activate(period));
-    std::vector<int32_t> rows;
-    for (const std::wstring& name : names)
-        rows.push_back(RowOf(period, name));
+    const NamedClass voters = ActiveClassOf(L"Voting service period", L"3579", L"Voter", kStudents);
+    ASSERT_EQ(voters.rows.size(), size_t(kStudents));
+    const std::vector<int32_t>& rows = voters.rows;
 
     // Half over TCP, half over WebSocket, each offering all three protocols.
     std::vector<std::unique_ptr<clienttest::Reports>> reports;
@@ -296,17 +345,8 @@ TEST_F(DeviceServices, AClassAnswersThroughItsVoteServices)
             return true;
         })) << i;
     }
-    std::vector<YDKPtr<YVDDevice>> handsets;
-    ASSERT_TRUE(Eventually([&] {
-        handsets.clear();
-        for (const YDKPtr<YVDDevice>& device : votetest::DevicesOf(voteDevices))
-            if (device->GetProductID() == kNetworkVoteProduct && device->IsAttached())
-                handsets.push_back(device);
-        return handsets.size() == size_t(kStudents);
-    }));
     ResponseRecorder heard;
-    for (const YDKPtr<YVDDevice>& handset : handsets)
-        heard.Listen(votetest::SourceOf(handset));
+    ASSERT_TRUE(ListenToNetworkHandsets(voteDevices, size_t(kStudents), heard));
 
     // The vote layer's master device starts a choice and a word question.
     YDKPtr<YVDAssessment> assessment;
@@ -396,12 +436,25 @@ public:
     {
         const YOS_EVENT_ID id = event->GetCode();
         const YOS_EVENT_RECORD* record = event->GetData();
-        if (YOSEventTypeNumber(id) != m_type || YOSEventGroup(id) != YTD_GROUP_PEN || YOSEventCode(id) > YTD_PEN_MOVE ||
-            record == nullptr || record->size < sizeof(YTD_TABLET_PEN_RECORD))
+        if (YOSEventTypeNumber(id) != m_type || YOSEventGroup(id) != YTD_GROUP_PEN || record == nullptr)
             return;
-        const auto* pen = reinterpret_cast<const YTD_TABLET_PEN_RECORD*>(record);
         std::lock_guard<std::mutex> guard(m_lock);
-        m_seen.push_back({YOSEventCode(id), pen->buttons, pen->x, pen->y, pen->device});
+        if (YOSEventCode(id) <= YTD_PEN_MOVE && record->size >= sizeof(YTD_TABLET_PEN_RECORD))
+        {
+            const auto* pen = reinterpret_cast<const YTD_TABLET_PEN_RECORD*>(record);
+            m_seen.push_back({YOSEventCode(id), pen->buttons, pen->x, pen->y, pen->device});
+        }
+        else if (YOSEventCode(id) == YTD_PAD_BUTTON && record->size >= sizeof(YTD_TABLET_BUTTON_RECORD))
+        {
+            // A command's button: its number in `buttons`.
+            const auto* button = reinterpret_cast<const YTD_TABLET_BUTTON_RECORD*>(record);
+            m_buttons.push_back({YTD_PAD_BUTTON, button->value, 0, 0, button->device});
+        }
+    }
+    std::vector<PenSeen> Buttons()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_buttons;
     }
     std::vector<PenSeen> All()
     {
@@ -413,6 +466,7 @@ private:
     uint32_t m_type;
     std::mutex m_lock;
     std::vector<PenSeen> m_seen;
+    std::vector<PenSeen> m_buttons;
 };
 
 // The mobile tablet of the tablet device system with this name.
@@ -432,15 +486,41 @@ YDKPtr<YTDDevice> MobileTablet(const std::wstring& name)
     return YDKPtr<YTDDevice>();
 }
 
+// Lets go of tablets of the tablet device system once their devices have
+// left. The last reference unregisters a tablet, which waits for the event
+// host, which may wait for the GTK thread: so not on this (the GTK) thread.
+void LetGoOfTablets(std::vector<YDKPtr<YTDDevice>>& tablets)
+{
+    for (const YDKPtr<YTDDevice>& tablet : tablets)
+        EXPECT_TRUE(Eventually([&] { return tablet->IsConnected() == 0; }));
+    EXPECT_TRUE(yoreltest::RunOnWorker([&] { tablets.clear(); }));
+}
+
 struct ModeWatch
 {
     std::mutex lock;
     std::vector<int> modes;
+    bool keyboard = false;
     bool onMain = true;
     int Last()
     {
         std::lock_guard<std::mutex> guard(lock);
         return modes.empty() ? -1 : modes.back();
+    }
+    bool Keyboard()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return keyboard;
+    }
+    // Watches the device's interactive mode on the test's main loop.
+    void Watch(YMPTabletService& tablet, std::thread::id main)
+    {
+        tablet.SetInteractiveCallback([this, main](int mode, bool keys) {
+            std::lock_guard<std::mutex> guard(lock);
+            modes.push_back(mode);
+            keyboard = keys;
+            onMain = onMain && std::this_thread::get_id() == main;
+        });
     }
 };
 
@@ -466,11 +546,7 @@ TEST_F(DeviceServices, PenInputThroughTheTabletServiceReachesTheTabletDeviceSyst
             boost::shared_ptr<YMPTabletService> tablet;
             service->GetTabletService(tablet);
             if (tablet)
-                tablet->SetInteractiveCallback([&modes, main](int mode, bool) {
-                    std::lock_guard<std::mutex> guard(modes.lock);
-                    modes.modes.push_back(mode);
-                    modes.onMain = modes.onMain && std::this_thread::get_id() == main;
-                });
+                modes.Watch(*tablet, main);
             return tablet;
         });
         ASSERT_TRUE(pad);
@@ -521,10 +597,570 @@ TEST_F(DeviceServices, PenInputThroughTheTabletServiceReachesTheTabletDeviceSyst
         EXPECT_TRUE(Eventually([&] { return tablet->IsConnected() == 0; }));
         EXPECT_EQ(pens.All().size(), 3u);
         pens.StopAll();
+        std::vector<YDKPtr<YTDDevice>> held{tablet};
+        tablet.Release();
+        LetGoOfTablets(held);
         std::lock_guard<std::mutex> guard(modes.lock);
         EXPECT_TRUE(modes.onMain);
         ++pass;
     }
     EXPECT_EQ(pass, 2);
+}
+
+// ---- key, command and pen input by mode
+
+// A window on the test's X server whose entry has the keyboard focus.
+class FocusedEntry
+{
+public:
+    FocusedEntry()
+    {
+        m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(m_window), "Device typing");
+        gtk_window_move(GTK_WINDOW(m_window), 120, 120);
+        m_entry = gtk_entry_new();
+        gtk_container_add(GTK_CONTAINER(m_window), m_entry);
+        gtk_widget_set_size_request(m_window, 400, 40);
+        gtk_widget_show_all(m_window);
+    }
+    ~FocusedEntry() { gtk_widget_destroy(m_window); }
+    bool Focus()
+    {
+        if (!Eventually([&] { return gtk_widget_get_mapped(m_window) != FALSE; }))
+            return false;
+        // No window manager: the test hands the X focus over itself.
+        gdk_window_focus(gtk_widget_get_window(m_window), GDK_CURRENT_TIME);
+        gtk_widget_grab_focus(m_entry);
+        return Eventually([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(m_window)) != FALSE; });
+    }
+    std::string Text() { return gtk_entry_get_text(GTK_ENTRY(m_entry)); }
+    void Clear() { gtk_entry_set_text(GTK_ENTRY(m_entry), ""); }
+    GtkWidget* Window() { return m_window; }
+
+private:
+    GtkWidget* m_window;
+    GtkWidget* m_entry;
+};
+
+// A student's device in desktop control types into the host's focused entry
+// and presses tools and launches; in collaborate mode its keys and launches
+// are refused while its pen and tools still reach the tablet.
+TEST_F(DeviceServices, KeysCommandsAndPenFromAStudentsDeviceFollowItsMode)
+{
+    YNDNetworkDeviceManagerProbe* probe = ManagerProbe();
+    YDKPtr<YVMClass> period = MakeClass(L"Input period", false, L"5173", {L"Kit", L"Lux"});
+    ASSERT_FALSE(period.IsNull());
+    ASSERT_TRUE(Activate(period));
+    FocusedEntry entry;
+    ASSERT_TRUE(entry.Focus());
+    for (bool web : {false, true})
+    {
+        SCOPED_TRACE(web ? "WebSocket" : "TCP");
+        const std::wstring student = web ? L"Lux" : L"Kit";
+        const std::string id = web ? "keys-web" : "keys-tcp";
+        clienttest::Reports reports;
+        auto service = Make(web, 7, reports);
+        ASSERT_TRUE(JoinAndPick(service, web, id, "5173", RowOf(period, student), reports));
+        ModeWatch modes;
+        boost::shared_ptr<YMPTabletService> pad = loop.Invoke([&] {
+            boost::shared_ptr<YMPTabletService> tablet;
+            if (service->GetTabletService(tablet) && tablet)
+                modes.Watch(*tablet, loop.Id());
+            return tablet;
+        });
+        ASSERT_TRUE(pad);
+        YDKPtr<YTDDevice> tablet;
+        ASSERT_TRUE(Eventually([&] { return !(tablet = MobileTablet(student)).IsNull() && tablet->IsConnected(); }));
+        PenEvents pens;
+        YDKPtr<YOSEventSource> source;
+        ASSERT_TRUE(tablet->GetEventSource(&source));
+        pens.Listen(source);
+        entry.Clear();
+
+        // Desktop control comes with the keyboard: the text is typed, and a
+        // tool command presses its button.
+        ASSERT_TRUE(tablet->SetEnabled(1, 1, 0, 1));
+        ASSERT_TRUE(Eventually([&] { return modes.Last() == YMP_MODE_DESKTOP_CONTROL; }));
+        EXPECT_TRUE(modes.Keyboard());
+        const std::string typed = web ? "web words" : "tcp words";
+        loop.Invoke([&] { pad->SendKey(typed); });
+        EXPECT_TRUE(Eventually([&] { return entry.Text() == typed; })) << entry.Text();
+        yoreltest::SaveScreenOf(web ? "netclassroom-device-typing-web.png" : "netclassroom-device-typing-tcp.png",
+                                entry.Window());
+        loop.Invoke([&] { pad->SendCommand(3); });
+        ASSERT_TRUE(Eventually([&] { return pens.Buttons().size() == 1; }));
+        EXPECT_EQ(pens.Buttons()[0].buttons, 2u);
+        EXPECT_EQ(pens.Buttons()[0].device, tablet.Get());
+
+        // Collaborate mode: no keyboard; a key and a launch are refused, a
+        // tool and the pen go through.
+        ASSERT_TRUE(tablet->SetEnabled(1, 0, 0, 1));
+        ASSERT_TRUE(Eventually([&] { return modes.Last() == YMP_MODE_COLLABORATE_NATIVE; }));
+        EXPECT_FALSE(modes.Keyboard());
+        const int64_t refused = probe->GetRefusedKeys(id.c_str());
+        ASSERT_GE(refused, 0);
+        loop.Invoke([&] {
+            pad->SendKey("nope");
+            pad->SendCommand(10);
+            pad->SendCommand(2);
+            pad->SendMouse(YMP_MOUSE_DOWN, YMP_MOUSE_LEFT, 10, 20);
+            pad->SendMouse(YMP_MOUSE_MOVE, YMP_MOUSE_LEFT, 30, 40);
+            pad->SendMouse(YMP_MOUSE_UP, YMP_MOUSE_LEFT, 30, 40);
+        });
+        EXPECT_TRUE(Eventually([&] { return probe->GetRefusedKeys(id.c_str()) == refused + 1; }));
+        ASSERT_TRUE(Eventually([&] { return pens.All().size() >= 3 && pens.Buttons().size() >= 2; }));
+        // Messages of one connection arrive in order: the launch before the
+        // tool was dropped.
+        const std::vector<PenSeen> buttons = pens.Buttons();
+        ASSERT_EQ(buttons.size(), 2u);
+        EXPECT_EQ(buttons[1].buttons, 1u);
+        const std::vector<PenSeen> seen = pens.All();
+        ASSERT_EQ(seen.size(), 3u);
+        EXPECT_EQ(seen[0].code, YTD_PEN_DOWN);
+        EXPECT_EQ(seen[1].code, YTD_PEN_MOVE);
+        EXPECT_EQ(seen[2].code, YTD_PEN_UP);
+        yoreltest::PumpFor(std::chrono::milliseconds(200));
+        EXPECT_EQ(entry.Text(), typed);
+        // No lesson was shared: the device holds no activity file.
+        EXPECT_FALSE(loop.Invoke([&] { return pad->GetActivityFile(); }));
+
+        ASSERT_TRUE(tablet->SetEnabled(0, 0, 0, 1));
+        ASSERT_TRUE(Eventually([&] { return modes.Last() == YMP_MODE_OFF; }));
+        loop.Invoke([&] { service->Disconnect(); });
+        EXPECT_TRUE(Eventually([&] { return tablet->IsConnected() == 0; }));
+        pens.StopAll();
+        std::vector<YDKPtr<YTDDevice>> held{tablet};
+        tablet.Release();
+        LetGoOfTablets(held);
+        std::lock_guard<std::mutex> guard(modes.lock);
+        EXPECT_TRUE(modes.onMain);
+    }
+}
+
+// ---- reconnecting during an assessment
+
+// Five students leave halfway and join again with the same services: their
+// new vote services show the answers they gave from the resumed definition,
+// and they finish with the same totals as the rest.
+TEST_F(DeviceServices, StudentsWhoReconnectSeeTheirAnswersAndFinish)
+{
+    constexpr int kStudents = 10;
+    const uint32_t ids[] = {8201, 8202, 8203};
+    const std::set<int> leaving = {0, 1, 2, 5, 6};
+    YDKPtr<YVDDeviceManager> voteDevices = Service<YVDDeviceManager>(IID_YVDDeviceManager);
+    YDKPtr<YVDDeviceFactory> factory = Service<YVDDeviceFactory>(IID_YVDDeviceFactory);
+    ASSERT_FALSE(voteDevices.IsNull());
+    ASSERT_FALSE(factory.IsNull());
+    const NamedClass backs = ActiveClassOf(L"Reconnect period", L"6240", L"Back", kStudents);
+    ASSERT_EQ(backs.rows.size(), size_t(kStudents));
+    const std::vector<int32_t>& rows = backs.rows;
+
+    std::vector<std::unique_ptr<clienttest::Reports>> reports;
+    std::vector<boost::shared_ptr<YMPManagementServiceImpl>> devices;
+    auto deviceId = [](int i) { return "back-" + std::to_string(i); };
+    for (int i = 0; i < kStudents; ++i)
+    {
+        reports.push_back(std::make_unique<clienttest::Reports>());
+        devices.push_back(Make(i % 2 == 1, 7, *reports.back()));
+        ASSERT_TRUE(JoinAndPick(devices.back(), i % 2 == 1, deviceId(i), "6240", rows[i], *reports.back())) << i;
+    }
+    ResponseRecorder heard;
+    ASSERT_TRUE(ListenToNetworkHandsets(voteDevices, size_t(kStudents), heard));
+
+    YDKPtr<YVDAssessment> assessment;
+    ASSERT_TRUE(factory->CreateAssessment(&assessment));
+    assessment->SetOptions(0x403C00);
+    assessment->AddQuestion(Question(factory, YVD_QUESTION_CHOICE_1, ids[0], {L"a", L"b", L"c", L"d"}));
+    assessment->AddQuestion(Question(factory, YVD_QUESTION_ENTRY_2, ids[1], {}));
+    assessment->AddQuestion(Question(factory, YVD_QUESTION_CHOICE_1, ids[2], {L"a", L"b", L"c"}));
+    YDKPtr<YVDDevice> master = votetest::DevicesOf(voteDevices).front();
+    ASSERT_TRUE(master->StartAssessment(assessment));
+
+    // The assessment of a device's current vote service, once it has three
+    // questions.
+    auto walkOf = [&](int i) {
+        YMPVoteAssessmentPtr walk;
+        Eventually([&] {
+            walk = loop.Invoke([&] {
+                boost::shared_ptr<YMPVoteService> vote;
+                YMPVoteAssessmentPtr found;
+                if (devices[i]->GetVoteService(vote) && vote && vote->GetAssessment(found) && found &&
+                    found->GetQuestionCount() == 3)
+                    return found;
+                return YMPVoteAssessmentPtr();
+            });
+            return walk != nullptr;
+        });
+        return walk;
+    };
+    // Everyone answers the first two questions.
+    for (int i = 0; i < kStudents; ++i)
+    {
+        SCOPED_TRACE(i);
+        YMPVoteAssessmentPtr walk = walkOf(i);
+        ASSERT_TRUE(walk);
+        EXPECT_TRUE(loop.Invoke([&] {
+            YMPVoteQuestionPtr choice = walk->GetFirstUnansweredQuestion();
+            YMPVoteQuestionPtr text = walk->GetNextQuestion();
+            return choice && choice->SetVoterResponse(uint32_t(i % 4 + 1)) && text &&
+                   text->SetVoterResponse(std::vector<std::string>{"back" + std::to_string(i)});
+        }));
+    }
+    auto countOf = [&](int32_t row) {
+        size_t count = 0;
+        for (const Heard& each : heard.All())
+            count += each.student == row;
+        return count;
+    };
+    for (int i = 0; i < kStudents; ++i)
+        ASSERT_TRUE(Eventually([&] { return countOf(rows[i]) == 2; })) << i;
+
+    // Five leave and come back with the same services.
+    for (int i : leaving)
+        loop.Invoke([&] { devices[i]->Disconnect(); });
+    ASSERT_TRUE(Eventually([&] { return StudentDevices() == uint32_t(kStudents - int(leaving.size())); }));
+    for (int i : leaving)
+    {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(JoinAndPick(devices[i], i % 2 == 1, deviceId(i), "6240", rows[i], *reports[i]));
+        YMPVoteAssessmentPtr walk = walkOf(i);
+        ASSERT_TRUE(walk);
+        const std::vector<std::string> resumed = loop.Invoke([&] {
+            std::vector<std::string> failures;
+            YMPVoteQuestionPtr first = walk->GetFirstUnansweredQuestion();
+            uint32_t choice = 0;
+            std::vector<std::string> texts;
+            // The first unanswered is the third; back to the first two.
+            if (!first)
+                failures.push_back("first unanswered");
+            YMPVoteQuestionPtr second = walk->GetPreviousQuestion();
+            YMPVoteQuestionPtr one = walk->GetPreviousQuestion();
+            if (!second || !second->HasVoterResponse() || !second->GetVoterResponse(texts) ||
+                texts != std::vector<std::string>{"back" + std::to_string(i)})
+                failures.push_back("word");
+            if (!one || !one->HasVoterResponse() || !one->GetVoterResponse(choice) || choice != uint32_t(i % 4 + 1))
+                failures.push_back("choice " + std::to_string(choice));
+            if (first && first->HasVoterResponse())
+                failures.push_back("third answered");
+            return failures;
+        });
+        EXPECT_EQ(resumed, std::vector<std::string>{});
+    }
+
+    // Everyone answers the third and submits.
+    for (int i = 0; i < kStudents; ++i)
+    {
+        SCOPED_TRACE(i);
+        YMPVoteAssessmentPtr walk = walkOf(i);
+        ASSERT_TRUE(walk);
+        EXPECT_TRUE(loop.Invoke([&] {
+            YMPVoteQuestionPtr third = walk->GetFirstUnansweredQuestion();
+            return third && third->SetVoterResponse(uint32_t(i % 3 + 1)) &&
+                   walk->IsSubmitEnabled() && walk->SendSubmit();
+        }));
+    }
+    ASSERT_TRUE(Eventually([&] { return heard.All().size() >= size_t(4 * kStudents); })) << heard.All().size();
+    std::map<int32_t, std::vector<Heard>> byStudent;
+    for (const Heard& each : heard.All())
+        byStudent[each.student].push_back(each);
+    ASSERT_EQ(byStudent.size(), size_t(kStudents));
+    for (int i = 0; i < kStudents; ++i)
+    {
+        SCOPED_TRACE(i);
+        const std::vector<Heard>& got = byStudent[rows[i]];
+        ASSERT_EQ(got.size(), 4u);
+        EXPECT_EQ(got[0].question, int32_t(ids[0]));
+        EXPECT_EQ(got[0].response, 1 << (i % 4));
+        EXPECT_EQ(got[1].texts, std::vector<std::wstring>{L"back" + std::to_wstring(i)});
+        EXPECT_EQ(got[2].question, int32_t(ids[2]));
+        EXPECT_EQ(got[2].response, 1 << (i % 3));
+        EXPECT_EQ(got[3].response, 0x10000);
+    }
+    ASSERT_TRUE(master->StopAssessment());
+    heard.StopAll();
+}
+
+// ---- the teacher's screen, decoded on the device
+
+// The newest decoded frame's luma, and how many frames arrived.
+struct FramesSeen
+{
+    std::mutex lock;
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> luma;
+    int frames = 0;
+    int Count()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return frames;
+    }
+};
+
+// The host's screen as the frame's luma plane.
+bool HostLuma(std::vector<uint8_t>& y, int& w, int& h)
+{
+    YOSRECT monitor{};
+    if (!g_oWindowSystem->GetMonitorRect(YWS_MONITOR_FULL, YWS_AREA_WINDOW_MONITOR, &monitor))
+        return false;
+    w = int(monitor.right - monitor.left);
+    h = int(monitor.bottom - monitor.top);
+    std::vector<uint32_t> screen(size_t(w) * size_t(h));
+    if (!g_oWindowSystem->CaptureScreenPixels(monitor.left, monitor.top, monitor.right, monitor.bottom, screen.data()))
+        return false;
+    y.assign(size_t(w) * size_t(h), 0);
+    std::vector<uint8_t> u(size_t((w + 1) / 2) * size_t((h + 1) / 2)), v(u.size());
+    return ConvertToI420(reinterpret_cast<const uint8_t*>(screen.data()), y.data(), u.data(), v.data(), w, h, w * 4, w,
+                         (w + 1) / 2) == 0;
+}
+
+// A decoded luma plane as a grey picture under the build's screenshots.
+void SaveLuma(const std::string& name, const std::vector<uint8_t>& luma, int w, int h)
+{
+    GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
+    if (picture == nullptr)
+        return;
+    guchar* pixels = gdk_pixbuf_get_pixels(picture);
+    const int stride = gdk_pixbuf_get_rowstride(picture);
+    for (int row = 0; row < h; ++row)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                pixels[size_t(row) * size_t(stride) + size_t(x) * 3 + size_t(c)] = luma[size_t(row) * size_t(w) + size_t(x)];
+    const std::string path = std::string(YWS_SCREENSHOT_DIR) + "/" + name;
+    EXPECT_TRUE(gdk_pixbuf_save(picture, path.c_str(), "png", nullptr, nullptr)) << path;
+    g_object_unref(picture);
+}
+
+// The teacher's device in desktop control streams the host's screen while a
+// window moves and changes colour on it: every frame asked for after the
+// screen settled decodes within 30 dB of the host's own capture, over either
+// transport, and the statistics are kept.
+TEST_F(DeviceServices, TheTeachersDeviceDecodesTheHostsChangingScreen)
+{
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "Drawing");
+    gtk_widget_set_size_request(window, 240, 160);
+    gtk_window_move(GTK_WINDOW(window), 40, 40);
+    gtk_widget_show_all(window);
+    ASSERT_TRUE(Eventually([&] { return gtk_widget_get_mapped(window) != FALSE; }));
+    const GdkColor colours[] = {{0, 0xFFFF, 0, 0}, {0, 0, 0xC000, 0}, {0, 0x2000, 0x4000, 0xFFFF}, {0, 0xFFFF, 0xFFFF, 0}};
+    // The screen has settled once two captures a moment apart agree.
+    auto settle = [&](std::vector<uint8_t>& y, int& w, int& h) {
+        std::vector<uint8_t> before;
+        return Eventually([&] {
+            gdk_display_sync(gdk_display_get_default());
+            yoreltest::PumpFor(std::chrono::milliseconds(30));
+            before.swap(y);
+            return HostLuma(y, w, h) && y == before;
+        });
+    };
+    for (bool web : {false, true})
+    {
+        SCOPED_TRACE(web ? "WebSocket" : "TCP");
+        clienttest::Reports reports;
+        auto teacher = Make(web, 1 | 4, reports);
+        PaceJoin();
+        const std::string port = std::to_string(Port(web ? 1 : 0));
+        ASSERT_TRUE(loop.Invoke([&] {
+            teacher->SetDeviceInfo("Teacher tablet", web ? "frames-web" : "frames-tcp", 1, "1");
+            return teacher->Connect("127.0.0.1", port, true, "", TeacherCode());
+        }));
+        ASSERT_TRUE(WaitLast(reports, "role 2"));
+        boost::shared_ptr<YMPTabletService> tablet;
+        ASSERT_TRUE(Eventually([&] { return loop.Invoke([&] { return teacher->GetTabletService(tablet) && tablet; }); }));
+        ASSERT_TRUE(Eventually([&] {
+            return loop.Invoke([&] {
+                int mode = -1;
+                bool keyboard = false;
+                tablet->GetInteractiveState(mode, keyboard);
+                return mode == YMP_MODE_DESKTOP_CONTROL;
+            });
+        })) << "the teacher's tablet is not in desktop control";
+        auto seen = std::make_shared<FramesSeen>();
+        // While streaming, each decoded frame asks for the next one.
+        auto streaming = std::make_shared<std::atomic<bool>>(false);
+        boost::weak_ptr<YMPTabletService> weak = tablet;
+        loop.Invoke([&] {
+            tablet->SetFrameCallback([seen, streaming, weak](boost::shared_ptr<YMPTabletFrame> frame) {
+                frame->Lock();
+                {
+                    std::lock_guard<std::mutex> guard(seen->lock);
+                    seen->width = frame->GetWidth();
+                    seen->height = frame->GetHeight();
+                    seen->luma.clear();
+                    for (uint32_t row = 0; frame->GetYPlane() != nullptr && row < seen->height; ++row)
+                    {
+                        const uint8_t* line = frame->GetYPlane() + size_t(row) * size_t(frame->GetYStride());
+                        seen->luma.insert(seen->luma.end(), line, line + seen->width);
+                    }
+                    ++seen->frames;
+                }
+                frame->Unlock();
+                if (boost::shared_ptr<YMPTabletService> self = weak.lock(); self && streaming->load())
+                    self->RequestFrameBuffer();
+            });
+            return true;
+        });
+        // Asks until one more frame has come; a request the host could not
+        // answer (the first may come before it read the monitor) is asked
+        // again.
+        auto nextFrame = [&] {
+            const int had = seen->Count();
+            return Eventually([&] {
+                loop.Invoke([&] {
+                    tablet->RequestFrameBuffer();
+                    return true;
+                });
+                return Eventually([&] { return seen->Count() > had; }, std::chrono::milliseconds(500));
+            });
+        };
+
+        std::vector<uint8_t> previous;
+        for (size_t step = 0; step < 4; ++step)
+        {
+            SCOPED_TRACE("step " + std::to_string(step));
+            gtk_widget_modify_bg(window, GTK_STATE_NORMAL, &colours[step]);
+            gtk_window_move(GTK_WINDOW(window), 40 + int(step) * 90, 40 + int(step) * 50);
+            std::vector<uint8_t> y;
+            int w = 0, h = 0;
+            ASSERT_TRUE(settle(y, w, h));
+            ASSERT_TRUE(nextFrame());
+            std::lock_guard<std::mutex> guard(seen->lock);
+            ASSERT_EQ(seen->width, uint32_t(w));
+            ASSERT_EQ(seen->height, uint32_t(h));
+            ASSERT_EQ(seen->luma.size(), y.size());
+            const double psnr = mediatest::LumaPsnr(seen->luma.data(), w, y.data(), w, w, h);
+            EXPECT_GE(psnr, 30.0);
+            // A frame of the screen before the change would not pass.
+            if (!previous.empty())
+            {
+                EXPECT_LT(mediatest::LumaPsnr(seen->luma.data(), w, previous.data(), w, w, h), 30.0);
+            }
+            std::printf("%s step %zu: %.1f dB\n", web ? "WebSocket" : "TCP", step, psnr);
+            previous = y;
+            if (step == 3)
+                SaveLuma(web ? "netclassroom-device-decoded-web.png" : "netclassroom-device-decoded-tcp.png",
+                         seen->luma, w, h);
+        }
+        yoreltest::SaveScreenOf(web ? "netclassroom-device-frames-web.png" : "netclassroom-device-frames-tcp.png",
+                                    window, 120);
+
+        // Streaming as fast as it can for two seconds while the window moves:
+        // the frames keep coming, and the statistics say how fast.
+        const int before = seen->Count();
+        streaming->store(true);
+        ASSERT_TRUE(nextFrame());
+        const auto start = std::chrono::steady_clock::now();
+        for (int move = 0; move < 10; ++move)
+        {
+            gtk_window_move(GTK_WINDOW(window), 40 + (move % 5) * 70, 300 - (move % 4) * 40);
+            yoreltest::PumpFor(std::chrono::milliseconds(200));
+        }
+        streaming->store(false);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const int streamed = seen->Count() - before;
+        EXPECT_GT(streamed, 10);
+        const auto stats = loop.Invoke([&] {
+            return std::vector<YMP_TABLET_STATS>{tablet->GetLatencyStats(), tablet->GetDecodeTimeStats(),
+                                                 tablet->GetFrameRateStats(), tablet->GetFrameSizeStats()};
+        });
+        std::printf("%s: %d frames in %.2f s (%.1f a second); latency %.1f ms (max %.1f), decode %.1f ms, rate %.1f, "
+                    "size %.0f bytes\n",
+                    web ? "WebSocket" : "TCP", streamed, seconds, streamed / seconds, stats[0].Average,
+                    stats[0].Maximum, stats[1].Average, stats[2].Average, stats[3].Average);
+        EXPECT_GT(stats[0].Average, 0.0);
+        EXPECT_GT(stats[1].Average, 0.0);
+        loop.Invoke([&] { teacher->Disconnect(); });
+        ASSERT_TRUE(Eventually(NoDevices));
+    }
+    gtk_widget_destroy(window);
+}
+
+// ---- a class drawing at once
+
+// Thirty students' devices in collaborate mode, half over TCP and half over
+// WebSocket, draw a stroke each with their messages interleaved: every
+// tablet of the tablet device system posts its own stroke, whole and in
+// order, at the points its device sent.
+TEST_F(DeviceServices, ThirtyStudentsDrawAtOnceInCollaborateMode)
+{
+    constexpr int kStudents = 30;
+    constexpr int kPoints = 20;
+    const NamedClass drawers = ActiveClassOf(L"Drawing period", L"7391", L"Drawer", kStudents);
+    ASSERT_EQ(drawers.rows.size(), size_t(kStudents));
+    const std::vector<std::wstring>& names = drawers.names;
+
+    std::vector<std::unique_ptr<clienttest::Reports>> reports;
+    std::vector<boost::shared_ptr<YMPManagementServiceImpl>> devices;
+    std::vector<boost::shared_ptr<YMPTabletService>> pads;
+    std::vector<std::unique_ptr<ModeWatch>> modes;
+    std::vector<YDKPtr<YTDDevice>> tablets;
+    std::vector<std::unique_ptr<PenEvents>> pens;
+    for (int i = 0; i < kStudents; ++i)
+    {
+        SCOPED_TRACE(i);
+        const bool web = i % 2 == 1;
+        reports.push_back(std::make_unique<clienttest::Reports>());
+        devices.push_back(Make(web, 7, *reports.back()));
+        ASSERT_TRUE(JoinAndPick(devices.back(), web, "drawer-" + std::to_string(i), "7391", drawers.rows[i],
+                                *reports.back()));
+        modes.push_back(std::make_unique<ModeWatch>());
+        pads.push_back(loop.Invoke([&] {
+            boost::shared_ptr<YMPTabletService> tablet;
+            if (devices.back()->GetTabletService(tablet) && tablet)
+                modes.back()->Watch(*tablet, loop.Id());
+            return tablet;
+        }));
+        ASSERT_TRUE(pads.back());
+        YDKPtr<YTDDevice> tablet;
+        ASSERT_TRUE(Eventually([&] { return !(tablet = MobileTablet(names[i])).IsNull() && tablet->IsConnected(); }));
+        tablets.push_back(tablet);
+        pens.push_back(std::make_unique<PenEvents>());
+        YDKPtr<YOSEventSource> source;
+        ASSERT_TRUE(tablet->GetEventSource(&source));
+        pens.back()->Listen(source);
+    }
+    for (int i = 0; i < kStudents; ++i)
+        ASSERT_TRUE(tablets[i]->SetEnabled(1, 0, 0, 1)) << i;
+    for (int i = 0; i < kStudents; ++i)
+        ASSERT_TRUE(Eventually([&] { return modes[i]->Last() == YMP_MODE_COLLABORATE_NATIVE; })) << i;
+
+    // Point k of every stroke goes out before point k + 1 of any.
+    loop.Invoke([&] {
+        for (int k = 0; k < kPoints; ++k)
+            for (int i = 0; i < kStudents; ++i)
+                pads[i]->SendMouse(k == 0 ? YMP_MOUSE_DOWN : k + 1 == kPoints ? YMP_MOUSE_UP : YMP_MOUSE_MOVE,
+                                   YMP_MOUSE_LEFT, 10 + 5 * k, 10 + 20 * i);
+        return true;
+    });
+    for (int i = 0; i < kStudents; ++i)
+    {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(Eventually([&] { return pens[i]->All().size() >= size_t(kPoints); }));
+        const std::vector<PenSeen> seen = pens[i]->All();
+        ASSERT_EQ(seen.size(), size_t(kPoints));
+        for (int k = 0; k < kPoints; ++k)
+        {
+            const uint32_t code = k == 0 ? YTD_PEN_DOWN : k + 1 == kPoints ? YTD_PEN_UP : YTD_PEN_MOVE;
+            EXPECT_EQ(seen[k].code, code) << k;
+            EXPECT_EQ(seen[k].device, tablets[i].Get()) << k;
+            EXPECT_EQ(seen[k].x, float(10 + 5 * k)) << k;
+            EXPECT_EQ(seen[k].y, float(10 + 20 * i)) << k;
+        }
+    }
+    EXPECT_EQ(StudentDevices(), uint32_t(kStudents));
+
+    // The collaboration ends and the class leaves.
+    for (int i = 0; i < kStudents; ++i)
+        ASSERT_TRUE(tablets[i]->SetEnabled(0, 0, 0, 1)) << i;
+    for (int i = 0; i < kStudents; ++i)
+        EXPECT_TRUE(Eventually([&] { return modes[i]->Last() == YMP_MODE_OFF; })) << i;
+    for (int i = 0; i < kStudents; ++i)
+    {
+        loop.Invoke([&] { devices[i]->Disconnect(); });
+        pens[i]->StopAll();
+        std::lock_guard<std::mutex> guard(modes[i]->lock);
+        EXPECT_TRUE(modes[i]->onMain) << i;
+    }
+    LetGoOfTablets(tablets);
 }
 } // namespace deviceside

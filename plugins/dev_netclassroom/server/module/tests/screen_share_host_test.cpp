@@ -157,6 +157,16 @@ protected:
             return tablet;
         });
     }
+    // The tablet device system registers a device's tablet after the login
+    // and replays its settings into it (switching it off); the device hears
+    // its first mode only after that, so a switch made later stays.
+    bool Registered(Stream& stream)
+    {
+        return Eventually([&] {
+            std::lock_guard<std::mutex> guard(stream.lock);
+            return stream.mode != -1;
+        });
+    }
     bool InDesktopControl(Stream& stream)
     {
         return Eventually([&] {
@@ -205,7 +215,9 @@ TEST_F(ScreenShareHost, EightDevicesStreamAtOnceAndEachWorkerEndsWithDesktopCont
 
     // All of them in desktop control at once.
     for (size_t i = 0; i < count; ++i)
-        ASSERT_TRUE(Eventually([&] { return Switch(ids[i], true); })) << ids[i] << " has no tablet";
+        ASSERT_TRUE(Registered(*streams[i])) << ids[i] << " has no tablet";
+    for (size_t i = 0; i < count; ++i)
+        ASSERT_TRUE(Switch(ids[i], true)) << ids[i] << " has no tablet";
     for (size_t i = 0; i < count; ++i)
         ASSERT_TRUE(InDesktopControl(*streams[i])) << ids[i] << " is not in desktop control; " << [&] {
             std::string lines;
@@ -314,7 +326,8 @@ TEST_F(ScreenShareHost, OnThisScreenTheFrameIsTheMonitorReducedToAt1900ASide)
     auto stream = std::make_shared<Stream>();
     boost::shared_ptr<YMPTabletService> tablet = Join(period, L"Ivy", "size-0", false, stream);
     ASSERT_TRUE(tablet);
-    ASSERT_TRUE(Eventually([&] { return Switch("size-0", true); }));
+    ASSERT_TRUE(Registered(*stream));
+    ASSERT_TRUE(Switch("size-0", true));
     ASSERT_TRUE(InDesktopControl(*stream));
     // A request the host could not answer yet is asked again.
     ASSERT_TRUE(Eventually([&] {
