@@ -16,10 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "LoggingOpener.h"
 #include "ResultsDialogTestSupport.h"
 #include "VoteViewTestSupport.h"
 #include "WindowTestSupport.h"
 #include "XdotoolHand.h"
+#include "YDKXMLUtils.h"
 #include "YVMVoteViewSelfPacedWindow.h"
 #include "YVMVoteViewStudentWindows.h"
 #include "YVMResultsChart.h"
@@ -57,6 +59,26 @@ public:
         manager->StartAssessment(list, selfPaced);
     }
     YOSBOOL HasQuestions(YOSBOOL) override { return 1; }
+    // The lesson's questions as a self-paced test reads them; none unless set.
+    YOSBOOL GetQuestions(YOSList** out) override
+    {
+        *out = nullptr;
+        if (lesson.empty() || !g_oObjectFactory->CreateList(out))
+            return 0;
+        for (const std::wstring& xml : lesson)
+        {
+            YDKPtr<YOSXMLDocument> document;
+            YDKPtr<YOSXMLElement> element;
+            if (YDKStringToXML(xml.c_str(), &document) && document->GetDocumentElement(&element))
+            {
+                documents.push_back(document);
+                (*out)->AddTail(element);
+            }
+        }
+        return 1;
+    }
+    std::vector<std::wstring> lesson;
+    std::vector<YDKPtr<YOSXMLDocument>> documents;
 
     YVMVoteViewManager* manager = nullptr;
     YDKPtr<YVMQuestion> question;
@@ -962,6 +984,33 @@ std::vector<std::string> Launches()
     }
     std::fclose(file);
     return lines;
+}
+
+// The print button prints the lesson's self-paced test: one page handed to
+// the desktop's opener per press.
+TEST_F(VoteToolbar, ThePrintButtonPrintsTheSelfPacedTestOnce)
+{
+    YDKPtr<YVMClass> trio = MakeClass(UniqueName(L"Printed").c_str(), {{L"Ann", L"Lee"}, {L"Bob", L"Ray"}});
+    Activate(trio);
+    m_ui.lesson = {L"<QUESTION TYPE=\"ABCD\" WEIGHT=\"1\"><TEXT>first</TEXT></QUESTION>",
+                   L"<QUESTION TYPE=\"ABCD\" WEIGHT=\"2\"><TEXT>second</TEXT></QUESTION>"};
+    g_mkdir_with_parents(g_get_tmp_dir(), 0700);
+    const std::string folder = std::string(std::getenv("HOME")) + "/toolbar_print";
+    ::mkdir(folder.c_str(), 0700);
+    yoreltest::LoggingOpener opener(folder);
+    MakeToolbar(25);
+    ASSERT_TRUE(Enabled(1, L"BUTTON_PRINT_TEST"));
+    m_details->Press(L"BUTTON_PRINT_TEST");
+    std::string opened = opener.Opened();
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), '\n'), 1) << opened;
+    if (!opened.empty() && opened.back() == '\n')
+        opened.pop_back();
+    ASSERT_EQ(opened.substr(0, 1), "/") << opened;
+    EXPECT_FALSE(yoreltest::ReadFile(opened).empty()) << opened;
+    yoreltest::PumpFor(std::chrono::milliseconds(200));
+    EXPECT_FALSE(opener.Ran()) << "one page per press";
+    m_ui.lesson.clear();
+    VoteModel()->DeleteClass(trio);
 }
 
 TEST_F(VoteToolbar, AttendanceAndSettingsReachTheirApplicationsWithTheirWords)
