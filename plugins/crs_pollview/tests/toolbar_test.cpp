@@ -351,6 +351,13 @@ TEST_F(VoteToolbar, PollingFromTheToolbarCountsTimeAndAnswersAndOpensTheResults)
     EXPECT_NEAR(seen.columns[0], seen.columns[1] * 2, 2);
     if (g_main_context_find_source_by_id(nullptr, timer) != nullptr)
         g_source_remove(timer);
+    // And the session results window.
+    yvmtest::ResultsSeen session("toolbar_session_results.png", "Session Results");
+    const guint sessionTimer = g_timeout_add(50, &yvmtest::CloseResultsWindow, &session);
+    m_details->Press(L"BUTTON_SESSION_RESULTS");
+    EXPECT_GE(session.ticks, 20) << "the session results window showed";
+    if (g_main_context_find_source_by_id(nullptr, sessionTimer) != nullptr)
+        g_source_remove(sessionTimer);
 
     // A second poll starts from the button again and a second press stops it.
     m_details->Press(L"BUTTON_POLLING");
