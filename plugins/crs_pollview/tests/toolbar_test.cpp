@@ -53,6 +53,9 @@ public:
             return;
         question->SetAnswers(Texts({L"A", L"B", L"C", L"D", L"E"}), 0);
         question->SetCorrectAnswer(0x1);
+        // A question without a weight is not graded: the session results
+        // would list nobody.
+        question->SetWeight(1);
         YDKPtr<YOSList> list;
         g_oObjectFactory->CreateList(&list);
         list->AddTail(question);
@@ -356,6 +359,8 @@ TEST_F(VoteToolbar, PollingFromTheToolbarCountsTimeAndAnswersAndOpensTheResults)
     const guint sessionTimer = g_timeout_add(50, &yvmtest::CloseResultsWindow, &session);
     m_details->Press(L"BUTTON_SESSION_RESULTS");
     EXPECT_GE(session.ticks, 20) << "the session results window showed";
+    // Two of three chose the correct answer: their bars, not "No results".
+    EXPECT_FALSE(session.columns.empty()) << "the graded poll's students show as bars";
     if (g_main_context_find_source_by_id(nullptr, sessionTimer) != nullptr)
         g_source_remove(sessionTimer);
 
