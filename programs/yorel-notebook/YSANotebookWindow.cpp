@@ -102,26 +102,6 @@ uint16_t YSAItemId(const wchar_t* name)
     return g_oWindowTable.IsNull() ? YWS_ID_NONE : g_oWindowTable->GetItemId(name);
 }
 
-// The ids of every item of a menu or toolbar, those of its sub-menus included.
-std::set<uint16_t> YSAItemsOf(YWSWindow* bar)
-{
-    std::set<uint16_t> ids;
-    std::vector<uint16_t> parents{YWS_ID_ROOT};
-    while (bar != nullptr && !parents.empty())
-    {
-        const uint16_t parent = parents.back();
-        parents.pop_back();
-        const uint32_t count = bar->GetSubItemCount(parent);
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            const uint16_t id = bar->GetSubItemId(parent, i);
-            if (id != YWS_ID_NONE && ids.insert(id).second)
-                parents.push_back(id);
-        }
-    }
-    return ids;
-}
-
 bool YSAReadPair(YDKRegistryKey& key, const wchar_t* name, float* a, float* b)
 {
     uint64_t bits = 0;
@@ -150,6 +130,26 @@ void YSAWritePair(YDKRegistryKey& key, const wchar_t* name, float a, float b)
     key.SetUInt64(name, bits);
 }
 } // namespace
+
+// The ids of every item of a menu or toolbar, those of its sub-menus included.
+std::set<uint16_t> YSAItemsOf(YWSWindow* bar)
+{
+    std::set<uint16_t> ids;
+    std::vector<uint16_t> parents{YWS_ID_ROOT};
+    while (bar != nullptr && !parents.empty())
+    {
+        const uint16_t parent = parents.back();
+        parents.pop_back();
+        const uint32_t count = bar->GetSubItemCount(parent);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const uint16_t id = bar->GetSubItemId(parent, i);
+            if (id != YWS_ID_NONE && ids.insert(id).second)
+                parents.push_back(id);
+        }
+    }
+    return ids;
+}
 
 YSANotebookWindow::YSANotebookWindow(const wchar_t* document, uint32_t startFlags, const uint32_t* device,
                                      bool showProperties)

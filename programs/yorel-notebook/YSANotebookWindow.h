@@ -25,6 +25,9 @@ class YGSBitmapImage;
 // Window event codes the kit's template leaves unnamed.
 constexpr uint32_t YSA_NOTEBOOK_MARGIN = 3;
 
+// The ids of every item of a menu or toolbar, those of its sub-menus included.
+std::set<uint16_t> YSAItemsOf(YWSWindow* bar);
+
 struct YSA_STATUS_DATA
 {
     uint32_t kind = 0; // 0 loading, 1 saving, 2 capture device, 3 converting

@@ -22,8 +22,9 @@ namespace yvmtest
 // What the results window showed: its columns' heights, left to right.
 struct ResultsSeen
 {
-    explicit ResultsSeen(const char* name) : screenshot(name) {}
+    explicit ResultsSeen(const char* name, const char* title = "Question Results") : screenshot(name), title(title) {}
     const char* screenshot;
+    std::string title;
     int ticks = 0;
     std::vector<int> columns;
 };
@@ -74,7 +75,7 @@ inline gboolean CloseResultsWindow(gpointer data)
     for (GList* each = windows; each != nullptr; each = each->next)
     {
         const gchar* title = gtk_window_get_title(GTK_WINDOW(each->data));
-        if (title != nullptr && std::string(title) == "Question Results" && gtk_widget_get_visible(GTK_WIDGET(each->data)))
+        if (title != nullptr && title == seen->title && gtk_widget_get_visible(GTK_WIDGET(each->data)))
             dialog = GTK_WIDGET(each->data);
     }
     g_list_free(windows);

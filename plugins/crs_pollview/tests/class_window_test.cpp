@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
 #include <thread>
 
 #include <unistd.h>
@@ -146,6 +147,52 @@ TEST_F(StudentTiles, GridsWrapToTheWidthWithOneColumnAtLeast)
     {
         host.Size(w, 600);
         EXPECT_EQ(tiles.GetStudentCount(), 64u);
+    }
+}
+
+// Every class size in every width: tiles never overlap, a row holds as many
+// as fit (one at least) and the content is as tall as its rows.
+TEST_F(StudentTiles, EveryClassSizeLaysOutInEveryWidth)
+{
+    TileCallback callback;
+    TileHost host(&callback);
+    YVMVoteViewStudentScrollWindow& tiles = *host.tiles;
+    const float tw = tiles.GetTileWidth(), th = tiles.GetTileHeight();
+    ASSERT_GT(tw, 0);
+    for (uint32_t count : {0u, 1u, 7u, 30u, 64u})
+    {
+        tiles.RemoveAllStudents();
+        for (uint32_t id = 0; id < count; ++id)
+            tiles.AddStudent(id, static_cast<int32_t>(id), (L"Student " + std::to_wstring(id)).c_str(), true, false);
+        for (float width : {40.0f, 100.0f, 333.0f, 700.0f, 1024.0f})
+        {
+            SCOPED_TRACE(std::to_string(count) + " tiles, " + std::to_string(int(width)) + " px");
+            host.Size(width, 600);
+            ASSERT_EQ(tiles.GetStudentCount(), count);
+            float clientWidth = 0, clientHeight = 0;
+            tiles.GetWindow()->GetClientSize(&clientWidth, &clientHeight);
+            const size_t fit = std::max<size_t>(1, size_t(std::max(0.0f, clientWidth - 5)) / size_t(tw + 5));
+            std::set<std::pair<float, float>> corners;
+            size_t rows = 0;
+            for (uint32_t id = 0; id < count; ++id)
+            {
+                const YVM_STUDENT_DATA* tile = tiles.GetStudent(id);
+                ASSERT_NE(tile, nullptr);
+                EXPECT_GE(tile->left, 5);
+                EXPECT_FLOAT_EQ(tile->right - tile->left, tw);
+                EXPECT_TRUE(corners.insert({tile->left, tile->top}).second) << "two tiles in one place";
+                const size_t column = size_t((tile->left - 5) / (tw + 5) + 0.5f);
+                EXPECT_LT(column, fit);
+                rows = std::max(rows, size_t((tile->top - 5) / (th + 5) + 0.5f) + 1);
+            }
+            EXPECT_EQ(rows, (count + fit - 1) / fit);
+            if (count > 0)
+            {
+                float contentWidth = 0, contentHeight = 0;
+                ASSERT_TRUE(tiles.GetWindow()->GetContentSize(&contentWidth, &contentHeight));
+                EXPECT_FLOAT_EQ(contentHeight, rows * th + (rows - 1) * 5 + 10);
+            }
+        }
     }
 }
 

@@ -686,3 +686,53 @@ TEST_F(SelfPacedWindow, AModeTheClipDoesNotKnowIsLoggedAndIgnored)
     window->Release();
     host->Destroy();
 }
+
+// A test that runs out where no sound can play ends as usual and says why
+// in one level-0 line: no audio player, or a player without the sound table.
+TEST_F(SelfPacedWindow, WithoutAPlayerOrItsTableTheTestEndsWithOneLine)
+{
+    struct Case
+    {
+        bool player;
+        const char* line;
+    };
+    for (const Case& c : {Case{false, "No audio player: the test ends without its sound AUDIO_SPT_ENDED"},
+                          Case{true, "No AUDIO_SPT_ENDED in the sound table (there is none)"}})
+    {
+        SCOPED_TRACE(c.line);
+        RecordingAudio audio;
+        if (c.player)
+        {
+            audio.Retain();
+            g_pAudioPlayer.Attach(&audio);
+        }
+        YDKPtr<YWSWindow> host;
+        ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"Notebook", 0, 0, 600, 400, 0x14000, 0, nullptr, &host));
+        host->Show(1);
+        auto* driver = new FakeDriver();
+        const FakeDriver script = *driver;
+        auto* window = new YVMVoteViewSelfPacedWindow(host, driver);
+        window->GetWindow()->Show(1);
+        ASSERT_TRUE(PumpUntil([&] { return window->GetWindow()->IsVisible() != 0; }));
+        YVMVoteViewTimerWindow* timer = window->GetTimer();
+        timer->SetTickInterval(100);
+        const YOSRECT& arrow = timer->GetCellRect(14);
+        timer->OnWindowMouseUp(timer->GetWindow(), 1, (arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2,
+                               0, 0, 0, 0, 0);
+        ASSERT_EQ(timer->GetTotalSeconds(), 1);
+        const size_t before = yoreltest::LoggedLines(YOS_LOG_STATUS, "AUDIO_SPT_ENDED").size();
+        window->OnWindowKeyDown(window->GetWindow(), YWS_KEY_SPACE);
+        ASSERT_EQ(*script.starts, 1);
+        window->StartTimer();
+        ASSERT_TRUE(PumpUntil([&] { return *script.stops == 1; }));
+        EXPECT_STREQ(window->GetStatusKey(), L"STR_TEST_COMPLETE");
+        ASSERT_EQ(script.feedback->size(), 1u);
+        const std::vector<std::string> lines = yoreltest::LoggedLines(YOS_LOG_STATUS, "AUDIO_SPT_ENDED");
+        ASSERT_EQ(lines.size(), before + 1);
+        EXPECT_NE(lines.back().find(c.line), std::string::npos) << lines.back();
+        EXPECT_TRUE(audio.played.empty());
+        window->Release();
+        g_pAudioPlayer.Release();
+        host->Destroy();
+    }
+}

@@ -16,10 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "LoggingOpener.h"
 #include "ResultsDialogTestSupport.h"
 #include "VoteViewTestSupport.h"
 #include "WindowTestSupport.h"
 #include "XdotoolHand.h"
+#include "YDKXMLUtils.h"
 #include "YVMVoteViewSelfPacedWindow.h"
 #include "YVMVoteViewStudentWindows.h"
 #include "YVMResultsChart.h"
@@ -51,12 +53,35 @@ public:
             return;
         question->SetAnswers(Texts({L"A", L"B", L"C", L"D", L"E"}), 0);
         question->SetCorrectAnswer(0x1);
+        // A question without a weight is not graded: the session results
+        // would list nobody.
+        question->SetWeight(1);
         YDKPtr<YOSList> list;
         g_oObjectFactory->CreateList(&list);
         list->AddTail(question);
         manager->StartAssessment(list, selfPaced);
     }
     YOSBOOL HasQuestions(YOSBOOL) override { return 1; }
+    // The lesson's questions as a self-paced test reads them; none unless set.
+    YOSBOOL GetQuestions(YOSList** out) override
+    {
+        *out = nullptr;
+        if (lesson.empty() || !g_oObjectFactory->CreateList(out))
+            return 0;
+        for (const std::wstring& xml : lesson)
+        {
+            YDKPtr<YOSXMLDocument> document;
+            YDKPtr<YOSXMLElement> element;
+            if (YDKStringToXML(xml.c_str(), &document) && document->GetDocumentElement(&element))
+            {
+                documents.push_back(document);
+                (*out)->AddTail(element);
+            }
+        }
+        return 1;
+    }
+    std::vector<std::wstring> lesson;
+    std::vector<YDKPtr<YOSXMLDocument>> documents;
 
     YVMVoteViewManager* manager = nullptr;
     YDKPtr<YVMQuestion> question;
@@ -228,6 +253,28 @@ TEST_F(VoteToolbar, ClassesWithStudentsAreListedInCaseInsensitiveOrderAfterThePl
         VoteModel()->DeleteClass(each);
 }
 
+// Another program deletes the class that is chosen: the placeholder comes
+// back chosen and nothing can be polled until a class is chosen again.
+TEST_F(VoteToolbar, AChosenClassDeletedElsewhereLeavesThePlaceholderAndNoPolling)
+{
+    const std::wstring name = UniqueName(L"Vanishing");
+    YDKPtr<YVMClass> doomed = MakeClass(name.c_str(), {{L"Ann", L"Lee"}, {L"Bob", L"Ray"}});
+    Activate(doomed);
+    MakeToolbar(25);
+    YWSWindow* dropDown = m_details->GetPart(2);
+    ASSERT_TRUE(Pump([&] { return Enabled(0, L"BUTTON_POLLING") && Where(Listed(), name) != std::string::npos; }));
+    ASSERT_NE(dropDown->GetSelection(), m_details->GetPlaceholder());
+
+    ASSERT_TRUE(VoteModel()->DeleteClass(doomed));
+    ASSERT_TRUE(Pump([&] { return Where(Listed(), name) == std::string::npos; }));
+    ASSERT_TRUE(Pump([&] { return dropDown->GetSelection() == m_details->GetPlaceholder(); }));
+    EXPECT_EQ(Listed()[0], L"Choose a class");
+    ASSERT_TRUE(Pump([&] { return !Enabled(0, L"BUTTON_POLLING"); }));
+    EXPECT_FALSE(Enabled(0, L"BUTTON_ASK_POLLING"));
+    EXPECT_FALSE(Enabled(1, L"BUTTON_POLLING_SELF_PACED"));
+    EXPECT_EQ(m_manager->GetAssessmentState(), YVM_ASSESSMENT_IDLE);
+}
+
 TEST(VoteToolbarDigits, ElapsedTimeAndCountAsTheDigitStripDrawsThem)
 {
     const std::pair<uint32_t, const wchar_t*> times[] = {
@@ -307,6 +354,15 @@ TEST_F(VoteToolbar, PollingFromTheToolbarCountsTimeAndAnswersAndOpensTheResults)
     EXPECT_NEAR(seen.columns[0], seen.columns[1] * 2, 2);
     if (g_main_context_find_source_by_id(nullptr, timer) != nullptr)
         g_source_remove(timer);
+    // And the session results window.
+    yvmtest::ResultsSeen session("toolbar_session_results.png", "Session Results");
+    const guint sessionTimer = g_timeout_add(50, &yvmtest::CloseResultsWindow, &session);
+    m_details->Press(L"BUTTON_SESSION_RESULTS");
+    EXPECT_GE(session.ticks, 20) << "the session results window showed";
+    // Two of three chose the correct answer: their bars, not "No results".
+    EXPECT_FALSE(session.columns.empty()) << "the graded poll's students show as bars";
+    if (g_main_context_find_source_by_id(nullptr, sessionTimer) != nullptr)
+        g_source_remove(sessionTimer);
 
     // A second poll starts from the button again and a second press stops it.
     m_details->Press(L"BUTTON_POLLING");
@@ -940,6 +996,33 @@ std::vector<std::string> Launches()
     }
     std::fclose(file);
     return lines;
+}
+
+// The print button prints the lesson's self-paced test: one page handed to
+// the desktop's opener per press.
+TEST_F(VoteToolbar, ThePrintButtonPrintsTheSelfPacedTestOnce)
+{
+    YDKPtr<YVMClass> trio = MakeClass(UniqueName(L"Printed").c_str(), {{L"Ann", L"Lee"}, {L"Bob", L"Ray"}});
+    Activate(trio);
+    m_ui.lesson = {L"<QUESTION TYPE=\"ABCD\" WEIGHT=\"1\"><TEXT>first</TEXT></QUESTION>",
+                   L"<QUESTION TYPE=\"ABCD\" WEIGHT=\"2\"><TEXT>second</TEXT></QUESTION>"};
+    g_mkdir_with_parents(g_get_tmp_dir(), 0700);
+    const std::string folder = std::string(std::getenv("HOME")) + "/toolbar_print";
+    ::mkdir(folder.c_str(), 0700);
+    yoreltest::LoggingOpener opener(folder);
+    MakeToolbar(25);
+    ASSERT_TRUE(Enabled(1, L"BUTTON_PRINT_TEST"));
+    m_details->Press(L"BUTTON_PRINT_TEST");
+    std::string opened = opener.Opened();
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), '\n'), 1) << opened;
+    if (!opened.empty() && opened.back() == '\n')
+        opened.pop_back();
+    ASSERT_EQ(opened.substr(0, 1), "/") << opened;
+    EXPECT_FALSE(yoreltest::ReadFile(opened).empty()) << opened;
+    yoreltest::PumpFor(std::chrono::milliseconds(200));
+    EXPECT_FALSE(opener.Ran()) << "one page per press";
+    m_ui.lesson.clear();
+    VoteModel()->DeleteClass(trio);
 }
 
 TEST_F(VoteToolbar, AttendanceAndSettingsReachTheirApplicationsWithTheirWords)

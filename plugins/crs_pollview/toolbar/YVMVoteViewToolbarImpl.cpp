@@ -449,13 +449,14 @@ void YVMVoteViewToolbarImpl::Update()
     if (m_pWindow == nullptr)
         return;
     YDKPtr<YVMClass> active = ModelActiveClass();
-    if (!active.IsNull() && !m_dropDown.IsNull())
+    const bool activeDeleted = !active.IsNull() && active->GetID() == m_nDeletedActive;
+    if (!active.IsNull() && !activeDeleted && !m_dropDown.IsNull())
         m_dropDown->SetSelection(_ItemOf(active));
     const uint32_t state = m_pManager->GetAssessmentState();
     const uint32_t mode = m_pManager->GetAssessmentType();
     const bool running = state != YVM_ASSESSMENT_IDLE;
-    const bool canStart = running || m_pImpl->CanStartActivity(true, false);
-    const bool canStartSelfPaced = !running && m_pImpl->CanStartActivity(true, true);
+    const bool canStart = running || (!activeDeleted && m_pImpl->CanStartActivity(true, false));
+    const bool canStartSelfPaced = !running && !activeDeleted && m_pImpl->CanStartActivity(true, true);
 
     YWSWindow* polling = m_pollingBar;
     YWSWindow* questions = m_questionsBar;
@@ -804,10 +805,28 @@ void YVMVoteViewToolbarImpl::OnStudentAdded(YVMStudent*, YVMClass* classObject)
 void YVMVoteViewToolbarImpl::OnStudentRemoved(YVMStudent*, YVMClass* classObject)
 {
     if (classObject != nullptr && !ClassHasStudents(classObject))
-        OnClassDeleted(classObject);
+        _RemoveClassItem(classObject);
 }
 
 void YVMVoteViewToolbarImpl::OnClassDeleted(YVMClass* classObject)
+{
+    _RemoveClassItem(classObject);
+    // The model keeps a deleted class active; polling it would write
+    // sessions of a class that no longer exists, so the toolbar shows the
+    // placeholder and offers no new activity until a class is chosen.
+    YDKPtr<YVMClass> active = ModelActiveClass();
+    if (classObject == nullptr || active.IsNull() || active->GetID() != classObject->GetID())
+        return;
+    m_nDeletedActive = classObject->GetID();
+    if (!m_dropDown.IsNull() && !m_dropDown->IsDestroyed())
+    {
+        _RestoreChooseItem();
+        m_dropDown->SetSelection(m_nPlaceholder);
+    }
+    Update();
+}
+
+void YVMVoteViewToolbarImpl::_RemoveClassItem(YVMClass* classObject)
 {
     const uint16_t id = _ItemOf(classObject);
     if (m_dropDown.IsNull() || id == YWS_ID_NONE)
@@ -873,7 +892,7 @@ void YVMVoteViewToolbarImpl::_RemoveAllClasses()
     while (!m_classItems.empty())
     {
         YVMClass* first = m_classItems.begin()->first;
-        OnClassDeleted(first);
+        _RemoveClassItem(first);
         // Without a drop-down nothing was listed; never loop on it.
         if (m_classItems.count(first) != 0)
             m_classItems.erase(first);
@@ -882,6 +901,9 @@ void YVMVoteViewToolbarImpl::_RemoveAllClasses()
 
 void YVMVoteViewToolbarImpl::OnClassChanged(YVMClass*)
 {
+    YDKPtr<YVMClass> current = ModelActiveClass();
+    if (current.IsNull() || current->GetID() != m_nDeletedActive)
+        m_nDeletedActive = -1;
     if (!m_dropDown.IsNull())
     {
         YDKPtr<YVMClass> active = ModelActiveClass();

@@ -116,6 +116,7 @@ private:
     void _InsertClassItem(uint16_t id, const wchar_t* name);
     void _RemoveChooseItem();
     void _RestoreChooseItem();
+    void _RemoveClassItem(YVMClass* classObject);
     void _RemoveAllClasses();
     void _Launch(const wchar_t* application, const wchar_t* words);
     void _AddElapsedSeconds(uint32_t seconds);
@@ -141,6 +142,8 @@ private:
     // The items each bar was given.
     std::map<const YWSWindow*, std::set<uint16_t>> m_barItems;
     uint16_t m_nPlaceholder = YWS_ID_NONE;
+    // A class deleted while it was the model's active one (the model keeps it active).
+    int32_t m_nDeletedActive = -1;
     bool m_bPlaceholderRemoved = false;
     uint32_t m_nElapsed = 0;
     uint32_t m_nResponses = 0;

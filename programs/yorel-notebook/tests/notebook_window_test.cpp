@@ -610,25 +610,6 @@ void AddFiveAnswerQuestion(YOMDocument* document)
     AddQuestion(model, document, document->GetCurrentPageIndex(), yoreltest::Wide(xml));
 }
 
-// The ids of every item of a menu or toolbar, those of its sub-items included.
-std::set<uint16_t> ItemsOf(YWSWindow* bar)
-{
-    std::set<uint16_t> ids;
-    std::vector<uint16_t> parents{YWS_ID_ROOT};
-    while (bar != nullptr && !parents.empty())
-    {
-        const uint16_t parent = parents.back();
-        parents.pop_back();
-        for (uint32_t i = 0; i < bar->GetSubItemCount(parent); ++i)
-        {
-            const uint16_t id = bar->GetSubItemId(parent, i);
-            if (id != YWS_ID_NONE && ids.insert(id).second)
-                parents.push_back(id);
-        }
-    }
-    return ids;
-}
-
 // The vote toolbar's bars send their commands to the notebook's top-level,
 // whose handler goes by the id alone: no id of the vote toolbar may be one
 // the notebook acts on (its menus, its toolbar, its tabs and panes, the
@@ -650,15 +631,15 @@ TEST_F(NotebookWindowTest, TheVoteToolbarsCommandIdsAreNoneOfTheNotebooks)
     YDKPtr<YVMVoteViewToolbarDetails> toolbar;
     ASSERT_TRUE(pane->GetToolbar()->QueryInterface(IID_YVMVoteViewToolbarDetails, toolbar.Receive()));
 
-    std::set<uint16_t> voteIds = ItemsOf(toolbar->GetPart(0));
-    const std::set<uint16_t> questions = ItemsOf(toolbar->GetPart(1));
+    std::set<uint16_t> voteIds = YSAItemsOf(toolbar->GetPart(0));
+    const std::set<uint16_t> questions = YSAItemsOf(toolbar->GetPart(1));
     voteIds.insert(questions.begin(), questions.end());
     for (const wchar_t* name : {L"BUTTON_POLLING", L"BUTTON_ATTENDANCE", L"BUTTON_QUESTION_RESULTS",
                                 L"BUTTON_QUESTIONS", L"BUTTON_POLLING_SELF_PACED", L"BUTTON_SESSION_RESULTS"})
         EXPECT_EQ(voteIds.count(toolbar->GetItem(name)), 1u) << "the walk found the toolbar's items";
 
-    std::set<uint16_t> notebookIds = ItemsOf(m_pWindow->GetMenuBar());
-    const std::set<uint16_t> tools = ItemsOf(m_pWindow->GetToolbar());
+    std::set<uint16_t> notebookIds = YSAItemsOf(m_pWindow->GetMenuBar());
+    const std::set<uint16_t> tools = YSAItemsOf(m_pWindow->GetToolbar());
     notebookIds.insert(tools.begin(), tools.end());
     if (m_pWindow->GetTabView() != nullptr)
         for (uint16_t i = 0; i < m_pWindow->GetTabView()->GetTabCount(); ++i)
