@@ -18,6 +18,7 @@
 #include <boost/make_shared.hpp>
 
 #include "BenchRanges.h"
+#include "BenchTurn.h"
 #include "YMPClassroom.h"
 #include "YMPClient.h"
 #include "YMPManagementMessages.h"
@@ -32,29 +33,7 @@ typedef std::chrono::steady_clock Clock;
 constexpr int CLASS_SIZE = 30;
 constexpr int TURNS = 15;
 
-// Counts events of one turn and wakes the waiter.
-struct Done
-{
-    std::mutex lock;
-    std::condition_variable changed;
-    int count = 0;
-    void Add()
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        ++count;
-        changed.notify_all();
-    }
-    bool Wait(int wanted)
-    {
-        std::unique_lock<std::mutex> guard(lock);
-        return changed.wait_for(guard, std::chrono::seconds(30), [&]() { return count >= wanted; });
-    }
-    void Reset()
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        count = 0;
-    }
-};
+using benchturn::Done;
 
 // The classroom server: role, class list of 30, every choice accepted.
 class Classroom

@@ -33,6 +33,7 @@
 #include <boost/make_shared.hpp>
 
 #include "BenchRanges.h"
+#include "BenchTurn.h"
 #include "FakeClassroom.h"
 #include "YMPManagementMessages.h"
 #include "YMPProtocolHandlers.h"
@@ -49,28 +50,7 @@ constexpr int32_t FIRST_ROW = 1000;
 const char kClassName[] = "Class 30";
 const char kClassCode[] = "24681357";
 
-struct Done
-{
-    std::mutex lock;
-    std::condition_variable changed;
-    int count = 0;
-    void Add()
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        ++count;
-        changed.notify_all();
-    }
-    bool Wait(int wanted)
-    {
-        std::unique_lock<std::mutex> guard(lock);
-        return changed.wait_for(guard, std::chrono::seconds(30), [&]() { return count >= wanted; });
-    }
-    void Reset()
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        count = 0;
-    }
-};
+using benchturn::Done;
 
 // The devices' I/O threads.
 class DeviceThreads
