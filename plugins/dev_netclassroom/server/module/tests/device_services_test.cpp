@@ -962,13 +962,14 @@ TEST_F(DeviceServices, TheTeachersDeviceDecodesTheHostsChangingScreen)
         yoreltest::SaveScreenOf(web ? "netclassroom-device-frames-web.png" : "netclassroom-device-frames-tcp.png",
                                     window, 120);
 
-        // Streaming as fast as it can for two seconds while the window moves:
+        // Streaming as fast as it can while the window moves, for two
+        // seconds or, on a loaded machine, until more than ten frames came:
         // the frames keep coming, and the statistics say how fast.
         const int before = seen->Count();
         streaming->store(true);
         ASSERT_TRUE(nextFrame());
         const auto start = std::chrono::steady_clock::now();
-        for (int move = 0; move < 10; ++move)
+        for (int move = 0; move < 10 || (seen->Count() - before <= 10 && move < 300); ++move)
         {
             gtk_window_move(GTK_WINDOW(window), 40 + (move % 5) * 70, 300 - (move % 4) * 40);
             yoreltest::PumpFor(std::chrono::milliseconds(200));

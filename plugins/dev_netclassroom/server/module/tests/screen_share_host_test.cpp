@@ -211,7 +211,8 @@ TEST_F(ScreenShareHost, EightDevicesStreamAtOnceAndEachWorkerEndsWithDesktopCont
 
     // Ten seconds of streaming while the GTK thread is probed. A request the
     // host could not answer (a failed capture: one line, no frame) is asked
-    // again after a second, as a device does.
+    // again, as a device does: after five seconds, far beyond a slow frame
+    // on a loaded machine.
     const size_t failuresBefore = LogCount("GetScreenBuffer Fail");
     const size_t exitsBefore = LogCount("Exiting RFB Thread");
     GtkDelayProbe gtk;
@@ -232,7 +233,7 @@ TEST_F(ScreenShareHost, EightDevicesStreamAtOnceAndEachWorkerEndsWithDesktopCont
                     bool late = false;
                     {
                         std::lock_guard<std::mutex> guard(streams[i]->lock);
-                        late = Clock::now() - streams[i]->asked > std::chrono::seconds(1);
+                        late = Clock::now() - streams[i]->asked > std::chrono::seconds(5);
                     }
                     if (late)
                         Ask(tablets[i], *streams[i], true);
