@@ -920,16 +920,19 @@ TEST_F(DeviceServices, TheTeachersDeviceDecodesTheHostsChangingScreen)
         });
         // Asks until one more frame has come; a request the host could not
         // answer (the first may come before it read the monitor) is asked
-        // again.
+        // again, after five seconds: a second request still in flight on a
+        // loaded machine would answer the next step with a frame of this one.
         auto nextFrame = [&] {
             const int had = seen->Count();
-            return Eventually([&] {
-                loop.Invoke([&] {
-                    tablet->RequestFrameBuffer();
-                    return true;
-                });
-                return Eventually([&] { return seen->Count() > had; }, std::chrono::milliseconds(500));
-            });
+            return Eventually(
+                [&] {
+                    loop.Invoke([&] {
+                        tablet->RequestFrameBuffer();
+                        return true;
+                    });
+                    return Eventually([&] { return seen->Count() > had; }, std::chrono::seconds(5));
+                },
+                std::chrono::seconds(60));
         };
 
         std::vector<uint8_t> previous;
