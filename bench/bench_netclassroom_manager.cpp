@@ -35,6 +35,7 @@
 #include "BenchRanges.h"
 #include "BenchTurn.h"
 #include "FakeClassroom.h"
+#include "LoopbackSocket.h"
 #include "YMPManagementMessages.h"
 #include "YMPProtocolHandlers.h"
 #include "YMPServer.h"
@@ -76,35 +77,12 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-// A loopback TCP socket from `source` to the port; -1 when refused.
-int ConnectFrom(const std::string& source, uint16_t port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    ::inet_pton(AF_INET, source.c_str(), &address.sin_addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
-    {
-        ::close(fd);
-        return -1;
-    }
-    address.sin_port = htons(port);
-    ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
-    {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // One device: with `login` it logs in and picks student `index`, otherwise
 // it only shakes hands; `done` counts its end.
 YMPProtocolPtr Join(boost::asio::io_context& io, uint16_t port, int index, bool login, Done& done)
 {
-    const int fd = ConnectFrom("127.0.0." + std::to_string(2 + index), port);
+    const std::string source = "127.0.0." + std::to_string(2 + index);
+    const int fd = ndtest::Connect(port, source.c_str());
     if (fd < 0)
         return YMPProtocolPtr();
     auto connection = YMPTCPConnection::Create(io, 0);
