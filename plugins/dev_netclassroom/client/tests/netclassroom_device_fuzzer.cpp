@@ -15,44 +15,17 @@
 #include <boost/make_shared.hpp>
 
 #include "FuzzReader.h"
-#include "MemoryConnection.h"
+#include "ServiceFuzzSupport.h"
 #include "YMPManagementMessages.h"
 #include "YMPManagementServiceImpl.h"
 #include "YMPServiceFactory.h"
 
 namespace
 {
+using clientfuzz::MemoryClient;
+using clientfuzz::MemoryServer;
 using clientfuzz::Reader;
-
-// Connects to a server protocol over an in-memory pair on the polled service.
-class MemoryClient : public YMPClient
-{
-public:
-    MemoryClient(boost::asio::io_context& io, std::vector<YMPProtocolPtr>& servers) : m_io(io), m_servers(servers) {}
-    bool Connect(const std::string&, const std::string&, const ResultHandler& handler) override
-    {
-        auto pair = MemoryConnection::Pair(m_io);
-        YMPProtocolPtr server = boost::make_shared<YMPProtocol>(pair.first);
-        m_servers.push_back(server);
-        server->Start();
-        boost::shared_ptr<YMPConnection> end = pair.second;
-        boost::asio::post(m_io, [handler, end]() { handler(end, boost::system::error_code()); });
-        return true;
-    }
-    bool Cancel() override { return false; }
-
-private:
-    boost::asio::io_context& m_io;
-    std::vector<YMPProtocolPtr>& m_servers;
-};
-
-void Settle(boost::asio::io_context& io)
-{
-    while (io.poll() > 0)
-    {
-    }
-    io.restart();
-}
+using clientfuzz::Settle;
 
 YMPMessagePtr MakeMessage(Reader& input)
 {
@@ -94,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int target = input.Byte() % 4;
 
     boost::asio::io_context io;
-    std::vector<YMPProtocolPtr> servers;
+    std::vector<MemoryServer> servers;
     std::vector<int> statuses;
     {
         auto service = boost::make_shared<YMPManagementServiceImpl>(
@@ -118,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!service->Connect("memory", "1", false, "Class", "code"))
             __builtin_trap();
         Settle(io);
-        YMPProtocolPtr server = servers.empty() ? YMPProtocolPtr() : servers.back();
+        YMPProtocolPtr server = servers.empty() ? YMPProtocolPtr() : servers.back().protocol;
         if (!server || service->GetConnectionState() != 3)
             __builtin_trap();
         if (target >= 1)
@@ -147,8 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         service.reset();
         Settle(io);
     }
-    for (const YMPProtocolPtr& server : servers)
-        server->Close();
+    for (const MemoryServer& server : servers)
+        server.protocol->Close();
     Settle(io);
     return 0;
 }

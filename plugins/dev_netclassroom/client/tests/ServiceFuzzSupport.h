@@ -1,0 +1,151 @@
+// What the device-side fuzz targets share: a client that joins a scripted
+// server over an in-memory pair on a polled I/O service, the fields of
+// the teacher's messages built from fuzz input, a program answering the
+// current assessment, and the check of the activity folder.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
+
+#include "FuzzReader.h"
+#include "MemoryConnection.h"
+#include "YMPBinaryEncoder.h"
+#include "YMPClient.h"
+#include "YMPProtocol.h"
+#include "YMPVoteMessages.h"
+#include "YMPVoteServiceImpl.h"
+
+namespace clientfuzz
+{
+// The server end of one connect: its engine and its connection (a fuzz
+// target may write raw payloads on the connection).
+struct MemoryServer
+{
+    YMPProtocolPtr protocol;
+    boost::shared_ptr<MemoryConnection> connection;
+};
+
+// Connects to a server protocol over an in-memory pair on the polled service.
+class MemoryClient : public YMPClient
+{
+public:
+    MemoryClient(boost::asio::io_context& io, std::vector<MemoryServer>& servers) : m_io(io), m_servers(servers) {}
+    bool Connect(const std::string&, const std::string&, const ResultHandler& handler) override
+    {
+        auto pair = MemoryConnection::Pair(m_io);
+        YMPProtocolPtr server = boost::make_shared<YMPProtocol>(pair.first);
+        m_servers.push_back({server, pair.first});
+        server->Start();
+        boost::shared_ptr<YMPConnection> end = pair.second;
+        boost::asio::post(m_io, [handler, end]() { handler(end, boost::system::error_code()); });
+        return true;
+    }
+    bool Cancel() override { return false; }
+
+private:
+    boost::asio::io_context& m_io;
+    std::vector<MemoryServer>& m_servers;
+};
+
+// Runs everything posted so far, and what that posts.
+inline void Settle(boost::asio::io_context& io)
+{
+    while (io.poll() > 0)
+    {
+    }
+    io.restart();
+}
+
+// A lesson-file chunk's fields after its header, as given: offset, size,
+// announced total, the bytes and the last flag.
+inline void WriteChunkFields(Reader& in, YMPBinaryEncoder& encoder)
+{
+    const uint32_t offset = static_cast<uint32_t>(in.Long()) % 300000;
+    const uint32_t size = 1 + in.Byte() * 256u;
+    std::vector<uint8_t> bytes(size, in.Byte());
+    encoder.WriteUInt32(offset);
+    encoder.WriteUInt32(size);
+    encoder.WriteUInt32(offset + size + in.Byte());
+    YMPBlob blob;
+    blob.pData = bytes.data();
+    blob.nLength = static_cast<int32_t>(size);
+    encoder.WriteBlob(blob);
+    encoder.WriteBool(in.Byte() & 1);
+}
+
+inline YMPMessagePtr Definition(Reader& in, uint32_t version)
+{
+    const size_t count = in.Byte() % 6;
+    if (version == 1)
+    {
+        auto definition = boost::make_shared<YMPVoteDefineAssessment>();
+        definition->SetTestOptions(static_cast<int16_t>(in.Long()));
+        for (size_t i = 0; i < count; ++i)
+            definition->AddQuestion(static_cast<char>(in.Byte()), static_cast<char>(in.Byte()));
+        return definition;
+    }
+    auto definition = boost::make_shared<YMPVoteDefineAssessmentV2>();
+    definition->SetTestOptions(static_cast<int16_t>(in.Long()));
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto responses = boost::make_shared<YMPVoteResponseList>();
+        for (size_t r = in.Byte() % 3; r > 0; --r)
+            responses->push_back(in.Byte() & 1 ? boost::make_shared<YMPVoteResponseElement>(static_cast<char>(in.Byte()))
+                                               : boost::make_shared<YMPVoteResponseElement>(in.Text()));
+        const int16_t type = static_cast<int16_t>(in.Byte() % 11);
+        definition->AddQuestion(
+            in.Byte() & 1 ? boost::make_shared<YMPVoteQuestionElement>(type, static_cast<char>(in.Byte()), responses)
+                          : boost::make_shared<YMPVoteQuestionElement>(type, static_cast<char>(in.Byte()),
+                                                                       static_cast<char>(in.Byte()), responses));
+    }
+    return definition;
+}
+
+// The program walks, answers or submits the current assessment.
+inline void Answer(Reader& in, const boost::shared_ptr<YMPVoteService>& vote)
+{
+    YMPVoteAssessmentPtr assessment;
+    if (!vote || !vote->GetAssessment(assessment))
+        return;
+    YMPVoteQuestionPtr question;
+    switch (in.Byte() % 4)
+    {
+    case 0: question = assessment->GetNextQuestion(); break;
+    case 1: question = assessment->GetPreviousQuestion(); break;
+    case 2: question = assessment->GetFirstUnansweredQuestion(); break;
+    default: assessment->SendSubmit(); break;
+    }
+    assessment->IsSubmitEnabledExceptCurrent();
+    if (!question)
+        return;
+    if (in.Byte() & 1)
+        question->SetVoterResponse(static_cast<uint32_t>(in.Byte() % 9));
+    else
+        question->SetVoterResponse(std::vector<std::string>{in.Text()});
+    uint8_t precision = 0;
+    question->GetPrecision(precision);
+    question->HasVoterResponse();
+}
+
+// Files under root only in the activity folder, and no more bytes than the
+// budget in all.
+inline bool ActivityFilesWithin(const std::filesystem::path& root, const std::filesystem::path& folder,
+                                uint64_t budget)
+{
+    uint64_t total = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root, error))
+    {
+        if (!entry.is_regular_file())
+            continue;
+        if (entry.path().parent_path() != folder)
+            return false;
+        total += entry.file_size();
+    }
+    return total <= budget;
+}
+} // namespace clientfuzz
