@@ -22,11 +22,13 @@
 namespace clientfuzz
 {
 // The server end of one connect: its engine and its connection (a fuzz
-// target may write raw payloads on the connection).
+// target may write raw payloads on it), and the device's end (which keeps
+// what the device sent).
 struct MemoryServer
 {
     YMPProtocolPtr protocol;
     boost::shared_ptr<MemoryConnection> connection;
+    boost::shared_ptr<MemoryConnection> device;
 };
 
 // Connects to a server protocol over an in-memory pair on the polled service.
@@ -38,7 +40,7 @@ public:
     {
         auto pair = MemoryConnection::Pair(m_io);
         YMPProtocolPtr server = boost::make_shared<YMPProtocol>(pair.first);
-        m_servers.push_back({server, pair.first});
+        m_servers.push_back({server, pair.first, pair.second});
         server->Start();
         boost::shared_ptr<YMPConnection> end = pair.second;
         boost::asio::post(m_io, [handler, end]() { handler(end, boost::system::error_code()); });
