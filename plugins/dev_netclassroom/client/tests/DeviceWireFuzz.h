@@ -367,48 +367,14 @@ inline void RunChecked(const uint8_t* data, size_t size, bool planted, const std
         using Service = YMPManagementServiceImpl;
         auto service = boost::make_shared<Service>(Service::MANAGEMENT | Service::VOTE | Service::TABLET, false,
                                                    [&]() { return boost::make_shared<MemoryClient>(io, servers); });
-        service->SetReplyTimeout(600000);
-        service->SetDeviceInfo("Pad", "pad-1", mobileprotocol::DEVICE_IPAD, "17");
         YMPTabletServiceOptions options;
         options.activityFolder = activities;
         options.activityBudget = planted ? 2 * BUDGET : BUDGET;
         options.decoders = [](uint32_t, uint32_t) { return boost::make_shared<Decoder>(); };
         service->SetTabletOptions(options);
-        service->SetConnectionStatusHandler(
-            [&](int status, const boost::system::error_code&, int) { statuses.push_back(status); });
-        boost::weak_ptr<Service> weak = service;
-        service->SetClassroomHandler([weak, target](int event, const boost::system::error_code&) {
-            YMPClassroomPtr classroom;
-            std::vector<YMPStudentPtr> students;
-            boost::shared_ptr<Service> held = weak.lock();
-            if (event == YMP_CLASSROOM_CHOOSE && target == 3 && held && held->GetClassroom(classroom))
-            {
-                classroom->GetStudents(students);
-                if (!students.empty())
-                    students.front()->Select();
-            }
-        });
-        if (!service->Connect("memory", "1", false, "Class", "code"))
-            Fail("no connect");
-        Settle(io);
-        if (servers.empty() || service->GetConnectionState() != 3)
-            Fail("the script did not connect");
-        const MemoryServer server = servers.back();
-        if (target >= 1)
-            server.protocol->Send(YMP_PROTOCOL_MANAGEMENT,
-                                  boost::make_shared<YMPRoleIdentityMsg>(YMP_ROLE_STUDENT,
-                                                                         YMPErrorCode::FromCategory(YMP_NO_ERROR)));
-        if (target >= 2)
-        {
-            auto list = boost::make_shared<YMPClassroomMessage>("Class", 5, 1, 0);
-            list->AddStudent("Ann", "1");
-            list->AddStudent("Bob", "2");
-            server.protocol->Send(YMP_PROTOCOL_MANAGEMENT, list);
-        }
-        Settle(io);
-        const int studentStates[] = {0, 0, 1, 2};
-        if (service->GetStudentState() != studentStates[target])
+        if (!clientfuzz::LeadInto(target, service, io, servers, statuses))
             Fail("the script did not reach its state");
+        const MemoryServer server = servers.back();
 
         boost::shared_ptr<YMPTabletService> tablet;
         boost::shared_ptr<YMPVoteService> vote;

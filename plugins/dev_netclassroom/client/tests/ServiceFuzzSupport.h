@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,7 +16,10 @@
 #include "MemoryConnection.h"
 #include "YMPBinaryEncoder.h"
 #include "YMPClient.h"
+#include "YMPManagementMessages.h"
+#include "YMPManagementServiceImpl.h"
 #include "YMPProtocol.h"
+#include "YMPServiceFactory.h"
 #include "YMPVoteMessages.h"
 #include "YMPVoteServiceImpl.h"
 
@@ -60,6 +64,62 @@ inline void Settle(boost::asio::io_context& io)
     {
     }
     io.restart();
+}
+
+// The engine's and the services' lines go nowhere unless DEVICE_FUZZ_LOG
+// is set: a campaign has no use for them.
+inline void QuietUnlessAsked()
+{
+    static const bool quiet = []() {
+        if (!getenv("DEVICE_FUZZ_LOG"))
+            YMPServiceFactory().SetLogFunction([](const char*) {});
+        return true;
+    }();
+    (void)quiet;
+}
+
+// Leads a device's management service, through a scripted server on the
+// polled service, into a state: 0 authentication sent, 1 role granted to a
+// student, 2 class list received, 3 student chosen. Its statuses are
+// recorded. False when the script did not get there.
+inline bool LeadInto(int target, const boost::shared_ptr<YMPManagementServiceImpl>& service,
+                     boost::asio::io_context& io, std::vector<MemoryServer>& servers, std::vector<int>& statuses)
+{
+    service->SetReplyTimeout(600000);
+    service->SetDeviceInfo("Pad", "pad-1", mobileprotocol::DEVICE_IPAD, "17");
+    service->SetConnectionStatusHandler(
+        [&statuses](int status, const boost::system::error_code&, int) { statuses.push_back(status); });
+    boost::weak_ptr<YMPManagementServiceImpl> weak = service;
+    service->SetClassroomHandler([weak, target](int event, const boost::system::error_code&) {
+        YMPClassroomPtr classroom;
+        std::vector<YMPStudentPtr> students;
+        boost::shared_ptr<YMPManagementServiceImpl> held = weak.lock();
+        if (event == YMP_CLASSROOM_CHOOSE && target == 3 && held && held->GetClassroom(classroom))
+        {
+            classroom->GetStudents(students);
+            if (!students.empty())
+                students.front()->Select();
+        }
+    });
+    if (!service->Connect("memory", "1", false, "Class", "code"))
+        return false;
+    Settle(io);
+    if (servers.empty() || service->GetConnectionState() != 3)
+        return false;
+    const YMPProtocolPtr server = servers.back().protocol;
+    if (target >= 1)
+        server->Send(YMP_PROTOCOL_MANAGEMENT,
+                     boost::make_shared<YMPRoleIdentityMsg>(YMP_ROLE_STUDENT, YMPErrorCode::FromCategory(YMP_NO_ERROR)));
+    if (target >= 2)
+    {
+        auto list = boost::make_shared<YMPClassroomMessage>("Class", 5, 1, 0);
+        list->AddStudent("Ann", "1");
+        list->AddStudent("Bob", "2");
+        server->Send(YMP_PROTOCOL_MANAGEMENT, list);
+    }
+    Settle(io);
+    const int studentStates[] = {0, 0, 1, 2};
+    return service->GetStudentState() == studentStates[target] && statuses.size() == (target >= 1 ? 1u : 0u);
 }
 
 // A lesson-file chunk's fields after its header, as given: offset, size,

@@ -18,7 +18,6 @@
 #include "ServiceFuzzSupport.h"
 #include "YMPManagementMessages.h"
 #include "YMPManagementServiceImpl.h"
-#include "YMPServiceFactory.h"
 
 namespace
 {
@@ -57,12 +56,7 @@ YMPMessagePtr MakeMessage(Reader& input)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = []() {
-        if (!getenv("DEVICE_FUZZ_LOG"))
-            YMPServiceFactory().SetLogFunction([](const char*) {});
-        return true;
-    }();
-    (void)quiet;
+    clientfuzz::QuietUnlessAsked();
     Reader input(data, size);
     const int target = input.Byte() % 4;
 
@@ -72,43 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         auto service = boost::make_shared<YMPManagementServiceImpl>(
             1, false, [&]() { return boost::make_shared<MemoryClient>(io, servers); });
-        service->SetReplyTimeout(600000);
-        service->SetDeviceInfo("Pad", "pad-1", mobileprotocol::DEVICE_IPAD, "17");
-        service->SetConnectionStatusHandler(
-            [&](int status, const boost::system::error_code&, int) { statuses.push_back(status); });
-        boost::weak_ptr<YMPManagementServiceImpl> weak = service;
-        service->SetClassroomHandler([weak, target](int event, const boost::system::error_code&) {
-            YMPClassroomPtr classroom;
-            std::vector<YMPStudentPtr> students;
-            boost::shared_ptr<YMPManagementServiceImpl> held = weak.lock();
-            if (event == YMP_CLASSROOM_CHOOSE && target == 3 && held && held->GetClassroom(classroom))
-            {
-                classroom->GetStudents(students);
-                if (!students.empty())
-                    students.front()->Select();
-            }
-        });
-        if (!service->Connect("memory", "1", false, "Class", "code"))
+        if (!clientfuzz::LeadInto(target, service, io, servers, statuses))
             __builtin_trap();
-        Settle(io);
-        YMPProtocolPtr server = servers.empty() ? YMPProtocolPtr() : servers.back().protocol;
-        if (!server || service->GetConnectionState() != 3)
-            __builtin_trap();
-        if (target >= 1)
-            server->Send(YMP_PROTOCOL_MANAGEMENT, boost::make_shared<YMPRoleIdentityMsg>(
-                                                      YMP_ROLE_STUDENT, YMPErrorCode::FromCategory(YMP_NO_ERROR)));
-        if (target >= 2)
-        {
-            auto list = boost::make_shared<YMPClassroomMessage>("Class", 5, 1, 0);
-            list->AddStudent("Ann", "1");
-            list->AddStudent("Bob", "2");
-            server->Send(YMP_PROTOCOL_MANAGEMENT, list);
-        }
-        Settle(io);
-        // The script reached its state.
-        const int studentStates[] = {0, 0, 1, 2};
-        if (service->GetStudentState() != studentStates[target] || statuses.size() != (target >= 1 ? 1u : 0u))
-            __builtin_trap();
+        const YMPProtocolPtr server = servers.back().protocol;
         while (input.More())
         {
             server->Send(YMP_PROTOCOL_MANAGEMENT, MakeMessage(input));

@@ -9,16 +9,10 @@
 #include <cstdlib>
 
 #include "DeviceWireFuzz.h"
-#include "YMPServiceFactory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = []() {
-        if (!getenv("DEVICE_FUZZ_LOG"))
-            YMPServiceFactory().SetLogFunction([](const char*) {});
-        return true;
-    }();
-    (void)quiet;
+    clientfuzz::QuietUnlessAsked();
     const devicewire::Outcome outcome = devicewire::Run(data, size, false);
     if (!outcome.fault.empty())
     {
