@@ -308,8 +308,11 @@ TEST_F(TrayInteractive, TheSettingsWordOpensTheInteractivePageWithTheBarsButtons
         ProcessPeer tray(Tray().c_str(), {});
         ProcessPeer client(INTERACTIVE_PEER, {home});
         ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
-        // The tray knows the bar once it takes a calibration request.
+        // The tray knows the bar once it takes a calibration request. The
+        // run is announced before its window is made: Escape is pressed once
+        // the target shows, as a person would, or the key reaches no window.
         ASSERT_TRUE(Calibrate(client));
+        ASSERT_TRUE(TargetShownAt(kFirstTarget, kFirstTarget));
         ASSERT_EQ(std::system("xdotool key --clearmodifiers Escape"), 0);
         ASSERT_FALSE(client.WaitLine("notify 1 2", 0, kDeadline).empty());
 
@@ -332,7 +335,7 @@ TEST_F(TrayInteractive, TheSettingsWordOpensTheInteractivePageWithTheBarsButtons
         const size_t mark = client.LineCount();
         ASSERT_EQ(std::system(("xdotool mousemove --window " + window + " 544 112 click 1").c_str()), 0);
         EXPECT_FALSE(client.WaitLine("notify 1 0", mark, kDeadline).empty()) << "the page's button calibrates";
-        EXPECT_TRUE(TargetShownAt(kFirstTarget, kFirstTarget));
+        ASSERT_TRUE(TargetShownAt(kFirstTarget, kFirstTarget));
         ASSERT_EQ(std::system("xdotool key --clearmodifiers Escape"), 0);
         EXPECT_FALSE(client.WaitLine("notify 1 2", mark, kDeadline).empty());
         EXPECT_EQ(client.Quit(), 0);
