@@ -262,10 +262,10 @@ protected:
         return yoreltest::WaitFor([&] { const int colours = ColoursAt(x, y); return colours > 0 && colours <= 2; },
                                   kDeadline);
     }
-    static bool Shoot(const std::string& name)
+    static bool Shoot(const std::string& name) { return ShootTo(std::string(YWS_SCREENSHOT_DIR) + "/" + name); }
+    static bool ShootTo(const std::string& path)
     {
-        const std::string shot = std::string(YWS_SCREENSHOT_DIR) + "/" + name;
-        return std::system(("import -window root " + shot + " 2>/dev/null").c_str()) == 0;
+        return std::system(("import -window root '" + path + "' 2>/dev/null").c_str()) == 0;
     }
     Screen m_screen;
 };
@@ -366,14 +366,17 @@ TEST_F(TrayInteractive, ABarCalibratedInTheTrayDrivesThePointerAndAKilledTrayGiv
             return;
 
         // Killed while the bar drives: the X server keeps the driving values.
+        // The client goes first and the bar is unplugged for the next start:
+        // a client left without its bus host starts the system program
+        // itself, which would find the bar again and drive it.
+        EXPECT_EQ(client.Quit(), 0);
+        PlugBar(false);
         ASSERT_EQ(0, ::kill(tray->Pid(), SIGKILL));
         tray->WaitExit(std::chrono::seconds(60));
         tray.reset();
         EXPECT_EQ(m_screen.Control(), std::make_pair(10, 10));
-        EXPECT_EQ(client.Quit(), 0);
 
         // The next start, with the bar gone, gives the values from before back.
-        PlugBar(false);
         tray = std::make_unique<ProcessPeer>(Tray().c_str(),
                                              std::vector<std::string>{});
         EXPECT_TRUE(ControlIs(2, 4));
@@ -430,14 +433,17 @@ TEST_F(TrayInteractive, AStrokeOnTheCalibratedBarDrawsInTheNotebookAndIsSaved)
         }
         ASSERT_TRUE(drawn) << notebooktest::WindowTitle(window);
         // Drawn where the pen went (once painted); page white 40 pixels
-        // across the path.
-        const std::string shot = std::string(YWS_SCREENSHOT_DIR) + "/tray_notebook_bar_stroke.png";
+        // across the path. The probes read the test's own picture (copies of
+        // the test running at once share the build folder); a copy is kept
+        // there.
+        const std::string shot = m_installation.Dir() + "/tray_notebook_bar_stroke.png";
         EXPECT_TRUE(yoreltest::WaitFor(
             [&] {
-                return Shoot("tray_notebook_bar_stroke.png") &&
+                return ShootTo(shot) &&
                        notebooktest::Luma(notebooktest::PicturePixel(shot, path[10].first, path[10].second)) < 64;
             },
             kDeadline));
+        EXPECT_EQ(std::system(("cp '" + shot + "' '" YWS_SCREENSHOT_DIR "/tray_notebook_bar_stroke.png'").c_str()), 0);
         for (const auto& [x, y] : path)
             EXPECT_LT(notebooktest::Luma(notebooktest::PicturePixel(shot, x, y)), 64) << x << "," << y;
         EXPECT_EQ(notebooktest::PicturePixel(shot, path[10].first - 19, path[10].second + 35), 0xFFFFFF);
