@@ -420,5 +420,15 @@ TEST_F(InteractivePage, TheChosenMonitorIsStoredAndChosenAgain)
     Open();
     EXPECT_EQ(m_page->Control(L"DROP_DOWN_ACTIVE")->GetSelection(), 2u);
     EXPECT_EQ(g_oWindowSystem->GetActiveMonitor(), 1);
+
+    // A stored value of the wrong size counts as missing: the monitor under
+    // the pointer is the choice.
+    m_page.reset();
+    g_oWindowSystem->SetActiveMonitor(YWS_MONITOR_NONE);
+    yoreltest::FakeMove(100, 100);
+    ASSERT_TRUE(Displays(false).SetUInt64(L"Active", 2));
+    Open();
+    EXPECT_EQ(m_page->Control(L"DROP_DOWN_ACTIVE")->GetSelection(), 1u);
+    EXPECT_EQ(g_oWindowSystem->GetActiveMonitor(), 0);
 }
 } // namespace
