@@ -18,6 +18,7 @@
 
 #include "PackageFixtures.h"
 #include "ReplayBoardFolder.h"
+#include "ReplayPen.h"
 #include "YDKGlobals.h"
 #include "YDKPtr.h"
 #include "YOSCore.h"
@@ -32,19 +33,6 @@ constexpr uint32_t kCaptureBar = 2;
 constexpr uint32_t kPenIndex = 0;
 constexpr uint32_t kEraserIndex = 1;
 constexpr uint32_t kStylusIndex = 2;
-
-// The pen of the index among the board's class pens; null if none.
-inline YDKPtr<YCSPen> PenOf(YCSDevice* board, uint32_t index)
-{
-    YDKPtr<YCSDeviceClass> deviceClass;
-    YDKPtr<YOSArray> pens;
-    YDKPtr<YCSPen> pen;
-    YOSInterface* item = nullptr;
-    if (board->GetOwner(&deviceClass) && !deviceClass.IsNull() && deviceClass->GetPens(&pens) && !pens.IsNull() &&
-        pens->GetAt(index, &item) && item != nullptr)
-        item->QueryInterface(IID_YCSPen, pen.Receive());
-    return pen;
-}
 
 class ReplayedBoards
 {

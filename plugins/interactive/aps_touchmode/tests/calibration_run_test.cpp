@@ -839,7 +839,7 @@ TEST_F(ExclusiveHook, AttachPostAndDetachFromTwoThreadsNeverHang)
 {
     YDKPtr<YCSDevice> board = MakeBoard(0x541);
     ASSERT_FALSE(board.IsNull());
-    const YDKPtr<YCSPen> pen = interactivetest::PenOf(board, kPenIndex);
+    const YDKPtr<YCSPen> pen = capturetest::ClassPenOf(board, kPenIndex);
     ASSERT_FALSE(pen.IsNull());
     const YDKPtr<YOSEventSource> source = SourceOf(board);
     std::atomic<int> swallowed{0};
