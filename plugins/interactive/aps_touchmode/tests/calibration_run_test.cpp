@@ -5,6 +5,7 @@
 // the host's queue to it (RunQueued) after each tap, as the worker would.
 #include "DesktopTestSupport.h"
 #include "InteractiveTestSupport.h"
+#include "RecordingLogger.h"
 #include "ReplayedBoards.h"
 #include "YDKXMLUtils.h"
 #include "YISEventTypes.h"
@@ -13,6 +14,7 @@
 #include "yms/YMSMultimedia.h"
 
 #include <cstdlib>
+#include <cwchar>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -397,9 +399,15 @@ TEST_F(CalibrationRun, NinePointsWithoutAMappingStartTheTargetsAgain)
 {
     YDKPtr<YCSDevice> board = AddBoard(6);
     StartRun();
+    yoreltest::RecordingLogger logger;
+    const YDKPtr<YOSDebug> kept = g_oDebug;
+    g_oDebug.Assign(&logger);
     // Nine points on one line, 3 units apart: no mapping.
     for (int i = 0; i < 9; ++i)
         Tap(board, {100.0f + 3.0f * static_cast<float>(i), 100.0f});
+    g_oDebug = kept;
+    // Told at level 1.
+    EXPECT_EQ(logger.Count(L"1 The calibration points give no mapping"), 1u);
     EXPECT_EQ(m_window->GetTargetIndex(), 0);
     EXPECT_FALSE(m_window->IsClosed());
     EXPECT_EQ(m_host->GetCalibrationState(), YIS_CALIBRATION_COLLECTING);
@@ -494,37 +502,47 @@ TEST_F(CalibrationRun, TheBoardsButtonWalksTheMonitorsBeforeTheFirstPointThenCan
     EXPECT_EQ(m_window->GetMonitor(), 0);
 }
 
+// Both words: the calibration word, and the switch-on word for a board
+// without a stored calibration, which asks for a run.
 TEST_F(CalibrationRun, TheCommandWordOnAnotherThreadOpensTheWindowOnTheGtkThread)
 {
     YDKPtr<YCSDevice> board = AddBoard(13);
     ASSERT_TRUE(m_host->Start());
     ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_host->IsWorkerListening(); }));
-    YDKPtr<YOSXMLDocument> document;
-    YDKPtr<YOSXMLElement> word;
-    ASSERT_TRUE(YDKStringToXML(L"<COMMAND NAME=\"YIS_CALIBRATE_INTERACTIVE\"/>", &document));
-    document->GetDocumentElement(&word);
-    // As the command manager delivers it: on its own thread.
-    std::thread bus([&] { m_host->HandleCommand(L"YIS_CALIBRATE_INTERACTIVE", word); });
-    bus.join();
-    ASSERT_TRUE(yoreltest::PumpUntil([&] { return !m_host->GetCalibrationWindow().IsNull(); }));
-    m_window = m_host->GetCalibrationWindow();
-    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_window->GetDisplayPoints()[8].x > 0; }));
+    std::vector<uint32_t> heard;
+    for (const wchar_t* name : {L"YIS_CALIBRATE_INTERACTIVE", L"YIS_ENABLE_INTERACTIVE"})
+    {
+        SCOPED_TRACE(std::string(name, name + std::wcslen(name)));
+        YDKPtr<YOSXMLDocument> document;
+        YDKPtr<YOSXMLElement> word;
+        ASSERT_TRUE(YDKStringToXML((std::wstring(L"<COMMAND NAME=\"") + name + L"\"/>").c_str(), &document));
+        document->GetDocumentElement(&word);
+        // As the command manager delivers it: on its own thread.
+        std::thread bus([&] { m_host->HandleCommand(name, word); });
+        bus.join();
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return !m_host->GetCalibrationWindow().IsNull(); }));
+        m_window = m_host->GetCalibrationWindow();
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_window->GetDisplayPoints()[8].x > 0; }));
 
-    // Escape, typed as a person would, cancels the run; the worker releases
-    // the window.
-    GdkWindow* under = yoreltest::WindowUnderPointer(500, 500);
-    ASSERT_NE(under, nullptr);
-    ASSERT_EQ(std::system("xdotool key Escape"), 0);
-    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_host->GetCalibrationState() == YIS_CALIBRATION_IDLE; }));
-    EXPECT_TRUE(m_host->GetCalibrationWindow().IsNull());
-    // The cancel reaches the clients after the run is idle again.
-    yoreltest::PumpUntil([&] { return m_notes->Codes().size() >= 2; });
-    EXPECT_EQ(m_notes->Codes(),
-              (std::vector<uint32_t>{YIS_NOTIFY_CALIBRATION_STARTED, YIS_NOTIFY_CALIBRATION_CANCELLED}));
-    const std::vector<std::thread::id> threads = m_window->WindowCallThreads();
-    EXPECT_GE(threads.size(), 3u);
-    for (const std::thread::id& thread : threads)
-        EXPECT_EQ(thread, std::this_thread::get_id());
+        // Escape, typed as a person would, cancels the run; the worker
+        // releases the window.
+        GdkWindow* under = yoreltest::WindowUnderPointer(500, 500);
+        ASSERT_NE(under, nullptr);
+        ASSERT_EQ(std::system("xdotool key Escape"), 0);
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_host->GetCalibrationState() == YIS_CALIBRATION_IDLE; }));
+        EXPECT_TRUE(m_host->GetCalibrationWindow().IsNull());
+        EXPECT_FALSE(m_host->IsEnabled());
+        // The cancel reaches the clients after the run is idle again.
+        heard.push_back(YIS_NOTIFY_CALIBRATION_STARTED);
+        heard.push_back(YIS_NOTIFY_CALIBRATION_CANCELLED);
+        yoreltest::PumpUntil([&] { return m_notes->Codes().size() >= heard.size(); });
+        EXPECT_EQ(m_notes->Codes(), heard);
+        const std::vector<std::thread::id> threads = m_window->WindowCallThreads();
+        EXPECT_GE(threads.size(), 3u);
+        for (const std::thread::id& thread : threads)
+            EXPECT_EQ(thread, std::this_thread::get_id());
+        m_window = nullptr;
+    }
     m_host->Stop();
 }
 

@@ -292,6 +292,17 @@ TEST_F(TrayInteractive, AClientsCalibrationRequestShowsTheTargetsInTheTrayAndEsc
         ASSERT_EQ(std::system("xdotool key --clearmodifiers Escape"), 0);
         EXPECT_FALSE(client.WaitLine("notify 1 2", mark, kDeadline).empty()) << "cancelled";
         EXPECT_EQ(client.CountLines("notify 1 1", mark), 0u) << "nothing completed";
+
+        // The calibration word, handed to the running tray by a second start:
+        // the targets again, and Escape cancels them.
+        const size_t again = client.LineCount();
+        ProcessPeer word(Tray().c_str(), {"<COMMAND NAME=\"YIS_CALIBRATE_INTERACTIVE\"/>"});
+        EXPECT_EQ(word.WaitExit(std::chrono::seconds(60)), 0);
+        EXPECT_FALSE(client.WaitLine("notify 1 0", again, kDeadline).empty()) << "the word calibrates";
+        ASSERT_TRUE(TargetShownAt(kFirstTarget, kFirstTarget));
+        EXPECT_TRUE(Shoot("tray_calibration_word.png"));
+        ASSERT_EQ(std::system("xdotool key --clearmodifiers Escape"), 0);
+        EXPECT_FALSE(client.WaitLine("notify 1 2", again, kDeadline).empty()) << "cancelled";
         EXPECT_EQ(client.Quit(), 0);
         ShutDown(tray);
     }
