@@ -756,6 +756,7 @@ YOSBOOL YWSWindowImpl::TrackPopupMenu(YWSWindow* menu, float x, float y)
                     static_cast<unsigned>(m_nId));
             return 0;
         }
+        YWSLayOutNow(place);
         gint originX = 0;
         gint originY = 0;
         gdk_window_get_origin(area, &originX, &originY);
