@@ -261,6 +261,7 @@ public:
     // The item operations of YWSWindow on a menu (any thread).
     YOSBOOL MenuInsertItem(uint32_t index, uint16_t id, const wchar_t* text, YGSBitmapImage* image);
     YOSBOOL MenuDeleteItem(uint16_t id);
+    YOSBOOL MenuSetItemText(uint16_t id, const wchar_t* text);
     YOSBOOL MenuRemoveAllItems();
     uint32_t MenuItemCount();
     uint32_t MenuSubItemCount(uint16_t parent);
