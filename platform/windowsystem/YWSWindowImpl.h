@@ -58,6 +58,11 @@ void YWSOfferDefaultIcon(GdkPixbuf* picture);
 // Places or moves a child widget in a client: a GtkFixed or a GtkLayout.
 void YWSPutChild(GtkWidget* client, GtkWidget* child, int x, int y);
 void YWSMoveChild(GtkWidget* client, GtkWidget* child, int x, int y);
+// Runs the widget's top-level's pending size allocation now, as GTK's resize
+// idle would later, so a child just shown or moved has its laid-out place;
+// false while the widget has never been allocated (its top-level waits for
+// the server's answer to a resize). GTK thread.
+bool YWSLayOutNow(GtkWidget* widget);
 
 // What a window built from a layout keeps besides the common state.
 struct YWSControlData
@@ -256,6 +261,7 @@ public:
     // The item operations of YWSWindow on a menu (any thread).
     YOSBOOL MenuInsertItem(uint32_t index, uint16_t id, const wchar_t* text, YGSBitmapImage* image);
     YOSBOOL MenuDeleteItem(uint16_t id);
+    YOSBOOL MenuSetItemText(uint16_t id, const wchar_t* text);
     YOSBOOL MenuRemoveAllItems();
     uint32_t MenuItemCount();
     uint32_t MenuSubItemCount(uint16_t parent);
