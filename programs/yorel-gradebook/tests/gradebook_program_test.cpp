@@ -1114,7 +1114,7 @@ TEST_F(GradebookProgramTest, ATeacherAddsSessionsTypesAScoreAndMergesAStudentWit
 
 // In a name cell's editor the gradebook's own Cut, Copy and Paste, from the
 // toolbar and from the Edit menu, act on the editor's text through the
-// desktop's clipboard.
+// desktop's clipboard; the editor stays open after each menu command.
 TEST_F(GradebookProgramTest, ToolbarAndEditMenuCutCopyAndPasteInACellEditor)
 {
     ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
@@ -1156,14 +1156,16 @@ TEST_F(GradebookProgramTest, ToolbarAndEditMenuCutCopyAndPasteInACellEditor)
             << Sql(m_home, first);
 
         // The Edit menu over an open editor: Copy takes the editor's text (not
-        // the student), Paste puts it in at the caret. The menu leaves the
-        // editor the keyboard while it is open; as it closes the edit ends
-        // and is stored. A click on the row's cell may select the row first.
+        // the student), Paste puts it in at the caret, and the editor stays
+        // open after each command (its menu only lent the keyboard); Return
+        // then stores what it holds. A click on the row's cell may select the
+        // row first.
         const auto menu = [&](int itemY, const std::string& shot) {
             return notebooktest::Xdotool(run.Pointer(kEditMenuX, 12) + "click 1 sleep 0.8") &&
                    (shot.empty() || Shoot(shot, notebooktest::CropOf(box))) &&
                    notebooktest::Xdotool(run.Pointer(kEditMenuX + 20, itemY) + "click 1 sleep 0.5");
         };
+        const auto closes = [&] { return LinesOf(run.gradebook.Pid(), "The cell editor of row").size(); };
         EXPECT_TRUE(yoreltest::WaitFor(
             [&] {
                 notebooktest::Xdotool(run.Pointer(kFirstNameX, jonesY) + "click 1 sleep 0.5 key ctrl+a sleep 0.2");
@@ -1172,16 +1174,19 @@ TEST_F(GradebookProgramTest, ToolbarAndEditMenuCutCopyAndPasteInACellEditor)
             },
             std::chrono::seconds(60)))
             << clipboard();
-        EXPECT_TRUE(yoreltest::WaitFor(
-            [&] {
-                notebooktest::Xdotool(run.Pointer(kFirstNameX, jonesY) + "click 1 sleep 0.5 key End sleep 0.2");
-                menu(kMenuPasteY, shots + "/gradebook_program_edit_menu.png");
-                return yoreltest::WaitFor([&] { return Sql(m_home, first) == "XBobbyXBobby"; },
-                                          std::chrono::seconds(5));
-            },
-            std::chrono::seconds(60)))
-            << Sql(m_home, first);
+        const size_t closed = closes();
+        EXPECT_TRUE(notebooktest::Xdotool("key End sleep 0.2"));
+        EXPECT_TRUE(menu(kMenuPasteY, shots + "/gradebook_program_edit_menu.png"));
+        EXPECT_EQ(closes(), closed) << "the first Paste ended the edit";
+        EXPECT_TRUE(menu(kMenuPasteY, ""));
         EXPECT_TRUE(Shoot(shots + "/gradebook_program_menu_paste.png", notebooktest::CropOf(box)));
+        EXPECT_EQ(closes(), closed) << "the second Paste ended the edit";
+        EXPECT_EQ(Sql(m_home, first), "XBobby");
+        EXPECT_TRUE(notebooktest::Xdotool("key Return"));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return Sql(m_home, first) == "XBobbyXBobbyXBobby"; },
+                                       std::chrono::seconds(20)))
+            << Sql(m_home, first);
+        EXPECT_EQ(closes(), closed + 1);
         ExpectNoErrorLines(run.gradebook.Pid());
         EXPECT_EQ(run.Close(installation), 0);
     }
