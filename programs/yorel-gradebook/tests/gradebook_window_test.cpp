@@ -2089,6 +2089,35 @@ TEST_F(GradebookWindowTest, ScoreAndQuestionChangesAndOwnEditsRewriteCellsWithou
     EXPECT_NE(m_pWindow->GetSessionColumn(quiz), YWS_ID_NONE);
     EXPECT_TRUE(inPlaceAsABuild());
 
+    // Sessions made and deleted elsewhere while a cell is edited wait for
+    // the editor, then show in place: one of the day gets its column in
+    // time order, a deleted one loses it, one made and deleted meanwhile
+    // never shows, another day's gets none here.
+    ASSERT_TRUE(gridWindow->BeginEdit(janRow, test));
+    box = m_pWindow->GetOpenCellEditor();
+    ASSERT_NE(box, nullptr);
+    YDKPtr<YVMSession> noon, brief, later;
+    ASSERT_TRUE(f.owner->CreateSession(L"Noon", 0, gradebooktest::FixtureDay(2, 12), &noon));
+    ASSERT_TRUE(f.owner->CreateSession(L"Brief", 0, gradebooktest::FixtureDay(2, 13), &brief));
+    ASSERT_TRUE(f.owner->DeleteSession(brief));
+    ASSERT_TRUE(f.owner->DeleteSession(quiz));
+    ASSERT_TRUE(f.owner->CreateSession(L"Later", 0, gradebooktest::FixtureDay(3, 10), &later));
+    // Held in order: Noon, the quiz's deletion, Later.
+    EXPECT_TRUE(Settles([&] { return m_pWindow->GetHeldSessionChangeCount() == 3; }))
+        << m_pWindow->GetHeldSessionChangeCount();
+    EXPECT_EQ(m_pWindow->GetOpenCellEditor(), box);
+    EXPECT_NE(m_pWindow->GetSessionColumn(quiz), YWS_ID_NONE);
+    EXPECT_EQ(m_pWindow->GetSessionColumn(noon), YWS_ID_NONE);
+    gridWindow->EndEdit(true);
+    EXPECT_FALSE(m_pWindow->HasPendingChanges());
+    EXPECT_EQ(m_pWindow->GetViewBuildCount(), builds);
+    EXPECT_EQ(m_pWindow->GetSessionColumn(quiz), YWS_ID_NONE);
+    EXPECT_EQ(m_pWindow->GetSessionColumn(brief), YWS_ID_NONE);
+    EXPECT_EQ(m_pWindow->GetSessionColumn(later), YWS_ID_NONE);
+    ASSERT_NE(m_pWindow->GetSessionColumn(noon), YWS_ID_NONE);
+    EXPECT_LT(grid.GetColumnIndex(test), grid.GetColumnIndex(m_pWindow->GetSessionColumn(noon)));
+    EXPECT_TRUE(inPlaceAsABuild());
+
     // The session view: a question's weight, its answers (the column keeps
     // its place, header and selection), a question made and one deleted.
     m_pWindow->SelectView(f.owner, &day, f.session, true, false);
