@@ -230,6 +230,8 @@ public:
     }
     YDKEventManager* GetEventManager() const { return m_pEventManager; }
     int32_t GetProgressKind() const { return m_nProgressKind; }
+    // Tests: the operation a progress text is for, as a serializer call sets it.
+    void SetProgressKind(int32_t kind) { m_nProgressKind = kind; }
     // The window system's Close on the main window.
     void Close();
     // The help topic of the gradebook, and the suite's about window (both
