@@ -198,6 +198,13 @@ void YSAGradebookWindow::_OnVoteModelEvent(YOSEvent* event)
         }
         if (current == nullptr || current->GetID() != owner->GetID())
             return;
+        // A handset shows only in the student panel (the grid has no column).
+        if (code == YVM_CLASS_HANDSET)
+        {
+            if (m_lastPanel.kind == YSAPanelKind::Student)
+                ShowPanel(YSA_PANEL_REQUEST(m_lastPanel));
+            return;
+        }
         if (code == YVM_CLASS_STUDENT_ADDED || code == YVM_CLASS_STUDENT_REMOVED)
         {
             const YDKPtr<YVMStudent> student = EventObject<YVMStudent>(second, IID_YVMStudent);

@@ -267,6 +267,8 @@ constexpr int kBackX = 22, kButtonsY = 67, kClassDropDownX = 167;
 // The toolbar's Cut, Copy and Paste; the Edit menu and its items.
 constexpr int kCutX = 755, kCopyX = 789, kPasteX = 823;
 constexpr int kEditMenuX = 61, kMenuCopyY = 129, kMenuPasteY = 150;
+// The student panel's Edit Student line.
+constexpr int kEditStudentX = 842, kEditStudentY = 318;
 
 TEST_F(GradebookProgramTest, StartsOnceTakesLaterLaunchesAndEndsOnClose)
 {
@@ -1106,6 +1108,63 @@ TEST_F(GradebookProgramTest, ATeacherAddsSessionsTypesAScoreAndMergesAStudentWit
         EXPECT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^Add Student$").empty(); },
                                        std::chrono::seconds(20)));
         EXPECT_TRUE(Shoot(shots + "/gradebook_program_merged_student.png", notebooktest::CropOf(box)));
+        ExpectNoErrorLines(run.gradebook.Pid());
+        EXPECT_EQ(run.Close(installation), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// A student edited from the student panel: the handset a classmate holds,
+// chosen in the dialog, becomes the student's, and the classmate moves to
+// the class's lowest free handset; the student panel shows the new one.
+TEST_F(GradebookProgramTest, AHandsetChosenWhileEditingAStudentMovesTheClassmateToTheNextFreeOne)
+{
+    ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
+    yoreltest::AdoptedPrograms adopted;
+    const YOSDebugImpl ring;
+    const std::string shots = GRADEBOOK_SCREENSHOTS;
+    ::mkdir(shots.c_str(), 0755);
+    const std::string inApple = "SELECT s.LastName || '=' || m.HandsetID FROM CLASS_STUDENT m JOIN CLASS c ON "
+                                "c.ID = m.ClassID JOIN STUDENT s ON s.ID = m.StudentID WHERE c.Name='apple' "
+                                "ORDER BY s.LastName";
+    const auto handsets = [&] { return Sql(m_home, inApple); };
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        RunningGradebook run(installation);
+        ASSERT_FALSE(run.window.empty());
+        const notebooktest::WindowBox box = notebooktest::WindowGeometry(run.window);
+        ASSERT_TRUE(ChooseFirstClass(run.gradebook.Pid(), run.window));
+        // Opening apple gave Carlsen the lowest free handset.
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return handsets() == "Carlsen=2\nJones=1\nKim=3\nSmith=0"; },
+                                       std::chrono::seconds(20)))
+            << handsets();
+
+        // Jones's row, then Edit Student in the student panel.
+        const int jonesY = kFirstRowY + kRowStep;
+        const std::string edit = run.DialogFrom(run.Pointer(kRowHeaderX, jonesY) + "click 1 sleep 0.8 " +
+                                                    run.Pointer(kEditStudentX, kEditStudentY) + "click 1",
+                                                "^Edit Student$");
+        ASSERT_FALSE(edit.empty());
+        // From the first name past the middle and last names and the student
+        // number to the handset list, showing Jones's "2" (handset 1); two
+        // Downs choose "4", Kim's handset 3.
+        EXPECT_TRUE(notebooktest::Xdotool("sleep 0.5 key Tab Tab Tab Tab sleep 0.3 key Down sleep 0.2 key Down sleep 0.5"));
+        const notebooktest::WindowBox form = notebooktest::WindowGeometry(edit);
+        EXPECT_TRUE(Shoot(shots + "/gradebook_program_edit_student_handset.png", notebooktest::CropOf(form)));
+        // OK, clicked.
+        EXPECT_TRUE(notebooktest::Xdotool("mousemove --window " + edit + " " + std::to_string(form.width - 142) + " " +
+                                          std::to_string(form.height - 24) + " sleep 0.2 click 1"));
+        EXPECT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^Edit Student$").empty(); },
+                                       std::chrono::seconds(20)));
+        // Jones holds 3; Kim the lowest free one, Jones's old 1; no handset twice.
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return handsets() == "Carlsen=2\nJones=3\nKim=1\nSmith=0"; },
+                                       std::chrono::seconds(20)))
+            << handsets();
+        EXPECT_EQ(Sql(m_home, "SELECT COUNT(*) FROM STUDENT WHERE LastName='Jones'"), "1");
+        // The panel follows the model's handset event: "Handset 4".
+        const std::string jones = Sql(m_home, "SELECT ID FROM STUDENT WHERE LastName='Jones'");
+        EXPECT_TRUE(Logged(run.gradebook.Pid(), "The student panel shows student " + jones + " with handset 3"));
+        EXPECT_TRUE(Shoot(shots + "/gradebook_program_edited_handset.png", notebooktest::CropOf(box)));
         ExpectNoErrorLines(run.gradebook.Pid());
         EXPECT_EQ(run.Close(installation), 0);
     }
