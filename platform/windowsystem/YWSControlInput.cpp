@@ -36,6 +36,11 @@ gboolean ControlOnFocus(GtkWidget*, GdkEventFocus* event, gpointer data)
     return FALSE;
 }
 
+void ControlOnIsFocus(GObject*, GParamSpec*, gpointer data)
+{
+    static_cast<YWSWindowImpl*>(data)->OnFocusWidgetChanged();
+}
+
 // A drop-down takes the keyboard through the button GTK makes inside it.
 void FindInnerButton(GtkWidget* widget, gpointer data)
 {
@@ -157,14 +162,15 @@ bool YWSWindowImpl::IsFocusHeldByMenu() const
 
 bool YWSWindowImpl::IsFocusChangeOfMenu(bool in)
 {
+    const bool lent = m_bFocusLentToMenu || m_bFocusKeptAfterMenu;
     if (in)
     {
-        // The focus coming back inside the menu's grab is part of the same
-        // menu; without a grab the menu is over.
+        // Back to a control whose listeners never heard it go. Inside the
+        // menu's grab the menu is still open; without a grab it is over.
         m_bFocusKeptAfterMenu = false;
         if (gtk_grab_get_current() == nullptr)
             m_bFocusLentToMenu = false;
-        return false;
+        return lent;
     }
     if (IsFocusHeldByMenu())
     {
@@ -174,11 +180,22 @@ bool YWSWindowImpl::IsFocusChangeOfMenu(bool in)
     // As the menu closes, the end of its keyboard grab reaches GTK as one
     // more focus-out although the keyboard never left the window: keys still
     // come to this control, so an edit in it goes on after a menu command.
-    const bool lent = m_bFocusLentToMenu;
     m_bFocusLentToMenu = false;
     GtkWidget* focus = FocusWidget();
     m_bFocusKeptAfterMenu = lent && focus != nullptr && gtk_widget_is_focus(focus) && ToplevelHasInputFocus();
     return m_bFocusKeptAfterMenu;
+}
+
+void YWSWindowImpl::OnFocusWidgetChanged()
+{
+    // GTK, believing its window without the keyboard, tells a control kept
+    // after a menu nothing when another control takes the focus: its
+    // listeners hear it here.
+    GtkWidget* focus = FocusWidget();
+    if (!(m_bFocusLentToMenu || m_bFocusKeptAfterMenu) || focus == nullptr || gtk_widget_is_focus(focus))
+        return;
+    m_bFocusLentToMenu = m_bFocusKeptAfterMenu = false;
+    OnFocusChanged();
 }
 
 bool YWSWindowImpl::IsFocusKeptAfterMenu() const
@@ -217,6 +234,7 @@ void YWSWindowImpl::ConnectControlInput()
     g_signal_connect(widget, "key-release-event", G_CALLBACK(ControlOnKey), this);
     g_signal_connect(widget, "focus-in-event", G_CALLBACK(ControlOnFocus), this);
     g_signal_connect(widget, "focus-out-event", G_CALLBACK(ControlOnFocus), this);
+    g_signal_connect(widget, "notify::is-focus", G_CALLBACK(ControlOnIsFocus), this);
     if (GTK_IS_ENTRY(widget))
     {
         g_signal_connect(widget, "notify::cursor-position", G_CALLBACK(ControlOnSelection), this);

@@ -220,8 +220,10 @@ public:
     bool IsFocusHeldByMenu() const;
     // A focus change of this control that belongs to a menu of the program
     // opening or closing over it (the control keeps the keyboard), to be
-    // ignored; follows the menu's focus-outs.
+    // ignored; follows the menu's focus changes.
     bool IsFocusChangeOfMenu(bool in);
+    // The toplevel's focus widget changed (GTK's "is-focus").
+    void OnFocusWidgetChanged();
     bool IsFocusKeptAfterMenu() const;
     bool ToplevelHasInputFocus() const;
     // A one-line edit's text selection (YWSEditText), as an object of its own
