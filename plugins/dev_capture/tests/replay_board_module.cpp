@@ -107,11 +107,17 @@ public:
         m_bStop = true;
         if (m_reader.joinable())
             m_reader.join();
+        // The boards are unplugged before they go: a connected device keeps
+        // its source and the events on the way, which then outlive the core.
+        std::map<uint32_t, YDKPtr<YCSDevice>> boards;
         {
             std::lock_guard<std::mutex> lock(g_boardsLock);
             if (--g_nRunning == 0)
-                g_boards.clear();
+                boards.swap(g_boards);
         }
+        for (auto& board : boards)
+            board.second->Disconnect();
+        boards.clear();
         m_connection.Release();
         m_factory.Release();
         return 1;
