@@ -215,15 +215,54 @@ void AlternateTurns(benchmark::State& state, Ours ours, Reference reference, Res
     benchranges::PutMedians(state, oursUs, referenceUs, 1.3);
 }
 
-void BM_ClassOfThirtyJoinsTheHost(benchmark::State& state)
+// As a program does when the class list comes: student i picks itself.
+void PickOwnStudent(YMPManagementService& service, int i, int event)
 {
-    std::vector<const wchar_t*> firsts;
+    YMPClassroomPtr list;
+    std::vector<YMPStudentPtr> students;
+    if (event == YMP_CLASSROOM_CHOOSE && service.GetClassroom(list) && list)
+    {
+        list->GetStudents(students);
+        if (size_t(i) < students.size())
+            students[i]->Select();
+    }
+}
+
+// The services join the active class, half over TCP and half over
+// WebSocket; and leave it.
+void ConnectAll(clienttest::MainLoop& loop, std::vector<boost::shared_ptr<YMPManagementService>>& services)
+{
+    const std::string ports[2] = {std::to_string(ndtest::Port(0)), std::to_string(ndtest::Port(1))};
+    loop.Invoke([&] {
+        for (size_t i = 0; i < services.size(); ++i)
+            services[i]->Connect("127.0.0.1", ports[i % 2], false, "", "8642");
+        return true;
+    });
+}
+void DisconnectAll(clienttest::MainLoop& loop, std::vector<boost::shared_ptr<YMPManagementService>>& services)
+{
+    loop.Invoke([&] {
+        for (auto& service : services)
+            service->Disconnect();
+        return true;
+    });
+}
+
+// A class of 30 named prefix0, prefix1, ... with the bench's class code.
+YDKPtr<YVMClass> ClassOfThirty(const wchar_t* title, const std::wstring& prefix)
+{
     std::vector<std::wstring> names;
     for (int i = 0; i < kStudents; ++i)
-        names.push_back(L"Pupil" + std::to_wstring(i));
+        names.push_back(prefix + std::to_wstring(i));
+    std::vector<const wchar_t*> firsts;
     for (const std::wstring& name : names)
         firsts.push_back(name.c_str());
-    YDKPtr<YVMClass> period = ndtest::MakeClass(L"Bench period", false, kCode, firsts);
+    return ndtest::MakeClass(title, false, kCode, firsts);
+}
+
+void BM_ClassOfThirtyJoinsTheHost(benchmark::State& state)
+{
+    YDKPtr<YVMClass> period = ClassOfThirty(L"Bench period", L"Pupil");
     if (period.IsNull() || !ndtest::Activate(period))
     {
         state.SkipWithError("no active class");
@@ -243,34 +282,17 @@ void BM_ClassOfThirtyJoinsTheHost(benchmark::State& state)
             services[i]->SetClassroomHandler([service, i, &servicesAccepted](int event, const boost::system::error_code&) {
                 if (event == YMP_CLASSROOM_ACCEPTED)
                     ++servicesAccepted;
-                YMPClassroomPtr list;
-                std::vector<YMPStudentPtr> students;
-                if (event == YMP_CLASSROOM_CHOOSE && service->GetClassroom(list) && list)
-                {
-                    list->GetStudents(students);
-                    if (size_t(i) < students.size())
-                        students[i]->Select();
-                }
+                PickOwnStudent(*service, i, event);
             });
         }
         return true;
     });
-    const std::string ports[2] = {std::to_string(ndtest::Port(0)), std::to_string(ndtest::Port(1))};
-
     auto ours = [&] {
         servicesAccepted = 0;
-        loop.Invoke([&] {
-            for (int i = 0; i < kStudents; ++i)
-                services[i]->Connect("127.0.0.1", ports[i % 2], false, "", "8642");
-            return true;
-        });
+        ConnectAll(loop, services);
         const bool ok = yoreltest::PumpUntil([&] { return servicesAccepted.load() == kStudents; },
                                              std::chrono::seconds(30));
-        loop.Invoke([&] {
-            for (auto& service : services)
-                service->Disconnect();
-            return true;
-        });
+        DisconnectAll(loop, services);
         return ok;
     };
     std::vector<BareStudent> devices(kStudents);
@@ -298,13 +320,7 @@ void BM_ClassOfThirtyJoinsTheHost(benchmark::State& state)
 // 0x406; between turns the class is made active again.
 void BM_ClassRunLogsInAnswersAndEnds(benchmark::State& state)
 {
-    std::vector<const wchar_t*> firsts;
-    std::vector<std::wstring> names;
-    for (int i = 0; i < kStudents; ++i)
-        names.push_back(L"Walker" + std::to_wstring(i));
-    for (const std::wstring& name : names)
-        firsts.push_back(name.c_str());
-    YDKPtr<YVMClass> period = ndtest::MakeClass(L"Bench run period", false, kCode, firsts);
+    YDKPtr<YVMClass> period = ClassOfThirty(L"Bench run period", L"Walker");
     YDKPtr<YVMClass> other = ndtest::MakeClass(L"Bench run next", false, L"8643", {L"Later"});
     YDKPtr<YVDDeviceManager> voteDevices = ndtest::Service<YVDDeviceManager>(IID_YVDDeviceManager);
     YDKPtr<YVDDeviceFactory> factory = ndtest::Service<YVDDeviceFactory>(IID_YVDDeviceFactory);
@@ -368,14 +384,7 @@ void BM_ClassRunLogsInAnswersAndEnds(benchmark::State& state)
                 });
             services[i]->SetClassroomHandler([service, i, dispatch, &servicesAccepted, &walked](
                                                  int event, const boost::system::error_code&) {
-                YMPClassroomPtr list;
-                std::vector<YMPStudentPtr> students;
-                if (event == YMP_CLASSROOM_CHOOSE && service->GetClassroom(list) && list)
-                {
-                    list->GetStudents(students);
-                    if (size_t(i) < students.size())
-                        students[i]->Select();
-                }
+                PickOwnStudent(*service, i, event);
                 boost::shared_ptr<YMPVoteService> vote;
                 if (event != YMP_CLASSROOM_ACCEPTED || !service->GetVoteService(vote) || !vote)
                     return;
@@ -405,24 +414,14 @@ void BM_ClassRunLogsInAnswersAndEnds(benchmark::State& state)
         }
         return true;
     });
-    const std::string ports[2] = {std::to_string(ndtest::Port(0)), std::to_string(ndtest::Port(1))};
-
     auto ours = [&] {
         servicesAccepted = 0;
         servicesEnded = 0;
-        loop.Invoke([&] {
-            for (int i = 0; i < kStudents; ++i)
-                services[i]->Connect("127.0.0.1", ports[i % 2], false, "", "8642");
-            return true;
-        });
+        ConnectAll(loop, services);
         bool ok = yoreltest::PumpUntil([&] { return servicesAccepted.load() == kStudents; },
                                        std::chrono::seconds(30)) &&
                   answerAndEnd(servicesEnded);
-        loop.Invoke([&] {
-            for (auto& service : services)
-                service->Disconnect();
-            return true;
-        });
+        DisconnectAll(loop, services);
         return ok;
     };
     std::vector<BareStudent> devices(kStudents);

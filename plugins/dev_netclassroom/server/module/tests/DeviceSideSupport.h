@@ -8,6 +8,8 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,6 +26,7 @@
 #include "YNDManagerProbe.h"
 #include "YMPTabletMessages.h"
 #include "YMPTabletService.h"
+#include "YMPVoteService.h"
 #include "YMSColorConvert.h"
 #include "YMSImageScaler.h"
 #include "YMSScreenFrame.h"
@@ -105,6 +108,46 @@ struct VoteWatch
         return std::find(events.begin(), events.end(), event) != events.end();
     }
 };
+
+// The assessment of the device's current vote service once it holds
+// `count` questions; null when none came.
+inline YMPVoteAssessmentPtr AssessmentOf(clienttest::MainLoop& loop,
+                                         const boost::shared_ptr<YMPManagementServiceImpl>& device, uint32_t count)
+{
+    YMPVoteAssessmentPtr walk;
+    Eventually([&] {
+        walk = loop.Invoke([&] {
+            boost::shared_ptr<YMPVoteService> vote;
+            YMPVoteAssessmentPtr found;
+            if (device->GetVoteService(vote) && vote && vote->GetAssessment(found) && found &&
+                found->GetQuestionCount() == count)
+                return found;
+            return YMPVoteAssessmentPtr();
+        });
+        return walk != nullptr;
+    });
+    return walk;
+}
+
+// Asks the tablet service for a frame until one more than `count()` gave
+// before has come. A request the host could not answer (the first may come
+// before it read its monitor) is asked again, after five seconds: a second
+// request still in flight on a loaded machine would otherwise answer the
+// next step with a frame of this one.
+template <class Count>
+bool AskForAFrame(clienttest::MainLoop& loop, const boost::shared_ptr<YMPTabletService>& tablet, Count count)
+{
+    const int had = count();
+    return Eventually(
+        [&] {
+            loop.Invoke([&] {
+                tablet->RequestFrameBuffer();
+                return true;
+            });
+            return Eventually([&] { return count() > had; }, std::chrono::seconds(5));
+        },
+        std::chrono::seconds(60));
+}
 
 // A device's interactive modes as its tablet service reports them.
 struct ModeWatch
@@ -205,6 +248,37 @@ protected:
             const auto lines = reports.Lines();
             return !lines.empty() && lines.back() == line;
         });
+    }
+    // A class change to `next`: every student's device is told 0x406, the
+    // students' devices and claims are gone, the teacher (one TCP device)
+    // stays with its role, and every report came on the main loop.
+    static void ExpectAClassChangeToEndTheStudents(const YDKPtr<YVMClass>& next,
+                                                   std::vector<std::unique_ptr<clienttest::Reports>>& students,
+                                                   clienttest::Reports& teaching)
+    {
+        YNDNetworkDeviceManagerProbe* probe = ManagerProbe();
+        ASSERT_TRUE(Activate(next));
+        for (size_t i = 0; i < students.size(); ++i)
+            EXPECT_TRUE(WaitLast(*students[i], "status 1 1030 0")) << i;
+        EXPECT_TRUE(Eventually([&] { return StudentDevices() == 0 && probe->GetClaimCount() == 0; }));
+        EXPECT_EQ(probe->GetDeviceCount(0, true), 1u);
+        EXPECT_EQ(teaching.Lines().back(), "role 2");
+        for (size_t i = 0; i < students.size(); ++i)
+            EXPECT_TRUE(students[i]->AllOnMainThread()) << i;
+    }
+    // No device and no connection still pending in the host's tables.
+    static bool HostTablesEmpty()
+    {
+        YNDNetworkDeviceManagerProbe* probe = ManagerProbe();
+        return NoDevices() && probe->GetPendingCount(0) == 0 && probe->GetPendingCount(1) == 0;
+    }
+    // The process's threads and descriptors back to the baseline's (no more).
+    static void ExpectBackTo(const std::pair<size_t, size_t>& baseline, const std::string& what = "")
+    {
+        EXPECT_TRUE(Eventually([&] {
+            return clienttest::ThreadCount() <= baseline.first && clienttest::DescriptorCount() <= baseline.second;
+        })) << what << "threads " << clienttest::ThreadCount() << " (" << baseline.first << "), descriptors "
+            << clienttest::DescriptorCount() << " (" << baseline.second << ")";
     }
 
     clienttest::MainLoop loop;

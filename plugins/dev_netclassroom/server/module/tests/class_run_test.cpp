@@ -313,15 +313,7 @@ TEST_F(ClassRun, ThirtyDevicesAndATeacherFromLoginToTheEndOfTheLesson)
             warmScreen->SetFrameCallback([frames](boost::shared_ptr<YMPTabletFrame>) { ++*frames; });
             return true;
         });
-        ASSERT_TRUE(Eventually(
-            [&] {
-                loop.Invoke([&] {
-                    warmScreen->RequestFrameBuffer();
-                    return true;
-                });
-                return Eventually([&] { return frames->load() > 0; }, std::chrono::seconds(5));
-            },
-            std::chrono::seconds(60)));
+        ASSERT_TRUE(AskForAFrame(loop, warmScreen, [&] { return frames->load(); }));
         warmScreen.reset();
         clienttest::Reports joining;
         auto student = Make(true, 7, joining);
@@ -402,21 +394,7 @@ TEST_F(ClassRun, ThirtyDevicesAndATeacherFromLoginToTheEndOfTheLesson)
             ASSERT_TRUE(Eventually([&] { return watches[i]->Has(YMP_VOTE_EVENT_STARTED); })) << i;
         // The assessment of a device's current vote service once it holds the
         // five questions.
-        auto walkOf = [&](int i) {
-            YMPVoteAssessmentPtr walk;
-            Eventually([&] {
-                walk = loop.Invoke([&] {
-                    boost::shared_ptr<YMPVoteService> vote;
-                    YMPVoteAssessmentPtr found;
-                    if (devices[i]->GetVoteService(vote) && vote && vote->GetAssessment(found) && found &&
-                        found->GetQuestionCount() == 5)
-                        return found;
-                    return YMPVoteAssessmentPtr();
-                });
-                return walk != nullptr;
-            });
-            return walk;
-        };
+        auto walkOf = [&](int i) { return AssessmentOf(loop, devices[i], 5); };
         for (int i = 0; i < kStudents; ++i)
         {
             SCOPED_TRACE("student " + std::to_string(i));
@@ -555,17 +533,7 @@ TEST_F(ClassRun, ThirtyDevicesAndATeacherFromLoginToTheEndOfTheLesson)
         });
         return true;
     });
-    // The first request may come before the host read its monitor: asked
-    // again after five seconds until a frame came.
-    ASSERT_TRUE(Eventually(
-        [&] {
-            loop.Invoke([&] {
-                screen->RequestFrameBuffer();
-                return true;
-            });
-            return Eventually([&] { return stream->Count() > 0; }, std::chrono::seconds(5));
-        },
-        std::chrono::seconds(60)));
+    ASSERT_TRUE(AskForAFrame(loop, screen, [&] { return stream->Count(); }));
     const int framesBefore = stream->Count();
     stream->streaming.store(true);
     loop.Invoke([&] {
@@ -591,16 +559,7 @@ TEST_F(ClassRun, ThirtyDevicesAndATeacherFromLoginToTheEndOfTheLesson)
     stream->Publish(ending, w, h);
     stream->Publish(ending, w, h);
     const int streamed = stream->Count() - framesBefore;
-    ASSERT_TRUE(Eventually(
-        [&] {
-            const int had = stream->Count();
-            loop.Invoke([&] {
-                screen->RequestFrameBuffer();
-                return true;
-            });
-            return Eventually([&] { return stream->Count() > had; }, std::chrono::seconds(5));
-        },
-        std::chrono::seconds(60)));
+    ASSERT_TRUE(AskForAFrame(loop, screen, [&] { return stream->Count(); }));
     {
         std::lock_guard<std::mutex> guard(stream->lock);
         EXPECT_EQ(stream->wrongSize, 0);
@@ -703,14 +662,7 @@ TEST_F(ClassRun, ThirtyDevicesAndATeacherFromLoginToTheEndOfTheLesson)
 
     // ---- 6. A class change ends every student with 0x406; the teacher
     // stays.
-    ASSERT_TRUE(Activate(other));
-    for (int i = 0; i < kStudents; ++i)
-        EXPECT_TRUE(WaitLast(*reports[i], "status 1 1030 0")) << i;
-    EXPECT_TRUE(Eventually([&] { return StudentDevices() == 0 && probe->GetClaimCount() == 0; }));
-    EXPECT_EQ(probe->GetDeviceCount(0, true), 1u);
-    EXPECT_EQ(teaching.Lines().back(), "role 2");
-    for (int i = 0; i < kStudents; ++i)
-        EXPECT_TRUE(reports[i]->AllOnMainThread()) << i;
+    ExpectAClassChangeToEndTheStudents(other, reports, teaching);
 
     // ---- 7. Everyone leaves: the host's tables are empty and the process
     // is back to its counts.
@@ -719,13 +671,8 @@ TEST_F(ClassRun, ThirtyDevicesAndATeacherFromLoginToTheEndOfTheLesson)
     devices.clear();
     screen.reset();
     LetGoOfTablets(m_tablets);
-    EXPECT_TRUE(Eventually([&] {
-        return deviceside::NoDevices() && probe->GetPendingCount(0) == 0 && probe->GetPendingCount(1) == 0;
-    }));
+    EXPECT_TRUE(Eventually(HostTablesEmpty));
     EXPECT_EQ(probe->GetClaimCount(), 0u);
-    EXPECT_TRUE(Eventually([&] {
-        return clienttest::ThreadCount() <= baseline.first && clienttest::DescriptorCount() <= baseline.second;
-    })) << "threads " << clienttest::ThreadCount() << " (" << baseline.first << "), descriptors "
-        << clienttest::DescriptorCount() << " (" << baseline.second << ")";
+    ExpectBackTo(baseline);
 }
 } // namespace classrun

@@ -135,10 +135,7 @@ TEST_F(DeviceServices, AHundredRoundsOfOneStudentsServiceLeaveNothingBehind)
             if (round == 2)
                 baseline = {clienttest::ThreadCount(), clienttest::DescriptorCount()};
         }
-        EXPECT_TRUE(Eventually([&] {
-            return clienttest::ThreadCount() <= baseline.first && clienttest::DescriptorCount() <= baseline.second;
-        })) << (web ? "WebSocket" : "TCP") << ": threads " << clienttest::ThreadCount() << " (" << baseline.first
-            << "), descriptors " << clienttest::DescriptorCount() << " (" << baseline.second << ")";
+        ExpectBackTo(baseline, web ? "WebSocket: " : "TCP: ");
     }
 }
 
@@ -455,21 +452,7 @@ TEST_F(DeviceServices, StudentsWhoReconnectSeeTheirAnswersAndFinish)
 
     // The assessment of a device's current vote service, once it has three
     // questions.
-    auto walkOf = [&](int i) {
-        YMPVoteAssessmentPtr walk;
-        Eventually([&] {
-            walk = loop.Invoke([&] {
-                boost::shared_ptr<YMPVoteService> vote;
-                YMPVoteAssessmentPtr found;
-                if (devices[i]->GetVoteService(vote) && vote && vote->GetAssessment(found) && found &&
-                    found->GetQuestionCount() == 3)
-                    return found;
-                return YMPVoteAssessmentPtr();
-            });
-            return walk != nullptr;
-        });
-        return walk;
-    };
+    auto walkOf = [&](int i) { return AssessmentOf(loop, devices[i], 3); };
     // Everyone answers the first two questions.
     for (int i = 0; i < kStudents; ++i)
     {
@@ -613,22 +596,7 @@ TEST_F(DeviceServices, TheTeachersDeviceDecodesTheHostsChangingScreen)
             });
             return true;
         });
-        // Asks until one more frame has come; a request the host could not
-        // answer (the first may come before it read the monitor) is asked
-        // again, after five seconds: a second request still in flight on a
-        // loaded machine would answer the next step with a frame of this one.
-        auto nextFrame = [&] {
-            const int had = seen->Count();
-            return Eventually(
-                [&] {
-                    loop.Invoke([&] {
-                        tablet->RequestFrameBuffer();
-                        return true;
-                    });
-                    return Eventually([&] { return seen->Count() > had; }, std::chrono::seconds(5));
-                },
-                std::chrono::seconds(60));
-        };
+        auto nextFrame = [&] { return AskForAFrame(loop, tablet, [&] { return seen->Count(); }); };
 
         std::vector<uint8_t> previous;
         for (size_t step = 0; step < 4; ++step)
@@ -980,28 +948,16 @@ TEST_F(DeviceServices, AClassLogsInTogetherAndAClassChangeEndsItsStudents)
         EXPECT_EQ(probe->GetClaimCount(), uint32_t(kStudents));
 
         // The class change: every student told 0x406, the teacher stays.
-        ASSERT_TRUE(Activate(other));
-        for (int i = 0; i < kStudents; ++i)
-            EXPECT_TRUE(WaitLast(*reports[i], "status 1 1030 0")) << i;
-        EXPECT_TRUE(Eventually([&] { return StudentDevices() == 0 && probe->GetClaimCount() == 0; }));
-        EXPECT_EQ(probe->GetDeviceCount(0, true), 1u);
-        EXPECT_EQ(teaching.Lines().back(), "role 2");
-        for (int i = 0; i < kStudents; ++i)
-            EXPECT_TRUE(reports[i]->AllOnMainThread()) << i;
+        ExpectAClassChangeToEndTheStudents(other, reports, teaching);
 
         devicejoin::LeaveAll(loop, m_services);
-        EXPECT_TRUE(Eventually([&] {
-            return NoDevices() && probe->GetPendingCount(0) == 0 && probe->GetPendingCount(1) == 0;
-        }));
+        EXPECT_TRUE(Eventually(HostTablesEmpty));
         if (run == 0)
         {
             baseline = {clienttest::ThreadCount(), clienttest::DescriptorCount()};
             continue;
         }
-        EXPECT_TRUE(Eventually([&] {
-            return clienttest::ThreadCount() <= baseline.first && clienttest::DescriptorCount() <= baseline.second;
-        })) << "threads " << clienttest::ThreadCount() << " (" << baseline.first << "), descriptors "
-            << clienttest::DescriptorCount() << " (" << baseline.second << ")";
+        ExpectBackTo(baseline);
     }
     // For the record only: speed goals belong to the bench.
     std::sort(logins.begin(), logins.end());
