@@ -37,6 +37,9 @@ using namespace ndtest;
 using namespace deviceside;
 
 constexpr int kStudents = 30;
+// The whole run, five times in one process: each ends back at the counts
+// the warm-up left.
+constexpr int kRuns = 5;
 // The stream: twenty seconds of frames while the screen is drawn on.
 constexpr auto kStreamTime = std::chrono::seconds(20);
 constexpr double kMinFramesPerSecond = 10.0;
@@ -323,356 +326,367 @@ TEST_F(ClassRun, ThirtyDevicesAndATeacherFromLoginToTheEndOfTheLesson)
     }
     const std::pair<size_t, size_t> baseline{clienttest::ThreadCount(), clienttest::DescriptorCount()};
 
-    // ---- 1. The teacher (TCP) and thirty students (half TCP, half
-    // WebSocket) log in together; each picks its own student.
-    clienttest::Reports teaching;
-    auto teacher = Make(false, 1 | 4, teaching);
-    std::vector<std::unique_ptr<clienttest::Reports>> reports;
-    std::vector<boost::shared_ptr<YMPManagementServiceImpl>> devices;
-    auto web = [](int i) { return i % 2 == 1; };
-    auto id = [](int i) { return "member-" + std::to_string(i); };
-    for (int i = 0; i < kStudents; ++i)
+    for (int run = 0; run < kRuns; ++run)
     {
-        reports.push_back(std::make_unique<clienttest::Reports>());
-        devices.push_back(Make(web(i), 7, *reports.back()));
-        ASSERT_TRUE(devices.back());
-        YMPTabletServiceOptions options;
-        options.activityFolder = activities / std::to_string(i);
-        loop.Invoke([&] {
-            devices.back()->SetTabletOptions(options);
-            return true;
-        });
-    }
-    const auto loginStart = std::chrono::steady_clock::now();
-    ASSERT_TRUE(devicejoin::Connect(loop, teacher, false, "whole-teacher", true, "", TeacherCode()));
-    for (int i = 0; i < kStudents; ++i)
-        ASSERT_TRUE(JoinClass(devices[i], web(i), id(i), "", "5791")) << i;
-    for (int i = 0; i < kStudents; ++i)
-        ASSERT_TRUE(reports[i]->WaitCount(3)) << i;
-    for (int i = 0; i < kStudents; ++i)
-        ASSERT_TRUE(Pick(devices[i], rows[i])) << i;
-    for (int i = 0; i < kStudents; ++i)
-        ASSERT_TRUE(WaitLast(*reports[i], "event 1 512")) << i;
-    const double loginMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loginStart).count();
-    ASSERT_TRUE(WaitLast(teaching, "role 2"));
-    EXPECT_EQ(StudentDevices(), uint32_t(kStudents));
-    EXPECT_EQ(probe->GetClaimCount(), uint32_t(kStudents));
-    EXPECT_EQ(probe->GetDeviceCount(0, true), 1u);
-    std::printf("step 1: the class logged in in %.0f ms (first connect to the last acceptance)\n", loginMs);
-
-    // ---- 2. The vote layer starts the five questions; every student walks
-    // them, those leaving only halfway.
-    // The recorder (and its event host) is gone before step 7 counts threads.
-    {
-        ResponseRecorder heard;
-        ASSERT_TRUE(ListenToNetworkHandsets(voteDevices, size_t(kStudents), heard));
-        // The events of a device's current vote service.
-        std::vector<std::unique_ptr<VoteWatch>> watches;
-        for (int i = 0; i < kStudents; ++i)
-            watches.push_back(std::make_unique<VoteWatch>());
-        auto watchVotes = [&](int i) {
-            VoteWatch* watch = watches[i].get();
-            return loop.Invoke([&] {
-                boost::shared_ptr<YMPVoteService> vote;
-                if (!devices[i]->GetVoteService(vote) || !vote)
-                    return false;
-                vote->SetEventCallback([watch](int event) {
-                    std::lock_guard<std::mutex> guard(watch->lock);
-                    watch->events.push_back(event);
-                });
-                return true;
-            });
-        };
-        for (int i = 0; i < kStudents; ++i)
-            ASSERT_TRUE(watchVotes(i)) << i;
-        YDKPtr<YVDAssessment> assessment = FiveQuestions(factory);
-        ASSERT_FALSE(assessment.IsNull());
-        YDKPtr<YVDDevice> master = votetest::DevicesOf(voteDevices).front();
-        ASSERT_TRUE(master->StartAssessment(assessment));
-        for (int i = 0; i < kStudents; ++i)
-            ASSERT_TRUE(Eventually([&] { return watches[i]->Has(YMP_VOTE_EVENT_STARTED); })) << i;
-        // The assessment of a device's current vote service once it holds the
-        // five questions.
-        auto walkOf = [&](int i) { return AssessmentOf(loop, devices[i], 5); };
+        SCOPED_TRACE("run " + std::to_string(run));
+        ASSERT_TRUE(Activate(members.period));
+        // ---- 1. The teacher (TCP) and thirty students (half TCP, half
+        // WebSocket) log in together; each picks its own student.
+        clienttest::Reports teaching;
+        auto teacher = Make(false, 1 | 4, teaching);
+        std::vector<std::unique_ptr<clienttest::Reports>> reports;
+        std::vector<boost::shared_ptr<YMPManagementServiceImpl>> devices;
+        auto web = [](int i) { return i % 2 == 1; };
+        auto id = [](int i) { return "member-" + std::to_string(i); };
         for (int i = 0; i < kStudents; ++i)
         {
-            SCOPED_TRACE("student " + std::to_string(i));
-            YMPVoteAssessmentPtr walk = walkOf(i);
-            ASSERT_TRUE(walk);
-            const int answering = kLeaving.count(i) ? 3 : 5;
-            const std::vector<std::string> failures = loop.Invoke([&] {
-                std::vector<std::string> failed;
-                for (int number = 1; number <= answering; ++number)
-                {
-                    const std::string answer =
-                        Answer(number == 1 ? walk->GetFirstUnansweredQuestion() : walk->GetNextQuestion(), i, number);
-                    if (!answer.empty())
-                        failed.push_back(answer);
-                }
-                if (answering == 5 && !(walk->IsSubmitEnabled() && walk->SendSubmit()))
-                    failed.push_back("submit");
-                return failed;
-            });
-            EXPECT_EQ(failures, std::vector<std::string>{});
-        }
-        const size_t halfway = size_t(kStudents - int(kLeaving.size())) * 6 + kLeaving.size() * 3;
-        ASSERT_TRUE(Eventually([&] { return heard.All().size() >= halfway; })) << heard.All().size();
-        for (int i = 0; i < kStudents; ++i)
-            EXPECT_EQ(heard.CountOf(rows[i]), kLeaving.count(i) ? 3u : 6u) << i;
-
-        // ---- 3. Five students drop and log in again with the same services:
-        // their new vote services hold their three answers from the resumed
-        // definition, and they finish.
-        for (int i : kLeaving)
+            reports.push_back(std::make_unique<clienttest::Reports>());
+            devices.push_back(Make(web(i), 7, *reports.back()));
+            ASSERT_TRUE(devices.back());
+            YMPTabletServiceOptions options;
+            options.activityFolder = activities / std::to_string(i);
             loop.Invoke([&] {
-                devices[i]->Disconnect();
+                devices.back()->SetTabletOptions(options);
                 return true;
             });
-        ASSERT_TRUE(Eventually([&] { return StudentDevices() == uint32_t(kStudents - int(kLeaving.size())); }));
-        for (int i : kLeaving)
-        {
-            SCOPED_TRACE("student " + std::to_string(i));
-            ASSERT_TRUE(JoinAndPick(devices[i], web(i), id(i), "5791", rows[i], *reports[i]));
-            YMPVoteAssessmentPtr walk = walkOf(i);
-            ASSERT_TRUE(walk);
-            ASSERT_TRUE(watchVotes(i));
-            const std::vector<std::string> failures = loop.Invoke([&] {
-                std::vector<std::string> failed;
-                YMPVoteQuestionPtr fourth = walk->GetFirstUnansweredQuestion();
-                if (!fourth || fourth->GetType() != TypeOf(4) || fourth->HasVoterResponse())
-                    failed.push_back("first unanswered");
-                for (int number = 3; number >= 1; --number)
-                    if (!Holds(walk->GetPreviousQuestion(), i, number))
-                        failed.push_back("answer " + std::to_string(number) + " not held");
-                for (int number = 4; number <= 5; ++number)
-                {
-                    const std::string answer =
-                        Answer(number == 4 ? walk->GetFirstUnansweredQuestion() : walk->GetNextQuestion(), i, number);
-                    if (!answer.empty())
-                        failed.push_back(answer);
-                }
-                if (!(walk->IsSubmitEnabled() && walk->SendSubmit()))
-                    failed.push_back("submit");
-                return failed;
-            });
-            EXPECT_EQ(failures, std::vector<std::string>{});
         }
-        ASSERT_TRUE(Eventually([&] { return heard.All().size() >= size_t(6 * kStudents); })) << heard.All().size();
-        yoreltest::PumpFor(std::chrono::milliseconds(200));
-        EXPECT_EQ(heard.All().size(), size_t(6 * kStudents));
-        ExpectEveryAnswer(heard.All(), rows);
-
-        // Step 2's feedback, once all have finished: a score of 7 through every
-        // handset reaches all thirty devices.
-        {
-            YDKPtr<YOSList> feedback;
-            ASSERT_TRUE(g_oObjectFactory->CreateList(&feedback));
-            YDKPtr<YVDFeedback> score;
-            ASSERT_TRUE(factory->CreateFeedback(&score));
-            score->SetKind(0x04000000);
-            score->SetValue(7);
-            feedback->AddTail(score.Get());
-            size_t sent = 0;
-            for (const YDKPtr<YVDDevice>& handset : votetest::DevicesOf(voteDevices))
-                if (handset->GetProductID() == deviceside::kNetworkVoteProduct && handset->IsAttached())
-                    sent += handset->SendFeedback(feedback, 1) ? 1 : 0;
-            EXPECT_EQ(sent, size_t(kStudents));
-        }
+        const auto loginStart = std::chrono::steady_clock::now();
+        ASSERT_TRUE(devicejoin::Connect(loop, teacher, false, "whole-teacher", true, "", TeacherCode()));
         for (int i = 0; i < kStudents; ++i)
-            EXPECT_TRUE(Eventually([&] {
+            ASSERT_TRUE(JoinClass(devices[i], web(i), id(i), "", "5791")) << i;
+        for (int i = 0; i < kStudents; ++i)
+            ASSERT_TRUE(reports[i]->WaitCount(3)) << i;
+        for (int i = 0; i < kStudents; ++i)
+            ASSERT_TRUE(Pick(devices[i], rows[i])) << i;
+        for (int i = 0; i < kStudents; ++i)
+            ASSERT_TRUE(WaitLast(*reports[i], "event 1 512")) << i;
+        const double loginMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loginStart).count();
+        ASSERT_TRUE(WaitLast(teaching, "role 2"));
+        EXPECT_EQ(StudentDevices(), uint32_t(kStudents));
+        EXPECT_EQ(probe->GetClaimCount(), uint32_t(kStudents));
+        EXPECT_EQ(probe->GetDeviceCount(0, true), 1u);
+        std::printf("step 1: the class logged in in %.0f ms (first connect to the last acceptance)\n", loginMs);
+
+        // ---- 2. The vote layer starts the five questions; every student walks
+        // them, those leaving only halfway.
+        // The recorder (and its event host) is gone before step 7 counts threads.
+        {
+            ResponseRecorder heard;
+            ASSERT_TRUE(ListenToNetworkHandsets(voteDevices, size_t(kStudents), heard));
+            // The events of a device's current vote service.
+            std::vector<std::unique_ptr<VoteWatch>> watches;
+            for (int i = 0; i < kStudents; ++i)
+                watches.push_back(std::make_unique<VoteWatch>());
+            auto watchVotes = [&](int i) {
+                VoteWatch* watch = watches[i].get();
                 return loop.Invoke([&] {
                     boost::shared_ptr<YMPVoteService> vote;
-                    uint8_t score = 0;
-                    return devices[i]->GetVoteService(vote) && vote && vote->GetFeedbackScore(score) && score == 7;
+                    if (!devices[i]->GetVoteService(vote) || !vote)
+                        return false;
+                    vote->SetEventCallback([watch](int event) {
+                        std::lock_guard<std::mutex> guard(watch->lock);
+                        watch->events.push_back(event);
+                    });
+                    return true;
                 });
-            })) << i;
-        ASSERT_TRUE(master->StopAssessment());
-        for (int i = 0; i < kStudents; ++i)
-            EXPECT_TRUE(Eventually([&] { return watches[i]->Has(YMP_VOTE_EVENT_STOPPED); })) << i;
-        heard.StopAll();
-        std::printf("steps 2 and 3: %zu responses, score 7 on all %d devices\n", heard.All().size(), kStudents);
-    }
-
-    // ---- 4. The teacher in desktop control streams the screen for twenty
-    // seconds while the test draws on it.
-    boost::shared_ptr<YMPTabletService> screen;
-    ASSERT_TRUE(Eventually([&] { return loop.Invoke([&] { return teacher->GetTabletService(screen) && screen; }); }));
-    ASSERT_TRUE(Eventually([&] {
-        return loop.Invoke([&] {
-            int mode = -1;
-            bool keyboard = false;
-            screen->GetInteractiveState(mode, keyboard);
-            return mode == YMP_MODE_DESKTOP_CONTROL;
-        });
-    })) << "the teacher's tablet is not in desktop control";
-    Canvas canvas;
-    canvas.Show();
-    ASSERT_TRUE(Eventually([&] { return gtk_widget_get_mapped(canvas.window) != FALSE; }));
-    // The screen has settled once two captures a moment apart agree.
-    auto settled = [&](std::vector<uint8_t>& y, int& w, int& h) {
-        std::vector<uint8_t> before;
-        return Eventually([&] {
-            gdk_display_sync(gdk_display_get_default());
-            yoreltest::PumpFor(std::chrono::milliseconds(20));
-            before.swap(y);
-            return HostLuma(y, w, h) && y == before;
-        });
-    };
-    auto stream = std::make_shared<StreamCheck>();
-    std::vector<uint8_t> first;
-    int w = 0, h = 0;
-    ASSERT_TRUE(settled(first, w, h));
-    stream->Publish(first, w, h);
-    boost::weak_ptr<YMPTabletService> weak = screen;
-    loop.Invoke([&] {
-        screen->SetFrameCallback([stream, weak](boost::shared_ptr<YMPTabletFrame> frame) {
-            stream->Check(*frame);
-            if (boost::shared_ptr<YMPTabletService> self = weak.lock(); self && stream->streaming.load())
-                self->RequestFrameBuffer();
-        });
-        return true;
-    });
-    ASSERT_TRUE(AskForAFrame(loop, screen, [&] { return stream->Count(); }));
-    const int framesBefore = stream->Count();
-    stream->streaming.store(true);
-    loop.Invoke([&] {
-        screen->RequestFrameBuffer();
-        return true;
-    });
-    const auto streamStart = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - streamStart < kStreamTime)
-    {
-        canvas.Draw();
-        std::vector<uint8_t> y;
-        ASSERT_TRUE(settled(y, w, h));
-        stream->Publish(std::move(y), w, h);
-        yoreltest::PumpFor(std::chrono::milliseconds(150));
-    }
-    stream->streaming.store(false);
-    const double streamSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - streamStart).count();
-    // The screen as it ends: one more frame, against it and against the
-    // screen before the drawing.
-    yoreltest::PumpFor(std::chrono::milliseconds(300));
-    std::vector<uint8_t> ending;
-    ASSERT_TRUE(settled(ending, w, h));
-    stream->Publish(ending, w, h);
-    stream->Publish(ending, w, h);
-    const int streamed = stream->Count() - framesBefore;
-    ASSERT_TRUE(AskForAFrame(loop, screen, [&] { return stream->Count(); }));
-    {
-        std::lock_guard<std::mutex> guard(stream->lock);
-        EXPECT_EQ(stream->wrongSize, 0);
-        EXPECT_EQ(stream->below, 0) << "worst " << stream->worst << " dB";
-        EXPECT_GE(streamed / streamSeconds, kMinFramesPerSecond) << streamed << " frames";
-        ASSERT_EQ(stream->last.size(), ending.size());
-        EXPECT_GE(mediatest::LumaPsnr(stream->last.data(), w, ending.data(), w, w, h), kMinPsnr);
-        EXPECT_LT(mediatest::LumaPsnr(stream->last.data(), w, first.data(), w, w, h), kMinPsnr);
-        SaveLuma("netclassroom-class-run-decoded.png", stream->last, w, h);
-    }
-    yoreltest::SaveScreenOf("netclassroom-class-run-drawing.png", canvas.window, 120);
-    const auto stats = loop.Invoke([&] {
-        return std::vector<YMP_TABLET_STATS>{screen->GetLatencyStats(), screen->GetDecodeTimeStats(),
-                                             screen->GetFrameRateStats(), screen->GetFrameSizeStats()};
-    });
-    EXPECT_GT(stats[0].Average, 0.0);
-    EXPECT_GT(stats[1].Average, 0.0);
-    std::printf("step 4: %d frames of %d x %d in %.1f s (%.1f a second) while %zu squares were drawn; worst %.1f dB, "
-                "mean %.1f dB; latency %.2f ms (max %.2f), decode %.2f ms, rate %.1f, size %.0f bytes\n",
-                streamed, w, h, streamSeconds, streamed / streamSeconds, canvas.squares.size(), stream->worst,
-                stream->sum / std::max(1, stream->Count()), stats[0].Average, stats[0].Maximum, stats[1].Average,
-                stats[2].Average, stats[3].Average);
-
-    // ---- 5. A student in collaborate mode receives the lesson, its keys
-    // type nothing, its mouse draws.
-    {
-        const int i = kCollaborator;
-        const std::string lesson = [] {
-            std::string bytes(kLessonBytes, '\0');
-            uint32_t state = 0x2545F491u;
-            for (char& byte : bytes)
+            };
+            for (int i = 0; i < kStudents; ++i)
+                ASSERT_TRUE(watchVotes(i)) << i;
+            YDKPtr<YVDAssessment> assessment = FiveQuestions(factory);
+            ASSERT_FALSE(assessment.IsNull());
+            YDKPtr<YVDDevice> master = votetest::DevicesOf(voteDevices).front();
+            ASSERT_TRUE(master->StartAssessment(assessment));
+            for (int i = 0; i < kStudents; ++i)
+                ASSERT_TRUE(Eventually([&] { return watches[i]->Has(YMP_VOTE_EVENT_STARTED); })) << i;
+            // The assessment of a device's current vote service once it holds the
+            // five questions.
+            auto walkOf = [&](int i) { return AssessmentOf(loop, devices[i], 5); };
+            for (int i = 0; i < kStudents; ++i)
             {
-                state = state * 1664525u + 1013904223u;
-                byte = char(state >> 24);
+                SCOPED_TRACE("student " + std::to_string(i));
+                YMPVoteAssessmentPtr walk = walkOf(i);
+                ASSERT_TRUE(walk);
+                const int answering = kLeaving.count(i) ? 3 : 5;
+                const std::vector<std::string> failures = loop.Invoke([&] {
+                    std::vector<std::string> failed;
+                    for (int number = 1; number <= answering; ++number)
+                    {
+                        const YMPVoteQuestionPtr question =
+                            number == 1 ? walk->GetFirstUnansweredQuestion() : walk->GetNextQuestion();
+                        const std::string answer = Answer(question, i, number);
+                        if (!answer.empty())
+                            failed.push_back(answer);
+                    }
+                    if (answering == 5 && !(walk->IsSubmitEnabled() && walk->SendSubmit()))
+                        failed.push_back("submit");
+                    return failed;
+                });
+                EXPECT_EQ(failures, std::vector<std::string>{});
             }
-            return bytes;
-        }();
-        const std::filesystem::path source = home / "class-run-lesson.ink";
-        {
-            std::ofstream out(source, std::ios::binary);
-            out.write(lesson.data(), std::streamsize(lesson.size()));
-        }
-        ModeWatch modes;
-        boost::shared_ptr<YMPTabletService> pad = TabletOf(devices[i], modes);
-        ASSERT_TRUE(pad);
-        PenEvents pens;
-        YDKPtr<YTDDevice> tablet = ConnectedTablet(members.names[i], pens);
-        ASSERT_FALSE(tablet.IsNull());
-        LessonView view(source.wstring());
-        ASSERT_TRUE(tablet->SetDocumentSync(&view, nullptr, 0));
-        ASSERT_TRUE(entry.Focus());
-        entry.Clear();
-        ASSERT_TRUE(tablet->SetEnabled(1, 0, 0, 1));
-        ASSERT_TRUE(Eventually([&] { return modes.Last() == YMP_MODE_COLLABORATE_NATIVE; }));
-        EXPECT_FALSE(modes.Keyboard());
-        // Complete (state 2), then the file.
-        auto padImpl = boost::dynamic_pointer_cast<YMPTabletServiceImpl>(pad);
-        ASSERT_TRUE(padImpl);
-        ASSERT_TRUE(Eventually([&] { return loop.Invoke([&] { return padImpl->GetActivityState() == 2; }); }));
-        const boost::shared_ptr<std::filesystem::path> received = loop.Invoke([&] { return pad->GetActivityFile(); });
-        ASSERT_TRUE(received);
-        EXPECT_EQ(received->parent_path(), activities / std::to_string(i));
-        EXPECT_EQ(received->extension(), ".ink");
-        EXPECT_TRUE(ReadAll(*received) == lesson) << *received;
+            const size_t halfway = size_t(kStudents - int(kLeaving.size())) * 6 + kLeaving.size() * 3;
+            ASSERT_TRUE(Eventually([&] { return heard.All().size() >= halfway; })) << heard.All().size();
+            for (int i = 0; i < kStudents; ++i)
+                EXPECT_EQ(heard.CountOf(rows[i]), kLeaving.count(i) ? 3u : 6u) << i;
 
-        const int64_t refused = probe->GetRefusedKeys(id(i).c_str());
-        ASSERT_GE(refused, 0);
+            // ---- 3. Five students drop and log in again with the same services:
+            // their new vote services hold their three answers from the resumed
+            // definition, and they finish.
+            for (int i : kLeaving)
+                loop.Invoke([&] {
+                    devices[i]->Disconnect();
+                    return true;
+                });
+            ASSERT_TRUE(Eventually([&] { return StudentDevices() == uint32_t(kStudents - int(kLeaving.size())); }));
+            for (int i : kLeaving)
+            {
+                SCOPED_TRACE("student " + std::to_string(i));
+                ASSERT_TRUE(JoinAndPick(devices[i], web(i), id(i), "5791", rows[i], *reports[i]));
+                YMPVoteAssessmentPtr walk = walkOf(i);
+                ASSERT_TRUE(walk);
+                ASSERT_TRUE(watchVotes(i));
+                const std::vector<std::string> failures = loop.Invoke([&] {
+                    std::vector<std::string> failed;
+                    YMPVoteQuestionPtr fourth = walk->GetFirstUnansweredQuestion();
+                    if (!fourth || fourth->GetType() != TypeOf(4) || fourth->HasVoterResponse())
+                        failed.push_back("first unanswered");
+                    for (int number = 3; number >= 1; --number)
+                        if (!Holds(walk->GetPreviousQuestion(), i, number))
+                            failed.push_back("answer " + std::to_string(number) + " not held");
+                    for (int number = 4; number <= 5; ++number)
+                    {
+                        const YMPVoteQuestionPtr question =
+                            number == 4 ? walk->GetFirstUnansweredQuestion() : walk->GetNextQuestion();
+                        const std::string answer = Answer(question, i, number);
+                        if (!answer.empty())
+                            failed.push_back(answer);
+                    }
+                    if (!(walk->IsSubmitEnabled() && walk->SendSubmit()))
+                        failed.push_back("submit");
+                    return failed;
+                });
+                EXPECT_EQ(failures, std::vector<std::string>{});
+            }
+            ASSERT_TRUE(Eventually([&] { return heard.All().size() >= size_t(6 * kStudents); })) << heard.All().size();
+            yoreltest::PumpFor(std::chrono::milliseconds(200));
+            EXPECT_EQ(heard.All().size(), size_t(6 * kStudents));
+            ExpectEveryAnswer(heard.All(), rows);
+
+            // Step 2's feedback, once all have finished: a score of 7 through every
+            // handset reaches all thirty devices.
+            {
+                YDKPtr<YOSList> feedback;
+                ASSERT_TRUE(g_oObjectFactory->CreateList(&feedback));
+                YDKPtr<YVDFeedback> score;
+                ASSERT_TRUE(factory->CreateFeedback(&score));
+                score->SetKind(0x04000000);
+                score->SetValue(7);
+                feedback->AddTail(score.Get());
+                size_t sent = 0;
+                for (const YDKPtr<YVDDevice>& handset : votetest::DevicesOf(voteDevices))
+                    if (handset->GetProductID() == deviceside::kNetworkVoteProduct && handset->IsAttached())
+                        sent += handset->SendFeedback(feedback, 1) ? 1 : 0;
+                EXPECT_EQ(sent, size_t(kStudents));
+            }
+            for (int i = 0; i < kStudents; ++i)
+                EXPECT_TRUE(Eventually([&] {
+                    return loop.Invoke([&] {
+                        boost::shared_ptr<YMPVoteService> vote;
+                        uint8_t score = 0;
+                        return devices[i]->GetVoteService(vote) && vote && vote->GetFeedbackScore(score) && score == 7;
+                    });
+                })) << i;
+            ASSERT_TRUE(master->StopAssessment());
+            for (int i = 0; i < kStudents; ++i)
+                EXPECT_TRUE(Eventually([&] { return watches[i]->Has(YMP_VOTE_EVENT_STOPPED); })) << i;
+            heard.StopAll();
+            std::printf("steps 2 and 3: %zu responses, score 7 on all %d devices\n", heard.All().size(), kStudents);
+        }
+
+        // ---- 4. The teacher in desktop control streams the screen for twenty
+        // seconds while the test draws on it.
+        boost::shared_ptr<YMPTabletService> screen;
+        ASSERT_TRUE(Eventually(
+            [&] { return loop.Invoke([&] { return teacher->GetTabletService(screen) && screen; }); }));
+        ASSERT_TRUE(Eventually([&] {
+            return loop.Invoke([&] {
+                int mode = -1;
+                bool keyboard = false;
+                screen->GetInteractiveState(mode, keyboard);
+                return mode == YMP_MODE_DESKTOP_CONTROL;
+            });
+        })) << "the teacher's tablet is not in desktop control";
+        Canvas canvas;
+        canvas.Show();
+        ASSERT_TRUE(Eventually([&] { return gtk_widget_get_mapped(canvas.window) != FALSE; }));
+        // The screen has settled once two captures a moment apart agree.
+        auto settled = [&](std::vector<uint8_t>& y, int& w, int& h) {
+            std::vector<uint8_t> before;
+            return Eventually([&] {
+                gdk_display_sync(gdk_display_get_default());
+                yoreltest::PumpFor(std::chrono::milliseconds(20));
+                before.swap(y);
+                return HostLuma(y, w, h) && y == before;
+            });
+        };
+        auto stream = std::make_shared<StreamCheck>();
+        std::vector<uint8_t> first;
+        int w = 0, h = 0;
+        ASSERT_TRUE(settled(first, w, h));
+        stream->Publish(first, w, h);
+        boost::weak_ptr<YMPTabletService> weak = screen;
         loop.Invoke([&] {
-            pad->SendKey("typed in collaborate");
-            for (int k = 0; k < 10; ++k)
-                pad->SendMouse(k == 0 ? YMP_MOUSE_DOWN : k == 9 ? YMP_MOUSE_UP : YMP_MOUSE_MOVE, YMP_MOUSE_LEFT,
-                               30 + 7 * k, 40 + 3 * k);
+            screen->SetFrameCallback([stream, weak](boost::shared_ptr<YMPTabletFrame> frame) {
+                stream->Check(*frame);
+                if (boost::shared_ptr<YMPTabletService> self = weak.lock(); self && stream->streaming.load())
+                    self->RequestFrameBuffer();
+            });
             return true;
         });
-        EXPECT_TRUE(Eventually([&] { return probe->GetRefusedKeys(id(i).c_str()) == refused + 1; }));
-        ASSERT_TRUE(Eventually([&] { return pens.All().size() >= 10; }));
-        const std::vector<PenSeen> seen = pens.All();
-        ASSERT_EQ(seen.size(), 10u);
-        for (int k = 0; k < 10; ++k)
+        ASSERT_TRUE(AskForAFrame(loop, screen, [&] { return stream->Count(); }));
+        const int framesBefore = stream->Count();
+        stream->streaming.store(true);
+        loop.Invoke([&] {
+            screen->RequestFrameBuffer();
+            return true;
+        });
+        const auto streamStart = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - streamStart < kStreamTime)
         {
-            EXPECT_EQ(seen[k].code, k == 0 ? YTD_PEN_DOWN : k == 9 ? YTD_PEN_UP : YTD_PEN_MOVE) << k;
-            EXPECT_EQ(seen[k].device, tablet.Get()) << k;
-            EXPECT_EQ(seen[k].x, float(30 + 7 * k)) << k;
-            EXPECT_EQ(seen[k].y, float(40 + 3 * k)) << k;
+            canvas.Draw();
+            std::vector<uint8_t> y;
+            ASSERT_TRUE(settled(y, w, h));
+            stream->Publish(std::move(y), w, h);
+            yoreltest::PumpFor(std::chrono::milliseconds(150));
         }
-        yoreltest::PumpFor(std::chrono::milliseconds(200));
-        EXPECT_EQ(entry.Text(), "");
-        yoreltest::SaveScreenOf("netclassroom-class-run-entry.png", entry.Window());
+        stream->streaming.store(false);
+        const double streamSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - streamStart).count();
+        // The screen as it ends: one more frame, against it and against the
+        // screen before the drawing.
+        yoreltest::PumpFor(std::chrono::milliseconds(300));
+        std::vector<uint8_t> ending;
+        ASSERT_TRUE(settled(ending, w, h));
+        stream->Publish(ending, w, h);
+        stream->Publish(ending, w, h);
+        const int streamed = stream->Count() - framesBefore;
+        ASSERT_TRUE(AskForAFrame(loop, screen, [&] { return stream->Count(); }));
+        {
+            std::lock_guard<std::mutex> guard(stream->lock);
+            EXPECT_EQ(stream->wrongSize, 0);
+            EXPECT_EQ(stream->below, 0) << "worst " << stream->worst << " dB";
+            EXPECT_GE(streamed / streamSeconds, kMinFramesPerSecond) << streamed << " frames";
+            ASSERT_EQ(stream->last.size(), ending.size());
+            EXPECT_GE(mediatest::LumaPsnr(stream->last.data(), w, ending.data(), w, w, h), kMinPsnr);
+            EXPECT_LT(mediatest::LumaPsnr(stream->last.data(), w, first.data(), w, w, h), kMinPsnr);
+            SaveLuma("netclassroom-class-run-decoded.png", stream->last, w, h);
+        }
+        yoreltest::SaveScreenOf("netclassroom-class-run-drawing.png", canvas.window, 120);
+        const auto stats = loop.Invoke([&] {
+            return std::vector<YMP_TABLET_STATS>{screen->GetLatencyStats(), screen->GetDecodeTimeStats(),
+                                                 screen->GetFrameRateStats(), screen->GetFrameSizeStats()};
+        });
+        EXPECT_GT(stats[0].Average, 0.0);
+        EXPECT_GT(stats[1].Average, 0.0);
+        std::printf("step 4: %d frames of %d x %d in %.1f s (%.1f a second) while %zu squares were drawn; "
+                    "worst %.1f dB, mean %.1f dB; latency %.2f ms (max %.2f), decode %.2f ms, rate %.1f, "
+                    "size %.0f bytes\n",
+                    streamed, w, h, streamSeconds, streamed / streamSeconds, canvas.squares.size(), stream->worst,
+                    stream->sum / std::max(1, stream->Count()), stats[0].Average, stats[0].Maximum, stats[1].Average,
+                    stats[2].Average, stats[3].Average);
 
-        ASSERT_TRUE(tablet->SetEnabled(0, 0, 0, 1));
-        ASSERT_TRUE(Eventually([&] { return modes.Last() == YMP_MODE_OFF; }));
-        tablet->SetDocumentSync(nullptr, nullptr, 0);
-        pens.StopAll();
-        std::lock_guard<std::mutex> guard(modes.lock);
-        EXPECT_TRUE(modes.onMain);
-        std::printf("step 5: a lesson of %zu bytes arrived as %s\n", lesson.size(), received->c_str());
-        // The tablet is let go of once its device has left (step 7).
-        m_tablets.push_back(tablet);
+        // ---- 5. A student in collaborate mode receives the lesson, its keys
+        // type nothing, its mouse draws.
+        {
+            const int i = kCollaborator;
+            const std::string lesson = [] {
+                std::string bytes(kLessonBytes, '\0');
+                uint32_t state = 0x2545F491u;
+                for (char& byte : bytes)
+                {
+                    state = state * 1664525u + 1013904223u;
+                    byte = char(state >> 24);
+                }
+                return bytes;
+            }();
+            const std::filesystem::path source = home / "class-run-lesson.ink";
+            {
+                std::ofstream out(source, std::ios::binary);
+                out.write(lesson.data(), std::streamsize(lesson.size()));
+            }
+            ModeWatch modes;
+            boost::shared_ptr<YMPTabletService> pad = TabletOf(devices[i], modes);
+            ASSERT_TRUE(pad);
+            PenEvents pens;
+            YDKPtr<YTDDevice> tablet = ConnectedTablet(members.names[i], pens);
+            ASSERT_FALSE(tablet.IsNull());
+            LessonView view(source.wstring());
+            ASSERT_TRUE(tablet->SetDocumentSync(&view, nullptr, 0));
+            ASSERT_TRUE(entry.Focus());
+            entry.Clear();
+            ASSERT_TRUE(tablet->SetEnabled(1, 0, 0, 1));
+            ASSERT_TRUE(Eventually([&] { return modes.Last() == YMP_MODE_COLLABORATE_NATIVE; }));
+            EXPECT_FALSE(modes.Keyboard());
+            // Complete (state 2), then the file.
+            auto padImpl = boost::dynamic_pointer_cast<YMPTabletServiceImpl>(pad);
+            ASSERT_TRUE(padImpl);
+            ASSERT_TRUE(Eventually([&] { return loop.Invoke([&] { return padImpl->GetActivityState() == 2; }); }));
+            const boost::shared_ptr<std::filesystem::path> received =
+                loop.Invoke([&] { return pad->GetActivityFile(); });
+            ASSERT_TRUE(received);
+            EXPECT_EQ(received->parent_path(), activities / std::to_string(i));
+            EXPECT_EQ(received->extension(), ".ink");
+            EXPECT_TRUE(ReadAll(*received) == lesson) << *received;
+
+            const int64_t refused = probe->GetRefusedKeys(id(i).c_str());
+            ASSERT_GE(refused, 0);
+            loop.Invoke([&] {
+                pad->SendKey("typed in collaborate");
+                for (int k = 0; k < 10; ++k)
+                    pad->SendMouse(k == 0 ? YMP_MOUSE_DOWN : k == 9 ? YMP_MOUSE_UP : YMP_MOUSE_MOVE, YMP_MOUSE_LEFT,
+                                   30 + 7 * k, 40 + 3 * k);
+                return true;
+            });
+            EXPECT_TRUE(Eventually([&] { return probe->GetRefusedKeys(id(i).c_str()) == refused + 1; }));
+            ASSERT_TRUE(Eventually([&] { return pens.All().size() >= 10; }));
+            const std::vector<PenSeen> seen = pens.All();
+            ASSERT_EQ(seen.size(), 10u);
+            for (int k = 0; k < 10; ++k)
+            {
+                EXPECT_EQ(seen[k].code, k == 0 ? YTD_PEN_DOWN : k == 9 ? YTD_PEN_UP : YTD_PEN_MOVE) << k;
+                EXPECT_EQ(seen[k].device, tablet.Get()) << k;
+                EXPECT_EQ(seen[k].x, float(30 + 7 * k)) << k;
+                EXPECT_EQ(seen[k].y, float(40 + 3 * k)) << k;
+            }
+            yoreltest::PumpFor(std::chrono::milliseconds(200));
+            EXPECT_EQ(entry.Text(), "");
+            yoreltest::SaveScreenOf("netclassroom-class-run-entry.png", entry.Window());
+
+            ASSERT_TRUE(tablet->SetEnabled(0, 0, 0, 1));
+            ASSERT_TRUE(Eventually([&] { return modes.Last() == YMP_MODE_OFF; }));
+            tablet->SetDocumentSync(nullptr, nullptr, 0);
+            pens.StopAll();
+            std::lock_guard<std::mutex> guard(modes.lock);
+            EXPECT_TRUE(modes.onMain);
+            std::printf("step 5: a lesson of %zu bytes arrived as %s\n", lesson.size(), received->c_str());
+            // The tablet is let go of once its device has left (step 7).
+            m_tablets.push_back(tablet);
+        }
+
+        // ---- 6. A class change ends every student with 0x406; the teacher
+        // stays.
+        ExpectAClassChangeToEndTheStudents(other, reports, teaching);
+
+        // ---- 7. Everyone leaves: the host's tables are empty and the process
+        // is back to its counts.
+        devicejoin::LeaveAll(loop, m_services);
+        teacher.reset();
+        devices.clear();
+        screen.reset();
+        LetGoOfTablets(m_tablets);
+        EXPECT_TRUE(Eventually(HostTablesEmpty));
+        EXPECT_EQ(probe->GetClaimCount(), 0u);
+        ExpectBackTo(baseline);
     }
-
-    // ---- 6. A class change ends every student with 0x406; the teacher
-    // stays.
-    ExpectAClassChangeToEndTheStudents(other, reports, teaching);
-
-    // ---- 7. Everyone leaves: the host's tables are empty and the process
-    // is back to its counts.
-    devicejoin::LeaveAll(loop, m_services);
-    teacher.reset();
-    devices.clear();
-    screen.reset();
-    LetGoOfTablets(m_tablets);
-    EXPECT_TRUE(Eventually(HostTablesEmpty));
-    EXPECT_EQ(probe->GetClaimCount(), 0u);
-    ExpectBackTo(baseline);
 }
 } // namespace classrun
