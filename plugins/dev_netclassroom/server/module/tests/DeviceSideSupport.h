@@ -28,7 +28,7 @@
 #include "YMPTabletService.h"
 #include "YMPVoteService.h"
 #include "YMSColorConvert.h"
-#include "YMSImageScaler.h"
+#include "ScalerFormula.h"
 #include "YMSScreenFrame.h"
 #include "YTDTablet.h"
 #include "YVDDevices.h"
@@ -379,8 +379,8 @@ inline void LetGoOfTablets(std::vector<YDKPtr<YTDDevice>>& tablets)
 }
 
 // The host's screen as the frame's luma plane: a monitor past 1900 on a
-// side reduced by the scaler to the frame's size inside the 1900 box, as
-// the screen share codes it.
+// side reduced by the reference scaler (the reduction as written down) to
+// the frame's size inside the 1900 box the screen share codes.
 inline bool HostLuma(std::vector<uint8_t>& y, int& w, int& h)
 {
     YOSRECT monitor{};
@@ -402,11 +402,7 @@ inline bool HostLuma(std::vector<uint8_t>& y, int& w, int& h)
             w = h = box;
     }
     if (w != sw || h != sh)
-    {
-        std::vector<uint32_t> reduced(size_t(w) * size_t(h));
-        Resize_HQ_4ch(screen.data(), sw, sh, reduced.data(), w, h);
-        screen.swap(reduced);
-    }
+        screen = mediatest::Formula(screen, sw, sh, w, h);
     y.assign(size_t(w) * size_t(h), 0);
     std::vector<uint8_t> u(size_t((w + 1) / 2) * size_t((h + 1) / 2)), v(u.size());
     return ConvertToI420(reinterpret_cast<const uint8_t*>(screen.data()), y.data(), u.data(), v.data(), w, h, w * 4, w,
