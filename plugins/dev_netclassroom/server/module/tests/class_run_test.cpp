@@ -40,7 +40,7 @@ constexpr int kStudents = 30;
 // The whole run, five times in one process: each ends back at the counts
 // the warm-up left.
 constexpr int kRuns = 5;
-// The stream: twenty seconds of frames while the screen is drawn on.
+// Twenty seconds of frames while the screen is drawn on, as a lesson has them.
 constexpr auto kStreamTime = std::chrono::seconds(20);
 constexpr double kMinFramesPerSecond = 10.0;
 constexpr double kMinPsnr = 30.0;
