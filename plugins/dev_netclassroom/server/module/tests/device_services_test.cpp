@@ -22,6 +22,7 @@
 #include "ClassTestSupport.h"
 #include "ClientTestSupport.h"
 #include "DeviceJoinSupport.h"
+#include "DeviceSideSupport.h"
 #include "MediaTestSupport.h"
 #include "MenuTestSupport.h"
 #include "ModuleTestSupport.h"
@@ -44,168 +45,6 @@
 namespace deviceside
 {
 using namespace ndtest;
-
-constexpr uint32_t kNetworkVoteProduct = 0x01060001;
-
-bool NoDevices()
-{
-    YNDNetworkDeviceManagerProbe* probe = ManagerProbe();
-    return probe->GetDeviceCount(0, true) + probe->GetDeviceCount(1, true) + probe->GetDeviceCount(0, false) +
-               probe->GetDeviceCount(1, false) ==
-           0;
-}
-
-
-std::string Row(int32_t row)
-{
-    return std::to_string(row);
-}
-
-// An active class of students named `prefix` 0, 1, ...: their names and
-// rows in that order (no rows when it could not be made).
-struct NamedClass
-{
-    YDKPtr<YVMClass> period;
-    std::vector<std::wstring> names;
-    std::vector<int32_t> rows;
-};
-NamedClass ActiveClassOf(const wchar_t* title, const wchar_t* code, const std::wstring& prefix, int count)
-{
-    NamedClass made;
-    for (int i = 0; i < count; ++i)
-        made.names.push_back(prefix + std::to_wstring(i));
-    std::vector<const wchar_t*> firsts;
-    for (const std::wstring& name : made.names)
-        firsts.push_back(name.c_str());
-    made.period = MakeClass(title, false, code, firsts);
-    if (made.period.IsNull() || !Activate(made.period))
-        return made;
-    for (const std::wstring& name : made.names)
-        made.rows.push_back(RowOf(made.period, name));
-    return made;
-}
-
-// Listens to the network handsets of the vote layer once `count` are
-// attached.
-bool ListenToNetworkHandsets(const YDKPtr<YVDDeviceManager>& voteDevices, size_t count, ResponseRecorder& heard)
-{
-    std::vector<YDKPtr<YVDDevice>> handsets;
-    const bool all = Eventually([&] {
-        handsets.clear();
-        for (const YDKPtr<YVDDevice>& device : votetest::DevicesOf(voteDevices))
-            if (device->GetProductID() == kNetworkVoteProduct && device->IsAttached())
-                handsets.push_back(device);
-        return handsets.size() == count;
-    });
-    for (const YDKPtr<YVDDevice>& handset : handsets)
-        heard.Listen(votetest::SourceOf(handset));
-    return all;
-}
-
-// A device's interactive modes as its tablet service reports them.
-struct ModeWatch
-{
-    std::mutex lock;
-    std::vector<int> modes;
-    bool keyboard = false;
-    bool onMain = true;
-    int Last()
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        return modes.empty() ? -1 : modes.back();
-    }
-    bool Keyboard()
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        return keyboard;
-    }
-    // Watches the device's interactive mode on the test's main loop.
-    void Watch(YMPTabletService& tablet, std::thread::id main)
-    {
-        tablet.SetInteractiveCallback([this, main](int mode, bool keys) {
-            std::lock_guard<std::mutex> guard(lock);
-            modes.push_back(mode);
-            keyboard = keys;
-            onMain = onMain && std::this_thread::get_id() == main;
-        });
-    }
-};
-
-// A device's management service on the test's main loop, as a program makes
-// it on its main thread, with the protocols it offers.
-class DeviceServices : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_NE(ManagerProbe(), nullptr);
-        ASSERT_TRUE(Eventually(NoDevices));
-    }
-    void TearDown() override
-    {
-        devicejoin::LeaveAll(loop, m_services);
-        EXPECT_TRUE(Eventually(NoDevices));
-    }
-    boost::shared_ptr<YMPManagementServiceImpl> Make(bool web, uint32_t protocols, clienttest::Reports& reports)
-    {
-        auto service = devicejoin::Make(loop, web, protocols, reports);
-        m_services.push_back(service);
-        return service;
-    }
-    bool JoinClass(const boost::shared_ptr<YMPManagementServiceImpl>& service, bool web, const std::string& id,
-                   const std::string& className, const std::string& code)
-    {
-        return devicejoin::Connect(loop, service, web, id, false, className, code);
-    }
-    // The class list the service received, as "name=id" in list order.
-    std::vector<std::string> Listed(const boost::shared_ptr<YMPManagementServiceImpl>& service)
-    {
-        return loop.Invoke([&] {
-            std::vector<std::string> listed;
-            YMPClassroomPtr classroom;
-            std::vector<YMPStudentPtr> students;
-            if (service->GetClassroom(classroom) && classroom)
-                classroom->GetStudents(students);
-            for (const YMPStudentPtr& student : students)
-            {
-                std::string name;
-                student->GetName(name);
-                listed.push_back(name);
-            }
-            return listed;
-        });
-    }
-    bool Pick(const boost::shared_ptr<YMPManagementServiceImpl>& service, int32_t row)
-    {
-        return devicejoin::Pick(loop, service, row);
-    }
-    bool JoinAndPick(const boost::shared_ptr<YMPManagementServiceImpl>& service, bool web, const std::string& id,
-                     const std::string& code, int32_t row, clienttest::Reports& reports)
-    {
-        return devicejoin::JoinAndPick(loop, service, web, id, code, row, reports);
-    }
-    // The service's tablet service, its modes watched on the main loop.
-    boost::shared_ptr<YMPTabletService> TabletOf(const boost::shared_ptr<YMPManagementServiceImpl>& service,
-                                                 ModeWatch& modes)
-    {
-        return loop.Invoke([&] {
-            boost::shared_ptr<YMPTabletService> tablet;
-            if (service->GetTabletService(tablet) && tablet)
-                modes.Watch(*tablet, loop.Id());
-            return tablet;
-        });
-    }
-    static bool WaitLast(clienttest::Reports& reports, const std::string& line)
-    {
-        return Eventually([&] {
-            const auto lines = reports.Lines();
-            return !lines.empty() && lines.back() == line;
-        });
-    }
-
-    clienttest::MainLoop loop;
-    std::vector<boost::shared_ptr<YMPManagementServiceImpl>> m_services;
-};
 
 TEST_F(DeviceServices, AStudentsServicePicksItselfFromTheActiveClassOverEitherTransport)
 {
@@ -296,32 +135,11 @@ TEST_F(DeviceServices, AHundredRoundsOfOneStudentsServiceLeaveNothingBehind)
             if (round == 2)
                 baseline = {clienttest::ThreadCount(), clienttest::DescriptorCount()};
         }
-        EXPECT_TRUE(Eventually([&] {
-            return clienttest::ThreadCount() <= baseline.first && clienttest::DescriptorCount() <= baseline.second;
-        })) << (web ? "WebSocket" : "TCP") << ": threads " << clienttest::ThreadCount() << " (" << baseline.first
-            << "), descriptors " << clienttest::DescriptorCount() << " (" << baseline.second << ")";
+        ExpectBackTo(baseline, web ? "WebSocket: " : "TCP: ");
     }
 }
 
 // ---- the vote service
-
-
-
-
-
-// A student device's vote service: the events it was told of, on which
-// thread.
-struct VoteWatch
-{
-    std::mutex lock;
-    std::vector<int> events;
-    bool onMain = true;
-    bool Has(int event)
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        return std::find(events.begin(), events.end(), event) != events.end();
-    }
-};
 
 TEST_F(DeviceServices, AClassAnswersThroughItsVoteServices)
 {
@@ -433,98 +251,6 @@ TEST_F(DeviceServices, AClassAnswersThroughItsVoteServices)
 }
 
 // ---- the tablet service
-
-struct PenSeen
-{
-    uint32_t code;
-    uint32_t buttons;
-    float x;
-    float y;
-    YTDDevice* device;
-};
-
-// The pen events a tablet of the tablet device system posts.
-class PenEvents final : public votetest::HostedListener
-{
-public:
-    PenEvents() : m_type(g_oEventFactory->RegisterEventType(&YBS_EVENT_TYPE_TABLET)) {}
-    ~PenEvents() override { StopAll(); }
-    void OnEvent(YOSEvent* event) override
-    {
-        const YOS_EVENT_ID id = event->GetCode();
-        const YOS_EVENT_RECORD* record = event->GetData();
-        if (YOSEventTypeNumber(id) != m_type || YOSEventGroup(id) != YTD_GROUP_PEN || record == nullptr)
-            return;
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (YOSEventCode(id) <= YTD_PEN_MOVE && record->size >= sizeof(YTD_TABLET_PEN_RECORD))
-        {
-            const auto* pen = reinterpret_cast<const YTD_TABLET_PEN_RECORD*>(record);
-            m_seen.push_back({YOSEventCode(id), pen->buttons, pen->x, pen->y, pen->device});
-        }
-        else if (YOSEventCode(id) == YTD_PAD_BUTTON && record->size >= sizeof(YTD_TABLET_BUTTON_RECORD))
-        {
-            // A command's button: its number in `buttons`.
-            const auto* button = reinterpret_cast<const YTD_TABLET_BUTTON_RECORD*>(record);
-            m_buttons.push_back({YTD_PAD_BUTTON, button->value, 0, 0, button->device});
-        }
-    }
-    std::vector<PenSeen> Buttons()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_buttons;
-    }
-    std::vector<PenSeen> All()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_seen;
-    }
-
-private:
-    uint32_t m_type;
-    std::mutex m_lock;
-    std::vector<PenSeen> m_seen;
-    std::vector<PenSeen> m_buttons;
-};
-
-// The mobile tablet of the tablet device system with this name.
-YDKPtr<YTDDevice> MobileTablet(const std::wstring& name)
-{
-    YDKPtr<YTDDeviceManager> tablets = Service<YTDDeviceManager>(IID_YTDDeviceManager);
-    YDKPtr<YOSList> list;
-    if (tablets.IsNull() || !tablets->GetDevices(&list) || list.IsNull())
-        return YDKPtr<YTDDevice>();
-    for (const YDKPtr<YTDDevice>& device : YDKInterfacesOf<YTDDevice>(list, IID_YTDDevice))
-    {
-        YDKPtr<YOSString> text;
-        if (device->GetProductID() == YTD_PRODUCT_MOBILE && device->GetName(&text) && !text.IsNull() &&
-            name == text->GetBuffer())
-            return device;
-    }
-    return YDKPtr<YTDDevice>();
-}
-
-// The student's tablet in the tablet device system once it is connected,
-// its pen events heard; null when it did not come.
-YDKPtr<YTDDevice> ConnectedTablet(const std::wstring& student, PenEvents& pens)
-{
-    YDKPtr<YTDDevice> tablet;
-    YDKPtr<YOSEventSource> source;
-    if (!Eventually([&] { return !(tablet = MobileTablet(student)).IsNull() && tablet->IsConnected(); }) ||
-        !tablet->GetEventSource(&source))
-        return YDKPtr<YTDDevice>();
-    pens.Listen(source);
-    return tablet;
-}
-
-// Lets go of tablets of the tablet device system once their devices have
-// left. The last reference unregisters a tablet, which waits for the event
-// host, which may wait for the GTK thread: so not on this (the GTK) thread.
-void LetGoOfTablets(std::vector<YDKPtr<YTDDevice>>& tablets)
-{
-    for (const YDKPtr<YTDDevice>& tablet : tablets)
-        EXPECT_TRUE(Eventually([&] { return tablet->IsConnected() == 0; }));
-    EXPECT_TRUE(yoreltest::RunOnWorker([&] { tablets.clear(); }));
-}
 
 TEST_F(DeviceServices, PenInputThroughTheTabletServiceReachesTheTabletDeviceSystem)
 {
@@ -726,21 +452,7 @@ TEST_F(DeviceServices, StudentsWhoReconnectSeeTheirAnswersAndFinish)
 
     // The assessment of a device's current vote service, once it has three
     // questions.
-    auto walkOf = [&](int i) {
-        YMPVoteAssessmentPtr walk;
-        Eventually([&] {
-            walk = loop.Invoke([&] {
-                boost::shared_ptr<YMPVoteService> vote;
-                YMPVoteAssessmentPtr found;
-                if (devices[i]->GetVoteService(vote) && vote && vote->GetAssessment(found) && found &&
-                    found->GetQuestionCount() == 3)
-                    return found;
-                return YMPVoteAssessmentPtr();
-            });
-            return walk != nullptr;
-        });
-        return walk;
-    };
+    auto walkOf = [&](int i) { return AssessmentOf(loop, devices[i], 3); };
     // Everyone answers the first two questions.
     for (int i = 0; i < kStudents; ++i)
     {
@@ -832,40 +544,6 @@ TEST_F(DeviceServices, StudentsWhoReconnectSeeTheirAnswersAndFinish)
 
 using devicejoin::FramesSeen;
 
-// The host's screen as the frame's luma plane.
-bool HostLuma(std::vector<uint8_t>& y, int& w, int& h)
-{
-    YOSRECT monitor{};
-    if (!g_oWindowSystem->GetMonitorRect(YWS_MONITOR_FULL, YWS_AREA_WINDOW_MONITOR, &monitor))
-        return false;
-    w = int(monitor.right - monitor.left);
-    h = int(monitor.bottom - monitor.top);
-    std::vector<uint32_t> screen(size_t(w) * size_t(h));
-    if (!g_oWindowSystem->CaptureScreenPixels(monitor.left, monitor.top, monitor.right, monitor.bottom, screen.data()))
-        return false;
-    y.assign(size_t(w) * size_t(h), 0);
-    std::vector<uint8_t> u(size_t((w + 1) / 2) * size_t((h + 1) / 2)), v(u.size());
-    return ConvertToI420(reinterpret_cast<const uint8_t*>(screen.data()), y.data(), u.data(), v.data(), w, h, w * 4, w,
-                         (w + 1) / 2) == 0;
-}
-
-// A decoded luma plane as a grey picture under the build's screenshots.
-void SaveLuma(const std::string& name, const std::vector<uint8_t>& luma, int w, int h)
-{
-    GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
-    if (picture == nullptr)
-        return;
-    guchar* pixels = gdk_pixbuf_get_pixels(picture);
-    const int stride = gdk_pixbuf_get_rowstride(picture);
-    for (int row = 0; row < h; ++row)
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c)
-                pixels[size_t(row) * size_t(stride) + size_t(x) * 3 + size_t(c)] = luma[size_t(row) * size_t(w) + size_t(x)];
-    const std::string path = std::string(YWS_SCREENSHOT_DIR) + "/" + name;
-    EXPECT_TRUE(gdk_pixbuf_save(picture, path.c_str(), "png", nullptr, nullptr)) << path;
-    g_object_unref(picture);
-}
-
 // The teacher's device in desktop control streams the host's screen while a
 // window moves and changes colour on it: every frame asked for after the
 // screen settled decodes within 30 dB of the host's own capture, over either
@@ -918,22 +596,7 @@ TEST_F(DeviceServices, TheTeachersDeviceDecodesTheHostsChangingScreen)
             });
             return true;
         });
-        // Asks until one more frame has come; a request the host could not
-        // answer (the first may come before it read the monitor) is asked
-        // again, after five seconds: a second request still in flight on a
-        // loaded machine would answer the next step with a frame of this one.
-        auto nextFrame = [&] {
-            const int had = seen->Count();
-            return Eventually(
-                [&] {
-                    loop.Invoke([&] {
-                        tablet->RequestFrameBuffer();
-                        return true;
-                    });
-                    return Eventually([&] { return seen->Count() > had; }, std::chrono::seconds(5));
-                },
-                std::chrono::seconds(60));
-        };
+        auto nextFrame = [&] { return AskForAFrame(loop, tablet, [&] { return seen->Count(); }); };
 
         std::vector<uint8_t> previous;
         for (size_t step = 0; step < 4; ++step)
@@ -1285,28 +948,16 @@ TEST_F(DeviceServices, AClassLogsInTogetherAndAClassChangeEndsItsStudents)
         EXPECT_EQ(probe->GetClaimCount(), uint32_t(kStudents));
 
         // The class change: every student told 0x406, the teacher stays.
-        ASSERT_TRUE(Activate(other));
-        for (int i = 0; i < kStudents; ++i)
-            EXPECT_TRUE(WaitLast(*reports[i], "status 1 1030 0")) << i;
-        EXPECT_TRUE(Eventually([&] { return StudentDevices() == 0 && probe->GetClaimCount() == 0; }));
-        EXPECT_EQ(probe->GetDeviceCount(0, true), 1u);
-        EXPECT_EQ(teaching.Lines().back(), "role 2");
-        for (int i = 0; i < kStudents; ++i)
-            EXPECT_TRUE(reports[i]->AllOnMainThread()) << i;
+        ExpectAClassChangeToEndTheStudents(other, reports, teaching);
 
         devicejoin::LeaveAll(loop, m_services);
-        EXPECT_TRUE(Eventually([&] {
-            return NoDevices() && probe->GetPendingCount(0) == 0 && probe->GetPendingCount(1) == 0;
-        }));
+        EXPECT_TRUE(Eventually(HostTablesEmpty));
         if (run == 0)
         {
             baseline = {clienttest::ThreadCount(), clienttest::DescriptorCount()};
             continue;
         }
-        EXPECT_TRUE(Eventually([&] {
-            return clienttest::ThreadCount() <= baseline.first && clienttest::DescriptorCount() <= baseline.second;
-        })) << "threads " << clienttest::ThreadCount() << " (" << baseline.first << "), descriptors "
-            << clienttest::DescriptorCount() << " (" << baseline.second << ")";
+        ExpectBackTo(baseline);
     }
     // For the record only: speed goals belong to the bench.
     std::sort(logins.begin(), logins.end());
