@@ -11,6 +11,7 @@
 #include "ClientTestSupport.h"
 #include "ModuleTestSupport.h"
 #include "YMPTabletFrame.h"
+#include "YMPTabletMessages.h"
 #include "YMPTabletService.h"
 
 namespace devicejoin
@@ -81,6 +82,25 @@ inline bool JoinAndPick(clienttest::MainLoop& loop, const boost::shared_ptr<YMPM
                const auto lines = reports.Lines();
                return !lines.empty() && lines.back() == "event 1 512";
            });
+}
+
+// The service's tablet once the host has put it in desktop control (a
+// teacher's device after its login); null when it never gets there.
+inline boost::shared_ptr<YMPTabletService> TabletInDesktopControl(
+    clienttest::MainLoop& loop, const boost::shared_ptr<YMPManagementServiceImpl>& service)
+{
+    boost::shared_ptr<YMPTabletService> tablet;
+    if (!ndtest::Eventually([&] { return loop.Invoke([&] { return service->GetTabletService(tablet) && tablet; }); }))
+        return nullptr;
+    const bool controlling = ndtest::Eventually([&] {
+        return loop.Invoke([&] {
+            int mode = -1;
+            bool keyboard = false;
+            tablet->GetInteractiveState(mode, keyboard);
+            return mode == YMP_MODE_DESKTOP_CONTROL;
+        });
+    });
+    return controlling ? tablet : nullptr;
 }
 
 // The last frame a tablet service decoded, its luma rows packed; written on

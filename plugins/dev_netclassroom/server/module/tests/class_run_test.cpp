@@ -505,17 +505,8 @@ TEST_F(ClassRun, ThirtyDevicesAndATeacherFromLoginToTheEndOfTheLesson)
 
         // ---- 4. The teacher in desktop control streams the screen for twenty
         // seconds while the test draws on it.
-        boost::shared_ptr<YMPTabletService> screen;
-        ASSERT_TRUE(Eventually(
-            [&] { return loop.Invoke([&] { return teacher->GetTabletService(screen) && screen; }); }));
-        ASSERT_TRUE(Eventually([&] {
-            return loop.Invoke([&] {
-                int mode = -1;
-                bool keyboard = false;
-                screen->GetInteractiveState(mode, keyboard);
-                return mode == YMP_MODE_DESKTOP_CONTROL;
-            });
-        })) << "the teacher's tablet is not in desktop control";
+        boost::shared_ptr<YMPTabletService> screen = devicejoin::TabletInDesktopControl(loop, teacher);
+        ASSERT_TRUE(screen) << "the teacher's tablet is not in desktop control";
         Canvas canvas;
         canvas.Show();
         ASSERT_TRUE(Eventually([&] { return gtk_widget_get_mapped(canvas.window) != FALSE; }));

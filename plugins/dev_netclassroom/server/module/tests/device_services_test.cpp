@@ -574,16 +574,8 @@ TEST_F(DeviceServices, TheTeachersDeviceDecodesTheHostsChangingScreen)
         auto teacher = Make(web, 1 | 4, reports);
         ASSERT_TRUE(devicejoin::Connect(loop, teacher, web, web ? "frames-web" : "frames-tcp", true, "", TeacherCode()));
         ASSERT_TRUE(WaitLast(reports, "role 2"));
-        boost::shared_ptr<YMPTabletService> tablet;
-        ASSERT_TRUE(Eventually([&] { return loop.Invoke([&] { return teacher->GetTabletService(tablet) && tablet; }); }));
-        ASSERT_TRUE(Eventually([&] {
-            return loop.Invoke([&] {
-                int mode = -1;
-                bool keyboard = false;
-                tablet->GetInteractiveState(mode, keyboard);
-                return mode == YMP_MODE_DESKTOP_CONTROL;
-            });
-        })) << "the teacher's tablet is not in desktop control";
+        const boost::shared_ptr<YMPTabletService> tablet = devicejoin::TabletInDesktopControl(loop, teacher);
+        ASSERT_TRUE(tablet) << "the teacher's tablet is not in desktop control";
         auto seen = std::make_shared<FramesSeen>();
         // While streaming, each decoded frame asks for the next one.
         auto streaming = std::make_shared<std::atomic<bool>>(false);

@@ -798,16 +798,8 @@ TEST_F(ClassroomLogin, TheTeachersDeviceAsksForScreenFramesAndDecodesTheHostsScr
     }));
     m_services.push_back(teacher);
     ASSERT_TRUE(WaitLast(reports, "role 2"));
-    boost::shared_ptr<YMPTabletService> tablet;
-    ASSERT_TRUE(Eventually([&] { return loop.Invoke([&] { return teacher->GetTabletService(tablet) && tablet; }); }));
-    ASSERT_TRUE(Eventually([&] {
-        return loop.Invoke([&] {
-            int mode = -1;
-            bool keyboard = false;
-            tablet->GetInteractiveState(mode, keyboard);
-            return mode == YMP_MODE_DESKTOP_CONTROL;
-        });
-    })) << "the teacher's tablet is not in desktop control";
+    const boost::shared_ptr<YMPTabletService> tablet = devicejoin::TabletInDesktopControl(loop, teacher);
+    ASSERT_TRUE(tablet) << "the teacher's tablet is not in desktop control";
 
     auto seen = std::make_shared<devicejoin::FramesSeen>();
     loop.Invoke([&] {
