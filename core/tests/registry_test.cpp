@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -404,6 +406,57 @@ TEST_F(Registry, ScopesSwitchFilesAndHandlesShareWhatTheyWrite)
     ASSERT_TRUE(g_pYOSSystem->GetRegistry(static_cast<uint32_t>(-1), &none));
     EXPECT_FALSE(none->OpenFolder(YOS_REGISTRY_ROOT_SYSTEM, nullptr));
     EXPECT_FALSE(none->CreateFolder(YOS_REGISTRY_ROOT_SYSTEM, L"X"));
+}
+
+// Handles come and go by the dozen at a start; their connections are used
+// again, but never one whose file was replaced, and only a few stay open.
+TEST_F(Registry, ConnectionsOfGoneHandlesServeNewOnesButNeverOutliveTheirFile)
+{
+    const auto openFiles = [this] {
+        int count = 0;
+        for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        {
+            std::error_code error;
+            if (std::filesystem::read_symlink(entry.path(), error) == std::filesystem::path(UserFile()))
+                ++count;
+        }
+        return count;
+    };
+    {
+        YDKPtr<YOSRegistry> user = Handle(YOS_REGISTRY_USER);
+        ASSERT_TRUE(user->CreateFolder(YOS_REGISTRY_ROOT_APPLICATIONS, L"Kept"));
+        user->SetValue(L"value", Bytes("old"));
+    }
+    const std::string backup = UserFile() + ".old";
+    yoreltest::WriteFile(backup, yoreltest::ReadFile(UserFile()));
+    for (int i = 0; i < 50; ++i)
+    {
+        YDKPtr<YOSRegistry> user = Handle(YOS_REGISTRY_USER);
+        ASSERT_TRUE(user->OpenFolder(YOS_REGISTRY_ROOT_APPLICATIONS, L"Kept"));
+        if (i == 0)
+            user->SetValue(L"value", Bytes("new"));
+        EXPECT_EQ(Read(user, L"value"), "new");
+    }
+    EXPECT_LE(openFiles(), 4);
+
+    // Another file in its place (as a restore from a backup gives): what it holds counts.
+    ASSERT_EQ(std::rename(backup.c_str(), UserFile().c_str()), 0);
+    YDKPtr<YOSRegistry> user = Handle(YOS_REGISTRY_USER);
+    ASSERT_TRUE(user->OpenFolder(YOS_REGISTRY_ROOT_APPLICATIONS, L"Kept"));
+    EXPECT_EQ(Read(user, L"value"), "old");
+    user->SetValue(L"value", Bytes("newer"));
+    EXPECT_EQ(RawFile(UserFile()).Column("SELECT COUNT(*) FROM \"/Applications/Kept\" WHERE TYPE='VALUE'"),
+              std::vector<std::string>{"1"});
+    user.Release();
+    YDKPtr<YOSRegistry> again = Handle(YOS_REGISTRY_USER);
+    ASSERT_TRUE(again->OpenFolder(YOS_REGISTRY_ROOT_APPLICATIONS, L"Kept"));
+    EXPECT_EQ(Read(again, L"value"), "newer");
+
+    // A file that went: the next handle makes it anew rather than writing into the gone one.
+    ASSERT_EQ(std::remove(UserFile().c_str()), 0);
+    again.Release();
+    YDKPtr<YOSRegistry> fresh = Handle(YOS_REGISTRY_USER);
+    EXPECT_FALSE(fresh->OpenFolder(YOS_REGISTRY_ROOT_APPLICATIONS, L"Kept"));
 }
 
 TEST_F(Registry, ABusyFileIsWaitedForThenTheStoreFailsAndIsLogged)

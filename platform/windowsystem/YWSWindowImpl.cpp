@@ -627,7 +627,14 @@ YOSBOOL YWSWindowImpl::SetText(const wchar_t* text)
         if (_SetControlText(m_text))
             return 1;
         if (m_pOuter != nullptr && GTK_IS_WINDOW(m_pOuter))
+        {
             gtk_window_set_title(GTK_WINDOW(m_pOuter), YDKToUTF8(m_text.c_str()).c_str());
+            // Window lists and waiting scripts go by the title: it goes out
+            // now, not at the main loop's next turn, which a batch of posted
+            // calls (a load's bookkeeping) can put off.
+            if (gtk_widget_get_realized(m_pOuter))
+                gdk_display_flush(gtk_widget_get_display(m_pOuter));
+        }
         return 1;
     });
 }

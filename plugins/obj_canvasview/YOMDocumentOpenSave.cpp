@@ -474,6 +474,17 @@ uint32_t YOMDocumentManagerImpl::_LoadThread(void* data)
             break;
     }
     manager->_OnGtk([&] {
+        if (code == 0)
+            manager->_FinishLoad(loaded, task->path, task->import, task->untitled);
+        if (task->untitled)
+            manager->m_bUntitledNext = false;
+        const std::vector<YOMControl*> controls = manager->m_controls;
+        for (YOMControl* control : controls)
+            control->OnLoadEnd();
+    });
+    // The list is stored with a disk sync: the window shows the lesson and
+    // its name first. The operation ends only after this.
+    manager->_OnGtk([&] {
         const bool native = YOMFileExtension(task->path.c_str()) == kInkExtension;
         if ((manager->m_nFlags & YOM_DM_RECENT_FILES) != 0 && native && !task->import)
             if (YDKPtr<YOMMessageManager> messages = YOMGetMessageManager())
@@ -483,13 +494,6 @@ uint32_t YOMDocumentManagerImpl::_LoadThread(void* data)
                 else if (!task->untitled)
                     messages->AddRecentFile(task->path.c_str());
             }
-        if (code == 0)
-            manager->_FinishLoad(loaded, task->path, task->import, task->untitled);
-        if (task->untitled)
-            manager->m_bUntitledNext = false;
-        const std::vector<YOMControl*> controls = manager->m_controls;
-        for (YOMControl* control : controls)
-            control->OnLoadEnd();
     });
     // The document was made on this thread; it is the GTK thread's now.
     loaded.Release();

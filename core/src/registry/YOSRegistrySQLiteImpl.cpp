@@ -22,7 +22,7 @@ YOSRegistrySQLiteImpl::YOSRegistrySQLiteImpl(int32_t scope)
 
 YOSRegistrySQLiteImpl::~YOSRegistrySQLiteImpl()
 {
-    Storage::Close(m_pConnection);
+    Storage::GiveBackConnection(m_path, m_pConnection, m_file);
 }
 
 YOSBOOL YOSRegistrySQLiteImpl::QueryInterface(const YOSIID& id, void** out)
@@ -52,11 +52,11 @@ YOSBOOL YOSRegistrySQLiteImpl::SetScope(int32_t scope)
     if (scope == m_nScope)
         return 1;
     m_nScope = scope;
-    Storage::Close(m_pConnection);
+    Storage::GiveBackConnection(m_path, m_pConnection, m_file);
     m_pConnection = nullptr;
-    const std::string path = Storage::SelectFile(scope);
-    if (!path.empty())
-        Storage::_sqlite3_open(path, &m_pConnection);
+    m_path = Storage::SelectFile(scope);
+    if (!m_path.empty())
+        Storage::TakeConnection(m_path, &m_pConnection, &m_file);
     return 1;
 }
 

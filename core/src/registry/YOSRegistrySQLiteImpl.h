@@ -7,6 +7,7 @@
 
 #include "YOSCoreGlobals.h"
 #include "YOSRegistry.h"
+#include "YOSRegistryStorage.h"
 
 struct sqlite3;
 
@@ -58,6 +59,9 @@ private:
 
     int32_t m_nScope = -1;
     std::wstring m_folder;
+    // The file of m_pConnection.
+    std::string m_path;
+    YOSRegistryStorage::FileId m_file;
     bool m_bHasFolder = false;
     sqlite3* m_pConnection = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <mutex>
@@ -73,6 +74,59 @@ std::mutex s_registryFilesLock;
 std::string s_registryFiles[3];
 std::string s_registryLastSelected;
 
+// Idle connections kept for reuse, each with the file it opened.
+struct KeptConnection
+{
+    std::string path;
+    YOSRegistryStorage::FileId file;
+    pid_t process = 0;
+    sqlite3* connection = nullptr;
+};
+constexpr size_t kKeptConnectionsPerFile = 4;
+// Never destroyed: threads may hand connections back while the process ends.
+std::mutex& KeptLock()
+{
+    static std::mutex* lock = new std::mutex();
+    return *lock;
+}
+std::vector<KeptConnection>& Kept()
+{
+    static std::vector<KeptConnection>* kept = new std::vector<KeptConnection>();
+    return *kept;
+}
+
+// The file a path names now; not known when there is none.
+YOSRegistryStorage::FileId FileIdentity(const std::string& path)
+{
+    YOSRegistryStorage::FileId file;
+    struct stat info = {};
+    if (::stat(path.c_str(), &info) == 0)
+    {
+        file.device = static_cast<uint64_t>(info.st_dev);
+        file.inode = static_cast<uint64_t>(info.st_ino);
+        file.known = true;
+    }
+    return file;
+}
+
+bool SameFile(const YOSRegistryStorage::FileId& a, const YOSRegistryStorage::FileId& b)
+{
+    return a.known && b.known && a.device == b.device && a.inode == b.inode;
+}
+
+void CloseKeptConnections()
+{
+    std::vector<KeptConnection> kept;
+    {
+        std::lock_guard<std::mutex> guard(KeptLock());
+        kept.swap(Kept());
+    }
+    const pid_t self = ::getpid();
+    for (const KeptConnection& entry : kept)
+        if (entry.process == self)
+            sqlite3_close(entry.connection);
+}
+
 bool RegistryIsBusy(int code)
 {
     const int primary = code & 0xFF;
@@ -112,6 +166,7 @@ void YOSRegistryStorage::_PrepareRegistryFiles(YOSFileSystem* files, bool withUs
         for (int i = 0; i < 3; ++i)
             s_registryFiles[i] = paths[i];
     }
+    CloseKeptConnections();
     const std::wstring rootPath = L"/";
     // The user's file may hold secrets of the user's own (sealed or not):
     // only its owner reads it, even in a folder made 0755 earlier. SQLite
@@ -204,6 +259,84 @@ int YOSRegistryStorage::_sqlite3_open(const std::string& path, sqlite3** out)
     sqlite3_exec(connection, "PRAGMA cell_size_check=ON", nullptr, nullptr, nullptr);
     *out = connection;
     return SQLITE_OK;
+}
+
+int YOSRegistryStorage::TakeConnection(const std::string& path, sqlite3** out, FileId* file)
+{
+    *out = nullptr;
+    const FileId now = FileIdentity(path);
+    std::vector<sqlite3*> stale;
+    {
+        std::lock_guard<std::mutex> guard(KeptLock());
+        std::vector<KeptConnection>& kept = Kept();
+        // A forked child never uses its parent's connections, nor closes
+        // them under the parent's feet.
+        const pid_t self = ::getpid();
+        kept.erase(std::remove_if(kept.begin(), kept.end(),
+                                  [self](const KeptConnection& entry) { return entry.process != self; }),
+                   kept.end());
+        for (auto entry = kept.begin(); entry != kept.end();)
+        {
+            if (entry->path != path)
+            {
+                ++entry;
+                continue;
+            }
+            // A file removed or replaced since: its connections would read
+            // what is no longer there.
+            if (!SameFile(entry->file, now))
+            {
+                stale.push_back(entry->connection);
+                entry = kept.erase(entry);
+                continue;
+            }
+            if (*out == nullptr)
+            {
+                *out = entry->connection;
+                entry = kept.erase(entry);
+                continue;
+            }
+            ++entry;
+        }
+    }
+    for (sqlite3* connection : stale)
+        sqlite3_close(connection);
+    if (*out != nullptr)
+    {
+        *file = now;
+        return SQLITE_OK;
+    }
+    const int result = _sqlite3_open(path, out);
+    // The file as it was opened, which a replacement later cannot pass for.
+    *file = result == SQLITE_OK ? FileIdentity(path) : FileId();
+    return result;
+}
+
+void YOSRegistryStorage::GiveBackConnection(const std::string& path, sqlite3* connection, const FileId& file)
+{
+    if (connection == nullptr)
+        return;
+    KeptConnection entry;
+    entry.path = path;
+    entry.file = file;
+    entry.process = ::getpid();
+    entry.connection = connection;
+    bool keeping = false;
+    if (!entry.path.empty() && sqlite3_get_autocommit(connection) != 0 &&
+        sqlite3_next_stmt(connection, nullptr) == nullptr && SameFile(file, FileIdentity(path)))
+    {
+        std::lock_guard<std::mutex> guard(KeptLock());
+        std::vector<KeptConnection>& kept = Kept();
+        const size_t same = static_cast<size_t>(std::count_if(
+            kept.begin(), kept.end(), [&entry](const KeptConnection& other) { return other.path == entry.path; }));
+        if (same < kKeptConnectionsPerFile)
+        {
+            kept.push_back(entry);
+            keeping = true;
+        }
+    }
+    if (!keeping)
+        Close(connection);
 }
 
 void YOSRegistryStorage::Close(sqlite3* connection)

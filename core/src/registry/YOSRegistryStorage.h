@@ -12,6 +12,7 @@
 // store a password, key or other secret in the shared registry.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -47,6 +48,20 @@ public:
     // at most 16 MiB, cell checks); logs a failure. 0 is success.
     static int _sqlite3_open(const std::string& path, sqlite3** out);
     static void Close(sqlite3* connection);
+    // A registry object's connection: an idle one of the same file when one
+    // is kept (its schema is read already; opening and reading it again cost
+    // a start tens of times over), else a new one. A connection handed back
+    // is kept while it is idle and the file is the one it opened; one left in
+    // a transaction, with a statement running or beyond the few kept per file
+    // is closed. The kept ones go when the files are found again.
+    struct FileId
+    {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        bool known = false;
+    };
+    static int TakeConnection(const std::string& path, sqlite3** out, FileId* file);
+    static void GiveBackConnection(const std::string& path, sqlite3* connection, const FileId& file);
 
     // Runs one statement with its texts bound in order; each result row's
     // column texts go to the callback. False, and logged when the file

@@ -2,6 +2,9 @@
 // posting order; window calls from other threads are carried to the GTK
 // thread, also from a thread holding the GDK lock; a busy-event listener
 // that posts never deadlocks; a call kept waiting is logged.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
 #include <atomic>
 
 #include "WindowTestSupport.h"
@@ -114,6 +117,27 @@ TEST_F(WindowThreadsTest, AWindowMadeShownAndTitledOnAWorkerWorksOnTheGtkThread)
     ASSERT_TRUE(RunOnWorker([&] { own->IsVisible(); }));
     EXPECT_EQ(yoreltest::LoggedLines(YOS_LOG_TRACE, "IsVisible carried").size(), before + 1);
     own->Destroy();
+}
+
+// What other programs see of a title changed on the GTK thread, before the
+// main loop turns again: the title is on the server already.
+TEST_F(WindowThreadsTest, ATopLevelsNewTitleIsOnTheServerBeforeTheMainLoopTurns)
+{
+    YDKPtr<YWSWindow> window;
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"Titled before", 300, 300, 120, 80, 0, 0, nullptr, &window));
+    ASSERT_TRUE(window->Show(1));
+    GtkWindow* shown = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (shown = yoreltest::TopLevelTitled("Titled before")) != nullptr; }));
+    const Window id = GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(shown)));
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(window->SetText(L"Titled at once"));
+    char* name = nullptr;
+    ASSERT_TRUE(XFetchName(other, id, &name));
+    EXPECT_STREQ(name, "Titled at once");
+    XFree(name);
+    XCloseDisplay(other);
+    window->Destroy();
 }
 
 // Posts a command to the window on every busy change it hears.
