@@ -757,10 +757,11 @@ YDKPtr<YTDDevice> SlowReaderTablet(int slow)
 
 // Two students log in (TCP and WebSocket), ask for screen frames in desktop
 // control and read nothing, one after the other (one device at a time has
-// desktop control): the TCP one is closed by the send limit, the WebSocket
-// one with 1008 once its queue passes 4 MiB. Meanwhile the class's answers
-// each reach the vote layer within a second, the teacher program keeps up,
-// and afterwards the host holds what it held before.
+// desktop control): the TCP one is dropped when its queue passes 4 MiB or
+// the send limit passes, the WebSocket one closed with 1008 once its queue
+// passes 4 MiB. Meanwhile the assessment's start reaches the class and each
+// answer the vote layer within a second, the teacher program keeps up, and
+// afterwards the host holds what it held before.
 TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevice)
 {
     constexpr int kStudents = 30;
@@ -840,6 +841,8 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
     double slowP99 = 0;
     double startMs = 0;
     double slowestMs = 0;
+    bool tcpAtStart = false;
+    double tcpClosedMs = 0;
     std::string report;
     int status = -1;
     {
@@ -850,10 +853,12 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
         YDKPtr<YTDDevice> slowTcp = SlowReaderTablet(kStudents);
         ASSERT_FALSE(slowTcp.IsNull());
         ASSERT_TRUE(slowTcp->SetEnabled(1, 1, 0, 1));
+        const auto tcpEnabled = std::chrono::steady_clock::now();
         yoreltest::PumpFor(std::chrono::seconds(2));
 
-        // While the TCP reader's send waits out its limit, the class answers
-        // a question a second; each answer's way to the vote layer is timed.
+        // While the TCP reader's queue fills, the assessment starts and the
+        // class answers a question a second; each answer's way to the vote
+        // layer is timed.
         YDKPtr<YVDAssessment> assessment = FiveQuestions(factory);
         ASSERT_FALSE(assessment.IsNull());
         YDKPtr<YVDDevice> master = votetest::DevicesOf(voteDevices).front();
@@ -862,6 +867,7 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
         for (int i = 0; i < kStudents; ++i)
             ASSERT_TRUE(Eventually([&] { return devices[i]->HasVote(YMP_MSG_VOTE_START_ASSESSMENT); })) << i;
         startMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        tcpAtStart = slowTcp->IsConnected();
         std::vector<std::vector<std::chrono::steady_clock::time_point>> sentAt(kStudents);
         for (int number = 1; number <= 6; ++number)
         {
@@ -896,9 +902,10 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
         for (int i = 0; i < kStudents; ++i)
             EXPECT_TRUE(Eventually([&] { return devices[i]->HasVote(YMP_MSG_VOTE_STOP_ASSESSMENT); })) << i;
 
-        // The send limit ends the TCP reader; then the WebSocket one takes
-        // desktop control until its queue passes the cap.
+        // The cap or the send limit ends the TCP reader; then the WebSocket
+        // one takes desktop control until its queue passes the cap.
         EXPECT_TRUE(Eventually([&] { return !slowTcp->IsConnected(); }, std::chrono::seconds(40)));
+        tcpClosedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tcpEnabled).count();
         YDKPtr<YTDDevice> slowWeb = SlowReaderTablet(kStudents + 1);
         ASSERT_FALSE(slowWeb.IsNull());
         ASSERT_TRUE(slowWeb->SetEnabled(1, 1, 0, 1));
@@ -919,6 +926,8 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
     const long afterResident = ResidentKiB();
     malloc_trim(0);
     const long trimmedResident = ResidentKiB();
+    std::cout << "TCP reader connected at the start: " << tcpAtStart << ", dropped " << tcpClosedMs
+              << " ms after it took desktop control\n";
     std::cout << "beside them: assessment start reached all in " << startMs << " ms, slowest answer " << slowestMs
               << " ms; GTK delay p99 " << quietP99 << " ms quiet, " << slowP99 << " ms with them; resident growth "
               << (peakResident - baseResident) / 1024 << " MiB at most, " << (afterResident - baseResident) / 1024
@@ -927,10 +936,11 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
     // (without the WebSocket cap, 40 s of noise frames queue well past it).
     EXPECT_LE(trimmedResident - baseResident, 32 * 1024) << "KiB";
     EXPECT_LE(peakResident - baseResident, 128 * 1024) << "KiB";
-    // The assessment's start is only printed: the vote layer's message to
-    // the stalled TCP reader waits for the engine's send lock, which the
-    // frame worker holds through its stuck write, and the start reaches the
-    // others only after it (up to the 10 s send limit, seen under load).
+    // The assessment's start went while the TCP reader's queue was filling:
+    // its message to that reader's handset is queued behind the frames and
+    // holds up no one after it.
+    EXPECT_TRUE(tcpAtStart);
+    EXPECT_LT(startMs, 1000.0);
     EXPECT_LT(slowestMs, 1000.0);
     EXPECT_LE(slowP99, std::max(50.0, 3 * quietP99));
     // Nobody else was dropped, and what the readers opened is closed again.
@@ -944,15 +954,19 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
         << baseline.first << " and " << baseline.second << " before";
     // Each was closed as its transport closes a reader that reads nothing.
     size_t capped = 0;
+    size_t tcpCapped = 0;
     size_t timedOut = 0;
     for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(50000).unread)
         if (record.timeStamp > before)
         {
             capped += record.text.find("the WebSocket is closed with 1008") != std::string::npos;
+            tcpCapped += record.text.find("bytes: the connection is closed") != std::string::npos;
             timedOut += record.text.find("Exception: Connection timed out") != std::string::npos;
         }
     EXPECT_EQ(capped, 1u);
-    EXPECT_GE(timedOut, 1u);
+    // The TCP reader: its queue's cap or the send limit, once.
+    EXPECT_GE(tcpCapped + timedOut, 1u);
+    EXPECT_LE(tcpCapped, 1u);
     recorder.StopAll();
     devices.clear();
     EXPECT_TRUE(Eventually([] { return StudentDevices() == 0; }));
