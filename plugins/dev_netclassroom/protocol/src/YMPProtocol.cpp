@@ -150,7 +150,7 @@ bool YMPProtocol::Send(uint8_t protocolId, const YMPMessagePtr& message)
         return false;
     }
     message->SetProtocolID(protocolId);
-    // Once validated the state stays; only the write waits on the peer.
+    // Once validated the state stays; the message goes out under no lock.
     state.unlock();
     return _SendElement(*message);
 }
