@@ -59,6 +59,7 @@ public:
     void Start() override;
     std::string GetPeerAddress() override;
     bool IsKeepAliveEnabled() override { return true; }
+    size_t GetQueuedBytes() override;
 
 private:
     YMPTCPConnection(boost::asio::io_service& io, int serverSide);

@@ -89,6 +89,12 @@ bool YMPTCPConnection::Send(const boost::asio::const_buffer& message)
     return true;
 }
 
+size_t YMPTCPConnection::GetQueuedBytes()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_sendLock);
+    return m_nQueued;
+}
+
 bool YMPTCPConnection::WriteNow(iovec* parts, int count, size_t& written, boost::system::error_code& error)
 {
     written = 0;

@@ -495,7 +495,9 @@ TEST_F(TCPSendQueueTest, QueuedFramesArriveWholeAndInOrderOnceTheDeviceReads)
     a.join();
     b.join();
     EXPECT_LT(std::chrono::steady_clock::duration(longestSend.load()), std::chrono::seconds(1));
-    // About 3 MiB: under the cap, so nothing was dropped.
+    // About 3 MiB: under the cap, so nothing was dropped; most of it waits
+    // in the queue until the device reads.
+    EXPECT_GT(late.accepted->connection->GetQueuedBytes(), size_t(2 << 20));
     int next[2] = {0, 0};
     int keepAlives = 0;
     while (next[0] < FRAMES || next[1] < FRAMES)
@@ -517,6 +519,7 @@ TEST_F(TCPSendQueueTest, QueuedFramesArriveWholeAndInOrderOnceTheDeviceReads)
         ++next[index];
     }
     EXPECT_EQ(keepAlives, 2 * FRAMES / 10);
+    EXPECT_EQ(late.accepted->connection->GetQueuedBytes(), 0u);
     EXPECT_EQ(late.accepted->ErrorCount(), 0u);
     EXPECT_TRUE(late.accepted->connection->Send(boost::asio::buffer(Text("after"))));
     EXPECT_EQ(late.socket.Read(9), Frame(Text("after")));
