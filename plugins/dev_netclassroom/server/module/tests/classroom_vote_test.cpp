@@ -31,6 +31,8 @@
 #include "YMPClient.h"
 #include "YMPManagementMessages.h"
 #include "YMPProtocolHandlers.h"
+#include "YMPTabletMessages.h"
+#include "PenEventsSupport.h"
 #include "YMPVoteMessages.h"
 #include "YMPWebClient.h"
 #include "YTDTablet.h"
@@ -60,11 +62,11 @@ using namespace ndtest;
 constexpr uint32_t kNetworkVoteProduct = 0x01060001;
 
 // A student's device with the management and vote protocols, over either
-// transport.
+// transport; with `tablet`, the tablet protocol too.
 class VoteStudent
 {
 public:
-    VoteStudent(bool web, const std::string& deviceId) : m_deviceId(deviceId)
+    VoteStudent(bool web, const std::string& deviceId, bool tablet = false) : m_deviceId(deviceId), m_bTablet(tablet)
     {
         if (web)
             m_client = boost::make_shared<YMPWebClient>();
@@ -101,7 +103,8 @@ public:
             m_protocol->Close();
         m_protocol.reset();
     }
-    bool Join(const std::string& classCode, int32_t row)
+    // `name`: the student's name the pick carries (a tablet is named by it).
+    bool Join(const std::string& classCode, int32_t row, const std::string& name = "")
     {
         if (!m_bConnected || !Eventually([&] { return m_protocol->GetState() == 4; }))
             return false;
@@ -110,7 +113,7 @@ public:
         if (!Eventually([&] { return m_bListed.load(); }))
             return false;
         m_protocol->Send(YMP_PROTOCOL_MANAGEMENT,
-                         boost::make_shared<YMPStudentMessage>("", 0, "", std::to_string(row)));
+                         boost::make_shared<YMPStudentMessage>("", 0, name, std::to_string(row)));
         return Eventually([&] { return m_nAck.load() == 512; });
     }
     bool Teach(const std::string& teacherCode)
@@ -140,6 +143,13 @@ public:
         return m_protocol->Send(YMP_PROTOCOL_VOTE,
                                 boost::make_shared<YMPVoteVoterDataV2>(number, YMP_VOTER_SUBMIT, 9));
     }
+    // A pointer event of the tablet protocol.
+    bool Mouse(uint32_t type, int32_t x, int32_t y)
+    {
+        return m_protocol->Send(YMP_PROTOCOL_TABLET, boost::make_shared<YMPTabletMouseMsg>(type, YMP_MOUSE_LEFT, x, y));
+    }
+    // The interactive mode the server last gave; -1 before any.
+    int32_t Mode() const { return m_nMode.load(); }
     std::vector<YMPMessagePtr> Votes()
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -166,6 +176,15 @@ private:
         m_protocol = boost::make_shared<YMPProtocol>(connection);
         m_protocol->AddProtocolHandler(YMPCreateProtocolHandler(YMP_PROTOCOL_MANAGEMENT, 0));
         m_protocol->AddProtocolHandler(YMPCreateProtocolHandler(YMP_PROTOCOL_VOTE, 0));
+        if (m_bTablet)
+        {
+            m_protocol->AddProtocolHandler(YMPCreateProtocolHandler(YMP_PROTOCOL_TABLET, 0));
+            m_slots.emplace_back(
+                m_protocol->ConnectMessageReceived(YMP_PROTOCOL_TABLET, [this](YMPProtocolPtr, YMPMessagePtr message) {
+                    if (auto mode = boost::dynamic_pointer_cast<YMPTabletInteractiveMsg>(message))
+                        m_nMode = mode->GetInteractiveMode();
+                }));
+        }
         m_protocol->SetDeviceType(mobileprotocol::DEVICE_IPAD);
         m_slots.emplace_back(m_protocol->ConnectMessageReceived(
             YMP_PROTOCOL_MANAGEMENT, [this](YMPProtocolPtr from, YMPMessagePtr message) {
@@ -190,6 +209,8 @@ private:
     }
 
     std::string m_deviceId;
+    bool m_bTablet = false;
+    std::atomic<int32_t> m_nMode{-1};
     boost::shared_ptr<YMPClient> m_client;
     YMPProtocolPtr m_protocol;
     bool m_bConnected = false;
@@ -593,6 +614,68 @@ std::vector<std::string> HostileArguments()
             Hex(TeacherLoginFrame(WrongTeacherCode()))};
 }
 
+YDKPtr<YTDDevice> SlowReaderTablet(int slow);
+
+// Each student's tablet collaborating (mode 4) while the attack goes on:
+// 50 mouse messages a second from every device, each a pen event of its own
+// tablet, whole and in order.
+void DrawDuringAttack(std::vector<std::unique_ptr<VoteStudent>>& devices)
+{
+    constexpr uint32_t kCollaborating = 0x04;
+    constexpr int kMessages = 250; // 5 s at 50 a second
+    const int students = static_cast<int>(devices.size());
+    std::vector<YDKPtr<YTDDevice>> tablets;
+    std::vector<std::unique_ptr<pentest::PenEvents>> pens;
+    for (int i = 0; i < students; ++i)
+    {
+        YDKPtr<YTDDevice> tablet = SlowReaderTablet(i);
+        ASSERT_FALSE(tablet.IsNull()) << i;
+        pens.push_back(std::make_unique<pentest::PenEvents>());
+        YDKPtr<YOSEventSource> source;
+        ASSERT_TRUE(tablet->GetEventSource(&source)) << i;
+        pens.back()->Listen(source);
+        ASSERT_TRUE(tablet->SetEnabled(1, 0, 1, kCollaborating)) << i;
+        tablets.push_back(tablet);
+    }
+    for (int i = 0; i < students; ++i)
+        ASSERT_TRUE(Eventually([&] { return devices[i]->Mode() == YMP_MODE_COLLABORATE_NATIVE; })) << i;
+    std::thread drawing([&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int k = 0; k < kMessages; ++k)
+        {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(20 * k));
+            const uint32_t type = k == 0 ? YMP_MOUSE_DOWN : k == kMessages - 1 ? YMP_MOUSE_UP : YMP_MOUSE_MOVE;
+            for (int i = 0; i < students; ++i)
+                devices[i]->Mouse(type, 100 + k, 10 + 20 * i);
+        }
+    });
+    for (int i = 0; i < students; ++i)
+        EXPECT_TRUE(Eventually([&] { return pens[i]->All().size() >= size_t(kMessages); }))
+            << i << ": " << pens[i]->All().size();
+    drawing.join();
+    yoreltest::PumpFor(std::chrono::milliseconds(300));
+    for (int i = 0; i < students; ++i)
+    {
+        SCOPED_TRACE(i);
+        const std::vector<pentest::PenSeen> seen = pens[i]->All();
+        ASSERT_EQ(seen.size(), size_t(kMessages));
+        for (int k = 0; k < kMessages; ++k)
+        {
+            const uint32_t code = k == 0 ? YTD_PEN_DOWN : k == kMessages - 1 ? YTD_PEN_UP : YTD_PEN_MOVE;
+            ASSERT_EQ(seen[k].code, code) << k;
+            ASSERT_EQ(seen[k].device, tablets[i].Get()) << k;
+            ASSERT_EQ(seen[k].x, float(100 + k)) << k;
+            ASSERT_EQ(seen[k].y, float(10 + 20 * i)) << k;
+        }
+    }
+    for (int i = 0; i < students; ++i)
+    {
+        pens[i]->StopAll();
+        tablets[i]->SetEnabled(0, 0, 0, kCollaborating);
+        ReleasePumping(tablets[i]);
+    }
+}
+
 TEST(ClassroomAttack, HostileClientsLeaveTheHonestClassAndTheTeacherUntouched)
 {
     constexpr int kStudents = 30;
@@ -614,8 +697,9 @@ TEST(ClassroomAttack, HostileClientsLeaveTheHonestClassAndTheTeacherUntouched)
     auto joinClass = [&](const std::string& round) {
         for (int i = 0; i < kStudents; ++i)
         {
-            devices.push_back(std::make_unique<VoteStudent>(i >= kStudents / 2, round + std::to_string(i)));
-            EXPECT_TRUE(devices.back()->Join("8642", rows[i])) << round << i;
+            // The first round's devices draw too.
+            devices.push_back(std::make_unique<VoteStudent>(i >= kStudents / 2, round + std::to_string(i), round == "a"));
+            EXPECT_TRUE(devices.back()->Join("8642", rows[i], "Honest" + std::to_string(i))) << round << i;
         }
     };
     joinClass("a");
@@ -679,6 +763,8 @@ TEST(ClassroomAttack, HostileClientsLeaveTheHonestClassAndTheTeacherUntouched)
         for (int i = 0; i < kStudents; ++i)
             EXPECT_TRUE(Eventually([&] { return devices[i]->HasVote(YMP_MSG_VOTE_STOP_ASSESSMENT); })) << i;
         EXPECT_EQ(recorder.All().size(), size_t(6 * kStudents));
+        DrawDuringAttack(devices);
+        EXPECT_TRUE(harness.WaitExit(std::chrono::milliseconds(1)) < 0) << "the attack ended before the drawing";
         EXPECT_TRUE(Eventually([&] { return harness.WaitExit(std::chrono::milliseconds(1)) >= 0; },
                                std::chrono::minutes(4)));
         status = harness.WaitExit(std::chrono::seconds(1));
