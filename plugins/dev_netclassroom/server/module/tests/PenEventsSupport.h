@@ -3,8 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "VoteDeviceTestSupport.h"
 #include "YDKGlobals.h"
@@ -63,4 +67,20 @@ private:
     std::vector<PenSeen> m_seen;
     std::vector<PenSeen> m_buttons;
 };
+
+// A stroke of `count` points as one tablet posts it: down, moves, up, each
+// on `tablet` at the place `at(k)` gives for point k.
+inline void ExpectStroke(const std::vector<PenSeen>& seen, int count, YTDDevice* tablet,
+                         const std::function<std::pair<float, float>(int)>& at)
+{
+    ASSERT_EQ(seen.size(), size_t(count));
+    for (int k = 0; k < count; ++k)
+    {
+        const uint32_t code = k == 0 ? YTD_PEN_DOWN : k == count - 1 ? YTD_PEN_UP : YTD_PEN_MOVE;
+        ASSERT_EQ(seen[k].code, code) << k;
+        ASSERT_EQ(seen[k].device, tablet) << k;
+        ASSERT_EQ(seen[k].x, at(k).first) << k;
+        ASSERT_EQ(seen[k].y, at(k).second) << k;
+    }
+}
 } // namespace pentest
