@@ -639,6 +639,7 @@ void DrawDuringAttack(std::vector<std::unique_ptr<VoteStudent>>& devices)
     }
     for (int i = 0; i < students; ++i)
         ASSERT_TRUE(Eventually([&] { return devices[i]->Mode() == YMP_MODE_COLLABORATE_NATIVE; })) << i;
+    GtkDelayProbe whileDrawing;
     std::thread drawing([&] {
         const auto start = std::chrono::steady_clock::now();
         for (int k = 0; k < kMessages; ++k)
@@ -653,6 +654,7 @@ void DrawDuringAttack(std::vector<std::unique_ptr<VoteStudent>>& devices)
         EXPECT_TRUE(Eventually([&] { return pens[i]->All().size() >= size_t(kMessages); }))
             << i << ": " << pens[i]->All().size();
     drawing.join();
+    std::cout << "GTK delay p99 while the class draws: " << whileDrawing.StopP99() << " ms\n";
     yoreltest::PumpFor(std::chrono::milliseconds(300));
     for (int i = 0; i < students; ++i)
     {
