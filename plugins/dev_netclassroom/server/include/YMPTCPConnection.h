@@ -9,7 +9,7 @@
 // another; the I/O thread writes the queue out as the peer reads. A device
 // that stops reading is dropped once, with one log line, when its queue
 // would pass SEND_QUEUE_CAPACITY or its oldest frame is not written within
-// SEND_LIMIT; the drop shuts the socket down, so the read ends and the error
+// SEND_LIMIT; the drop closes the socket, so the read ends and the error
 // handlers hear it once. Starting a read or a wait and closing the socket go
 // under a socket lock, taken after the send lock where both are.
 // Includes Boost.Asio: only for the transport's own sources and tests.
@@ -17,6 +17,7 @@
 
 #include <sys/uio.h>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -68,6 +69,8 @@ private:
     void HandleReadHeader(const boost::system::error_code& error, size_t transferred);
     void HandleReadBody(const boost::system::error_code& error, size_t transferred);
     void HandleError(const boost::system::error_code& error);
+    // A read's error, or the aborted operation once Disconnect has begun.
+    boost::system::error_code LocalClose(const boost::system::error_code& error) const;
     // Writes what the socket takes now; `written` counts it. False with the
     // reason on a failure other than a full socket.
     bool WriteNow(iovec* parts, int count, size_t& written, boost::system::error_code& error);
@@ -97,6 +100,8 @@ private:
     bool m_bWaiting = false;
     bool m_bTimerArmed = false;
     bool m_bDropped = false;
+    // Set by Disconnect before the shutdown; read on the I/O thread.
+    std::atomic<bool> m_bClosing{false};
     // Used on the I/O thread only.
     boost::asio::steady_timer m_deadline;
     // Held only briefly, after the send lock where both are taken.

@@ -243,20 +243,18 @@ void YMPTCPConnection::Drop(const std::string& reason)
 
 bool YMPTCPConnection::Disconnect()
 {
-    {
-        // Wakes a wait on a stalled peer and ends the read.
-        std::lock_guard<std::recursive_mutex> socket(m_socketLock);
-        if (!m_socket.is_open())
-            return false;
-        ::shutdown(m_socket.native_handle(), SHUT_RDWR);
-    }
+    // Under both locks at once: no write is on the descriptor (none waits on
+    // the peer), and a second caller, such as the read's error handler,
+    // finds the socket closed when it gets the locks.
     std::lock_guard<std::recursive_mutex> lock(m_sendLock);
-    // What a dropped device never read goes now, not with the connection.
-    std::deque<Pending>().swap(m_queue);
-    m_nQueued = 0;
     std::lock_guard<std::recursive_mutex> socket(m_socketLock);
     if (!m_socket.is_open())
         return false;
+    m_bClosing = true;
+    ::shutdown(m_socket.native_handle(), SHUT_RDWR);
+    // What a dropped device never read goes now, not with the connection.
+    std::deque<Pending>().swap(m_queue);
+    m_nQueued = 0;
     boost::system::error_code error;
     m_socket.close(error);
     if (error)
@@ -333,8 +331,9 @@ void YMPTCPConnection::HandleReadHeader(const boost::system::error_code& error, 
 {
     if (error)
     {
-        YMPLog("HandleReadHeader", YMPErrorCodeText(error));
-        HandleError(error);
+        const boost::system::error_code reported = LocalClose(error);
+        YMPLog("HandleReadHeader", YMPErrorCodeText(reported));
+        HandleError(reported);
         return;
     }
     m_nMessageLength = (uint32_t(m_header[0]) << 24) | (uint32_t(m_header[1]) << 16) | (uint32_t(m_header[2]) << 8) |
@@ -367,13 +366,21 @@ void YMPTCPConnection::HandleReadBody(const boost::system::error_code& error, si
 {
     if (error)
     {
-        YMPLog("HandleReadBody", YMPErrorCodeText(error));
-        HandleError(error);
+        const boost::system::error_code reported = LocalClose(error);
+        YMPLog("HandleReadBody", YMPErrorCodeText(reported));
+        HandleError(reported);
         return;
     }
     boost::asio::const_buffer message(m_buffer.get(), m_nMessageLength);
     m_messageSignal(message);
     ReadHeader();
+}
+
+boost::system::error_code YMPTCPConnection::LocalClose(const boost::system::error_code& error) const
+{
+    // The shutdown before a local close may end the read with the end of the
+    // stream before the close aborts it: the listeners hear the close.
+    return m_bClosing ? boost::system::error_code(boost::asio::error::operation_aborted) : error;
 }
 
 void YMPTCPConnection::HandleError(const boost::system::error_code& error)
