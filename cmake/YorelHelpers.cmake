@@ -19,6 +19,9 @@ if(YOREL_TSAN)
     message(FATAL_ERROR "YOREL_TSAN needs YOREL_SANITIZE=OFF: the two sanitizers do not mix")
   endif()
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  # Asio's handler fences are not modelled by the sanitizer; GCC warns on
+  # each one, which -Werror turns into a failed build.
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-tsan>)
   add_link_options(-fsanitize=thread)
 endif()
 

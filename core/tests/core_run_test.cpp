@@ -257,7 +257,8 @@ TEST_F(CoreRunTest, MainThreadCallsFromThreeThreadsRunInQueueOrder)
     YOSInstallGdkLock();
     YOSSetMainLoopRunning(true);
     MainCall calls[4] = {{1}, {0}, {1}, {0}};
-    YOSBOOL results[4] = {9, 9, 9, 9};
+    // Read by this thread while the workers write them.
+    std::atomic<YOSBOOL> results[4] = {9, 9, 9, 9};
     std::vector<std::thread> workers;
     for (int i = 0; i < 3; ++i)
     {
@@ -275,7 +276,7 @@ TEST_F(CoreRunTest, MainThreadCallsFromThreeThreadsRunInQueueOrder)
         worker.join();
     for (int i = 0; i < 3; ++i)
     {
-        EXPECT_EQ(results[i], calls[i].answer) << i;
+        EXPECT_EQ(results[i].load(), calls[i].answer) << i;
         EXPECT_EQ(calls[i].thread, YOSGetThreadId()) << i;
         EXPECT_EQ(calls[i].order, i + 1) << i;
     }
@@ -287,7 +288,7 @@ TEST_F(CoreRunTest, MainThreadCallsFromThreeThreadsRunInQueueOrder)
     YOSSetMainLoopRunning(false);
     System()->RunQueuedCalls();
     late.join();
-    EXPECT_EQ(results[3], 0);
+    EXPECT_EQ(results[3].load(), 0);
     EXPECT_EQ(calls[3].order, 4);
 }
 

@@ -2,6 +2,7 @@
 // that edit in place with them: Tab, Return and Escape reach the owner, and
 // a key the owner acted on (moving the focus, hiding the control) is not
 // acted on by GTK again.
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -26,13 +27,18 @@ gboolean ControlOnKey(GtkWidget*, GdkEventKey* event, gpointer data)
 gboolean ControlOnFocus(GtkWidget*, GdkEventFocus* event, gpointer data)
 {
     // A drop-down's open list holds the keyboard for the drop-down, and an
-    // open menu of the program holds it for the control: the focus has not
-    // left it.
+    // open menu of the program holds it for the control until it has closed:
+    // the focus has not left it.
     YWSWindowImpl* window = static_cast<YWSWindowImpl*>(data);
-    if (window->IsListOpen() || (event != nullptr && !event->in && window->IsFocusHeldByMenu()))
+    if (window->IsListOpen() || (event != nullptr && window->IsFocusChangeOfMenu(event->in != 0)))
         return FALSE;
     window->OnFocusChanged();
     return FALSE;
+}
+
+void ControlOnIsFocus(GObject*, GParamSpec*, gpointer data)
+{
+    static_cast<YWSWindowImpl*>(data)->OnFocusWidgetChanged();
 }
 
 // A drop-down takes the keyboard through the button GTK makes inside it.
@@ -154,6 +160,62 @@ bool YWSWindowImpl::IsFocusHeldByMenu() const
     return grab != nullptr && GTK_IS_MENU_SHELL(grab) && focus != nullptr && gtk_widget_is_focus(focus);
 }
 
+bool YWSWindowImpl::IsFocusChangeOfMenu(bool in)
+{
+    const bool lent = m_bFocusLentToMenu || m_bFocusKeptAfterMenu;
+    if (in)
+    {
+        // Back to a control whose listeners never heard it go. Inside the
+        // menu's grab the menu is still open; without a grab it is over.
+        m_bFocusKeptAfterMenu = false;
+        if (gtk_grab_get_current() == nullptr)
+            m_bFocusLentToMenu = false;
+        return lent;
+    }
+    if (IsFocusHeldByMenu())
+    {
+        m_bFocusLentToMenu = true;
+        return true;
+    }
+    // As the menu closes, the end of its keyboard grab reaches GTK as one
+    // more focus-out although the keyboard never left the window: keys still
+    // come to this control, so an edit in it goes on after a menu command.
+    m_bFocusLentToMenu = false;
+    GtkWidget* focus = FocusWidget();
+    m_bFocusKeptAfterMenu = lent && focus != nullptr && gtk_widget_is_focus(focus) && ToplevelHasInputFocus();
+    return m_bFocusKeptAfterMenu;
+}
+
+void YWSWindowImpl::OnFocusWidgetChanged()
+{
+    // GTK, believing its window without the keyboard, tells a control kept
+    // after a menu nothing when another control takes the focus: its
+    // listeners hear it here.
+    GtkWidget* focus = FocusWidget();
+    if (!(m_bFocusLentToMenu || m_bFocusKeptAfterMenu) || focus == nullptr || gtk_widget_is_focus(focus))
+        return;
+    m_bFocusLentToMenu = m_bFocusKeptAfterMenu = false;
+    OnFocusChanged();
+}
+
+bool YWSWindowImpl::IsFocusKeptAfterMenu() const
+{
+    GtkWidget* focus = FocusWidget();
+    return m_bFocusKeptAfterMenu && focus != nullptr && gtk_widget_is_focus(focus) && ToplevelHasInputFocus();
+}
+
+bool YWSWindowImpl::ToplevelHasInputFocus() const
+{
+    GtkWidget* focus = FocusWidget();
+    GtkWidget* top = focus != nullptr ? gtk_widget_get_toplevel(focus) : nullptr;
+    if (top == nullptr || !GTK_IS_WINDOW(top) || top->window == nullptr)
+        return false;
+    Window xfocus = None;
+    int revert = 0;
+    XGetInputFocus(GDK_WINDOW_XDISPLAY(top->window), &xfocus, &revert);
+    return xfocus == GDK_WINDOW_XID(top->window);
+}
+
 GtkWidget* YWSWindowImpl::FocusWidget() const
 {
     if (m_nKind == YWS_KIND_DROP_DOWN && m_control.widget != nullptr)
@@ -172,6 +234,7 @@ void YWSWindowImpl::ConnectControlInput()
     g_signal_connect(widget, "key-release-event", G_CALLBACK(ControlOnKey), this);
     g_signal_connect(widget, "focus-in-event", G_CALLBACK(ControlOnFocus), this);
     g_signal_connect(widget, "focus-out-event", G_CALLBACK(ControlOnFocus), this);
+    g_signal_connect(widget, "notify::is-focus", G_CALLBACK(ControlOnIsFocus), this);
     if (GTK_IS_ENTRY(widget))
     {
         g_signal_connect(widget, "notify::cursor-position", G_CALLBACK(ControlOnSelection), this);

@@ -11,6 +11,7 @@
 #undef max
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <gtk/gtkprivate.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -544,6 +545,20 @@ YOSBOOL YWSWindowSystemImpl::CaptureScreen(float x, float y, float width, float 
     });
 }
 
+bool YWSLayOutNow(GtkWidget* widget)
+{
+    // Until the resize idle runs, a child's GdkWindow and allocation still
+    // hold its old place (its parent's corner before the first allocation).
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    if (top != nullptr && gtk_widget_is_toplevel(top) && GTK_IS_CONTAINER(top) && gtk_widget_get_visible(top) &&
+        GTK_CONTAINER_RESIZE_PENDING(top))
+        gtk_container_check_resize(GTK_CONTAINER(top));
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(widget, &allocation);
+    // GTK's mark of a widget never allocated.
+    return !(allocation.x == -1 && allocation.y == -1 && allocation.width == 1 && allocation.height == 1);
+}
+
 YOSBOOL YWSWindowSystemImpl::ClientToScreen(YWSWindow* window, YOSPOINT* point)
 {
     YWSWindowImpl* impl = YWSWindowImpl::From(window);
@@ -559,6 +574,12 @@ YOSBOOL YWSWindowSystemImpl::ClientToScreen(YWSWindow* window, YOSPOINT* point)
         if (gdkWindow == nullptr)
         {
             YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindowSystem*>(this), L"ClientToScreen: window %u is not shown",
+                    static_cast<unsigned>(impl->GetId()));
+            return 0;
+        }
+        if (!YWSLayOutNow(client))
+        {
+            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindowSystem*>(this), L"ClientToScreen: window %u is not placed yet",
                     static_cast<unsigned>(impl->GetId()));
             return 0;
         }

@@ -560,6 +560,24 @@ template <class Window> GtkWidget* MenuItemOf(Window* window, GtkWidget* shell, 
 }
 } // namespace
 
+namespace
+{
+// Closes the open menus from the outermost shell the sub-menu hangs from.
+void MenuCancelChain(GtkWidget* menu)
+{
+    GtkWidget* shell = menu;
+    for (;;)
+    {
+        GtkWidget* owner = GTK_IS_MENU(shell) ? gtk_menu_get_attach_widget(GTK_MENU(shell)) : nullptr;
+        GtkWidget* above = owner != nullptr && GTK_IS_MENU_ITEM(owner) ? gtk_widget_get_parent(owner) : nullptr;
+        if (above == nullptr || !GTK_IS_MENU_SHELL(above))
+            break;
+        shell = above;
+    }
+    gtk_menu_shell_cancel(GTK_MENU_SHELL(shell));
+}
+} // namespace
+
 YOSBOOL YWSWindowImpl::MenuDeleteItem(uint16_t id)
 {
     return YWSOnGtkThread(L"DeleteItem", [&]() -> YOSBOOL {
@@ -573,6 +591,10 @@ YOSBOOL YWSWindowImpl::MenuDeleteItem(uint16_t id)
         // A sub-menu left empty goes: its item is a plain one again.
         if (level != nullptr && level != m_pMenu->shell && GTK_IS_MENU(level) && MenuItems(level).empty())
         {
+            // Taken away while shown, it would stay on the screen holding
+            // the pointer: the whole open menu closes first.
+            if (gtk_widget_get_mapped(level))
+                MenuCancelChain(level);
             GtkWidget* owner = gtk_menu_get_attach_widget(GTK_MENU(level));
             if (owner != nullptr && GTK_IS_MENU_ITEM(owner) && gtk_menu_item_get_submenu(GTK_MENU_ITEM(owner)) == level)
                 gtk_menu_item_set_submenu(GTK_MENU_ITEM(owner), nullptr);
@@ -698,6 +720,19 @@ YOSBOOL YWSWindowImpl::GetItemText(uint16_t id, YOSString** out)
     });
 }
 
+YOSBOOL YWSWindowImpl::MenuSetItemText(uint16_t id, const wchar_t* text)
+{
+    // In place, so a shown menu keeps the item.
+    return MenuWithItem(this, m_pMenu, L"SetItemText", id, [&](GtkWidget* item) {
+        if (GTK_IS_SEPARATOR_MENU_ITEM(item))
+            return false;
+        g_object_set_data_full(G_OBJECT(item), kMenuItemText, new std::wstring(text != nullptr ? text : L""),
+                               &MenuDeleteText);
+        MenuLabel(item);
+        return true;
+    });
+}
+
 YOSBOOL YWSWindowImpl::GetItemImage(uint16_t id, YGSBitmapImage** out)
 {
     if (IsTree())
@@ -756,6 +791,7 @@ YOSBOOL YWSWindowImpl::TrackPopupMenu(YWSWindow* menu, float x, float y)
                     static_cast<unsigned>(m_nId));
             return 0;
         }
+        YWSLayOutNow(place);
         gint originX = 0;
         gint originY = 0;
         gdk_window_get_origin(area, &originX, &originY);

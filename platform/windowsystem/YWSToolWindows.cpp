@@ -261,6 +261,8 @@ YOSBOOL YWSWindowImpl::SetItemImage(uint16_t id, YGSBitmapImage* image)
 
 YOSBOOL YWSWindowImpl::SetItemText(uint16_t id, const wchar_t* text)
 {
+    if (m_pMenu)
+        return MenuSetItemText(id, text);
     if (!IsToolbar())
         return TreeSetItemText(id, text);
     return YWSOnGtkThread(L"SetItemText", [&]() -> YOSBOOL {

@@ -536,7 +536,9 @@ YOSBOOL YWSWindowImpl::SetFocus()
 YOSBOOL YWSWindowImpl::HasFocus()
 {
     return YWSOnGtkThread(L"HasFocus", [&]() -> YOSBOOL {
-        return _Usable(L"HasFocus") && m_pClient != nullptr && (gtk_widget_has_focus(FocusWidget()) || IsListOpen() || IsFocusHeldByMenu())
+        return _Usable(L"HasFocus") && m_pClient != nullptr &&
+                       (gtk_widget_has_focus(FocusWidget()) || IsListOpen() || IsFocusHeldByMenu() ||
+                        IsFocusKeptAfterMenu())
                    ? 1
                    : 0;
     });

@@ -58,6 +58,11 @@ void YWSOfferDefaultIcon(GdkPixbuf* picture);
 // Places or moves a child widget in a client: a GtkFixed or a GtkLayout.
 void YWSPutChild(GtkWidget* client, GtkWidget* child, int x, int y);
 void YWSMoveChild(GtkWidget* client, GtkWidget* child, int x, int y);
+// Runs the widget's top-level's pending size allocation now, as GTK's resize
+// idle would later, so a child just shown or moved has its laid-out place;
+// false while the widget has never been allocated (its top-level waits for
+// the server's answer to a resize). GTK thread.
+bool YWSLayOutNow(GtkWidget* widget);
 
 // What a window built from a layout keeps besides the common state.
 struct YWSControlData
@@ -218,6 +223,14 @@ public:
     // An open menu of the program holds the keyboard while this window stays
     // its toplevel's focus widget.
     bool IsFocusHeldByMenu() const;
+    // A focus change of this control that belongs to a menu of the program
+    // opening or closing over it (the control keeps the keyboard), to be
+    // ignored; follows the menu's focus changes.
+    bool IsFocusChangeOfMenu(bool in);
+    // The toplevel's focus widget changed (GTK's "is-focus").
+    void OnFocusWidgetChanged();
+    bool IsFocusKeptAfterMenu() const;
+    bool ToplevelHasInputFocus() const;
     // A one-line edit's text selection (YWSEditText), as an object of its own
     // that holds the window; false for other windows.
     YOSBOOL QueryEditText(void** out);
@@ -256,6 +269,7 @@ public:
     // The item operations of YWSWindow on a menu (any thread).
     YOSBOOL MenuInsertItem(uint32_t index, uint16_t id, const wchar_t* text, YGSBitmapImage* image);
     YOSBOOL MenuDeleteItem(uint16_t id);
+    YOSBOOL MenuSetItemText(uint16_t id, const wchar_t* text);
     YOSBOOL MenuRemoveAllItems();
     uint32_t MenuItemCount();
     uint32_t MenuSubItemCount(uint16_t parent);
@@ -439,6 +453,8 @@ private:
     int m_nDispatching = 0;
     int m_nInputChanges = 0;    // focus and visibility changes, counted for control keys
     bool m_bClosing = false;   // destruction asked for
+    bool m_bFocusLentToMenu = false;    // a menu's grab took the focus-out
+    bool m_bFocusKeptAfterMenu = false; // the menu's closing focus-out ignored
     bool m_bDestroying = false; // the widgets are going
     bool m_bRunning = false;   // a message box in DoModal
     std::wstring m_name;        // a layout's or control's name

@@ -389,6 +389,8 @@ void YSAGradebookWindow::OnCellEditStateChanged(YWSWindow* window, bool editing,
     }
     else
     {
+        YDK_LOG(YOS_LOG_STATUS, nullptr, L"The cell editor of row %u, column %u closed", static_cast<unsigned>(rowId),
+                static_cast<unsigned>(columnId));
         m_oCellEditor.Release();
         m_oCellListEditor.Release();
         _ShowPendingChanges();

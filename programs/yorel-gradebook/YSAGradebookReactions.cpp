@@ -198,6 +198,13 @@ void YSAGradebookWindow::_OnVoteModelEvent(YOSEvent* event)
         }
         if (current == nullptr || current->GetID() != owner->GetID())
             return;
+        // A handset shows only in the student panel (the grid has no column).
+        if (code == YVM_CLASS_HANDSET)
+        {
+            if (m_lastPanel.kind == YSAPanelKind::Student)
+                ShowPanel(YSA_PANEL_REQUEST(m_lastPanel));
+            return;
+        }
         if (code == YVM_CLASS_STUDENT_ADDED || code == YVM_CLASS_STUDENT_REMOVED)
         {
             const YDKPtr<YVMStudent> student = EventObject<YVMStudent>(second, IID_YVMStudent);
@@ -424,6 +431,12 @@ void YSAGradebookWindow::_OnSessionListEvent(uint32_t code, YVMSession* session,
     }
     if (session == nullptr || current == nullptr)
         return;
+    // The edited cell keeps its column: the change waits for the edit.
+    if (!m_oCellEditor.IsNull() || !m_oCellListEditor.IsNull())
+    {
+        _HoldSessionEvent(code, session);
+        return;
+    }
     bool listed = false;
     for (const auto& [item, data] : m_dateByItem)
         for (const YDKPtr<YVMSession>& held : data.sessions)
@@ -452,6 +465,20 @@ void YSAGradebookWindow::_OnSessionListEvent(uint32_t code, YVMSession* session,
     SelectView(shown, nullptr, nullptr, false, true);
     if (dayKept)
         SelectView(shown, &date, sessionKept ? kept.Get() : nullptr, false, true);
+}
+
+void YSAGradebookWindow::_HoldSessionEvent(uint32_t code, YVMSession* session)
+{
+    YDK_LOG(YOS_LOG_STATUS, nullptr, L"A change of the vote model waits for the cell edit to end");
+    // A session made and deleted during one edit was never shown.
+    if (code == YVM_CLASS_SESSION_DELETED)
+        for (auto held = m_pendingSessionEvents.begin(); held != m_pendingSessionEvents.end(); ++held)
+            if (held->first == YVM_CLASS_SESSION_CREATED && held->second->GetID() == session->GetID())
+            {
+                m_pendingSessionEvents.erase(held);
+                return;
+            }
+    m_pendingSessionEvents.emplace_back(code, YDKPtr<YVMSession>(session));
 }
 
 void YSAGradebookWindow::_ClassRowChanged(YVMClass* owner, bool removed)
@@ -613,13 +640,24 @@ void YSAGradebookWindow::_ShowPendingChanges()
     if (!m_oCellEditor.IsNull() || !m_oCellListEditor.IsNull() || !HasPendingChanges())
         return;
     const bool build = m_bBuildPending;
+    const std::vector<std::pair<uint32_t, YDKPtr<YVMSession>>> sessions = std::move(m_pendingSessionEvents);
+    m_pendingSessionEvents.clear();
     m_bBuildPending = m_bCellsPending = false;
     YDK_LOG(YOS_LOG_STATUS, nullptr, L"The cell edit ended: the waiting changes of the vote model show");
+    // A build shows the sessions as they are now.
     if (build)
     {
         _RefreshView(false);
         return;
     }
+    // The sessions as they came, each in place as if no edit had been open;
+    // one that builds the view (the shown session gone) leaves the cells
+    // fresh.
+    const uint32_t builds = m_nViewBuilds;
+    for (const auto& [code, session] : sessions)
+        _OnSessionListEvent(code, session, GetCurrentClass(), GetViewLevel());
+    if (m_nViewBuilds != builds)
+        return;
     RefreshCells();
     _CellsChanged();
 }

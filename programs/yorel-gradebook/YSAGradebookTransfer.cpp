@@ -342,6 +342,13 @@ void YSAGradebookWindow::ShowSerializerError(bool isExport, int32_t result)
 
 void YSAGradebookWindow::SetStatusText(const std::wstring& text)
 {
+    // An emptied status bar shows the next operation's first text again,
+    // even when the last one ended with the same.
+    if (text.empty())
+    {
+        std::lock_guard<std::mutex> hold(m_progressMutex);
+        m_lastProgressText.clear();
+    }
     if (!m_oStatusBar.IsNull() && m_nStatusPartId != YWS_ID_NONE)
         m_oStatusBar->SetPaneText(m_nStatusPartId, text.c_str());
     if (m_statusHook)

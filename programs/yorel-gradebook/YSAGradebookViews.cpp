@@ -404,6 +404,7 @@ void YSAGradebookWindow::UpdateView(bool rebuildStudentRows)
     ++m_nViewBuilds;
     // A build shows whatever waited for a cell edit.
     m_bCellsPending = m_bBuildPending = false;
+    m_pendingSessionEvents.clear();
     m_attendedByStudent.clear();
     m_bCacheAttendance = true;
     uint16_t sortColumn = m_columns[3];

@@ -230,6 +230,8 @@ public:
     }
     YDKEventManager* GetEventManager() const { return m_pEventManager; }
     int32_t GetProgressKind() const { return m_nProgressKind; }
+    // Tests: the operation a progress text is for, as a serializer call sets it.
+    void SetProgressKind(int32_t kind) { m_nProgressKind = kind; }
     // The window system's Close on the main window.
     void Close();
     // The help topic of the gradebook, and the suite's about window (both
@@ -328,7 +330,11 @@ public:
     // Every cell and total of the shown view, without building it again.
     void RefreshCells();
     // Whether a model change waits for the open cell editor to close.
-    bool HasPendingChanges() const { return m_bCellsPending || m_bBuildPending; }
+    size_t GetHeldSessionChangeCount() const { return m_pendingSessionEvents.size(); }
+    bool HasPendingChanges() const
+    {
+        return m_bCellsPending || m_bBuildPending || !m_pendingSessionEvents.empty();
+    }
     // The summary row of the shown view.
     void RefreshTotals();
     uint16_t GetDateColumn(const YOS_SYSTEM_TIME& date) const;
@@ -519,6 +525,7 @@ private:
     void _ClassRowChanged(YVMClass* owner, bool removed);
     // A session made or deleted (class events 5 and 6).
     void _OnSessionListEvent(uint32_t code, YVMSession* session, YVMClass* current, int32_t level);
+    void _HoldSessionEvent(uint32_t code, YVMSession* session);
     // The edited row and the totals after the teacher's own write.
     void _ShowOwnEdit(YVMStudent* student);
     // A session's scores, or its questions, changed: the cells that show them.
@@ -631,6 +638,9 @@ private:
     // Model changes that arrived while a cell was edited: its cells, or a
     // new build of the view.
     bool m_bCellsPending = false, m_bBuildPending = false;
+    // Sessions made or deleted meanwhile (the model's code and the session),
+    // in order, applied in place once the editor closes.
+    std::vector<std::pair<uint32_t, YDKPtr<YVMSession>>> m_pendingSessionEvents;
     // While LoadClassDates runs: the sessions whose date cannot be read.
     std::vector<int32_t>* m_pUndatedSessions = nullptr;
     std::mutex m_progressMutex;

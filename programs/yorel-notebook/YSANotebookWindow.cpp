@@ -620,9 +620,30 @@ void YSANotebookWindow::_UpdateDynamicItem(const YOM_COMMAND_STATE& state, uint1
     const uint32_t base = devices ? kAttachDeviceBase : kRecentFileBase;
     const uint16_t parent = YSAItemId(devices ? L"MENU_ITEM_CONNECT" : L"MENU_ITEM_RECENT_FILES");
     const int32_t index = _DynamicItemIndex(state.code, item);
+    YDKPtr<YGSBitmapImage> image;
+    if (state.image != nullptr)
+        state.image->QueryInterface(IID_YGSBitmapImage, image.Receive());
+    const wchar_t* label = state.label != nullptr ? state.label->GetBuffer() : nullptr;
+    if (index >= 0 && state.hasLabel)
+    {
+        // Every device event reports the items again, also while the menu is
+        // open: an item made again would leave the open sub-menu empty and
+        // holding the pointer. Only a new picture makes it again.
+        YDKPtr<YGSBitmapImage> shown;
+        m_oMenu->GetItemImage(item, &shown);
+        if (shown.Get() == image.Get() || (shown.IsNull() && image.IsNull()))
+        {
+            m_menuItems.insert(item);
+            YDKPtr<YOSString> text;
+            const std::wstring wanted = label != nullptr ? label : L"";
+            if (!m_oMenu->GetItemText(item, &text) || text.IsNull() || text->GetBuffer() == nullptr ||
+                wanted != text->GetBuffer())
+                m_oMenu->SetItemText(item, wanted.c_str());
+            return;
+        }
+    }
     if (index >= 0)
     {
-        // A new text or picture: the item is made again in its place.
         m_oMenu->DeleteItem(item);
         m_menuItems.erase(item);
         if (!state.hasLabel)
@@ -644,10 +665,6 @@ void YSANotebookWindow::_UpdateDynamicItem(const YOM_COMMAND_STATE& state, uint1
             ++at;
     if (count == 0)
         m_oMenu->EnableItem(parent, 1);
-    YDKPtr<YGSBitmapImage> image;
-    if (state.image != nullptr)
-        state.image->QueryInterface(IID_YGSBitmapImage, image.Receive());
-    const wchar_t* label = state.label != nullptr ? state.label->GetBuffer() : nullptr;
     if (m_oMenu->InsertSubItem(parent, at, item, label != nullptr ? label : L"", image))
         m_menuItems.insert(item);
     m_oMenu->EnableItem(parent, 1);

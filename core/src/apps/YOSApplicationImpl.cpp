@@ -488,8 +488,9 @@ YOSBOOL YOSApplicationImpl::CreateSelfInstance(YOSApplicationInstance** out)
     if (out == nullptr)
         return 0;
     const int32_t processId = static_cast<int32_t>(::getpid());
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
     YOSApplicationInstanceImpl* instance = _AddInstance(YOS_INSTANCE_SELF, processId);
+    // Outside the application's lock: the manager takes its own lock and
+    // then an application's when it looks up an instance.
     if (YOSApplicationManagerImpl* manager = g_pYOSApplicationManager.Get())
         manager->SetOwnRecord(m_sysName.c_str(), processId);
     *out = instance;

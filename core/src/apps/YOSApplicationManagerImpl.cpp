@@ -327,9 +327,9 @@ YOSBOOL YOSApplicationManagerImpl::GetCurrentApplication(YOSApplicationInstance*
 
 YOSBOOL YOSApplicationManagerImpl::TerminateAll(uint8_t flag)
 {
-    // Outside the manager's lock: an application takes its own lock and then
-    // the manager's (its own record), so terminating under ours would
-    // invert that order.
+    // Outside the manager's lock: terminating the self instance shuts the
+    // system down, which reaches the manager again under the application's
+    // lock.
     std::vector<YDKPtr<YOSApplicationImpl>> applications;
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);

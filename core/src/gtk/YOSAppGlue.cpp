@@ -607,11 +607,16 @@ YOSBOOL YOSRunApplication(YOSCoreImpl* core, const wchar_t* applicationId, uint3
 
     RunMainLoop();
 
+    // Taken out under the glue's lock, deleted outside it: the window's
+    // queue runs its last calls under the GDK lock, and a thread holding
+    // that lock may be waiting for the glue's.
+    AppWindow* window = nullptr;
     {
         std::lock_guard<std::recursive_mutex> guard(g_glue.lock);
-        delete g_glue.window;
+        window = g_glue.window;
         g_glue.window = nullptr;
     }
+    delete window;
     if (guarded)
         CloseAppSingleInstance();
     if (g_glue.instance != nullptr)

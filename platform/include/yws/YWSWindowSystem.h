@@ -431,7 +431,8 @@ public:
     virtual YOSBOOL SetClient(YWSWindow* client) = 0;
     // A toolbar item's picture (null: none) and text, as a drop-down's
     // chosen member is shown on its group's button; false for an id the
-    // toolbar lacks. A tree's items take theirs the same way (YWSGridTree.h).
+    // toolbar lacks. A tree's items take theirs the same way (YWSGridTree.h);
+    // a menu's item its text, in place, shown or not.
     virtual YOSBOOL SetItemImage(uint16_t id, YGSBitmapImage* image) = 0;
     virtual YOSBOOL SetItemText(uint16_t id, const wchar_t* text) = 0;
 

@@ -2,7 +2,11 @@
 // changes and keys: the key then does what GTK does with it, unless a
 // listener moved the focus or hid the control while hearing it. A
 // drop-down's open list keeps the focus with the drop-down.
+#include <gdk/gdkx.h>
+
 #include "ControlsTestSupport.h"
+#include "MenuTestSupport.h"
+#include "XdotoolHand.h"
 
 namespace
 {
@@ -109,5 +113,69 @@ TEST(ControlKeys, EditsAndDropDownsReportFocusAndKeys)
     EXPECT_FALSE(d.edit->IsVisible());
     EXPECT_EQ(d.whole.Count(YWS_GROUP_PAINT, YWS_EVENT_COMMAND), 1u) << "the key was the listener's";
     d.controls.hook = nullptr;
+}
+// The middle of a widget on the screen, for the pointer.
+GdkPoint ScreenMiddle(GtkWidget* widget)
+{
+    gint x = 0;
+    gint y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(widget), &x, &y);
+    GtkAllocation area{};
+    gtk_widget_get_allocation(widget, &area);
+    // A widget without a window of its own is placed in its parent's.
+    if (!gtk_widget_get_has_window(widget))
+    {
+        x += area.x;
+        y += area.y;
+    }
+    return GdkPoint{x + area.width / 2, y + area.height / 2};
+}
+
+// A menu of the edit's window, opened and a command chosen with the
+// pointer, lends the keyboard and gives it back: the edit keeps its focus
+// through both (the end of the menu's keyboard grab reaches GTK as one more
+// focus-out), hears no focus change, and takes the keys typed after.
+TEST(ControlKeys, AMenuOfTheWindowOpenedAndClosedLeavesTheEditItsFocus)
+{
+    KeysDialog d;
+    ASSERT_FALSE(d.edit.IsNull());
+    ASSERT_NE(d.top, nullptr);
+    const YDKPtr<YOSResource> menus = OpenFixture("ws_menus");
+    const YDKPtr<YWSWindowTable> table = TableOf(menus);
+    YDKPtr<YWSWindow> bar;
+    ASSERT_TRUE(table->CreateMenu(L"MENU_FIXTURE_BAR", YWS_MENU_BAR, d.edit, &bar));
+    GtkWidget* top = GTK_WIDGET(d.top);
+    GtkWidget* shell = FindWidget(top, [](GtkWidget* widget) { return GTK_IS_MENU_BAR(widget) != FALSE; });
+    ASSERT_NE(shell, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(shell) != FALSE; }));
+    // No window manager: the test hands the X focus to the dialog itself.
+    XSetInputFocus(gdk_x11_display_get_xdisplay(gdk_display_get_default()), GDK_WINDOW_XID(gtk_widget_get_window(top)),
+                   RevertToParent, CurrentTime);
+    ASSERT_TRUE(d.edit->SetFocus());
+    ASSERT_TRUE(PumpUntil([&] { return d.edit->HasFocus() && gtk_window_has_toplevel_focus(d.top); }));
+    PumpFor(std::chrono::milliseconds(200));
+    const size_t reports = d.FocusReports(d.edit);
+
+    GtkWidget* file = MenuItemLabeled(shell, "File");
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(Xdotool(MoveArguments(ScreenMiddle(file)) + " sleep 0.1 click 1"));
+    GtkWidget* menu = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (menu = ShownMenu()) != nullptr; }));
+    PumpFor(std::chrono::milliseconds(300));
+    EXPECT_TRUE(d.edit->HasFocus()) << "while the menu is open";
+    GtkWidget* open = MenuItemLabeled(menu, "Open");
+    ASSERT_NE(open, nullptr);
+    ASSERT_TRUE(Xdotool(MoveArguments(ScreenMiddle(open)) + " sleep 0.1 click 1"));
+    ASSERT_TRUE(PumpUntil([] { return ShownMenu() == nullptr; }));
+    ASSERT_TRUE(MenusLetGo());
+    PumpFor(std::chrono::milliseconds(500));
+    EXPECT_TRUE(d.edit->HasFocus()) << "after the menu closed";
+    EXPECT_EQ(d.FocusReports(d.edit), reports);
+    ASSERT_TRUE(Xdotool("type --delay 40 ab"));
+    YDKPtr<YOSString> text;
+    EXPECT_TRUE(PumpUntil([&] { return d.edit->GetText(&text) && !text.IsNull() && YDKToUTF8(text->GetBuffer()) == "ab"; }));
+    // A real move of the focus is still heard.
+    ASSERT_TRUE(d.list->SetFocus());
+    EXPECT_TRUE(PumpUntil([&] { return !d.edit->HasFocus() && d.FocusReports(d.edit) == reports + 1; }));
 }
 } // namespace

@@ -228,6 +228,56 @@ TEST(ShowState, MinimiseMaximiseAndRestoreWithoutAWindowManager)
     EXPECT_FALSE(child.Window()->SetFullScreen(1, 0));
 }
 
+// A child's screen place asked at once after its show or move, before GTK's
+// resize idle has run: the laid-out place, not its parent's corner.
+TEST(ScreenPlaces, AChildShownOrMovedAnswersItsLaidOutPlaceAtOnce)
+{
+    PaintedWindow top(MakeTopLevel(L"Places", 150, 110, 400, 300), PaintGreen);
+    ASSERT_TRUE(top.Window()->Show(1));
+    ASSERT_TRUE(PumpUntil([] { return TopLevelTitled("Places") != nullptr && ScreenPixel(300, 200) == 0x20A040; }));
+    YOSPOINT corner{0, 0};
+    ASSERT_TRUE(PumpUntil([&] {
+        corner = YOSPOINT{0, 0};
+        return g_oWindowSystem->ClientToScreen(top.Window(), &corner) && corner.x == 150 && corner.y == 110;
+    }));
+    const auto at = [](YWSWindow* window) {
+        YOSPOINT point{0, 0};
+        EXPECT_TRUE(g_oWindowSystem->ClientToScreen(window, &point));
+        return point;
+    };
+    for (const bool worker : {false, true})
+    {
+        SCOPED_TRACE(worker ? "asked from a worker" : "asked on the GTK thread");
+        YWSWindow* made = nullptr;
+        ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"PLACED", 60, 40, 120, 80, 0x5002, 0, top.Window(), &made));
+        PaintedWindow child(made, PaintGreen);
+        made = nullptr;
+        ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"INNER", 10, 5, 30, 20, 0x5002, 0, child.Window(), &made));
+        PaintedWindow inner(made, PaintGreen);
+        YOSPOINT shown{}, nested{}, moved{};
+        const auto ask = [&] {
+            child.Window()->Show(1);
+            inner.Window()->Show(1);
+            shown = at(child.Window());
+            nested = at(inner.Window());
+            child.Window()->Move(130, 90);
+            moved = at(child.Window());
+        };
+        if (worker)
+            ASSERT_TRUE(RunOnWorker(ask));
+        else
+            ask();
+        EXPECT_EQ(shown.x, corner.x + 60);
+        EXPECT_EQ(shown.y, corner.y + 40);
+        EXPECT_EQ(nested.x, corner.x + 70);
+        EXPECT_EQ(nested.y, corner.y + 45);
+        EXPECT_EQ(moved.x, corner.x + 130);
+        EXPECT_EQ(moved.y, corner.y + 90);
+        child.Window()->Destroy();
+        PumpFor(std::chrono::milliseconds(50));
+    }
+}
+
 TEST(FullScreen, AllScreensCoversTheDesktopAndOffRestores)
 {
     PaintedWindow top(MakeTopLevel(L"Full", 100, 100, 300, 200), PaintGreen);

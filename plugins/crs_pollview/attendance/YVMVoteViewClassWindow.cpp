@@ -345,6 +345,8 @@ void YVMVoteViewClassWindow::Close()
     }
     for (YDKPtr<YWSWindow>& button : m_buttons)
         button.Release();
+    for (Faces& faces : m_faces)
+        faces = Faces();
     m_students.Release();
     m_classes.Release();
     m_panel.Release();
@@ -401,8 +403,11 @@ void YVMVoteViewClassWindow::_BuildChildren()
                                                                 : yvmwindows::ModuleText(kButtonTexts[i]));
     m_fButtonWidth = ButtonWidthFor(labels);
     for (uint32_t i = 0; i < kButtons; ++i)
+    {
         g_oWindowFactory->CreateButtonWindow(kButtonNames[i], 0, 0, m_fButtonWidth, kButtonHeight, kClassButtonStyle, 0,
                                              m_content, m_nIds[i], labels[i].c_str(), &m_buttons[i]);
+        _MakeFaces(i, labels[i].c_str());
+    }
     // The mobile students' panel: the module's factory, or the root's in a
     // process that holds the vote view's code twice (the tests).
     YDKPtr<YVMVoteViewFactory> factory = g_oVoteViewFactory;
@@ -520,7 +525,7 @@ void YVMVoteViewClassWindow::_UpdateAttendanceButtons()
     if (!m_buttons[kTakeAttendance].IsNull())
     {
         m_buttons[kTakeAttendance]->Show(studentsShown && !stopShown ? 1 : 0);
-        m_buttons[kTakeAttendance]->Enable(!m_manager.IsNull() && m_manager->CanTakeAttendance() ? 1 : 0);
+        _EnableButton(kTakeAttendance, !m_manager.IsNull() && m_manager->CanTakeAttendance());
     }
 }
 
@@ -590,6 +595,76 @@ float YVMVoteViewClassWindow::ButtonWidthFor(const std::vector<std::wstring>& la
     for (const std::wstring& label : labels)
         widest = std::max(widest, MeasureWidth(label.c_str(), 16));
     return std::min(widest + 20, kButtonMaxWidth);
+}
+
+bool YVMVoteViewClassWindow::MakeButtonFace(const wchar_t* label, float width, float height, uint32_t top,
+                                            uint32_t bottom, YGSBitmapImage** out)
+{
+    if (out == nullptr)
+        return false;
+    *out = nullptr;
+    const int32_t w = static_cast<int32_t>(std::ceil(width)), h = static_cast<int32_t>(std::ceil(height));
+    if (g_oGraphicsFactory.IsNull() || w <= 0 || h <= 0)
+        return false;
+    // Sized to the face, the kit cuts a label too wide with an ellipsis.
+    YDKPtr<YGSBitmapImage> text;
+    const YDKString font = YDKGetDefaultFontName();
+    if (!YDKRenderText(nullptr, label != nullptr ? label : L"", font.GetBuffer(), 16, 0xFF000000, 0, w, h, &text) ||
+        text.IsNull())
+        return false;
+    YDKPtr<YGSBitmapImage> face;
+    YDKPtr<YGSGraphics> graphics;
+    if (!g_oGraphicsFactory->CreateBitmapImageFromData(uint32_t(w), uint32_t(h), nullptr, &face) || face.IsNull() ||
+        !g_oGraphicsFactory->CreateImageGraphics(face, &graphics) || graphics.IsNull())
+        return false;
+    for (int32_t y = 0; y < h; ++y)
+    {
+        auto channel = [&](int shift) {
+            const int32_t a = int32_t((top >> shift) & 0xFF), b = int32_t((bottom >> shift) & 0xFF);
+            return uint32_t(a + (b - a) * y / std::max(1, h - 1)) & 0xFF;
+        };
+        graphics->FillRectangle(0, float(y), float(w), float(y + 1),
+                                0xFF000000u | (channel(16) << 16) | (channel(8) << 8) | channel(0));
+    }
+    graphics->DrawImageScaled(text, 0, 0, float(w), float(h));
+    // The drawing reaches the image when the graphics goes.
+    graphics.Release();
+    *out = face.Detach();
+    return true;
+}
+
+void YVMVoteViewClassWindow::_MakeFaces(uint32_t index, const wchar_t* label)
+{
+    Faces& faces = m_faces[index];
+    YWSWindow* button = m_buttons[index];
+    if (button == nullptr ||
+        !MakeButtonFace(label, m_fButtonWidth, kButtonHeight, kFaceLight, kFaceDark, &faces.normal))
+    {
+        // No face: the window system draws the label alone.
+        YDK_LOG(YOS_LOG_TRACE, m_pWindow, L"No face for the button %ls", kButtonNames[index]);
+        return;
+    }
+    MakeButtonFace(label, m_fButtonWidth, kButtonHeight, kFaceDark, kFaceLight, &faces.pressed);
+    MakeButtonFace(label, m_fButtonWidth, kButtonHeight, kFaceLight, kFaceLight, &faces.hover);
+    YDKCreateGrayscaleImage(faces.normal, &faces.disabled);
+    button->SetImages(faces.normal, faces.pressed, nullptr, faces.hover);
+}
+
+void YVMVoteViewClassWindow::_EnableButton(uint32_t index, bool enable)
+{
+    YWSWindow* button = m_buttons[index];
+    if (button == nullptr)
+        return;
+    button->Enable(enable ? 1 : 0);
+    Faces& faces = m_faces[index];
+    if (faces.enabled == enable || faces.normal.IsNull())
+        return;
+    faces.enabled = enable;
+    // Pressed and hovered faces would tell of a click that does nothing.
+    if (enable)
+        button->SetImages(faces.normal, faces.pressed, nullptr, faces.hover);
+    else
+        button->SetImages(faces.disabled, faces.disabled, faces.disabled, faces.disabled);
 }
 
 bool YVMVoteViewClassWindow::HandleCommand(const wchar_t* name)

@@ -106,6 +106,15 @@ public:
     std::thread::id GetShownOnThread() const { return m_shownOn; }
     // The width every button gets for these labels.
     static float ButtonWidthFor(const std::vector<std::wstring>& labels);
+    // A button face: the label rendered in the default font at size 16, in
+    // black, centred and cut with an ellipsis to the face, over a fill from
+    // `top` (first row) to `bottom` (last row). False without graphics.
+    static bool MakeButtonFace(const wchar_t* label, float width, float height, uint32_t top, uint32_t bottom,
+                               YGSBitmapImage** out);
+    // The fill colours of the faces: light above dark at rest, dark above
+    // light while pressed, light alone under the pointer; a disabled button
+    // shows its resting face in grey.
+    static constexpr uint32_t kFaceLight = 0xFF99CC00, kFaceDark = 0xFF669900;
     // Labels of the five buttons, in the order of their ids, for windows
     // made from now on in place of the archive's (the tests); empty restores
     // the archive's.
@@ -179,6 +188,15 @@ private:
     YDKPtr<YVMVoteViewClassConnectionWindow> m_connection;
     YDKPtr<YWSWindow> m_panel;
     YDKPtr<YWSWindow> m_buttons[kButtons];
+    // Each button's faces: resting, pressed, under the pointer, disabled.
+    struct Faces
+    {
+        YDKPtr<YGSBitmapImage> normal, pressed, hover, disabled;
+        bool enabled = true;
+    };
+    Faces m_faces[kButtons];
+    void _MakeFaces(uint32_t index, const wchar_t* label);
+    void _EnableButton(uint32_t index, bool enable);
     uint16_t m_nIds[kButtons] = {YWS_ID_NONE, YWS_ID_NONE, YWS_ID_NONE, YWS_ID_NONE, YWS_ID_NONE};
     float m_fButtonWidth = 0;
     std::wstring m_title;

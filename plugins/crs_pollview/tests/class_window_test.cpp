@@ -20,6 +20,7 @@
 #include "YVMVoteViewClassWindow.h"
 #include "YVMVoteViewManagerImpl.h"
 #include "YVMVoteViewStudentWindows.h"
+#include "XdotoolHand.h"
 
 namespace
 {
@@ -29,6 +30,98 @@ std::wstring Unique(const wchar_t* base)
 {
     static int s_count = 0;
     return std::wstring(base) + L" " + std::to_wstring(getpid()) + L"-" + std::to_wstring(++s_count);
+}
+
+// The screen's pixels of an area as 0xRRGGBB, read in screen coordinates.
+struct ScreenArea
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int px, int py) const
+    {
+        if (px < x || py < y || px >= x + width || py >= y + height)
+            return 0xFFFFFFFFu;
+        return pixels[size_t(py - y) * size_t(width) + size_t(px - x)];
+    }
+    // The pixels of a part, row by row.
+    std::vector<uint32_t> Part(int left, int top, int right, int bottom) const
+    {
+        std::vector<uint32_t> part;
+        for (int py = top; py < bottom; ++py)
+            for (int px = left; px < right; ++px)
+                part.push_back(At(px, py));
+        return part;
+    }
+};
+
+ScreenArea GrabScreen(int x, int y, int width, int height)
+{
+    ScreenArea area;
+    gdk_flush();
+    GdkPixbuf* shot =
+        gdk_pixbuf_get_from_drawable(nullptr, gdk_get_default_root_window(), nullptr, x, y, 0, 0, width, height);
+    if (shot == nullptr)
+        return area;
+    area.x = x, area.y = y, area.width = width, area.height = height;
+    const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
+    const guchar* bytes = gdk_pixbuf_get_pixels(shot);
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+        {
+            const guchar* p = bytes + row * stride + column * channels;
+            area.pixels.push_back((uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
+        }
+    g_object_unref(shot);
+    return area;
+}
+
+// Dark enough to be a black label's ink.
+bool IsInk(uint32_t rgb)
+{
+    return ((rgb >> 16) & 0xFF) < 0x50 && ((rgb >> 8) & 0xFF) < 0x50 && (rgb & 0xFF) < 0x50;
+}
+
+// A top-level painting white and then through `paint`: what a tile shows,
+// drawn directly.
+class ReferenceWindow : public YDKWindow<YWSWindow>
+{
+public:
+    ReferenceWindow(float width, float height, std::function<void(YGSGraphics*)> paint) : m_paint(std::move(paint))
+    {
+        g_oWindowFactory->CreateWindow(L"Reference", 0, 0, width, height, 0, 0, nullptr, &m_window);
+        if (!m_window.IsNull())
+            m_window->AddCallback(m_pListener);
+    }
+    ~ReferenceWindow() override
+    {
+        if (m_window.IsNull())
+            return;
+        m_window->RemoveCallback(m_pListener, 1);
+        m_window->Destroy();
+    }
+    YWSWindow* Window() const { return m_window; }
+    void OnWindowDraw(YWSWindow*, YGSGraphics* graphics, int32_t left, int32_t top, int32_t right,
+                      int32_t bottom) override
+    {
+        if (graphics == nullptr)
+            return;
+        graphics->FillRectangle(float(left), float(top), float(right), float(bottom), 0xFFFFFFFF);
+        m_paint(graphics);
+        ++draws;
+    }
+    int draws = 0;
+
+private:
+    std::function<void(YGSGraphics*)> m_paint;
+    YDKPtr<YWSWindow> m_window;
+};
+
+// The screen point of a window's client point.
+YOSPOINT OnScreen(YWSWindow* window, float x, float y)
+{
+    YOSPOINT point{x, y};
+    g_oWindowSystem->ClientToScreen(window, &point);
+    return point;
 }
 
 class TileCallback : public YVMVoteViewStudentCallback
@@ -148,6 +241,126 @@ TEST_F(StudentTiles, GridsWrapToTheWidthWithOneColumnAtLeast)
         host.Size(w, 600);
         EXPECT_EQ(tiles.GetStudentCount(), 64u);
     }
+}
+
+// A name wider than its tile is cut with an ellipsis inside the tile: its
+// name shows exactly as a tile named with the cut text does, that text
+// fits, the ellipsis is there, and nothing reaches the gaps beside it.
+TEST_F(StudentTiles, ANameWiderThanItsTileIsCutWithAnEllipsisInsideIt)
+{
+    TileCallback callback;
+    TileHost host(&callback);
+    YVMVoteViewStudentScrollWindow& tiles = *host.tiles;
+    const std::wstring name = L"Maximilian Featherstonehaugh-Wolfeschlegelstein";
+    tiles.AddStudent(1, -1, name.c_str(), true, false);
+    // Each prefix with an ellipsis (100 + k) and without (200 + k).
+    const size_t first = 6, last = 26;
+    for (size_t k = first; k <= last; ++k)
+    {
+        tiles.AddStudent(uint32_t(100 + k), -1, (name.substr(0, k) + L"\u2026").c_str(), true, false);
+        tiles.AddStudent(uint32_t(200 + k), -1, name.substr(0, k).c_str(), true, false);
+    }
+    host.Size(1000, 740);
+    host.top->Show(1);
+    YWSWindow* window = tiles.GetWindow();
+    const YOSPOINT origin = OnScreen(window, 0, 0);
+    const float ih = float(host.image->GetHeight());
+    ASSERT_EQ(tiles.GetStudentCount(), 1 + 2 * (last - first + 1));
+    for (size_t k = first; k <= last; ++k)
+        for (uint32_t id : {uint32_t(100 + k), uint32_t(200 + k), 1u})
+            ASSERT_LT(tiles.GetStudent(id)->bottom, 740 - 5) << "every tile on the screen";
+    auto band = [&](const ScreenArea& area, uint32_t id) {
+        const YVM_STUDENT_DATA* tile = tiles.GetStudent(id);
+        return area.Part(int(origin.x + tile->left), int(origin.y + tile->top + ih + 5), int(origin.x + tile->right),
+                         int(origin.y + tile->bottom));
+    };
+    const YVM_STUDENT_DATA* cut = tiles.GetStudent(1);
+    ScreenArea area;
+    ASSERT_TRUE(Pump([&] {
+        area = GrabScreen(int(origin.x), int(origin.y), 1000, 740);
+        const std::vector<uint32_t> shown = band(area, 1);
+        return std::any_of(shown.begin(), shown.end(), IsInk);
+    }));
+    yoreltest::PumpFor(std::chrono::milliseconds(200));
+    area = GrabScreen(int(origin.x), int(origin.y), 1000, 740);
+    yoreltest::SaveScreen("student_tile_ellipsis.png", int(origin.x), int(origin.y), 1000, 740);
+
+    const std::vector<uint32_t> shown = band(area, 1);
+    size_t match = 0;
+    for (size_t k = first; k <= last && match == 0; ++k)
+        if (band(area, uint32_t(100 + k)) == shown)
+            match = k;
+    ASSERT_NE(match, 0u) << "no prefix with an ellipsis draws what the long name draws";
+    // The first prefix that matches was drawn uncut (a cut one would show a
+    // shorter prefix's tile, which matched first), and shorter ones differ.
+    EXPECT_GT(match, first);
+    EXPECT_LT(match, name.size());
+    // Without the ellipsis the same prefix draws something else.
+    EXPECT_NE(band(area, uint32_t(200 + match)), shown);
+    // The gaps left and right of the tile stay white over the name's rows.
+    for (int y = int(origin.y + cut->top + ih + 5); y < int(origin.y + cut->bottom); ++y)
+        for (int dx = 1; dx <= 4; ++dx)
+        {
+            EXPECT_EQ(area.At(int(origin.x + cut->left) - dx, y), 0xFFFFFFu) << y;
+            EXPECT_EQ(area.At(int(origin.x + cut->right) - 1 + dx, y), 0xFFFFFFu) << y;
+        }
+}
+
+// Handset 0 is numbered "1": its number's place shows exactly a "1" drawn
+// over the picture in the tile's font, unlike handset 1's "2" or no handset.
+TEST_F(StudentTiles, HandsetZeroIsNumberedOne)
+{
+    TileCallback callback;
+    TileHost host(&callback);
+    YVMVoteViewStudentScrollWindow& tiles = *host.tiles;
+    tiles.AddStudent(1, 0, L"Kim", true, false);
+    tiles.AddStudent(2, 1, L"Kim", true, false);
+    tiles.AddStudent(3, -1, L"Kim", true, false);
+    host.Size(600, 400);
+    host.top->Show(1);
+    YWSWindow* window = tiles.GetWindow();
+    const YOSPOINT origin = OnScreen(window, 0, 0);
+    const float iw = float(host.image->GetWidth()), ih = float(host.image->GetHeight());
+    // The number's place: the picture's lower half.
+    auto number = [&](const ScreenArea& area, YOSPOINT at, const YVM_STUDENT_DATA& tile) {
+        const float x = tile.left + ((tile.right - tile.left) - iw) * 0.5f;
+        return area.Part(int(at.x + x), int(at.y + tile.top + std::floor(ih / 2)), int(at.x + x + iw),
+                         int(at.y + tile.top + ih));
+    };
+    ScreenArea area;
+    ASSERT_TRUE(Pump([&] {
+        area = GrabScreen(int(origin.x), int(origin.y), 600, 400);
+        const std::vector<uint32_t> shown = number(area, origin, *tiles.GetStudent(1));
+        return std::any_of(shown.begin(), shown.end(), IsInk);
+    }));
+    yoreltest::PumpFor(std::chrono::milliseconds(200));
+    area = GrabScreen(int(origin.x), int(origin.y), 600, 400);
+    yoreltest::SaveScreen("student_tile_numbers.png", int(origin.x), int(origin.y), 600, 400);
+    const YVM_STUDENT_DATA zero = *tiles.GetStudent(1);
+    const std::vector<uint32_t> shownZero = number(area, origin, zero);
+    EXPECT_NE(shownZero, number(area, origin, *tiles.GetStudent(2)));
+    EXPECT_NE(shownZero, number(area, origin, *tiles.GetStudent(3)));
+    host.top->Show(0);
+
+    // The same picture with a "1" drawn directly, at the same place.
+    const YDKString font = YDKGetDefaultFontName();
+    YGSBitmapImage* image = host.image;
+    ReferenceWindow reference(600, 400, [&](YGSGraphics* graphics) {
+        const float x = zero.left + ((zero.right - zero.left) - iw) * 0.5f;
+        graphics->DrawImageScaled(image, x, zero.top, x + iw, zero.top + ih);
+        graphics->DrawText(L"1", x, zero.top + std::floor(ih / 2), x + iw, zero.top + ih, font.GetBuffer(), 16,
+                           YGS_TEXT_STYLE_BOLD, 0, YGS_TEXT_ALIGN_CENTER | YGS_TEXT_ALIGN_VCENTER, 0xFF000000);
+    });
+    ASSERT_NE(reference.Window(), nullptr);
+    reference.Window()->Show(1);
+    const YOSPOINT at = OnScreen(reference.Window(), 0, 0);
+    ASSERT_TRUE(Pump([&] { return reference.draws > 0; }));
+    std::vector<uint32_t> drawnOne;
+    EXPECT_TRUE(Pump([&] {
+        drawnOne = number(GrabScreen(int(at.x), int(at.y), 600, 400), at, zero);
+        return drawnOne == shownZero;
+    })) << "handset 0 is not drawn as a 1";
+    reference.Window()->Show(0);
 }
 
 // Every class size in every width: tiles never overlap, a row holds as many
@@ -784,6 +997,101 @@ TEST_F(ClassWindowTest, ALabelWiderThan213MakesEveryButton233AndStaysInsideIt)
     Activate(nullptr);
     wide->Close();
     wide.Release();
+}
+
+// The buttons' faces: the rendered label over the two greens, light above
+// dark at rest, dark above light while held, light alone under the pointer;
+// a disabled button shows its face in grey and nothing else.
+TEST_F(ClassWindowTest, TheButtonsShowTheirFacesAtRestHeldUnderThePointerAndDisabled)
+{
+    constexpr uint32_t light = YVMVoteViewClassWindow::kFaceLight & 0xFFFFFF;
+    constexpr uint32_t dark = YVMVoteViewClassWindow::kFaceDark & 0xFFFFFF;
+    auto grey = [](uint32_t rgb) {
+        const uint32_t v = uint32_t(0.299 * ((rgb >> 16) & 0xFF) + 0.587 * ((rgb >> 8) & 0xFF) + 0.114 * (rgb & 0xFF));
+        return (v << 16) | (v << 8) | v;
+    };
+    auto near = [](uint32_t a, uint32_t b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 1)
+                return false;
+        return true;
+    };
+    YDKPtr<YVMClass> room = MakeClass(Unique(L"Drama").c_str(), {{L"Eve", L"Orr"}});
+    Activate(room);
+    m_window->GetDialog()->Show(1);
+    YWSWindow* ok = m_window->GetButton(YVMVoteViewClassWindow::kOk);
+    YWSWindow* take = m_window->GetButton(YVMVoteViewClassWindow::kTakeAttendance);
+    ASSERT_TRUE(Pump([&] { return Shown(ok) && Shown(take) && Shown(Students()); }));
+    ASSERT_FALSE(take->IsEnabled()) << "no receiver: nothing to take attendance with";
+    float bw = 0, bh = 0;
+    ok->GetSize(&bw, &bh);
+    ASSERT_EQ(bh, 50.0f);
+    // The first and last rows of a button's face, beside its label.
+    auto rows = [&](YWSWindow* button) {
+        const YOSPOINT at = ScreenOf(button, 0, 0);
+        return std::make_pair(yoreltest::ScreenPixel(int(at.x) + 3, int(at.y)),
+                              yoreltest::ScreenPixel(int(at.x) + 3, int(at.y) + 49));
+    };
+    auto show = [&](YWSWindow* button) {
+        const auto shown = rows(button);
+        char text[40];
+        snprintf(text, sizeof text, "%06X above %06X", unsigned(shown.first), unsigned(shown.second));
+        return std::string(text);
+    };
+    // The teacher's hand, through xdotool.
+    auto moveTo = [&](YWSWindow* window, float x, float y) {
+        const YOSPOINT at = ScreenOf(window, x, y);
+        return yoreltest::MoveArguments(GdkPoint{int(at.x), int(at.y)});
+    };
+    auto park = [&] { EXPECT_TRUE(yoreltest::Xdotool(moveTo(Students(), 200, 300))); };
+    park();
+    EXPECT_TRUE(Pump([&] { return rows(ok) == std::make_pair(light, dark); })) << show(ok);
+    // The label: black ink inside the face, centred, clear of its edges.
+    {
+        const YOSPOINT at = ScreenOf(ok, 0, 0);
+        const ScreenArea face = GrabScreen(int(at.x), int(at.y), int(bw), 50);
+        int left = int(bw), right = -1, top = 50, bottom = -1;
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < int(bw); ++x)
+                if (IsInk(face.At(int(at.x) + x, int(at.y) + y)))
+                    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                    bottom = std::max(bottom, y);
+        ASSERT_GE(right, 0) << "no label drawn";
+        EXPECT_NEAR((left + right) / 2.0, bw / 2, 3.0);
+        EXPECT_NEAR((top + bottom) / 2.0, 25.0, 4.0);
+        EXPECT_GT(top, 5);
+        EXPECT_LT(bottom, 45);
+    }
+
+    // Under the pointer: light throughout; away again: at rest.
+    ASSERT_TRUE(yoreltest::Xdotool(moveTo(ok, 10, 10)));
+    EXPECT_TRUE(Pump([&] { return rows(ok) == std::make_pair(light, light); })) << show(ok);
+    park();
+    EXPECT_TRUE(Pump([&] { return rows(ok) == std::make_pair(light, dark); })) << show(ok);
+    // Held: the pressed face; let go outside: no click, the resting face.
+    ASSERT_TRUE(yoreltest::Xdotool(moveTo(ok, bw / 2, 25) + " mousedown 1"));
+    EXPECT_TRUE(Pump([&] { return rows(ok) == std::make_pair(dark, light); })) << show(ok);
+    Screenshot("class_window_button_faces.png");
+    ASSERT_TRUE(yoreltest::Xdotool(moveTo(Students(), 200, 300) + " mouseup 1"));
+    EXPECT_TRUE(Pump([&] { return rows(ok) == std::make_pair(light, dark); })) << show(ok);
+    yoreltest::PumpFor(std::chrono::milliseconds(200));
+    EXPECT_TRUE(Shown(m_window->GetDialog())) << "let go outside, OK did not close the window";
+
+    // Disabled: grey, also under the pointer.
+    EXPECT_TRUE(Pump([&] {
+        const auto shown = rows(take);
+        return near(shown.first, grey(light)) && near(shown.second, grey(dark));
+    }));
+    ASSERT_TRUE(yoreltest::Xdotool(moveTo(take, 10, 10)));
+    yoreltest::PumpFor(std::chrono::milliseconds(200));
+    EXPECT_TRUE(near(rows(take).first, grey(light)));
+    EXPECT_TRUE(near(rows(take).second, grey(dark)));
+    park();
+    // A receiver enables it: green again; gone, grey again.
+    Devices()->SetConnected(true);
+    EXPECT_TRUE(Pump([&] { return take->IsEnabled() && rows(take) == std::make_pair(light, dark); }));
+    Devices()->SetConnected(false);
+    EXPECT_TRUE(Pump([&] { return !take->IsEnabled() && near(rows(take).first, grey(light)); }));
 }
 
 TEST_F(ClassWindowTest, RemovingTheLastStudentEndsTheClassAndItsTileGoes)

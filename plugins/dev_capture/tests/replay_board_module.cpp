@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "ReplayPen.h"
 #include "ReplayStrokes.h"
 #include "YDKModule.h"
 #include "YOMObjectView.h"
@@ -74,18 +75,6 @@ std::mutex g_boardsLock;
 std::map<uint32_t, YDKPtr<YCSDevice>> g_boards;
 int g_nRunning = 0;
 
-YDKPtr<YCSPen> PenOf(YCSDevice* device, uint32_t index)
-{
-    YDKPtr<YCSDeviceClass> deviceClass;
-    YDKPtr<YOSArray> pens;
-    YDKPtr<YCSPen> pen;
-    YOSInterface* item = nullptr;
-    if (device->GetOwner(&deviceClass) && !deviceClass.IsNull() && deviceClass->GetPens(&pens) && !pens.IsNull() &&
-        pens->GetAt(index, &item) && item != nullptr)
-        item->QueryInterface(IID_YCSPen, pen.Receive());
-    return pen;
-}
-
 class ReplayBoardModule final : public YOSModuleImpl
 {
 public:
@@ -118,11 +107,17 @@ public:
         m_bStop = true;
         if (m_reader.joinable())
             m_reader.join();
+        // The boards are unplugged before they go: a connected device keeps
+        // its source and the events on the way, which then outlive the core.
+        std::map<uint32_t, YDKPtr<YCSDevice>> boards;
         {
             std::lock_guard<std::mutex> lock(g_boardsLock);
             if (--g_nRunning == 0)
-                g_boards.clear();
+                boards.swap(g_boards);
         }
+        for (auto& board : boards)
+            board.second->Disconnect();
+        boards.clear();
         m_connection.Release();
         m_factory.Release();
         return 1;
@@ -174,8 +169,8 @@ private:
             }
             board->Connect(m_connection.Get());
             // Pens that write: a pen-down of one counts as writing.
-            for (uint32_t i = 0; !PenOf(board, i).IsNull(); ++i)
-                PenOf(board, i)->ModifyFlags(0, 0x2);
+            for (uint32_t i = 0; !capturetest::ClassPenOf(board, i).IsNull(); ++i)
+                capturetest::ClassPenOf(board, i)->ModifyFlags(0, 0x2);
             std::lock_guard<std::mutex> lock(g_boardsLock);
             g_boards[id] = board;
             Answer("board " + std::to_string(id));
@@ -246,7 +241,7 @@ private:
             point.x = record.x;
             point.y = record.y;
             point.extra = record.buttons;
-            YDKPtr<YCSPen> pen = PenOf(board, record.value);
+            YDKPtr<YCSPen> pen = capturetest::ClassPenOf(board, record.value);
             point.pen = pen.Get();
             point.penAccessor = YOSEventValueAccessor;
             Post(board, &point.header);

@@ -70,6 +70,12 @@ void YSAPanelSet::ShowStudent(YVMStudent* student, YVMClass* owner)
 {
     m_pStudent->SetStudent(student, owner);
     _Show(m_pStudent);
+    int32_t handset = -1;
+    if (student != nullptr && (owner == nullptr || !owner->GetHandsetID(student, &handset)))
+        handset = -1;
+    if (student != nullptr)
+        YDK_LOG(YOS_LOG_STATUS, nullptr, L"The student panel shows student %d with handset %d", student->GetID(),
+                handset);
 }
 
 void YSAPanelSet::ShowQuestion(YVMQuestion* question)

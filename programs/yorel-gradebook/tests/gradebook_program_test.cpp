@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -124,6 +125,39 @@ std::string Sql(const std::string& home, const std::string& statement)
     return out;
 }
 
+// Until the sqlite3 tool reads `expected` from the statement.
+bool SqlReads(const std::string& home, const std::string& statement, const std::string& expected,
+              std::chrono::seconds within = std::chrono::seconds(20))
+{
+    return yoreltest::WaitFor([&] { return Sql(home, statement) == expected; }, within);
+}
+
+// The desktop clipboard's text.
+std::string Clipboard()
+{
+    return Output("timeout 10 xclip -o -selection clipboard 2>/dev/null");
+}
+
+// No visible window of that title any more (a dialog closed).
+bool Gone(const std::string& title, std::chrono::seconds within = std::chrono::seconds(20))
+{
+    return yoreltest::WaitFor([&] { return VisibleWindow(title).empty(); }, within);
+}
+
+// A student or session dialog's OK (Add) button, left of Cancel, clicked.
+bool ClickDefaultButton(const std::string& dialog)
+{
+    const notebooktest::WindowBox form = notebooktest::WindowGeometry(dialog);
+    return notebooktest::Xdotool("mousemove --window " + dialog + " " + std::to_string(form.width - 142) + " " +
+                                 std::to_string(form.height - 24) + " sleep 0.2 click 1");
+}
+
+// A screenshot of one window (a dialog), cropped to it.
+bool ShootWindow(const std::string& shot, const std::string& window)
+{
+    return Shoot(shot, notebooktest::CropOf(notebooktest::WindowGeometry(window)));
+}
+
 // The main window once it shows, the splash gone and the first view made;
 // empty when it did not come.
 std::string MainWindow(pid_t gradebook)
@@ -131,8 +165,7 @@ std::string MainWindow(pid_t gradebook)
     std::string window;
     if (!yoreltest::WaitFor([&] { return !(window = VisibleWindow("Gradebook$")).empty(); },
                             std::chrono::seconds(90)) ||
-        !yoreltest::WaitFor([] { return VisibleWindow("^yorel Splash Window$").empty(); },
-                            std::chrono::seconds(60)) ||
+        !Gone("^yorel Splash Window$", std::chrono::seconds(60)) ||
         !Logged(gradebook, "UpdateView END"))
         return "";
     return window;
@@ -209,6 +242,7 @@ struct RunningGradebook
     {
     }
     size_t Views() const { return LinesOf(gradebook.Pid(), "UpdateView END").size(); }
+    bool ChooseFirstClass() const { return ::ChooseFirstClass(gradebook.Pid(), window); }
     std::string Pointer(int x, int y) const
     {
         return "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.2 ";
@@ -221,6 +255,18 @@ struct RunningGradebook
                 const size_t before = Views();
                 return notebooktest::Xdotool(arguments) &&
                        yoreltest::WaitFor([&] { return Views() > before; }, std::chrono::seconds(5));
+            },
+            std::chrono::seconds(60));
+    }
+    // The cell at the place typed over and Return pressed, again until
+    // `done` (a first click may only select the row).
+    bool TypesIntoCell(int x, int y, const std::string& text, const std::function<bool()>& done) const
+    {
+        return yoreltest::WaitFor(
+            [&] {
+                notebooktest::Xdotool(Pointer(x, y) + "click 1 sleep 0.5 key ctrl+a sleep 0.2 type --delay 40 " + text);
+                notebooktest::Xdotool("sleep 0.3 key Return sleep 0.3");
+                return done();
             },
             std::chrono::seconds(60));
     }
@@ -267,6 +313,8 @@ constexpr int kBackX = 22, kButtonsY = 67, kClassDropDownX = 167;
 // The toolbar's Cut, Copy and Paste; the Edit menu and its items.
 constexpr int kCutX = 755, kCopyX = 789, kPasteX = 823;
 constexpr int kEditMenuX = 61, kMenuCopyY = 129, kMenuPasteY = 150;
+// The student panel's Edit Student line.
+constexpr int kEditStudentX = 842, kEditStudentY = 318;
 
 TEST_F(GradebookProgramTest, StartsOnceTakesLaterLaunchesAndEndsOnClose)
 {
@@ -291,8 +339,7 @@ TEST_F(GradebookProgramTest, StartsOnceTakesLaterLaunchesAndEndsOnClose)
         std::string window;
         ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("Gradebook$")).empty(); },
                                        std::chrono::seconds(90)));
-        EXPECT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^yorel Splash Window$").empty(); },
-                                       std::chrono::seconds(60)));
+        EXPECT_TRUE(Gone("^yorel Splash Window$", std::chrono::seconds(60)));
         const notebooktest::WindowBox box = notebooktest::WindowGeometry(window);
         EXPECT_GE(box.width, 758);
         EXPECT_GE(box.height, 400);
@@ -407,11 +454,8 @@ TEST_F(GradebookProgramTest, StartsOnceTakesLaterLaunchesAndEndsOnClose)
             {
                 EXPECT_TRUE(notebooktest::Xdotool("sleep 0.5 key ctrl+a sleep 0.2 type --delay 40 apricot"));
                 EXPECT_TRUE(notebooktest::Xdotool("sleep 0.3 key Return"));
-                EXPECT_TRUE(yoreltest::WaitFor(
-                    [&] { return Sql(m_home, "SELECT COUNT(*) FROM CLASS WHERE Name='apricot'") == "1"; },
-                    std::chrono::seconds(20)));
-                EXPECT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^Edit Class$").empty(); },
-                                               std::chrono::seconds(20)));
+                EXPECT_TRUE(SqlReads(m_home, "SELECT COUNT(*) FROM CLASS WHERE Name='apricot'", "1"));
+                EXPECT_TRUE(Gone("^Edit Class$"));
                 const std::string renamed = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_class_renamed.png";
                 EXPECT_TRUE(Shoot(renamed, notebooktest::CropOf(box)));
                 EXPECT_TRUE(Logged(gradebook.Pid(), "The class panel shows 'apricot'"));
@@ -436,7 +480,7 @@ TEST_F(GradebookProgramTest, StartsOnceTakesLaterLaunchesAndEndsOnClose)
         const std::string apple = "SELECT COUNT(*) FROM CLASS WHERE Name='apple'";
         EXPECT_EQ(Sql(m_home, apple), "0");
         EXPECT_EQ(Launch(installation, {archive}), 0);
-        EXPECT_TRUE(yoreltest::WaitFor([&] { return Sql(m_home, apple) == "1"; }, std::chrono::seconds(60)));
+        EXPECT_TRUE(SqlReads(m_home, apple, "1", std::chrono::seconds(60)));
         const std::string text = m_home + "/notes.yva";
         std::ofstream(text) << "not a zip";
         EXPECT_EQ(Launch(installation, {text}), 0);
@@ -446,15 +490,14 @@ TEST_F(GradebookProgramTest, StartsOnceTakesLaterLaunchesAndEndsOnClose)
         if (!errorBox.empty())
         {
             const std::string boxShot = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_import_error.png";
-            EXPECT_TRUE(Shoot(boxShot, notebooktest::CropOf(notebooktest::WindowGeometry(errorBox))));
+            EXPECT_TRUE(ShootWindow(boxShot, errorBox));
             EXPECT_TRUE(yoreltest::WaitFor(
                 [&] {
                     // Its OK button, bottom right.
                     const notebooktest::WindowBox at = notebooktest::WindowGeometry(errorBox);
                     notebooktest::Xdotool("mousemove " + std::to_string(at.x + at.width - 55) + " " +
                                           std::to_string(at.y + at.height - 29) + " sleep 0.2 click 1");
-                    return yoreltest::WaitFor([] { return VisibleWindow("^Import$").empty(); },
-                                              std::chrono::seconds(5));
+                    return Gone("^Import$", std::chrono::seconds(5));
                 },
                 std::chrono::seconds(60)));
         }
@@ -533,7 +576,7 @@ TEST_F(GradebookProgramTest, APersonOpensViewsWalksTheHistoryAndMovesAStudent)
         EXPECT_TRUE(yoreltest::WaitFor(
             [&] {
                 notebooktest::Xdotool(run.Pointer(300, 400) + "click 3 sleep 0.5 key Down Down Return");
-                return yoreltest::WaitFor([&] { return Sql(m_home, member) == "1"; }, std::chrono::seconds(5));
+                return SqlReads(m_home, member, "1", std::chrono::seconds(5));
             },
             std::chrono::seconds(60)));
         // Back to apple and next to cherry: his row is there.
@@ -562,9 +605,6 @@ TEST_F(GradebookProgramTest, ATeacherAddsAClassAndAStudentEditsCellsAndDeletesAf
         ASSERT_FALSE(run.window.empty());
         const std::string& window = run.window;
         const notebooktest::WindowBox box = notebooktest::WindowGeometry(window);
-        const auto sqlIs = [&](const std::string& statement, const std::string& expected) {
-            return yoreltest::WaitFor([&] { return Sql(m_home, statement) == expected; }, std::chrono::seconds(20));
-        };
         constexpr int ROW_HEADER_X = 9, FIRST_ROW_Y = 129, FIRST_NAME_X = 250;
         const std::string shots = GRADEBOOK_SCREENSHOTS;
 
@@ -573,8 +613,8 @@ TEST_F(GradebookProgramTest, ATeacherAddsAClassAndAStudentEditsCellsAndDeletesAf
         ASSERT_FALSE(addClass.empty());
         EXPECT_TRUE(notebooktest::Xdotool("sleep 0.5 type --delay 40 Math"));
         EXPECT_TRUE(notebooktest::Xdotool("sleep 0.3 key Return"));
-        EXPECT_TRUE(sqlIs("SELECT COUNT(*) FROM CLASS WHERE Name='Math'", "1"));
-        ASSERT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^Add Class$").empty(); }, std::chrono::seconds(20)));
+        EXPECT_TRUE(SqlReads(m_home, "SELECT COUNT(*) FROM CLASS WHERE Name='Math'", "1"));
+        ASSERT_TRUE(Gone("^Add Class$"));
 
         // Math is the view: a right click below the rows offers Add Student.
         const std::string addStudent =
@@ -582,27 +622,20 @@ TEST_F(GradebookProgramTest, ATeacherAddsAClassAndAStudentEditsCellsAndDeletesAf
         ASSERT_FALSE(addStudent.empty());
         EXPECT_TRUE(notebooktest::Xdotool("sleep 0.5 type --delay 40 Ada"));
         EXPECT_TRUE(notebooktest::Xdotool("key Tab Tab sleep 0.2 type --delay 40 Lovelace"));
-        EXPECT_TRUE(Shoot(shots + "/gradebook_program_add_student.png",
-                          notebooktest::CropOf(notebooktest::WindowGeometry(addStudent))));
+        EXPECT_TRUE(ShootWindow(shots + "/gradebook_program_add_student.png", addStudent));
         EXPECT_TRUE(notebooktest::Xdotool("sleep 0.3 key Return"));
         const std::string member = "SELECT COUNT(*) FROM CLASS_STUDENT JOIN CLASS ON CLASS.ID = CLASS_STUDENT.ClassID "
                                    "JOIN STUDENT ON STUDENT.ID = CLASS_STUDENT.StudentID WHERE CLASS.Name='Math' AND "
                                    "STUDENT.FirstName='Ada' AND STUDENT.LastName='Lovelace'";
-        EXPECT_TRUE(sqlIs(member, "1"));
-        EXPECT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^Add Student$").empty(); }, std::chrono::seconds(20)));
+        EXPECT_TRUE(SqlReads(m_home, member, "1"));
+        EXPECT_TRUE(Gone("^Add Student$"));
         EXPECT_TRUE(Shoot(shots + "/gradebook_program_added_student.png", notebooktest::CropOf(box)));
 
         // Her first name cell, typed over.
-        EXPECT_TRUE(yoreltest::WaitFor(
-            [&] {
-                notebooktest::Xdotool(run.Pointer(FIRST_NAME_X, FIRST_ROW_Y) + "click 1 sleep 0.5 key ctrl+a sleep 0.2 " +
-                                      "type --delay 40 Augusta");
-                notebooktest::Xdotool("sleep 0.3 key Return sleep 0.3");
-                return yoreltest::WaitFor(
-                    [&] { return Sql(m_home, "SELECT COUNT(*) FROM STUDENT WHERE FirstName='Augusta'") == "1"; },
-                    std::chrono::seconds(5));
-            },
-            std::chrono::seconds(60)));
+        EXPECT_TRUE(run.TypesIntoCell(FIRST_NAME_X, FIRST_ROW_Y, "Augusta", [&] {
+            return SqlReads(m_home, "SELECT COUNT(*) FROM STUDENT WHERE FirstName='Augusta'", "1",
+                            std::chrono::seconds(5));
+        }));
 
         // Her row, Delete from the right click's menu; "delete" is refused, "Delete" confirms.
         const std::string confirm =
@@ -615,10 +648,9 @@ TEST_F(GradebookProgramTest, ATeacherAddsAClassAndAStudentEditsCellsAndDeletesAf
         EXPECT_FALSE(VisibleWindow("^Delete$").empty()) << "the wrong case keeps the dialog open";
         EXPECT_EQ(Sql(m_home, "SELECT COUNT(*) FROM STUDENT WHERE FirstName='Augusta'"), "1");
         EXPECT_TRUE(notebooktest::Xdotool("key ctrl+a sleep 0.2 type --delay 40 Delete"));
-        EXPECT_TRUE(Shoot(shots + "/gradebook_program_confirm_delete.png",
-                          notebooktest::CropOf(notebooktest::WindowGeometry(confirm))));
+        EXPECT_TRUE(ShootWindow(shots + "/gradebook_program_confirm_delete.png", confirm));
         EXPECT_TRUE(notebooktest::Xdotool("sleep 0.3 key Return"));
-        EXPECT_TRUE(sqlIs("SELECT COUNT(*) FROM STUDENT WHERE FirstName='Augusta'", "0"));
+        EXPECT_TRUE(SqlReads(m_home, "SELECT COUNT(*) FROM STUDENT WHERE FirstName='Augusta'", "0"));
         EXPECT_TRUE(Shoot(shots + "/gradebook_program_deleted_student.png", notebooktest::CropOf(box)));
         EXPECT_EQ(run.Close(installation), 0);
     }
@@ -652,8 +684,7 @@ TEST_F(GradebookProgramTest, APersonImportsAnArchiveThroughTheOpenDialog)
         std::string window;
         ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("Gradebook$")).empty(); },
                                        std::chrono::seconds(90)));
-        ASSERT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^yorel Splash Window$").empty(); },
-                                       std::chrono::seconds(60)));
+        ASSERT_TRUE(Gone("^yorel Splash Window$", std::chrono::seconds(60)));
         const notebooktest::WindowBox box = notebooktest::WindowGeometry(window);
         ASSERT_TRUE(Logged(gradebook.Pid(), "UpdateView END"));
         const size_t views = LinesOf(gradebook.Pid(), "UpdateView END").size();
@@ -750,7 +781,7 @@ TEST_F(GradebookProgramTest, AClassExportedAsAnArchiveComesBackWholeInAnotherHom
         ASSERT_FALSE(save.empty());
         EXPECT_TRUE(notebooktest::EnterFileName(archive));
         EXPECT_TRUE(yoreltest::WaitFor([&] { return ::access(archive.c_str(), R_OK) == 0; }, std::chrono::seconds(60)));
-        EXPECT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^Save$").empty(); }, std::chrono::seconds(30)));
+        EXPECT_TRUE(Gone("^Save$", std::chrono::seconds(30)));
         ExpectNoErrorLines(gradebook.Pid());
         EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
         EXPECT_EQ(gradebook.WaitExit(std::chrono::seconds(30)), 0);
@@ -822,8 +853,7 @@ TEST_F(GradebookProgramTest, AClassReportIsWrittenPrivatelyAndHandedToTheOpener)
                 if (VisibleWindow("^Generate Report$").empty())
                     return true;
                 notebooktest::ClickIn(chooser, at.width - 144, at.height - 23);
-                return yoreltest::WaitFor([&] { return VisibleWindow("^Generate Report$").empty(); },
-                                          std::chrono::seconds(5));
+                return Gone("^Generate Report$", std::chrono::seconds(5));
             },
             std::chrono::seconds(60)));
         // One argument: the report's full path.
@@ -1003,15 +1033,12 @@ TEST_F(GradebookProgramTest, ATeacherAddsSessionsTypesAScoreAndMergesAStudentWit
     const YOSDebugImpl ring;
     const std::string shots = GRADEBOOK_SCREENSHOTS;
     ::mkdir(shots.c_str(), 0755);
-    const auto sqlIs = [&](const std::string& statement, const std::string& expected) {
-        return yoreltest::WaitFor([&] { return Sql(m_home, statement) == expected; }, std::chrono::seconds(20));
-    };
     {
         TestInstallation installation(yoreltest::SystemProgram::Staged);
         RunningGradebook run(installation);
         ASSERT_FALSE(run.window.empty());
         const notebooktest::WindowBox box = notebooktest::WindowGeometry(run.window);
-        ASSERT_TRUE(ChooseFirstClass(run.gradebook.Pid(), run.window));
+        ASSERT_TRUE(run.ChooseFirstClass());
 
         // The second day's column chosen by its header; Add Session from the
         // right click on one of its cells: the dialog starts on that day.
@@ -1024,14 +1051,12 @@ TEST_F(GradebookProgramTest, ATeacherAddsSessionsTypesAScoreAndMergesAStudentWit
         // The points box, clicked.
         EXPECT_TRUE(notebooktest::Xdotool("mousemove --window " + addSession +
                                           " 185 82 sleep 0.2 click 1 sleep 0.3 key ctrl+a type --delay 40 15"));
-        EXPECT_TRUE(Shoot(shots + "/gradebook_program_add_session.png",
-                          notebooktest::CropOf(notebooktest::WindowGeometry(addSession))));
+        EXPECT_TRUE(ShootWindow(shots + "/gradebook_program_add_session.png", addSession));
         EXPECT_TRUE(notebooktest::Xdotool("sleep 0.3 key Return"));
-        EXPECT_TRUE(sqlIs("SELECT substr(Date, 1, 10) || ' ' || Points FROM SESSION WHERE Name='Lab'",
+        EXPECT_TRUE(SqlReads(m_home, "SELECT substr(Date, 1, 10) || ' ' || Points FROM SESSION WHERE Name='Lab'",
                           "2026-03-09 15.0"))
             << Sql(m_home, "SELECT Date, Points FROM SESSION WHERE Name='Lab'");
-        ASSERT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^Add Session$").empty(); },
-                                       std::chrono::seconds(20)));
+        ASSERT_TRUE(Gone("^Add Session$"));
 
         // The new session shows; Carlsen's average cell typed over with a
         // score: stored, and no view built for it.
@@ -1041,14 +1066,8 @@ TEST_F(GradebookProgramTest, ATeacherAddsSessionsTypesAScoreAndMergesAStudentWit
         const std::string carlsen = Sql(m_home, "SELECT ID FROM STUDENT WHERE LastName='Carlsen'");
         const std::string typed = "SELECT x.Score FROM SESSION_STUDENT_SCORE x JOIN SESSION s ON s.ID = x.SessionID "
                                   "WHERE s.Name='Lab' AND x.StudentID=" + carlsen;
-        EXPECT_TRUE(yoreltest::WaitFor(
-            [&] {
-                notebooktest::Xdotool(run.Pointer(kSessionAverageX, kFirstRowY) +
-                                      "click 1 sleep 0.5 key ctrl+a sleep 0.2 type --delay 40 12.5");
-                notebooktest::Xdotool("sleep 0.3 key Return sleep 0.3");
-                return yoreltest::WaitFor([&] { return Sql(m_home, typed) == "12.5"; }, std::chrono::seconds(5));
-            },
-            std::chrono::seconds(60)))
+        EXPECT_TRUE(run.TypesIntoCell(kSessionAverageX, kFirstRowY, "12.5",
+                                      [&] { return SqlReads(m_home, typed, "12.5", std::chrono::seconds(5)); }))
             << Sql(m_home, typed);
         EXPECT_EQ(run.Views(), built);
         EXPECT_TRUE(Shoot(shots + "/gradebook_program_typed_score.png", notebooktest::CropOf(box)));
@@ -1062,13 +1081,11 @@ TEST_F(GradebookProgramTest, ATeacherAddsSessionsTypesAScoreAndMergesAStudentWit
         EXPECT_TRUE(notebooktest::Xdotool("sleep 0.5 type --delay 40 Lab2"));
         EXPECT_TRUE(notebooktest::Xdotool("mousemove --window " + second +
                                           " 185 82 sleep 0.2 click 1 sleep 0.3 key ctrl+a type --delay 40 5"));
-        EXPECT_TRUE(Shoot(shots + "/gradebook_program_add_session_of_the_day.png",
-                          notebooktest::CropOf(notebooktest::WindowGeometry(second))));
+        EXPECT_TRUE(ShootWindow(shots + "/gradebook_program_add_session_of_the_day.png", second));
         EXPECT_TRUE(notebooktest::Xdotool("sleep 0.3 key Return"));
-        EXPECT_TRUE(sqlIs("SELECT substr(Date, 1, 10) FROM SESSION WHERE Name='Lab2'", "2026-03-02"))
+        EXPECT_TRUE(SqlReads(m_home, "SELECT substr(Date, 1, 10) FROM SESSION WHERE Name='Lab2'", "2026-03-02"))
             << Sql(m_home, "SELECT Date FROM SESSION WHERE Name='Lab2'");
-        ASSERT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^Add Session$").empty(); },
-                                       std::chrono::seconds(20)));
+        ASSERT_TRUE(Gone("^Add Session$"));
 
         // cherry, two classes on; Add Student from a right click below the
         // rows: Bob Jones (of apple and Banana) with the first handset,
@@ -1082,30 +1099,78 @@ TEST_F(GradebookProgramTest, ATeacherAddsSessionsTypesAScoreAndMergesAStudentWit
         // Past the student number to the handset list; Down moves off
         // the automatic choice to the first handset.
         EXPECT_TRUE(notebooktest::Xdotool("key Tab Tab sleep 0.3 key Down sleep 0.5"));
-        EXPECT_TRUE(Shoot(shots + "/gradebook_program_chosen_handset.png",
-                          notebooktest::CropOf(notebooktest::WindowGeometry(addStudent))));
+        EXPECT_TRUE(ShootWindow(shots + "/gradebook_program_chosen_handset.png", addStudent));
         // Add, clicked.
         const std::vector<std::string> known = WindowsTitled("Gradebook$");
-        const notebooktest::WindowBox form = notebooktest::WindowGeometry(addStudent);
-        EXPECT_TRUE(notebooktest::Xdotool("mousemove --window " + addStudent + " " + std::to_string(form.width - 142) +
-                                          " " + std::to_string(form.height - 24) + " sleep 0.2 click 1"));
+        EXPECT_TRUE(ClickDefaultButton(addStudent));
         // The name is known: the question whether to use that student.
         std::string question;
         EXPECT_TRUE(yoreltest::WaitFor([&] { return !(question = NewWindow("Gradebook$", known)).empty(); },
                                        std::chrono::seconds(30)));
         ASSERT_FALSE(question.empty());
-        EXPECT_TRUE(Shoot(shots + "/gradebook_program_merge_question.png",
-                          notebooktest::CropOf(notebooktest::WindowGeometry(question))));
+        EXPECT_TRUE(ShootWindow(shots + "/gradebook_program_merge_question.png", question));
         EXPECT_TRUE(notebooktest::Xdotool("windowfocus --sync " + question + " sleep 0.3 key Return"));
         const std::string inCherry = "SELECT m.HandsetID FROM CLASS_STUDENT m JOIN CLASS c ON c.ID = m.ClassID JOIN "
                                      "STUDENT s ON s.ID = m.StudentID WHERE c.Name='cherry' AND s.LastName=";
-        EXPECT_TRUE(sqlIs(inCherry + "'Jones'", "0")) << Sql(m_home, inCherry + "'Jones'");
+        EXPECT_TRUE(SqlReads(m_home, inCherry + "'Jones'", "0")) << Sql(m_home, inCherry + "'Jones'");
         // The same Bob, no second one; Finn moved to the next free handset.
         EXPECT_EQ(Sql(m_home, "SELECT COUNT(*) FROM STUDENT WHERE LastName='Jones'"), "1");
         EXPECT_EQ(Sql(m_home, inCherry + "'Lee'"), "1");
-        EXPECT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^Add Student$").empty(); },
-                                       std::chrono::seconds(20)));
+        EXPECT_TRUE(Gone("^Add Student$"));
         EXPECT_TRUE(Shoot(shots + "/gradebook_program_merged_student.png", notebooktest::CropOf(box)));
+        ExpectNoErrorLines(run.gradebook.Pid());
+        EXPECT_EQ(run.Close(installation), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// A student edited from the student panel: the handset a classmate holds,
+// chosen in the dialog, becomes the student's, and the classmate moves to
+// the class's lowest free handset; the student panel shows the new one.
+TEST_F(GradebookProgramTest, AHandsetChosenWhileEditingAStudentMovesTheClassmateToTheNextFreeOne)
+{
+    ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
+    yoreltest::AdoptedPrograms adopted;
+    const YOSDebugImpl ring;
+    const std::string shots = GRADEBOOK_SCREENSHOTS;
+    ::mkdir(shots.c_str(), 0755);
+    const std::string inApple = "SELECT s.LastName || '=' || m.HandsetID FROM CLASS_STUDENT m JOIN CLASS c ON "
+                                "c.ID = m.ClassID JOIN STUDENT s ON s.ID = m.StudentID WHERE c.Name='apple' "
+                                "ORDER BY s.LastName";
+    const auto handsets = [&] { return Sql(m_home, inApple); };
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        RunningGradebook run(installation);
+        ASSERT_FALSE(run.window.empty());
+        const notebooktest::WindowBox box = notebooktest::WindowGeometry(run.window);
+        ASSERT_TRUE(run.ChooseFirstClass());
+        // Opening apple gave Carlsen the lowest free handset.
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return handsets() == "Carlsen=2\nJones=1\nKim=3\nSmith=0"; },
+                                       std::chrono::seconds(20)))
+            << handsets();
+
+        // Jones's row, then Edit Student in the student panel.
+        const int jonesY = kFirstRowY + kRowStep;
+        const std::string edit = run.DialogFrom(run.Pointer(kRowHeaderX, jonesY) + "click 1 sleep 0.8 " +
+                                                    run.Pointer(kEditStudentX, kEditStudentY) + "click 1",
+                                                "^Edit Student$");
+        ASSERT_FALSE(edit.empty());
+        // From the first name past the middle and last names and the student
+        // number to the handset list, showing Jones's "2" (handset 1); two
+        // Downs choose "4", Kim's handset 3.
+        EXPECT_TRUE(notebooktest::Xdotool("sleep 0.5 key Tab Tab Tab Tab sleep 0.3 key Down sleep 0.2 key Down sleep 0.5"));
+        EXPECT_TRUE(ShootWindow(shots + "/gradebook_program_edit_student_handset.png", edit));
+        EXPECT_TRUE(ClickDefaultButton(edit));
+        EXPECT_TRUE(Gone("^Edit Student$"));
+        // Jones holds 3; Kim the lowest free one, Jones's old 1; no handset twice.
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return handsets() == "Carlsen=2\nJones=3\nKim=1\nSmith=0"; },
+                                       std::chrono::seconds(20)))
+            << handsets();
+        EXPECT_EQ(Sql(m_home, "SELECT COUNT(*) FROM STUDENT WHERE LastName='Jones'"), "1");
+        // The panel follows the model's handset event: "Handset 4".
+        const std::string jones = Sql(m_home, "SELECT ID FROM STUDENT WHERE LastName='Jones'");
+        EXPECT_TRUE(Logged(run.gradebook.Pid(), "The student panel shows student " + jones + " with handset 3"));
+        EXPECT_TRUE(Shoot(shots + "/gradebook_program_edited_handset.png", notebooktest::CropOf(box)));
         ExpectNoErrorLines(run.gradebook.Pid());
         EXPECT_EQ(run.Close(installation), 0);
     }
@@ -1114,7 +1179,7 @@ TEST_F(GradebookProgramTest, ATeacherAddsSessionsTypesAScoreAndMergesAStudentWit
 
 // In a name cell's editor the gradebook's own Cut, Copy and Paste, from the
 // toolbar and from the Edit menu, act on the editor's text through the
-// desktop's clipboard.
+// desktop's clipboard; the editor stays open after each menu command.
 TEST_F(GradebookProgramTest, ToolbarAndEditMenuCutCopyAndPasteInACellEditor)
 {
     ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
@@ -1126,10 +1191,9 @@ TEST_F(GradebookProgramTest, ToolbarAndEditMenuCutCopyAndPasteInACellEditor)
         TestInstallation installation(yoreltest::SystemProgram::Staged);
         RunningGradebook run(installation);
         ASSERT_FALSE(run.window.empty());
-        ASSERT_TRUE(ChooseFirstClass(run.gradebook.Pid(), run.window));
+        ASSERT_TRUE(run.ChooseFirstClass());
         const notebooktest::WindowBox box = notebooktest::WindowGeometry(run.window);
         const int jonesY = kFirstRowY + kRowStep;
-        const auto clipboard = [] { return Output("timeout 10 xclip -o -selection clipboard 2>/dev/null"); };
         const auto button = [&](int x) { return notebooktest::Xdotool(run.Pointer(x, kButtonsY) + "click 1 sleep 0.5"); };
 
         // The toolbar: "Bob" copied, "Bobby" cut (the box then empty), and
@@ -1138,50 +1202,54 @@ TEST_F(GradebookProgramTest, ToolbarAndEditMenuCutCopyAndPasteInACellEditor)
             [&] {
                 notebooktest::Xdotool(run.Pointer(kFirstNameX, jonesY) + "click 1 sleep 0.5 key ctrl+a sleep 0.2");
                 button(kCopyX);
-                return yoreltest::WaitFor([&] { return clipboard() == "Bob"; }, std::chrono::seconds(5));
+                return yoreltest::WaitFor([&] { return Clipboard() == "Bob"; }, std::chrono::seconds(5));
             },
             std::chrono::seconds(60)))
-            << clipboard();
+            << Clipboard();
         EXPECT_TRUE(notebooktest::Xdotool("key End type --delay 40 by"));
         EXPECT_TRUE(notebooktest::Xdotool("sleep 0.2 key ctrl+a sleep 0.2"));
         EXPECT_TRUE(button(kCutX));
-        EXPECT_TRUE(yoreltest::WaitFor([&] { return clipboard() == "Bobby"; }, std::chrono::seconds(10)))
-            << clipboard();
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return Clipboard() == "Bobby"; }, std::chrono::seconds(10)))
+            << Clipboard();
         EXPECT_TRUE(notebooktest::Xdotool("key End type --delay 40 X"));
         EXPECT_TRUE(button(kPasteX));
         EXPECT_TRUE(Shoot(shots + "/gradebook_program_toolbar_paste.png", notebooktest::CropOf(box)));
         EXPECT_TRUE(notebooktest::Xdotool("key Return"));
         const std::string first = "SELECT FirstName FROM STUDENT WHERE LastName='Jones'";
-        EXPECT_TRUE(yoreltest::WaitFor([&] { return Sql(m_home, first) == "XBobby"; }, std::chrono::seconds(20)))
+        EXPECT_TRUE(SqlReads(m_home, first, "XBobby"))
             << Sql(m_home, first);
 
         // The Edit menu over an open editor: Copy takes the editor's text (not
-        // the student), Paste puts it in at the caret. The menu leaves the
-        // editor the keyboard while it is open; as it closes the edit ends
-        // and is stored. A click on the row's cell may select the row first.
+        // the student), Paste puts it in at the caret, and the editor stays
+        // open after each command (its menu only lent the keyboard); Return
+        // then stores what it holds. A click on the row's cell may select the
+        // row first.
         const auto menu = [&](int itemY, const std::string& shot) {
             return notebooktest::Xdotool(run.Pointer(kEditMenuX, 12) + "click 1 sleep 0.8") &&
                    (shot.empty() || Shoot(shot, notebooktest::CropOf(box))) &&
                    notebooktest::Xdotool(run.Pointer(kEditMenuX + 20, itemY) + "click 1 sleep 0.5");
         };
+        const auto closes = [&] { return LinesOf(run.gradebook.Pid(), "The cell editor of row").size(); };
         EXPECT_TRUE(yoreltest::WaitFor(
             [&] {
                 notebooktest::Xdotool(run.Pointer(kFirstNameX, jonesY) + "click 1 sleep 0.5 key ctrl+a sleep 0.2");
                 menu(kMenuCopyY, "");
-                return yoreltest::WaitFor([&] { return clipboard() == "XBobby"; }, std::chrono::seconds(5));
+                return yoreltest::WaitFor([&] { return Clipboard() == "XBobby"; }, std::chrono::seconds(5));
             },
             std::chrono::seconds(60)))
-            << clipboard();
-        EXPECT_TRUE(yoreltest::WaitFor(
-            [&] {
-                notebooktest::Xdotool(run.Pointer(kFirstNameX, jonesY) + "click 1 sleep 0.5 key End sleep 0.2");
-                menu(kMenuPasteY, shots + "/gradebook_program_edit_menu.png");
-                return yoreltest::WaitFor([&] { return Sql(m_home, first) == "XBobbyXBobby"; },
-                                          std::chrono::seconds(5));
-            },
-            std::chrono::seconds(60)))
-            << Sql(m_home, first);
+            << Clipboard();
+        const size_t closed = closes();
+        EXPECT_TRUE(notebooktest::Xdotool("key End sleep 0.2"));
+        EXPECT_TRUE(menu(kMenuPasteY, shots + "/gradebook_program_edit_menu.png"));
+        EXPECT_EQ(closes(), closed) << "the first Paste ended the edit";
+        EXPECT_TRUE(menu(kMenuPasteY, ""));
         EXPECT_TRUE(Shoot(shots + "/gradebook_program_menu_paste.png", notebooktest::CropOf(box)));
+        EXPECT_EQ(closes(), closed) << "the second Paste ended the edit";
+        EXPECT_EQ(Sql(m_home, first), "XBobby");
+        EXPECT_TRUE(notebooktest::Xdotool("key Return"));
+        EXPECT_TRUE(SqlReads(m_home, first, "XBobbyXBobbyXBobby"))
+            << Sql(m_home, first);
+        EXPECT_EQ(closes(), closed + 1);
         ExpectNoErrorLines(run.gradebook.Pid());
         EXPECT_EQ(run.Close(installation), 0);
     }
@@ -1207,32 +1275,28 @@ TEST_F(GradebookProgramTest, CellEditorClipboardKeysHelpAndAbout)
         yoreltest::WriteFile(help + "/yorelhelp.zip", yoreltest::ReadFile(GRADEBOOK_HELP_ARCHIVE));
         RunningGradebook run(installation);
         ASSERT_FALSE(run.window.empty());
-        ASSERT_TRUE(ChooseFirstClass(run.gradebook.Pid(), run.window));
+        ASSERT_TRUE(run.ChooseFirstClass());
 
         // Jones's first name, "Bob", copied; "by" added, all of it cut (the
         // box is empty after: End and "X" give "X"), and pasted after the "X".
         const int jonesY = kFirstRowY + kRowStep;
-        const auto clipboard = [] { return Output("timeout 10 xclip -o -selection clipboard 2>/dev/null"); };
         EXPECT_TRUE(yoreltest::WaitFor(
             [&] {
                 notebooktest::Xdotool(run.Pointer(kFirstNameX, jonesY) +
                                       "click 1 sleep 0.5 key ctrl+a sleep 0.2 key ctrl+c sleep 0.3");
-                return yoreltest::WaitFor([&] { return clipboard() == "Bob"; }, std::chrono::seconds(5));
+                return yoreltest::WaitFor([&] { return Clipboard() == "Bob"; }, std::chrono::seconds(5));
             },
             std::chrono::seconds(60)))
-            << clipboard();
+            << Clipboard();
         EXPECT_TRUE(notebooktest::Xdotool("key End type --delay 40 by"));
         EXPECT_TRUE(notebooktest::Xdotool("sleep 0.2 key ctrl+a sleep 0.2 key ctrl+x sleep 0.3"));
-        EXPECT_TRUE(yoreltest::WaitFor([&] { return clipboard() == "Bobby"; }, std::chrono::seconds(10)))
-            << clipboard();
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return Clipboard() == "Bobby"; }, std::chrono::seconds(10)))
+            << Clipboard();
         EXPECT_TRUE(notebooktest::Xdotool("key End type --delay 40 X"));
         EXPECT_TRUE(notebooktest::Xdotool("sleep 0.2 key ctrl+v sleep 0.3"));
-        EXPECT_TRUE(Shoot(shots + "/gradebook_program_pasted_name.png",
-                          notebooktest::CropOf(notebooktest::WindowGeometry(run.window))));
+        EXPECT_TRUE(ShootWindow(shots + "/gradebook_program_pasted_name.png", run.window));
         EXPECT_TRUE(notebooktest::Xdotool("key Return"));
-        EXPECT_TRUE(yoreltest::WaitFor(
-            [&] { return Sql(m_home, "SELECT FirstName FROM STUDENT WHERE LastName='Jones'") == "XBobby"; },
-            std::chrono::seconds(20)))
+        EXPECT_TRUE(SqlReads(m_home, "SELECT FirstName FROM STUDENT WHERE LastName='Jones'", "XBobby"))
             << Sql(m_home, "SELECT FirstName FROM STUDENT WHERE LastName='Jones'");
 
         // F1, then Help, Help Topics (File opens; Left wraps round to Help).
@@ -1264,7 +1328,7 @@ TEST_F(GradebookProgramTest, CellEditorClipboardKeysHelpAndAbout)
             },
             std::chrono::seconds(30)));
         EXPECT_TRUE(notebooktest::Xdotool("windowfocus --sync " + about + " sleep 0.3 key Return"));
-        EXPECT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^About ").empty(); }, std::chrono::seconds(30)));
+        EXPECT_TRUE(Gone("^About ", std::chrono::seconds(30)));
         ExpectNoErrorLines(run.gradebook.Pid());
         EXPECT_EQ(run.Close(installation), 0);
     }

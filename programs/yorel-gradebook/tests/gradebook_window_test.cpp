@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <atomic>
 #include <cstdlib>
@@ -2089,6 +2090,35 @@ TEST_F(GradebookWindowTest, ScoreAndQuestionChangesAndOwnEditsRewriteCellsWithou
     EXPECT_NE(m_pWindow->GetSessionColumn(quiz), YWS_ID_NONE);
     EXPECT_TRUE(inPlaceAsABuild());
 
+    // Sessions made and deleted elsewhere while a cell is edited wait for
+    // the editor, then show in place: one of the day gets its column in
+    // time order, a deleted one loses it, one made and deleted meanwhile
+    // never shows, another day's gets none here.
+    ASSERT_TRUE(gridWindow->BeginEdit(janRow, test));
+    box = m_pWindow->GetOpenCellEditor();
+    ASSERT_NE(box, nullptr);
+    YDKPtr<YVMSession> noon, brief, later;
+    ASSERT_TRUE(f.owner->CreateSession(L"Noon", 0, gradebooktest::FixtureDay(2, 12), &noon));
+    ASSERT_TRUE(f.owner->CreateSession(L"Brief", 0, gradebooktest::FixtureDay(2, 13), &brief));
+    ASSERT_TRUE(f.owner->DeleteSession(brief));
+    ASSERT_TRUE(f.owner->DeleteSession(quiz));
+    ASSERT_TRUE(f.owner->CreateSession(L"Later", 0, gradebooktest::FixtureDay(3, 10), &later));
+    // Held in order: Noon, the quiz's deletion, Later.
+    EXPECT_TRUE(Settles([&] { return m_pWindow->GetHeldSessionChangeCount() == 3; }))
+        << m_pWindow->GetHeldSessionChangeCount();
+    EXPECT_EQ(m_pWindow->GetOpenCellEditor(), box);
+    EXPECT_NE(m_pWindow->GetSessionColumn(quiz), YWS_ID_NONE);
+    EXPECT_EQ(m_pWindow->GetSessionColumn(noon), YWS_ID_NONE);
+    gridWindow->EndEdit(true);
+    EXPECT_FALSE(m_pWindow->HasPendingChanges());
+    EXPECT_EQ(m_pWindow->GetViewBuildCount(), builds);
+    EXPECT_EQ(m_pWindow->GetSessionColumn(quiz), YWS_ID_NONE);
+    EXPECT_EQ(m_pWindow->GetSessionColumn(brief), YWS_ID_NONE);
+    EXPECT_EQ(m_pWindow->GetSessionColumn(later), YWS_ID_NONE);
+    ASSERT_NE(m_pWindow->GetSessionColumn(noon), YWS_ID_NONE);
+    EXPECT_LT(grid.GetColumnIndex(test), grid.GetColumnIndex(m_pWindow->GetSessionColumn(noon)));
+    EXPECT_TRUE(inPlaceAsABuild());
+
     // The session view: a question's weight, its answers (the column keeps
     // its place, header and selection), a question made and one deleted.
     m_pWindow->SelectView(f.owner, &day, f.session, true, false);
@@ -2411,6 +2441,67 @@ TEST_F(GradebookImportTest, AnArchiveOfTwoClassesImportsTwiceUnderFreeNamesWithP
     EXPECT_GT(std::stoi(Sql("SELECT COUNT(*) FROM STUDENT")), std::stoi(students));
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM CLASS_STUDENT m JOIN CLASS c ON c.ID = m.ClassID WHERE c.Name = 'apple[2]'"),
               Sql("SELECT COUNT(*) FROM CLASS_STUDENT m JOIN CLASS c ON c.ID = m.ClassID WHERE c.Name = 'apple'"));
+}
+
+// The vote model's progress event (group 5, code 0) as the window's
+// dispatcher gets it: the title of the running operation and the percent in
+// the status bar, nothing for another kind or operation or a short record;
+// the view is not touched.
+TEST_F(GradebookImportTest, ProgressEventsShowTheRunningOperationsTitleAndPercent)
+{
+    const uint32_t type = g_oEventFactory->RegisterEventType(&YVM_EVENT_TYPE);
+    const auto post = [&](int32_t kind, int32_t percentage, uint32_t size = sizeof(YVM_PROGRESS_RECORD)) {
+        YVM_PROGRESS_RECORD record{};
+        record.size = size;
+        record.id = YOSMakeEventId(type, YVM_GROUP_PROGRESS, 0);
+        record.accessor = &YOSEventValueAccessor;
+        record.kind = kind;
+        record.percentage = percentage;
+        YDKPtr<YOSEvent> event;
+        ASSERT_TRUE(g_oEventFactory->CreateEvent(reinterpret_cast<const YOS_EVENT_RECORD*>(&record), &event));
+        m_pWindow->OnEvent(event);
+    };
+    struct Case
+    {
+        int32_t operation, kind, percentage;
+        const wchar_t* shown;
+    };
+    const Case cases[] = {
+        {1, YVM_PROGRESS_IMPORT, 0, L"Importing classes..."},
+        {1, YVM_PROGRESS_IMPORT, 40, L"Importing classes... 40 %"},
+        {2, YVM_PROGRESS_IMPORT, 100, L"Importing students... 100 %"},
+        {1, YVM_PROGRESS_EXPORT, 5, L"Exporting classes... 5 %"},
+        {2, YVM_PROGRESS_EXPORT, 0, L"Exporting students..."},
+        {3, YVM_PROGRESS_EXPORT, 60, L"Generating the report... 60 %"},
+        // No title: the text is emptied.
+        {3, YVM_PROGRESS_IMPORT, 10, L""},
+        {0, YVM_PROGRESS_EXPORT, 10, L""},
+        {1, 7, 10, L""},
+    };
+    const uint32_t builds = m_pWindow->GetViewBuildCount();
+    for (const Case& c : cases)
+    {
+        m_pWindow->SetProgressKind(c.operation);
+        m_texts.clear();
+        post(c.kind, c.percentage);
+        EXPECT_EQ(m_texts, std::vector<std::wstring>{c.shown}) << c.operation << " " << c.kind << " " << c.percentage;
+    }
+    // The same text again is not written again; a short record is ignored.
+    m_pWindow->SetProgressKind(1);
+    post(YVM_PROGRESS_IMPORT, 50);
+    m_texts.clear();
+    post(YVM_PROGRESS_IMPORT, 50);
+    post(YVM_PROGRESS_IMPORT, 70, offsetof(YVM_PROGRESS_RECORD, percentage));
+    EXPECT_TRUE(m_texts.empty());
+    // Once an operation has emptied the status bar, the next one's first
+    // text shows although it equals the last one.
+    m_pWindow->SetStatusText(L"");
+    m_texts.clear();
+    post(YVM_PROGRESS_IMPORT, 50);
+    EXPECT_EQ(m_texts, std::vector<std::wstring>{L"Importing classes... 50 %"});
+    m_pWindow->SetProgressKind(0);
+    m_pWindow->SetStatusText(L"");
+    EXPECT_EQ(m_pWindow->GetViewBuildCount(), builds);
 }
 
 TEST_F(GradebookImportTest, ABadArchiveGivesTheMessageAndOtherFilesAreIgnored)

@@ -18,6 +18,7 @@
 #include "FakeMultimedia.h"
 #include "FileTestHelpers.h"
 #include "LoggingOpener.h"
+#include "MenuTestSupport.h"
 #include "NotebookTestSupport.h"
 #include "NotebookWindowTestSupport.h"
 #include "ResultsDialogTestSupport.h"
@@ -141,6 +142,73 @@ TEST_F(NotebookMenus, RecentFilesAndDevicesTakeTheirPlacesInTheirSubMenus)
     // A disabled record keeps its item greyed.
     Report(m_pWindow, kRecent + 1, L"&2 e.ink", false);
     EXPECT_FALSE(menu->IsItemEnabled(m_pWindow->GetItemForCode(kRecent + 1)));
+}
+
+// The mapped menu bar of this process's shown windows.
+GtkWidget* ShownMenuBar()
+{
+    GtkWidget* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* item = all; item != nullptr && found == nullptr; item = item->next)
+        if (gtk_widget_get_mapped(GTK_WIDGET(item->data)))
+            found = yoreltest::FindWidget(GTK_WIDGET(item->data), [](GtkWidget* widget) {
+                return GTK_IS_MENU_BAR(widget) && gtk_widget_get_mapped(widget);
+            });
+    g_list_free(all);
+    return found;
+}
+
+// Every device event reports the boards again, and one may come while the
+// teacher has the Attach Device sub-menu open: the open sub-menu goes on
+// listing the board (a new name shows in place), so choosing it still
+// attaches or lets go.
+TEST_F(NotebookMenus, ABoardReportedAgainWhileItsSubMenuIsOpenStaysListedThere)
+{
+    ASSERT_NE(Open(), nullptr);
+    const std::string board = "Replay board (#00000015)";
+    Report(m_pWindow, kDevice, yoreltest::Wide(board).c_str());
+    GtkWidget* bar = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (bar = ShownMenuBar()) != nullptr; }));
+    GtkWidget* file = yoreltest::MenuItemLabeled(bar, "File");
+    ASSERT_NE(file, nullptr);
+    // A person's click on File, then the pointer on Attach Device.
+    const GdkRectangle at = yoreltest::ScreenRect(file);
+    ASSERT_TRUE(yoreltest::Xdotool(yoreltest::MoveArguments(GdkPoint{at.x + at.width / 2, at.y + at.height / 2}) +
+                                   " sleep 0.1 click 1"));
+    GtkWidget* fileMenu = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        fileMenu = yoreltest::ShownMenu();
+        return fileMenu != nullptr && gtk_widget_has_grab(fileMenu);
+    }));
+    GtkWidget* attach = yoreltest::MenuItemLabeled(fileMenu, "Attach Device");
+    ASSERT_NE(attach, nullptr);
+    GtkWidget* sub = yoreltest::OpenSubMenu(fileMenu, "Attach Device");
+    ASSERT_NE(sub, nullptr);
+    ASSERT_NE(yoreltest::MenuItemLabeled(sub, board), nullptr);
+
+    // The same board again, then under a new name, while the sub-menu shows.
+    Report(m_pWindow, kDevice, yoreltest::Wide(board).c_str());
+    yoreltest::PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(yoreltest::ShownMenu(), sub);
+    EXPECT_EQ(gtk_menu_item_get_submenu(GTK_MENU_ITEM(attach)), sub);
+    EXPECT_NE(yoreltest::MenuItemLabeled(sub, board), nullptr) << "the open sub-menu lost the board";
+    Report(m_pWindow, kDevice, L"Board 21");
+    yoreltest::PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(gtk_menu_item_get_submenu(GTK_MENU_ITEM(attach)), sub);
+    EXPECT_NE(yoreltest::MenuItemLabeled(sub, "Board 21"), nullptr);
+    EXPECT_EQ(Listed(L"MENU_ITEM_CONNECT"), std::vector<uint32_t>{kDevice});
+    g_mkdir_with_parents(YWS_SCREENSHOT_DIR, 0755);
+    yoreltest::SaveScreen("notebook_board_submenu_open.png", 0, 0, gdk_screen_width(), gdk_screen_height());
+
+    // The board gone while its sub-menu shows: the open menus close and let
+    // go of the pointer, and Attach Device is a greyed plain item.
+    Report(m_pWindow, kDevice, nullptr);
+    EXPECT_TRUE(PumpUntil([] { return yoreltest::ShownMenu() == nullptr; }));
+    EXPECT_TRUE(yoreltest::MenusLetGo());
+    EXPECT_EQ(gtk_menu_item_get_submenu(GTK_MENU_ITEM(attach)), nullptr);
+    EXPECT_FALSE(Enabled(L"MENU_ITEM_CONNECT"));
+    if (GtkWidget* left = yoreltest::ShownMenu())
+        gtk_menu_shell_cancel(GTK_MENU_SHELL(left));
 }
 
 // The document manager keeps the list: a lesson opened shows in the menu.

@@ -33,6 +33,8 @@ private:
     bool m_bRunning = false;
     std::recursive_mutex m_lock;
     boost::shared_ptr<boost::thread> m_thread;
-    boost::asio::io_context m_io;
+    // Shared with the thread: a runner destroyed from its own task lets its
+    // thread go, which still returns through the queue.
+    std::shared_ptr<boost::asio::io_context> m_io = std::make_shared<boost::asio::io_context>();
     std::unique_ptr<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> m_work;
 };

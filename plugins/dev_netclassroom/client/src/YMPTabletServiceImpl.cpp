@@ -338,7 +338,18 @@ void YMPTabletServiceImpl::OnMessage(const YMPMessagePtr& message)
             m_bKeyboard = interactive->GetKeyboard();
             if (m_nInteractiveMode != YMP_MODE_COLLABORATE_NATIVE &&
                 m_nInteractiveMode != YMP_MODE_COLLABORATE_NATIVE_PAUSED)
+            {
+                // The teacher's machine ends a transfer when the mode leaves
+                // collaboration: the part received is no lesson, and is
+                // never handed out as one.
+                if (m_nActivityState == 1 && m_bActivityOpen)
+                {
+                    YMPLog("OnReceivedMessage", "Activity file transfer interrupted; removing the partial file");
+                    m_nActivityTotal -= m_nActivityWritten;
+                    AbandonActivityFile();
+                }
                 m_nActivityState = 0;
+            }
             if (m_interactiveCallback)
                 m_interactiveCallback(m_nInteractiveMode, m_bKeyboard);
         }

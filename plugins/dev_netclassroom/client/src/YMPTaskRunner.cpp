@@ -8,14 +8,14 @@
 #include "YMPLog.h"
 
 YMPTaskRunner::YMPTaskRunner() : m_work(new boost::asio::executor_work_guard<boost::asio::io_context::executor_type>(
-                                     boost::asio::make_work_guard(m_io)))
+                                     boost::asio::make_work_guard(*m_io)))
 {
 }
 
 YMPTaskRunner::~YMPTaskRunner()
 {
     m_work.reset();
-    m_io.stop();
+    m_io->stop();
     // The owner stops the runner first; one destroyed from its own task must
     // still not leave the thread running on a destroyed queue.
     if (m_thread && m_thread->joinable())
@@ -34,7 +34,8 @@ bool YMPTaskRunner::Start()
         return false;
     try
     {
-        m_thread = boost::make_shared<boost::thread>([this]() { m_io.run(); });
+        std::shared_ptr<boost::asio::io_context> io = m_io;
+        m_thread = boost::make_shared<boost::thread>([io]() { io->run(); });
         m_bRunning = true;
     }
     catch (const std::exception& error)
@@ -52,7 +53,7 @@ bool YMPTaskRunner::Stop()
     {
         if (m_thread)
         {
-            m_io.stop();
+            m_io->stop();
             // Waiting for the own thread would never end.
             if (m_thread->get_id() == boost::this_thread::get_id())
             {
@@ -74,5 +75,5 @@ bool YMPTaskRunner::Stop()
 
 void YMPTaskRunner::Post(const Task& task)
 {
-    boost::asio::post(m_io, task);
+    boost::asio::post(*m_io, task);
 }

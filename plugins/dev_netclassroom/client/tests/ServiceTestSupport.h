@@ -99,6 +99,12 @@ public:
         loop.Invoke([]() { return 0; });
     }
 
+private:
+    // Declared before the I/O thread, so they outlive its last delivery.
+    std::mutex m_lock;
+    std::vector<YMPMessagePtr> m_received;
+
+public:
     MainLoop loop;
     protocoltest::IOThread io;
     YMPProtocolPtr server;
@@ -108,7 +114,5 @@ public:
 
 private:
     boost::shared_ptr<YMPMainThreadExecution> m_executor;
-    std::mutex m_lock;
-    std::vector<YMPMessagePtr> m_received;
 };
 } // namespace clienttest

@@ -15,44 +15,16 @@
 #include <boost/make_shared.hpp>
 
 #include "FuzzReader.h"
-#include "MemoryConnection.h"
+#include "ServiceFuzzSupport.h"
 #include "YMPManagementMessages.h"
 #include "YMPManagementServiceImpl.h"
-#include "YMPServiceFactory.h"
 
 namespace
 {
+using clientfuzz::MemoryClient;
+using clientfuzz::MemoryServer;
 using clientfuzz::Reader;
-
-// Connects to a server protocol over an in-memory pair on the polled service.
-class MemoryClient : public YMPClient
-{
-public:
-    MemoryClient(boost::asio::io_context& io, std::vector<YMPProtocolPtr>& servers) : m_io(io), m_servers(servers) {}
-    bool Connect(const std::string&, const std::string&, const ResultHandler& handler) override
-    {
-        auto pair = MemoryConnection::Pair(m_io);
-        YMPProtocolPtr server = boost::make_shared<YMPProtocol>(pair.first);
-        m_servers.push_back(server);
-        server->Start();
-        boost::shared_ptr<YMPConnection> end = pair.second;
-        boost::asio::post(m_io, [handler, end]() { handler(end, boost::system::error_code()); });
-        return true;
-    }
-    bool Cancel() override { return false; }
-
-private:
-    boost::asio::io_context& m_io;
-    std::vector<YMPProtocolPtr>& m_servers;
-};
-
-void Settle(boost::asio::io_context& io)
-{
-    while (io.poll() > 0)
-    {
-    }
-    io.restart();
-}
+using clientfuzz::Settle;
 
 YMPMessagePtr MakeMessage(Reader& input)
 {
@@ -84,58 +56,19 @@ YMPMessagePtr MakeMessage(Reader& input)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = []() {
-        if (!getenv("DEVICE_FUZZ_LOG"))
-            YMPServiceFactory().SetLogFunction([](const char*) {});
-        return true;
-    }();
-    (void)quiet;
+    clientfuzz::QuietUnlessAsked();
     Reader input(data, size);
     const int target = input.Byte() % 4;
 
     boost::asio::io_context io;
-    std::vector<YMPProtocolPtr> servers;
+    std::vector<MemoryServer> servers;
     std::vector<int> statuses;
     {
         auto service = boost::make_shared<YMPManagementServiceImpl>(
             1, false, [&]() { return boost::make_shared<MemoryClient>(io, servers); });
-        service->SetReplyTimeout(600000);
-        service->SetDeviceInfo("Pad", "pad-1", mobileprotocol::DEVICE_IPAD, "17");
-        service->SetConnectionStatusHandler(
-            [&](int status, const boost::system::error_code&, int) { statuses.push_back(status); });
-        boost::weak_ptr<YMPManagementServiceImpl> weak = service;
-        service->SetClassroomHandler([weak, target](int event, const boost::system::error_code&) {
-            YMPClassroomPtr classroom;
-            std::vector<YMPStudentPtr> students;
-            boost::shared_ptr<YMPManagementServiceImpl> held = weak.lock();
-            if (event == YMP_CLASSROOM_CHOOSE && target == 3 && held && held->GetClassroom(classroom))
-            {
-                classroom->GetStudents(students);
-                if (!students.empty())
-                    students.front()->Select();
-            }
-        });
-        if (!service->Connect("memory", "1", false, "Class", "code"))
+        if (!clientfuzz::LeadInto(target, service, io, servers, statuses))
             __builtin_trap();
-        Settle(io);
-        YMPProtocolPtr server = servers.empty() ? YMPProtocolPtr() : servers.back();
-        if (!server || service->GetConnectionState() != 3)
-            __builtin_trap();
-        if (target >= 1)
-            server->Send(YMP_PROTOCOL_MANAGEMENT, boost::make_shared<YMPRoleIdentityMsg>(
-                                                      YMP_ROLE_STUDENT, YMPErrorCode::FromCategory(YMP_NO_ERROR)));
-        if (target >= 2)
-        {
-            auto list = boost::make_shared<YMPClassroomMessage>("Class", 5, 1, 0);
-            list->AddStudent("Ann", "1");
-            list->AddStudent("Bob", "2");
-            server->Send(YMP_PROTOCOL_MANAGEMENT, list);
-        }
-        Settle(io);
-        // The script reached its state.
-        const int studentStates[] = {0, 0, 1, 2};
-        if (service->GetStudentState() != studentStates[target] || statuses.size() != (target >= 1 ? 1u : 0u))
-            __builtin_trap();
+        const YMPProtocolPtr server = servers.back().protocol;
         while (input.More())
         {
             server->Send(YMP_PROTOCOL_MANAGEMENT, MakeMessage(input));
@@ -147,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         service.reset();
         Settle(io);
     }
-    for (const YMPProtocolPtr& server : servers)
-        server->Close();
+    for (const MemoryServer& server : servers)
+        server.protocol->Close();
     Settle(io);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <boost/make_shared.hpp>
 
 #include "FuzzReader.h"
+#include "ServiceFuzzSupport.h"
 #include "YMPBinaryEncoder.h"
 #include "YMPProtocolHandlers.h"
 #include "YMPTabletServiceImpl.h"
@@ -19,6 +20,8 @@
 
 namespace
 {
+using clientfuzz::Answer;
+using clientfuzz::Definition;
 using clientfuzz::Reader;
 
 const uint64_t BUDGET = 200000;
@@ -37,74 +40,11 @@ boost::shared_ptr<YMPFileTransferMsg> Chunk(Reader& in)
 {
     YMPByteStream stream;
     YMPBinaryEncoder encoder(&stream);
-    const uint32_t offset = static_cast<uint32_t>(in.Long()) % 300000;
-    const uint32_t size = 1 + in.Byte() * 256u;
-    std::vector<uint8_t> bytes(size, in.Byte());
-    encoder.WriteUInt32(offset);
-    encoder.WriteUInt32(size);
-    encoder.WriteUInt32(offset + size + in.Byte());
-    YMPBlob blob;
-    blob.pData = bytes.data();
-    blob.nLength = static_cast<int32_t>(size);
-    encoder.WriteBlob(blob);
-    encoder.WriteBool(in.Byte() & 1);
+    clientfuzz::WriteChunkFields(in, encoder);
     auto chunk = boost::make_shared<YMPFileTransferMsg>();
     if (!chunk->Read(encoder))
         return nullptr;
     return chunk;
-}
-
-YMPMessagePtr Definition(Reader& in, uint32_t version)
-{
-    const size_t count = in.Byte() % 6;
-    if (version == 1)
-    {
-        auto definition = boost::make_shared<YMPVoteDefineAssessment>();
-        definition->SetTestOptions(static_cast<int16_t>(in.Long()));
-        for (size_t i = 0; i < count; ++i)
-            definition->AddQuestion(static_cast<char>(in.Byte()), static_cast<char>(in.Byte()));
-        return definition;
-    }
-    auto definition = boost::make_shared<YMPVoteDefineAssessmentV2>();
-    definition->SetTestOptions(static_cast<int16_t>(in.Long()));
-    for (size_t i = 0; i < count; ++i)
-    {
-        auto responses = boost::make_shared<YMPVoteResponseList>();
-        for (size_t r = in.Byte() % 3; r > 0; --r)
-            responses->push_back(in.Byte() & 1 ? boost::make_shared<YMPVoteResponseElement>(static_cast<char>(in.Byte()))
-                                               : boost::make_shared<YMPVoteResponseElement>(in.Text()));
-        const int16_t type = static_cast<int16_t>(in.Byte() % 11);
-        definition->AddQuestion(
-            in.Byte() & 1 ? boost::make_shared<YMPVoteQuestionElement>(type, static_cast<char>(in.Byte()), responses)
-                          : boost::make_shared<YMPVoteQuestionElement>(type, static_cast<char>(in.Byte()),
-                                                                       static_cast<char>(in.Byte()), responses));
-    }
-    return definition;
-}
-
-void Answer(Reader& in, const boost::shared_ptr<YMPVoteServiceImpl>& vote)
-{
-    YMPVoteAssessmentPtr assessment;
-    if (!vote->GetAssessment(assessment))
-        return;
-    YMPVoteQuestionPtr question;
-    switch (in.Byte() % 4)
-    {
-    case 0: question = assessment->GetNextQuestion(); break;
-    case 1: question = assessment->GetPreviousQuestion(); break;
-    case 2: question = assessment->GetFirstUnansweredQuestion(); break;
-    default: assessment->SendSubmit(); break;
-    }
-    assessment->IsSubmitEnabledExceptCurrent();
-    if (!question)
-        return;
-    if (in.Byte() & 1)
-        question->SetVoterResponse(static_cast<uint32_t>(in.Byte() % 9));
-    else
-        question->SetVoterResponse(std::vector<std::string>{in.Text()});
-    uint8_t precision = 0;
-    question->GetPrecision(precision);
-    question->HasVoterResponse();
 }
 } // namespace
 
@@ -150,17 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     tablet.reset();
     // Everything written stays in the folder and within the budget.
-    uint64_t total = 0;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(Folder(), error))
-    {
-        if (entry.is_regular_file() && entry.path().parent_path() != options.activityFolder)
-            abort();
-        if (entry.is_regular_file())
-            total += entry.file_size();
-    }
-    if (total > BUDGET)
+    if (!clientfuzz::ActivityFilesWithin(Folder(), options.activityFolder, BUDGET))
         abort();
+    std::error_code error;
     std::filesystem::remove_all(options.activityFolder, error);
     return 0;
 }

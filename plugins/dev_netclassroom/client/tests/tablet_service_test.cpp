@@ -393,6 +393,44 @@ TEST_F(TabletServiceTest, LessonChunksOutOfTurn)
     EXPECT_GE(log.CountContaining("OnReceivedMessage: Dropping a file chunk at"), 5u);
 }
 
+// A mode outside collaboration ends a transfer on the teacher's side: the
+// part received is removed and never handed out; a finished file stays.
+TEST_F(TabletServiceTest, AnInterruptedLessonIsRemovedAndNotHandedOut)
+{
+    Open();
+    auto mode = [&](int32_t value) {
+        service->OnReceivedMessage(link->client, boost::make_shared<YMPTabletInteractiveMsg>(1, "Ann", value, false));
+        link->Settle();
+    };
+    const std::string whole(100000, 'w');
+    for (const auto& chunk : Chunks(whole))
+        Give(chunk);
+    boost::shared_ptr<std::filesystem::path> finished = service->GetActivityFile();
+    ASSERT_TRUE(finished);
+    std::vector<boost::shared_ptr<YMPFileTransferMsg>> chunks = Chunks(std::string(200000, 'p'));
+    ASSERT_GT(chunks.size(), 1u);
+    Give(chunks[0]);
+    EXPECT_EQ(service->GetActivityState(), 1);
+    mode(YMP_MODE_OFF);
+    EXPECT_EQ(service->GetActivityState(), 0);
+    EXPECT_FALSE(service->GetActivityFile());
+    EXPECT_EQ(FilesIn(folder + "/activities"), 1u);
+    EXPECT_EQ(Content(*finished), whole);
+    EXPECT_EQ(log.Count("OnReceivedMessage: Activity file transfer interrupted; removing the partial file"), 1u);
+    // The rest of it starts nothing; a whole lesson after it arrives.
+    Give(chunks[1]);
+    EXPECT_FALSE(service->GetActivityFile());
+    for (const auto& chunk : Chunks(whole))
+        Give(chunk);
+    ASSERT_TRUE(service->GetActivityFile());
+    EXPECT_EQ(Content(*service->GetActivityFile()), whole);
+
+    // A mode change after a finished transfer keeps its file.
+    mode(YMP_MODE_DESKTOP_CONTROL);
+    ASSERT_TRUE(service->GetActivityFile());
+    EXPECT_EQ(FilesIn(folder + "/activities"), 2u);
+}
+
 TEST_F(TabletServiceTest, LessonBudgetAndUnwritableFolder)
 {
     YMPTabletServiceOptions options;

@@ -11,7 +11,7 @@ struct Aside
 {
     std::mutex lock;
     std::condition_variable ended;
-    size_t running = 0;
+    YNDAsideCount running;
 };
 
 Aside& Threads()
@@ -22,38 +22,58 @@ Aside& Threads()
     static Aside aside;
     return aside;
 }
-} // namespace
 
-void YNDRunAside(std::function<void()> job)
+// Counts a thread of the given kind (a member of the count) from here until
+// the returned call; the job and its captures go before that call.
+std::thread Counted(size_t YNDAsideCount::*kind, std::function<void()> job)
 {
     Aside& aside = Threads();
     {
         std::lock_guard<std::mutex> guard(aside.lock);
-        ++aside.running;
+        ++(aside.running.*kind);
     }
-    auto done = [&aside] {
+    auto done = [&aside, kind] {
         std::lock_guard<std::mutex> guard(aside.lock);
-        --aside.running;
+        --(aside.running.*kind);
         aside.ended.notify_all();
     };
     try
     {
-        std::thread([job, done]() {
+        return std::thread([job = std::move(job), done]() mutable {
             job();
+            job = nullptr;
             done();
-        }).detach();
+        });
     }
     catch (const std::system_error&)
     {
         done();
+        throw;
+    }
+}
+} // namespace
+
+void YNDRunAside(std::function<void()> job)
+{
+    try
+    {
+        Counted(&YNDAsideCount::releases, job).detach();
+    }
+    catch (const std::system_error&)
+    {
         job();
     }
 }
 
-size_t YNDWaitForAsideThreads(std::chrono::milliseconds limit)
+std::thread YNDStartWorker(std::function<void()> job)
+{
+    return Counted(&YNDAsideCount::workers, std::move(job));
+}
+
+YNDAsideCount YNDWaitForAsideThreads(std::chrono::milliseconds limit)
 {
     Aside& aside = Threads();
     std::unique_lock<std::mutex> guard(aside.lock);
-    aside.ended.wait_for(guard, limit, [&aside] { return aside.running == 0; });
+    aside.ended.wait_for(guard, limit, [&aside] { return aside.running.Total() == 0; });
     return aside.running;
 }

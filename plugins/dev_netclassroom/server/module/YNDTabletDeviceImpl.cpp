@@ -788,10 +788,12 @@ bool YNDTabletDeviceImpl::StartTabletThread(WorkerFunction function)
     const uint64_t generation = ++m_nGeneration;
     m_workerFunction = function;
     YNDTabletDevicePtr self = shared_from_this();
-    m_worker = std::make_shared<std::thread>([self, function, generation]() {
+    // Counted: a worker let go of (a mode change, Stop) runs on by itself,
+    // and the service stop waits for it.
+    m_worker = std::make_shared<std::thread>(YNDStartWorker([self, function, generation]() {
         t_workerGeneration = generation;
         ((*self).*function)();
-    });
+    }));
     return true;
 }
 

@@ -132,11 +132,18 @@ YOSBOOL YOSNetworkDeviceModuleImpl::OnServiceStop()
         g.manager = nullptr;
         manager->Release();
     }
-    // Tablets let go of on threads of their own may still be releasing; the
-    // plug-in's code must outlive them. Bounded: such a release may wait for
-    // the GTK thread, which may be this one.
-    if (const size_t left = YNDWaitForAsideThreads(kAsideLimit))
-        YND_LOG(YOS_LOG_ERROR, YND_COLOUR_STOP, this, L"Service stop: %zu release thread(s) still running", left);
+    // Tablets let go of on threads of their own may still be releasing, and
+    // a collaborate worker let go on a mode change may still be in a send;
+    // the plug-in's code must outlive them. Bounded: such a release may wait
+    // for the GTK thread, which may be this one.
+    const YNDAsideCount left = YNDWaitForAsideThreads(kAsideLimit);
+    if (left.workers != 0)
+        YND_LOG(YOS_LOG_ERROR, YND_COLOUR_STOP, this,
+                L"Service stop: %zu release thread(s) and %zu tablet worker(s) still running", left.releases,
+                left.workers);
+    else if (left.releases != 0)
+        YND_LOG(YOS_LOG_ERROR, YND_COLOUR_STOP, this, L"Service stop: %zu release thread(s) still running",
+                left.releases);
     if (m_bMessages)
         YDKEventManager::UninitializeMessages();
     m_bMessages = false;

@@ -149,8 +149,10 @@ YISManagerHost::~YISManagerHost()
                 commands->UnregisterCommand(name);
     }
     _ClearApplicationCommands();
+    // Devices added without a worker still have the queue listening: a
+    // device that stays would fill it for nobody and keep it alive.
+    _LetDevicesGo();
     std::lock_guard<std::recursive_mutex> guard(m_state);
-    m_devices.clear();
     m_active = nullptr;
 }
 
@@ -1156,6 +1158,11 @@ void YISManagerHost::Run()
         screen->RemoveListener(m_queue);
     // The devices go without switching the mode off: that calls the window
     // system, whose thread may be the one waiting in Stop. Stop does it.
+    _LetDevicesGo();
+}
+
+void YISManagerHost::_LetDevicesGo()
+{
     std::lock_guard<std::recursive_mutex> guard(m_state);
     for (DeviceEntry& entry : m_devices)
     {

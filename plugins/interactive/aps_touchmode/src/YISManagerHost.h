@@ -216,6 +216,7 @@ private:
     void _UpdateScale(const YISPointSet* calibration, const YISPointSet* display);
     void _SaveLastDevice();
     void _SetListening(bool listening);
+    void _LetDevicesGo();
     void _MakeMouse();
     bool _RequestCalibration();
     void _BeginExclusive(DeviceEntry& entry);

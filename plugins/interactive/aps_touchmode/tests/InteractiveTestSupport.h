@@ -186,13 +186,16 @@ private:
 
 // Posts a pen event of the board at a point in device units, as the
 // board's capture device would.
-inline void PostPen(Board* board, YCSPen* pen, uint32_t eventType, uint32_t code, float x, float y,
+inline void PostPen(YCSDevice* board, YCSPen* pen, uint32_t eventType, uint32_t code, float x, float y,
                     uint32_t buttons)
 {
+    YDKPtr<YOSEventSource> source;
+    if (!board->GetEventSource(&source) || source.IsNull())
+        return;
     YCS_DEVICE_DATA_RECORD record{};
     record.header.size = sizeof(record);
     record.header.id = YCSMakeEventId(eventType, code);
-    record.header.sender = board->Source();
+    record.header.sender = source.Get();
     record.header.senderAccessor = YOSEventValueAccessor;
     record.header.data = static_cast<YOSInterface*>(board);
     record.header.dataAccessor = YOSEventValueAccessor;
@@ -203,7 +206,7 @@ inline void PostPen(Board* board, YCSPen* pen, uint32_t eventType, uint32_t code
     record.extra = buttons;
     YDKPtr<YOSEvent> event;
     if (g_oEventFactory->CreateEvent(&record.header, &event) && !event.IsNull())
-        board->Source()->Post(event);
+        source->Post(event);
 }
 
 inline YISPointSet Targets(float width, float height)

@@ -1,9 +1,12 @@
 // The calibration run of the interactive manager's host, its exclusive event
 // hook and its full-screen window, on the test's X server (1024 x 768). The
-// test thread is the GTK thread; without a worker the test hands the host's
-// queue to it (RunQueued) after each tap, as the worker would.
+// boards are real capture devices whose strokes the replay-board plug-in
+// plays. The test thread is the GTK thread; without a worker the test hands
+// the host's queue to it (RunQueued) after each tap, as the worker would.
 #include "DesktopTestSupport.h"
 #include "InteractiveTestSupport.h"
+#include "RecordingLogger.h"
+#include "ReplayedBoards.h"
 #include "YDKXMLUtils.h"
 #include "YISEventTypes.h"
 #include "YISManagerHost.h"
@@ -11,15 +14,18 @@
 #include "yms/YMSMultimedia.h"
 
 #include <cstdlib>
+#include <cwchar>
 #include <map>
 #include <mutex>
 #include <thread>
 
 namespace
 {
-using interactivetest::Board;
-using interactivetest::Pen;
 using interactivetest::RecordingCalibrationClient;
+using interactivetest::ReplayedBoards;
+using interactivetest::kEraserIndex;
+using interactivetest::kPenIndex;
+using interactivetest::kStylusIndex;
 
 constexpr uint32_t kUnclipped = YCS_DEVICE_UNCLIPPED;
 
@@ -89,26 +95,86 @@ private:
     YDKPtr<YOSStringTable> m_before;
 };
 
-void PostChange(Board* board, uint32_t code)
+YDKPtr<YOSEventSource> SourceOf(YCSDevice* board)
 {
+    YDKPtr<YOSEventSource> source;
+    board->GetEventSource(&source);
+    return source;
+}
+
+void PostChange(YCSDevice* board, uint32_t code)
+{
+    const YDKPtr<YOSEventSource> source = SourceOf(board);
     YOS_EVENT_RECORD record{};
     record.size = sizeof(record);
     record.id = YCSMakeEventId(g_oYISEventTypes.device, code);
-    record.sender = board->Source();
+    record.sender = source.Get();
     record.senderAccessor = YOSEventValueAccessor;
     record.data = static_cast<YOSInterface*>(board);
     record.dataAccessor = YOSEventValueAccessor;
     YDKPtr<YOSEvent> event;
     ASSERT_TRUE(g_oEventFactory->CreateEvent(&record, &event));
-    board->Source()->Post(event);
+    source->Post(event);
 }
 
-class CalibrationRun : public ::testing::Test
+// The down, the moves (the first `jitter` units off) and the up of a tap,
+// as records of the replay plug-in.
+std::vector<std::string> TapRecords(const YOSPOINT& at, int moves, float jitter, uint32_t pen)
+{
+    std::vector<std::string> records = {ReplayedBoards::Record("down", at.x, at.y, pen, 2)};
+    for (int i = 0; i < moves; ++i)
+        records.push_back(ReplayedBoards::Record("move", at.x + (i == 0 ? jitter : 0.0f), at.y, pen, 2));
+    records.push_back(ReplayedBoards::Record("up", at.x, at.y, pen, 0));
+    return records;
+}
+
+// The capture device system and the replay plug-in, loaded once for the
+// suite: the boards of all its cases stay until it ends, each with an id
+// of its own.
+class ReplayedBoardTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { s_boards = new ReplayedBoards(); }
+    static void TearDownTestSuite()
+    {
+        delete s_boards;
+        s_boards = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(YISRegisterEventTypes());
+        ASSERT_TRUE(s_boards != nullptr && s_boards->IsReady());
+    }
+    // A connected board of the product; a hardware client is offered by a
+    // second connection, as a device source's connection offers its hardware.
+    static YDKPtr<YCSDevice> MakeBoard(uint32_t id, RecordingCalibrationClient* hardware = nullptr,
+                                       uint32_t product = interactivetest::kPlainBoard)
+    {
+        YDKPtr<YCSDevice> board = s_boards->Make(product, id);
+        if (!board.IsNull() && hardware != nullptr)
+        {
+            EXPECT_TRUE(board->Connect(static_cast<YCSCalibrationClient*>(hardware)));
+        }
+        return board;
+    }
+    static bool Play(YCSDevice* board, const std::vector<std::string>& records)
+    {
+        return s_boards->Play(board, records);
+    }
+
+    static ReplayedBoards* s_boards;
+};
+
+ReplayedBoards* ReplayedBoardTest::s_boards = nullptr;
+
+class CalibrationRun : public ReplayedBoardTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(YISRegisterEventTypes());
+        ReplayedBoardTest::SetUp();
+        if (HasFatalFailure())
+            return;
         interactivetest::FreshSettings();
         g_oWindowSystem->SetActiveMonitor(YWS_MONITOR_NONE);
         // The run takes the monitor under the pointer.
@@ -117,7 +183,6 @@ protected:
         YDKPtr<YOSEventSource> notify;
         ASSERT_TRUE(m_host->GetEventSource(&notify));
         m_notes = std::make_unique<NotificationLog>(notify);
-        m_pen.Attach(new Pen(1));
     }
     void TearDown() override
     {
@@ -130,11 +195,13 @@ protected:
         ::unsetenv("YOREL_MONITORS");
     }
 
-    YDKPtr<Board> AddBoard(uint32_t instance, RecordingCalibrationClient* hardware = nullptr)
+    YDKPtr<YCSDevice> AddBoard(uint32_t instance, RecordingCalibrationClient* hardware = nullptr,
+                               uint32_t product = interactivetest::kPlainBoard)
     {
-        YDKPtr<Board> board;
-        board.Attach(new Board(instance, 0x500 + instance, 0, hardware));
-        m_host->OnDeviceChanged(board, false);
+        YDKPtr<YCSDevice> board = MakeBoard(0x500 + instance, hardware, product);
+        EXPECT_FALSE(board.IsNull());
+        if (!board.IsNull())
+            m_host->OnDeviceChanged(board, false);
         return board;
     }
     void StartRun()
@@ -148,20 +215,15 @@ protected:
         // The targets are laid out once the window has its size.
         ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_window->GetDisplayPoints()[8].x > 0; }));
     }
-    // Down, the moves (the first `jitter` units off), up; then the worker's turn.
-    void Tap(Board* board, const YOSPOINT& at, int moves = 5, float jitter = 0.0f, Pen* pen = nullptr)
+    // Down, the moves (the first `jitter` units off), up, played on the
+    // board; then the worker's turn.
+    void Tap(YCSDevice* board, const YOSPOINT& at, int moves = 5, float jitter = 0.0f, uint32_t pen = kPenIndex)
     {
-        Pen* used = pen != nullptr ? pen : m_pen.Get();
-        const uint32_t type = g_oYISEventTypes.device;
-        interactivetest::PostPen(board, used, type, YCS_DEVICE_DATA_DOWN, at.x, at.y, 2);
-        for (int i = 0; i < moves; ++i)
-            interactivetest::PostPen(board, used, type, YCS_DEVICE_DATA_MOVE, at.x + (i == 0 ? jitter : 0.0f), at.y,
-                                     2);
-        interactivetest::PostPen(board, used, type, YCS_DEVICE_DATA_UP, at.x, at.y, 0);
+        ASSERT_TRUE(Play(board, TapRecords(at, moves, jitter, pen)));
         m_host->RunQueued();
     }
     // A steady tap on the device point of the window's current target.
-    void TapTarget(Board* board)
+    void TapTarget(YCSDevice* board)
     {
         const int32_t index = m_window->GetTargetIndex();
         ASSERT_GE(index, 0);
@@ -170,7 +232,6 @@ protected:
 
     YISManagerHost* m_host = nullptr;
     std::unique_ptr<NotificationLog> m_notes;
-    YDKPtr<Pen> m_pen;
     YDKPtr<YISCalibrationWindow> m_window;
 };
 
@@ -178,7 +239,8 @@ TEST_F(CalibrationRun, FiveSteadySamplesTakeAPointAndCloseOrJitteryTapsDoNot)
 {
     YDKPtr<RecordingCalibrationClient> hardware;
     hardware.Attach(new RecordingCalibrationClient());
-    YDKPtr<Board> board = AddBoard(1, hardware);
+    // The bar's pens: a pen, an eraser and a stylus.
+    YDKPtr<YCSDevice> board = AddBoard(1, hardware, interactivetest::kCaptureBar);
     StartRun();
     EXPECT_EQ(m_notes->Codes(), std::vector<uint32_t>{YIS_NOTIFY_CALIBRATION_STARTED});
     EXPECT_TRUE(m_host->IsExclusive(board));
@@ -207,29 +269,24 @@ TEST_F(CalibrationRun, FiveSteadySamplesTakeAPointAndCloseOrJitteryTapsDoNot)
         EXPECT_EQ(m_window->GetTargetIndex(), tap.target) << tap.what;
     }
     // A stylus counts on a board whose tree allows it; an eraser never.
-    YDKPtr<Pen> eraser;
-    eraser.Attach(new Pen(2, YCS_PEN_ERASER));
-    Tap(board, {400.0f, 200.0f}, 5, 0.0f, eraser);
+    Tap(board, {400.0f, 200.0f}, 5, 0.0f, kEraserIndex);
     EXPECT_EQ(m_window->GetTargetIndex(), 3);
-    YDKPtr<Pen> stylus;
-    stylus.Attach(new Pen(3, YCS_PEN_STYLUS));
-    Tap(board, {400.0f, 200.0f}, 5, 0.0f, stylus);
+    Tap(board, {400.0f, 200.0f}, 5, 0.0f, kStylusIndex);
     EXPECT_EQ(m_window->GetTargetIndex(), 4);
 }
 
 TEST_F(CalibrationRun, ASecondBoardResetsTheSamplesButGivesNoPoint)
 {
-    YDKPtr<Board> first = AddBoard(2);
-    YDKPtr<Board> second = AddBoard(3);
+    YDKPtr<YCSDevice> first = AddBoard(2);
+    YDKPtr<YCSDevice> second = AddBoard(3);
     StartRun();
     EXPECT_TRUE(m_host->IsExclusive(first));
     EXPECT_TRUE(m_host->IsExclusive(second));
 
     // The first board to touch calibrates; the other has its pen back.
-    const uint32_t type = g_oYISEventTypes.device;
-    interactivetest::PostPen(first, m_pen, type, YCS_DEVICE_DATA_DOWN, 100, 100, 2);
-    for (int i = 0; i < 5; ++i)
-        interactivetest::PostPen(first, m_pen, type, YCS_DEVICE_DATA_MOVE, 100, 100, 2);
+    std::vector<std::string> held = TapRecords({100, 100}, 5, 0.0f, kPenIndex);
+    held.pop_back();
+    ASSERT_TRUE(Play(first, held));
     m_host->RunQueued();
     EXPECT_EQ(m_host->GetCalibratingDevice(), first.Get());
     EXPECT_EQ(m_host->GetSampleCount(), 5u);
@@ -238,8 +295,8 @@ TEST_F(CalibrationRun, ASecondBoardResetsTheSamplesButGivesNoPoint)
     EXPECT_NE(first->GetFlags() & kUnclipped, 0u);
 
     // The second board's touch resets the count: the first board's lift is no tap.
-    interactivetest::PostPen(second, m_pen, type, YCS_DEVICE_DATA_DOWN, 500, 500, 2);
-    interactivetest::PostPen(first, m_pen, type, YCS_DEVICE_DATA_UP, 100, 100, 0);
+    ASSERT_TRUE(Play(second, {ReplayedBoards::Record("down", 500, 500, kPenIndex, 2)}));
+    ASSERT_TRUE(Play(first, {ReplayedBoards::Record("up", 100, 100, kPenIndex, 0)}));
     m_host->RunQueued();
     EXPECT_EQ(m_host->GetSampleCount(), 0u);
     EXPECT_EQ(m_window->GetTargetIndex(), 0);
@@ -255,8 +312,8 @@ TEST_F(CalibrationRun, FinishingAfterSomePointsCancelsAndKeepsTheStoredCalibrati
 {
     YDKPtr<RecordingCalibrationClient> hardware;
     hardware.Attach(new RecordingCalibrationClient());
-    YDKPtr<Board> board;
-    board.Attach(new Board(4, 0x504, 0, hardware));
+    YDKPtr<YCSDevice> board = MakeBoard(0x504, hardware);
+    ASSERT_FALSE(board.IsNull());
     const YISCalibrationRecord stored = interactivetest::RecordFor(1024, 768);
     interactivetest::StoreCalibration(board, stored);
     m_host->OnDeviceChanged(board, false);
@@ -293,7 +350,7 @@ TEST_F(CalibrationRun, FinishingAfterSomePointsCancelsAndKeepsTheStoredCalibrati
 
 TEST_F(CalibrationRun, NineSteadyTapsStoreTheCalibrationAndSwitchTheModeOn)
 {
-    YDKPtr<Board> board = AddBoard(5);
+    YDKPtr<YCSDevice> board = AddBoard(5);
     StartRun();
     const YISPointSet display = m_window->GetDisplayPoints();
     EXPECT_EQ(display[0].x, 32.0f);
@@ -340,11 +397,17 @@ TEST_F(CalibrationRun, NineSteadyTapsStoreTheCalibrationAndSwitchTheModeOn)
 
 TEST_F(CalibrationRun, NinePointsWithoutAMappingStartTheTargetsAgain)
 {
-    YDKPtr<Board> board = AddBoard(6);
+    YDKPtr<YCSDevice> board = AddBoard(6);
     StartRun();
+    yoreltest::RecordingLogger logger;
+    const YDKPtr<YOSDebug> kept = g_oDebug;
+    g_oDebug.Assign(&logger);
     // Nine points on one line, 3 units apart: no mapping.
     for (int i = 0; i < 9; ++i)
         Tap(board, {100.0f + 3.0f * static_cast<float>(i), 100.0f});
+    g_oDebug = kept;
+    // Told at level 1.
+    EXPECT_EQ(logger.Count(L"1 The calibration points give no mapping"), 1u);
     EXPECT_EQ(m_window->GetTargetIndex(), 0);
     EXPECT_FALSE(m_window->IsClosed());
     EXPECT_EQ(m_host->GetCalibrationState(), YIS_CALIBRATION_COLLECTING);
@@ -356,14 +419,12 @@ TEST_F(CalibrationRun, NinePointsWithoutAMappingStartTheTargetsAgain)
 
 TEST_F(CalibrationRun, ALiftedPenSwitchesTheModeOnAndAStylusDoesNot)
 {
-    YDKPtr<Board> board;
-    board.Attach(new Board(7, 0x507, 0));
+    YDKPtr<YCSDevice> board = MakeBoard(0x507, nullptr, interactivetest::kCaptureBar);
+    ASSERT_FALSE(board.IsNull());
     interactivetest::StoreCalibration(board, interactivetest::RecordFor(1024, 768));
     m_host->OnDeviceChanged(board, false);
     m_host->ModifyStyle(0, YIS_STYLE_USE_PREVIOUS);
-    YDKPtr<Pen> stylus;
-    stylus.Attach(new Pen(3, YCS_PEN_STYLUS));
-    Tap(board, {100, 100}, 1, 0.0f, stylus);
+    Tap(board, {100, 100}, 1, 0.0f, kStylusIndex);
     EXPECT_FALSE(m_host->IsEnabled());
     Tap(board, {100, 100}, 1);
     EXPECT_TRUE(m_host->IsEnabled());
@@ -390,11 +451,12 @@ TEST_F(CalibrationRun, HardwareThatCalibratesItselfIsNotCalibratedHere)
 
 TEST_F(CalibrationRun, ABoardPulledDuringTheRunCancelsItAndLosesItsFlag)
 {
-    YDKPtr<Board> board = AddBoard(10);
+    YDKPtr<YCSDevice> board = AddBoard(10);
     StartRun();
     TapTarget(board);
     EXPECT_NE(board->GetFlags() & kUnclipped, 0u);
-    board->connected = false;
+    ASSERT_TRUE(board->Disconnect());
+    ASSERT_EQ(board->GetFlags() & YCS_DEVICE_CONNECTED, 0u);
     m_host->OnDeviceChanged(board, false);
     EXPECT_EQ(board->GetFlags() & kUnclipped, 0u);
     EXPECT_EQ(m_host->GetCalibrationState(), YIS_CALIBRATION_ENDING);
@@ -406,7 +468,7 @@ TEST_F(CalibrationRun, ABoardPulledDuringTheRunCancelsItAndLosesItsFlag)
 
 TEST_F(CalibrationRun, StoppingTheHostEndsTheRunAndClearsTheFlag)
 {
-    YDKPtr<Board> board = AddBoard(11);
+    YDKPtr<YCSDevice> board = AddBoard(11);
     StartRun();
     m_host->Stop();
     EXPECT_EQ(m_host->GetCalibrationState(), YIS_CALIBRATION_IDLE);
@@ -418,7 +480,7 @@ TEST_F(CalibrationRun, StoppingTheHostEndsTheRunAndClearsTheFlag)
 TEST_F(CalibrationRun, TheBoardsButtonWalksTheMonitorsBeforeTheFirstPointThenCancels)
 {
     TwoMonitors split;
-    YDKPtr<Board> board = AddBoard(12);
+    YDKPtr<YCSDevice> board = AddBoard(12);
     StartRun();
     ASSERT_EQ(m_window->GetMonitor(), 0);
     // Monitor 1 is not the primary: the run moves there.
@@ -440,37 +502,47 @@ TEST_F(CalibrationRun, TheBoardsButtonWalksTheMonitorsBeforeTheFirstPointThenCan
     EXPECT_EQ(m_window->GetMonitor(), 0);
 }
 
+// Both words: the calibration word, and the switch-on word for a board
+// without a stored calibration, which asks for a run.
 TEST_F(CalibrationRun, TheCommandWordOnAnotherThreadOpensTheWindowOnTheGtkThread)
 {
-    YDKPtr<Board> board = AddBoard(13);
+    YDKPtr<YCSDevice> board = AddBoard(13);
     ASSERT_TRUE(m_host->Start());
     ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_host->IsWorkerListening(); }));
-    YDKPtr<YOSXMLDocument> document;
-    YDKPtr<YOSXMLElement> word;
-    ASSERT_TRUE(YDKStringToXML(L"<COMMAND NAME=\"YIS_CALIBRATE_INTERACTIVE\"/>", &document));
-    document->GetDocumentElement(&word);
-    // As the command manager delivers it: on its own thread.
-    std::thread bus([&] { m_host->HandleCommand(L"YIS_CALIBRATE_INTERACTIVE", word); });
-    bus.join();
-    ASSERT_TRUE(yoreltest::PumpUntil([&] { return !m_host->GetCalibrationWindow().IsNull(); }));
-    m_window = m_host->GetCalibrationWindow();
-    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_window->GetDisplayPoints()[8].x > 0; }));
+    std::vector<uint32_t> heard;
+    for (const wchar_t* name : {L"YIS_CALIBRATE_INTERACTIVE", L"YIS_ENABLE_INTERACTIVE"})
+    {
+        SCOPED_TRACE(std::string(name, name + std::wcslen(name)));
+        YDKPtr<YOSXMLDocument> document;
+        YDKPtr<YOSXMLElement> word;
+        ASSERT_TRUE(YDKStringToXML((std::wstring(L"<COMMAND NAME=\"") + name + L"\"/>").c_str(), &document));
+        document->GetDocumentElement(&word);
+        // As the command manager delivers it: on its own thread.
+        std::thread bus([&] { m_host->HandleCommand(name, word); });
+        bus.join();
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return !m_host->GetCalibrationWindow().IsNull(); }));
+        m_window = m_host->GetCalibrationWindow();
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_window->GetDisplayPoints()[8].x > 0; }));
 
-    // Escape, typed as a person would, cancels the run; the worker releases
-    // the window.
-    GdkWindow* under = yoreltest::WindowUnderPointer(500, 500);
-    ASSERT_NE(under, nullptr);
-    ASSERT_EQ(std::system("xdotool key Escape"), 0);
-    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_host->GetCalibrationState() == YIS_CALIBRATION_IDLE; }));
-    EXPECT_TRUE(m_host->GetCalibrationWindow().IsNull());
-    // The cancel reaches the clients after the run is idle again.
-    yoreltest::PumpUntil([&] { return m_notes->Codes().size() >= 2; });
-    EXPECT_EQ(m_notes->Codes(),
-              (std::vector<uint32_t>{YIS_NOTIFY_CALIBRATION_STARTED, YIS_NOTIFY_CALIBRATION_CANCELLED}));
-    const std::vector<std::thread::id> threads = m_window->WindowCallThreads();
-    EXPECT_GE(threads.size(), 3u);
-    for (const std::thread::id& thread : threads)
-        EXPECT_EQ(thread, std::this_thread::get_id());
+        // Escape, typed as a person would, cancels the run; the worker
+        // releases the window.
+        GdkWindow* under = yoreltest::WindowUnderPointer(500, 500);
+        ASSERT_NE(under, nullptr);
+        ASSERT_EQ(std::system("xdotool key Escape"), 0);
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_host->GetCalibrationState() == YIS_CALIBRATION_IDLE; }));
+        EXPECT_TRUE(m_host->GetCalibrationWindow().IsNull());
+        EXPECT_FALSE(m_host->IsEnabled());
+        // The cancel reaches the clients after the run is idle again.
+        heard.push_back(YIS_NOTIFY_CALIBRATION_STARTED);
+        heard.push_back(YIS_NOTIFY_CALIBRATION_CANCELLED);
+        yoreltest::PumpUntil([&] { return m_notes->Codes().size() >= heard.size(); });
+        EXPECT_EQ(m_notes->Codes(), heard);
+        const std::vector<std::thread::id> threads = m_window->WindowCallThreads();
+        EXPECT_GE(threads.size(), 3u);
+        for (const std::thread::id& thread : threads)
+            EXPECT_EQ(thread, std::this_thread::get_id());
+        m_window = nullptr;
+    }
     m_host->Stop();
 }
 
@@ -549,7 +621,7 @@ TEST_F(CalibrationRun, EachTakenPointSoundsAndTheNinthPlaysTheFinishingTone)
     g_pAudioPlayer = YDKPtr<YMSAudioPlayer>(player.Get());
     g_pAudioClipTable = YDKPtr<YMSAudioClipTable>(table.Get());
 
-    YDKPtr<Board> board = AddBoard(14);
+    YDKPtr<YCSDevice> board = AddBoard(14);
     StartRun();
     // A refused tap is silent.
     Tap(board, {100, 100}, 4);
@@ -724,16 +796,17 @@ TEST_F(CalibrationWindowTest, ANewSizeRestartsAtTheFirstTarget)
     EXPECT_EQ(m_window->GetTargetIndex(), 0);
 }
 
-TEST(ExclusiveHook, PenEventsGoToTheHookAloneOtherEventsReachBoth)
+class ExclusiveHook : public ReplayedBoardTest
 {
-    ASSERT_TRUE(YISRegisterEventTypes());
-    YDKPtr<Board> board;
-    board.Attach(new Board(40, 0x540, 0));
-    YDKPtr<Pen> pen;
-    pen.Attach(new Pen(1));
-    interactivetest::EventTap device(board->Source());
+};
+
+TEST_F(ExclusiveHook, PenEventsGoToTheHookAloneOtherEventsReachBoth)
+{
+    YDKPtr<YCSDevice> board = MakeBoard(0x540);
+    ASSERT_FALSE(board.IsNull());
+    interactivetest::EventTap device(SourceOf(board));
     YDKPtr<YISExclusiveEventHook> hook;
-    hook.Attach(new YISExclusiveEventHook(board->Source()));
+    hook.Attach(new YISExclusiveEventHook(SourceOf(board)));
     ASSERT_TRUE(hook->IsAttached());
     YDKPtr<YOSEventSource> copies;
     ASSERT_TRUE(hook->GetEventSource(&copies));
@@ -742,12 +815,13 @@ TEST(ExclusiveHook, PenEventsGoToTheHookAloneOtherEventsReachBoth)
     copies->AddListener(host);
 
     const uint32_t type = g_oYISEventTypes.device;
-    for (uint32_t code : {YCS_DEVICE_DATA_DOWN, YCS_DEVICE_DATA_MOVE, YCS_DEVICE_DATA_UP})
-        interactivetest::PostPen(board, pen, type, code, 5, 6, 0);
+    ASSERT_TRUE(Play(board, {ReplayedBoards::Record("down", 5, 6, kPenIndex, 0),
+                             ReplayedBoards::Record("move", 5, 6, kPenIndex, 0),
+                             ReplayedBoards::Record("up", 5, 6, kPenIndex, 0)}));
     PostChange(board, YCS_DEVICE_CHANGED_CONNECTION);
     // Another type of event passes untouched and is not copied.
-    YDKPtr<YOSEvent> other = YISMakeEvent(board->Source(), g_oYISEventTypes.notify, 0, 0);
-    board->Source()->Post(other);
+    YDKPtr<YOSEvent> other = YISMakeEvent(SourceOf(board), g_oYISEventTypes.notify, 0, 0);
+    SourceOf(board)->Post(other);
 
     std::vector<YOS_EVENT_ID> heard;
     YOSEvent* popped = nullptr;
@@ -773,23 +847,25 @@ TEST(ExclusiveHook, PenEventsGoToTheHookAloneOtherEventsReachBoth)
     copies->RemoveListener(host);
     hook->Detach();
     EXPECT_FALSE(hook->IsAttached());
-    interactivetest::PostPen(board, pen, type, YCS_DEVICE_DATA_DOWN, 5, 6, 0);
+    ASSERT_TRUE(Play(board, {ReplayedBoards::Record("down", 5, 6, kPenIndex, 0)}));
     EXPECT_EQ(GroupCounts(device)[YCS_EVENT_GROUP_DATA], 1u);
 }
 
-TEST(ExclusiveHook, AttachPostAndDetachFromTwoThreadsNeverHang)
+// The posts come straight from the two threads: the plug-in's one thread
+// would put them in turn.
+TEST_F(ExclusiveHook, AttachPostAndDetachFromTwoThreadsNeverHang)
 {
-    ASSERT_TRUE(YISRegisterEventTypes());
-    YDKPtr<Board> board;
-    board.Attach(new Board(41, 0x541, 0));
-    YDKPtr<Pen> pen;
-    pen.Attach(new Pen(1));
+    YDKPtr<YCSDevice> board = MakeBoard(0x541);
+    ASSERT_FALSE(board.IsNull());
+    const YDKPtr<YCSPen> pen = capturetest::ClassPenOf(board, kPenIndex);
+    ASSERT_FALSE(pen.IsNull());
+    const YDKPtr<YOSEventSource> source = SourceOf(board);
     std::atomic<int> swallowed{0};
     const auto cycles = [&](int count) {
         for (int i = 0; i < count; ++i)
         {
             YDKPtr<YISExclusiveEventHook> hook;
-            hook.Attach(new YISExclusiveEventHook(board->Source()));
+            hook.Attach(new YISExclusiveEventHook(source));
             interactivetest::PostPen(board, pen, g_oYISEventTypes.device, YCS_DEVICE_DATA_MOVE, 1, 1, 0);
             hook->Detach();
             swallowed.fetch_add(1);

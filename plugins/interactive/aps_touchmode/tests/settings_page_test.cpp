@@ -4,6 +4,7 @@
 // on its worker).
 #include "DesktopTestSupport.h"
 #include "InteractiveTestSupport.h"
+#include "ReplayedBoards.h"
 #include "YDKEventManager.h"
 #include "YDKRegistryKey.h"
 #include "YISEventTypes.h"
@@ -194,7 +195,7 @@ protected:
         m_page = std::make_unique<YISSettingsDlg>(m_manager, [](std::function<void()> work) { work(); });
         ASSERT_TRUE(m_page->IsBuilt());
     }
-    void DeviceEvent(Board* board, uint32_t code)
+    void DeviceEvent(YCSDevice* board, uint32_t code)
     {
         YOS_EVENT_RECORD record{};
         record.size = sizeof(record);
@@ -264,6 +265,53 @@ TEST_F(InteractivePage, TheButtonsNeedAnAvailableBoard)
         return m_page->Control(L"BUTTON_ENABLE")->GetText(&text) && !text.IsNull() &&
                std::wstring(text->GetBuffer()) == L"Disable";
     }));
+}
+
+// Real capture devices: a board grouped behind another (second among the
+// group's children) is no board of its own, and one leaving the group is
+// again. The page hears the placement change as the device manager tells it.
+TEST_F(InteractivePage, ABoardSecondInItsGroupDisablesTheButtons)
+{
+    interactivetest::ReplayedBoards boards;
+    ASSERT_TRUE(boards.IsReady());
+    YDKPtr<YCSDeviceFactory> factory;
+    ASSERT_TRUE(g_oRoot->GetInterface(IID_YCSDeviceFactory, factory.Receive()));
+    YDKPtr<YCSDevice> first = boards.Make(interactivetest::kPlainBoard, 0x660);
+    YDKPtr<YCSDevice> second = boards.Make(interactivetest::kPlainBoard, 0x661);
+    ASSERT_FALSE(first.IsNull());
+    ASSERT_FALSE(second.IsNull());
+    YDKPtr<YOSRectShape> outline;
+    g_oGeometryFactory->CreateRectShape(0, 0, 2000, 500, nullptr, &outline);
+    YDKPtr<YCSDevice> group;
+    ASSERT_TRUE(factory->CreateVirtualDevice(L"Two boards", L"", outline, 0x662, 0, YCS_DEVICE_ENABLED, &group));
+
+    Open();
+    DeviceEvent(second, YCS_DEVICE_ADDED);
+    EXPECT_TRUE(Enabled(L"BUTTON_CALIBRATE"));
+    // Points and buttons go to the group; each board keeps its connection.
+    const uint32_t relationship = YCS_RELATION_BUTTONS | YCS_RELATION_POINTS;
+    ASSERT_TRUE(first->SetParent(group, relationship, nullptr));
+    ASSERT_TRUE(second->SetParent(group, relationship, nullptr));
+    ASSERT_TRUE(second->IsConnected());
+    DeviceEvent(second, YCS_DEVICE_CHANGED_PLACEMENT);
+    EXPECT_EQ(m_page->DeviceCount(), 0u);
+    EXPECT_FALSE(Enabled(L"BUTTON_CALIBRATE"));
+    EXPECT_FALSE(Enabled(L"BUTTON_ENABLE"));
+    // The first of the group is a board the page offers.
+    DeviceEvent(first, YCS_DEVICE_CHANGED_PLACEMENT);
+    EXPECT_TRUE(Enabled(L"BUTTON_CALIBRATE"));
+    DeviceEvent(first, YCS_DEVICE_REMOVED);
+    EXPECT_FALSE(Enabled(L"BUTTON_CALIBRATE"));
+
+    // Out of the group: a board of its own again.
+    ASSERT_TRUE(second->SetParent(nullptr, 0, nullptr));
+    DeviceEvent(second, YCS_DEVICE_CHANGED_PLACEMENT);
+    EXPECT_TRUE(Enabled(L"BUTTON_CALIBRATE"));
+    EXPECT_TRUE(Enabled(L"BUTTON_ENABLE"));
+
+    // The page and the group let go of the boards before the plug-in goes.
+    m_page.reset();
+    first->SetParent(nullptr, 0, nullptr);
 }
 
 TEST_F(InteractivePage, StoringSendsOnlyTheChangedAssignments)
@@ -372,5 +420,15 @@ TEST_F(InteractivePage, TheChosenMonitorIsStoredAndChosenAgain)
     Open();
     EXPECT_EQ(m_page->Control(L"DROP_DOWN_ACTIVE")->GetSelection(), 2u);
     EXPECT_EQ(g_oWindowSystem->GetActiveMonitor(), 1);
+
+    // A stored value of the wrong size counts as missing: the monitor under
+    // the pointer is the choice.
+    m_page.reset();
+    g_oWindowSystem->SetActiveMonitor(YWS_MONITOR_NONE);
+    yoreltest::FakeMove(100, 100);
+    ASSERT_TRUE(Displays(false).SetUInt64(L"Active", 2));
+    Open();
+    EXPECT_EQ(m_page->Control(L"DROP_DOWN_ACTIVE")->GetSelection(), 1u);
+    EXPECT_EQ(g_oWindowSystem->GetActiveMonitor(), 0);
 }
 } // namespace

@@ -262,10 +262,10 @@ protected:
         return yoreltest::WaitFor([&] { const int colours = ColoursAt(x, y); return colours > 0 && colours <= 2; },
                                   kDeadline);
     }
-    static bool Shoot(const std::string& name)
+    static bool Shoot(const std::string& name) { return ShootTo(std::string(YWS_SCREENSHOT_DIR) + "/" + name); }
+    static bool ShootTo(const std::string& path)
     {
-        const std::string shot = std::string(YWS_SCREENSHOT_DIR) + "/" + name;
-        return std::system(("import -window root " + shot + " 2>/dev/null").c_str()) == 0;
+        return std::system(("import -window root '" + path + "' 2>/dev/null").c_str()) == 0;
     }
     Screen m_screen;
 };
@@ -292,6 +292,17 @@ TEST_F(TrayInteractive, AClientsCalibrationRequestShowsTheTargetsInTheTrayAndEsc
         ASSERT_EQ(std::system("xdotool key --clearmodifiers Escape"), 0);
         EXPECT_FALSE(client.WaitLine("notify 1 2", mark, kDeadline).empty()) << "cancelled";
         EXPECT_EQ(client.CountLines("notify 1 1", mark), 0u) << "nothing completed";
+
+        // The calibration word, handed to the running tray by a second start:
+        // the targets again, and Escape cancels them.
+        const size_t again = client.LineCount();
+        ProcessPeer word(Tray().c_str(), {"<COMMAND NAME=\"YIS_CALIBRATE_INTERACTIVE\"/>"});
+        EXPECT_EQ(word.WaitExit(std::chrono::seconds(60)), 0);
+        EXPECT_FALSE(client.WaitLine("notify 1 0", again, kDeadline).empty()) << "the word calibrates";
+        ASSERT_TRUE(TargetShownAt(kFirstTarget, kFirstTarget));
+        EXPECT_TRUE(Shoot("tray_calibration_word.png"));
+        ASSERT_EQ(std::system("xdotool key --clearmodifiers Escape"), 0);
+        EXPECT_FALSE(client.WaitLine("notify 1 2", again, kDeadline).empty()) << "cancelled";
         EXPECT_EQ(client.Quit(), 0);
         ShutDown(tray);
     }
@@ -308,8 +319,11 @@ TEST_F(TrayInteractive, TheSettingsWordOpensTheInteractivePageWithTheBarsButtons
         ProcessPeer tray(Tray().c_str(), {});
         ProcessPeer client(INTERACTIVE_PEER, {home});
         ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
-        // The tray knows the bar once it takes a calibration request.
+        // The tray knows the bar once it takes a calibration request. The
+        // run is announced before its window is made: Escape is pressed once
+        // the target shows, as a person would, or the key reaches no window.
         ASSERT_TRUE(Calibrate(client));
+        ASSERT_TRUE(TargetShownAt(kFirstTarget, kFirstTarget));
         ASSERT_EQ(std::system("xdotool key --clearmodifiers Escape"), 0);
         ASSERT_FALSE(client.WaitLine("notify 1 2", 0, kDeadline).empty());
 
@@ -332,7 +346,7 @@ TEST_F(TrayInteractive, TheSettingsWordOpensTheInteractivePageWithTheBarsButtons
         const size_t mark = client.LineCount();
         ASSERT_EQ(std::system(("xdotool mousemove --window " + window + " 544 112 click 1").c_str()), 0);
         EXPECT_FALSE(client.WaitLine("notify 1 0", mark, kDeadline).empty()) << "the page's button calibrates";
-        EXPECT_TRUE(TargetShownAt(kFirstTarget, kFirstTarget));
+        ASSERT_TRUE(TargetShownAt(kFirstTarget, kFirstTarget));
         ASSERT_EQ(std::system("xdotool key --clearmodifiers Escape"), 0);
         EXPECT_FALSE(client.WaitLine("notify 1 2", mark, kDeadline).empty());
         EXPECT_EQ(client.Quit(), 0);
@@ -363,14 +377,17 @@ TEST_F(TrayInteractive, ABarCalibratedInTheTrayDrivesThePointerAndAKilledTrayGiv
             return;
 
         // Killed while the bar drives: the X server keeps the driving values.
+        // The client goes first and the bar is unplugged for the next start:
+        // a client left without its bus host starts the system program
+        // itself, which would find the bar again and drive it.
+        EXPECT_EQ(client.Quit(), 0);
+        PlugBar(false);
         ASSERT_EQ(0, ::kill(tray->Pid(), SIGKILL));
         tray->WaitExit(std::chrono::seconds(60));
         tray.reset();
         EXPECT_EQ(m_screen.Control(), std::make_pair(10, 10));
-        EXPECT_EQ(client.Quit(), 0);
 
         // The next start, with the bar gone, gives the values from before back.
-        PlugBar(false);
         tray = std::make_unique<ProcessPeer>(Tray().c_str(),
                                              std::vector<std::string>{});
         EXPECT_TRUE(ControlIs(2, 4));
@@ -427,14 +444,17 @@ TEST_F(TrayInteractive, AStrokeOnTheCalibratedBarDrawsInTheNotebookAndIsSaved)
         }
         ASSERT_TRUE(drawn) << notebooktest::WindowTitle(window);
         // Drawn where the pen went (once painted); page white 40 pixels
-        // across the path.
-        const std::string shot = std::string(YWS_SCREENSHOT_DIR) + "/tray_notebook_bar_stroke.png";
+        // across the path. The probes read the test's own picture (copies of
+        // the test running at once share the build folder); a copy is kept
+        // there.
+        const std::string shot = m_installation.Dir() + "/tray_notebook_bar_stroke.png";
         EXPECT_TRUE(yoreltest::WaitFor(
             [&] {
-                return Shoot("tray_notebook_bar_stroke.png") &&
+                return ShootTo(shot) &&
                        notebooktest::Luma(notebooktest::PicturePixel(shot, path[10].first, path[10].second)) < 64;
             },
             kDeadline));
+        EXPECT_EQ(std::system(("cp '" + shot + "' '" YWS_SCREENSHOT_DIR "/tray_notebook_bar_stroke.png'").c_str()), 0);
         for (const auto& [x, y] : path)
             EXPECT_LT(notebooktest::Luma(notebooktest::PicturePixel(shot, x, y)), 64) << x << "," << y;
         EXPECT_EQ(notebooktest::PicturePixel(shot, path[10].first - 19, path[10].second + 35), 0xFFFFFF);

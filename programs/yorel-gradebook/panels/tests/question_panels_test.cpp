@@ -201,16 +201,31 @@ protected:
         set->ShowQuestion(NewQuestion(session, data));
         return Lines(*set->GetQuestionPanel());
     }
-    // A person's click on the middle of the panel item.
+    // A person's click on the middle of the panel item, aimed at the panel's
+    // laid-out place on the screen.
     void Click(const YSAInformationPanel& panel, int32_t itemId)
     {
         int x = 0, y = 0;
         ASSERT_TRUE(Origin(&x, &y));
+        YOSPOINT corner{0, 0};
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                corner = YOSPOINT{0, 0};
+                return g_oWindowSystem->ClientToScreen(panel.GetWindow(), &corner) != 0;
+            },
+            std::chrono::seconds(30)));
         const YSA_PANEL_ITEM& item = panel.GetItems().at(itemId);
-        const GdkPoint at{x + int(std::min(item.left + 30, (item.left + item.right) / 2)),
-                          y + int((item.top + item.bottom) / 2)};
-        ASSERT_TRUE(yoreltest::Xdotool(yoreltest::MoveArguments(at)));
-        ASSERT_TRUE(PumpUntil([&] { return panel.GetHotItem() == itemId; }, std::chrono::seconds(30)));
+        const GdkPoint at{int(corner.x) + int(std::min(item.left + 30, (item.left + item.right) / 2)),
+                          int(corner.y) + int((item.top + item.bottom) / 2)};
+        // A pointer that was there before the panel reached the server brings
+        // it no motion: a person moves the mouse again.
+        bool hot = false;
+        for (int attempt = 0; attempt < 10 && !hot; ++attempt)
+        {
+            ASSERT_TRUE(yoreltest::Xdotool(yoreltest::MoveArguments(GdkPoint{at.x + attempt % 2, at.y})));
+            hot = PumpUntil([&] { return panel.GetHotItem() == itemId; }, std::chrono::seconds(3));
+        }
+        ASSERT_TRUE(hot);
         ASSERT_TRUE(yoreltest::Xdotool("click 1"));
     }
     void Shoot(const char* name)

@@ -687,8 +687,28 @@ TEST_F(TabletDeviceTest, TheServiceStopWaitsForReleaseThreadsWithinItsLimit)
     EXPECT_FALSE(ended);
     EXPECT_EQ(Logged(L"Service stop: 1 release thread(s) still running"), 1u);
     gate->set_value();
-    EXPECT_EQ(YNDWaitForAsideThreads(std::chrono::seconds(30)), 0u);
+    EXPECT_EQ(YNDWaitForAsideThreads(std::chrono::seconds(30)).Total(), 0u);
     EXPECT_TRUE(ended);
+
+    // A worker that does not end (a frame held past the limit, its device
+    // stopped): the line names it.
+    YNDTabletDevicePtr teacher = Make(true, 1, 1);
+    m_bHoldFrames = true;
+    ASSERT_TRUE(teacher->RequestFrame(2, 1.0));
+    {
+        std::unique_lock<std::mutex> lock(m_frameLock);
+        ASSERT_TRUE(m_frameWake.wait_for(lock, std::chrono::seconds(20), [&] { return m_frameStarted; }));
+    }
+    teacher->Stop();
+    EXPECT_TRUE(module.OnServiceStop());
+    EXPECT_EQ(Logged(L"Service stop: 0 release thread(s) and 1 tablet worker(s) still running"), 1u);
+    {
+        std::lock_guard<std::mutex> lock(m_frameLock);
+        m_bHoldFrames = false;
+        m_frameWake.notify_all();
+    }
+    EXPECT_EQ(YNDWaitForAsideThreads(std::chrono::seconds(30)).Total(), 0u);
+    EXPECT_EQ(Logged(L"Exiting RFB Thread"), 1u);
 }
 
 class CollaborateTest : public TabletDeviceTest
@@ -869,5 +889,29 @@ TEST_F(CollaborateTest, ASlowDeviceHoldsUpNeitherModeChangesNorStop)
     ASSERT_TRUE(protocoltest::WaitFor(
         [&] { return Logged(L"Exiting StartNativeCollaborate Thread - No longer in collaborate mode") == 2; },
         std::chrono::seconds(10)));
+}
+
+// A collaborate worker let go of on a mode change runs on inside its send;
+// the module's service stop waits for it (it runs the plug-in's code, and
+// here holds the last copy of its device).
+TEST_F(CollaborateTest, TheServiceStopWaitsForAWorkerLetGoInASlowSend)
+{
+    YOSNetworkDeviceModuleImpl module(nullptr);
+    PathView view(Lesson(20 * 1024 * 1024));
+    // Two seconds a chunk.
+    YNDTabletDevicePtr device = Collaborate(view, 32 * 1024);
+    ASSERT_TRUE(protocoltest::WaitFor([&] { return !ReceivedMessages().empty(); }));
+    EXPECT_TRUE(m_tablet->Drive(0, 0, 0));
+    EXPECT_EQ(Logged(L"Stopping RFB Thread (Detach)"), 1u);
+    device->Stop();
+    device.reset();
+    m_devices.clear();
+
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(module.OnServiceStop());
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30));
+    EXPECT_EQ(Logged(L"Exiting StartNativeCollaborate Thread - No longer in collaborate mode"), 1u);
+    EXPECT_EQ(YNDWaitForAsideThreads(std::chrono::milliseconds(0)).Total(), 0u);
+    EXPECT_EQ(Logged(L"still running"), 0u);
 }
 } // namespace
