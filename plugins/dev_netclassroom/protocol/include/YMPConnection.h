@@ -8,6 +8,7 @@
 // caller's bytes before it returns, so the caller frees them right after.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -56,6 +57,10 @@ public:
     // The peer's address; empty when it cannot be read.
     virtual std::string GetPeerAddress() = 0;
     virtual bool IsKeepAliveEnabled() = 0;
+    // Bytes handed to Send that the peer has not taken yet (0 where the
+    // transport does not tell): a bulk sender waits for them to drain rather
+    // than fill the transport's queue past its cap.
+    virtual size_t GetQueuedBytes() { return 0; }
     virtual ~YMPConnection() {}
 };
 

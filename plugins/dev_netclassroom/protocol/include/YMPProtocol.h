@@ -6,13 +6,13 @@
 //
 // Threads: the connection's I/O thread runs the receive, drop and timer
 // handlers, so every signal is emitted there. Any thread may start, send,
-// close and connect slots. Three recursive locks: the state lock (state,
-// handlers, device type, timer) before the send lock (encoding and writing
-// one message, so messages go whole and in order) and before the signal
-// lock (the slot lists). A write, which may block on a slow peer, holds only
-// the send lock: the I/O thread, serving every connection, never waits for
-// it (a keep-alive is left out while a message goes). Slots may send on the
-// same protocol; they must not wait for another thread that needs a lock.
+// close and connect slots. Two recursive locks: the state lock (state,
+// handlers, device type, timer) before the signal lock (the slot lists).
+// A message is encoded and handed to the connection under neither: every
+// connection keeps messages whole and in order and never waits on its peer
+// (a device that stops reading is dropped by its connection), so one stalled
+// device holds up no sender. Slots may send on the same protocol; they must
+// not wait for another thread that needs a lock.
 #pragma once
 
 #include <cstdint>
@@ -174,7 +174,6 @@ private:
     boost::signals2::connection m_dropSlot;
     std::recursive_mutex m_signalLock;
     std::recursive_mutex m_stateLock;
-    std::recursive_mutex m_sendLock;
     mobileprotocol::DEVICE_TYPE m_deviceType = mobileprotocol::DEVICE_NONE;
     std::unique_ptr<Timer> m_timer;
     std::unique_ptr<Signals> m_signals;

@@ -150,7 +150,7 @@ bool YMPProtocol::Send(uint8_t protocolId, const YMPMessagePtr& message)
         return false;
     }
     message->SetProtocolID(protocolId);
-    // Once validated the state stays; only the write waits on the peer.
+    // Once validated the state stays; the message goes out under no lock.
     state.unlock();
     return _SendElement(*message);
 }
@@ -385,16 +385,14 @@ YMPMessagePtr YMPProtocol::_ReadMessage(const uint8_t* data, size_t size)
 
 bool YMPProtocol::_SendData(const uint8_t* data, size_t size)
 {
-    // Every connection has written or copied the bytes when Send returns.
+    // Every connection has written or copied the bytes when Send returns,
+    // and keeps each message whole and in the order sent.
     return m_connection->Send(boost::asio::const_buffer(data, size));
 }
 
 bool YMPProtocol::_SendKeepAlive()
 {
-    // Runs on the I/O thread: a message going out keeps the line alive.
-    std::unique_lock<std::recursive_mutex> send(m_sendLock, std::try_to_lock);
-    if (!send.owns_lock())
-        return true;
+    // Runs on the I/O thread; no connection's Send waits on its peer.
     return m_connection->Send(boost::asio::const_buffer(nullptr, 0));
 }
 
@@ -420,7 +418,8 @@ YMPProtocolList YMPProtocol::_OwnProtocols()
 
 bool YMPProtocol::_SendElement(YMPMessageElement& element)
 {
-    std::lock_guard<std::recursive_mutex> send(m_sendLock);
+    // No engine lock over the write: a device that stops reading must not
+    // hold up another thread's message to it, nor that thread's next device.
     YMPByteStream stream;
     YMPBinaryEncoder encoder(&stream);
     return element.Write(encoder) && _SendData(stream.Data(), stream.Size());

@@ -43,6 +43,7 @@ public:
                                                       const YMPConnection::ReceiveHandler& handler) override;
     void DisconnectReceiveHandler(boost::signals2::connection registration) override;
     bool Send(const YMPWebHandle& handle, const boost::asio::const_buffer& message) override;
+    size_t GetQueuedBytes(const YMPWebHandle& handle) override;
     bool Disconnect(const YMPWebHandle& handle) override;
     std::string GetPeerAddress(const YMPWebHandle& handle) override;
 

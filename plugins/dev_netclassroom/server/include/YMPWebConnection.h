@@ -29,6 +29,7 @@ public:
     boost::asio::io_service& GetIOService() override { return *m_io; }
     // Returns once the endpoint has its own copy of the bytes.
     bool Send(const boost::asio::const_buffer& message) override;
+    size_t GetQueuedBytes() override;
     // Detaches first, so the close that follows reaches no handler.
     bool Disconnect() override;
     boost::signals2::connection ConnectReceiveHandler(const ReceiveHandler& handler) override;

@@ -44,6 +44,8 @@ public:
     virtual bool Disconnect(const YMPWebHandle& handle) = 0;
     // "address:port", an IPv6 address in brackets; empty when gone.
     virtual std::string GetPeerAddress(const YMPWebHandle& handle) = 0;
+    // What the library holds unsent for the WebSocket; 0 when gone.
+    virtual size_t GetQueuedBytes(const YMPWebHandle&) { return 0; }
 
 protected:
     // Owned through a shared pointer to the concrete class.

@@ -899,6 +899,35 @@ void YNDTabletDeviceImpl::OnFrameBufferRequest()
     }
 }
 
+bool YNDTabletDeviceImpl::WaitForRoom(uint64_t generation)
+{
+    constexpr size_t LESSON_QUEUE_BYTES = 1024 * 1024;
+    constexpr auto SEND_PATIENCE = std::chrono::seconds(10);
+    YMPConnectionPtr connection;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        if (m_protocol)
+            connection = m_protocol->GetConnection();
+    }
+    if (!connection)
+        return true;
+    size_t queued = connection->GetQueuedBytes();
+    auto drained = std::chrono::steady_clock::now();
+    while (queued > LESSON_QUEUE_BYTES)
+    {
+        if (!WorkerWanted(generation) || !CollaborateMode(GetInteractiveMode()))
+            return true;
+        if (std::chrono::steady_clock::now() - drained > SEND_PATIENCE)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const size_t left = connection->GetQueuedBytes();
+        if (left < queued)
+            drained = std::chrono::steady_clock::now();
+        queued = left;
+    }
+    return true;
+}
+
 void YNDTabletDeviceImpl::OnStartNativeCollaborateMode()
 {
     YNDTabletDevicePtr self = shared_from_this();
@@ -940,8 +969,14 @@ void YNDTabletDeviceImpl::OnStartNativeCollaborateMode()
     if (!path.empty())
     {
         auto file = boost::make_shared<YMPFileTransferMsg>(YDKToUTF8(path.c_str()));
+        // The file goes no faster than the device reads it: the transports
+        // drop a device whose queue passes 4 MiB. A device that reads nothing
+        // is left to that rule.
+        bool paced = true;
         for (;;)
         {
+            if (paced)
+                paced = WaitForRoom(generation);
             std::unique_lock<std::recursive_mutex> send(m_sendLock);
             if (!stillWanted())
                 return;

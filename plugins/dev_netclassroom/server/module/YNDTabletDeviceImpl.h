@@ -176,6 +176,10 @@ private:
     bool SendInteractiveWith(bool keyboard);
     // Whether the worker of this generation is still wanted.
     bool WorkerWanted(uint64_t generation);
+    // Before a lesson's chunk: waits while the device's transport holds more
+    // than 1 MiB unsent, or until the worker is no longer wanted. False when
+    // the queue went 10 s without draining at all.
+    bool WaitForRoom(uint64_t generation);
     void ResetPenSettings();
 
     Hooks m_hooks;

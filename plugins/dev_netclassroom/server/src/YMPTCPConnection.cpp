@@ -1,6 +1,5 @@
 #include "YMPTCPConnection.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 
@@ -16,6 +15,7 @@
 constexpr uint32_t YMPTCPConnection::SERVER_CAPACITY;
 constexpr uint32_t YMPTCPConnection::CLIENT_CAPACITY;
 constexpr std::chrono::seconds YMPTCPConnection::SEND_LIMIT;
+constexpr size_t YMPTCPConnection::SEND_QUEUE_CAPACITY;
 
 boost::shared_ptr<YMPTCPConnection> YMPTCPConnection::Create(boost::asio::io_service& io, int serverSide)
 {
@@ -23,7 +23,7 @@ boost::shared_ptr<YMPTCPConnection> YMPTCPConnection::Create(boost::asio::io_ser
 }
 
 YMPTCPConnection::YMPTCPConnection(boost::asio::io_service& io, int serverSide)
-    : m_io(io), m_nServerSide(serverSide), m_socket(io),
+    : m_io(io), m_nServerSide(serverSide), m_deadline(io), m_socket(io),
       m_nCapacity(serverSide == 1 ? SERVER_CAPACITY : CLIENT_CAPACITY), m_buffer(new uint8_t[m_nCapacity])
 {
 }
@@ -36,94 +36,225 @@ YMPTCPConnection::~YMPTCPConnection()
 
 bool YMPTCPConnection::Send(const boost::asio::const_buffer& message)
 {
-    std::unique_lock<std::recursive_timed_mutex> lock(m_sendLock, std::defer_lock);
-    if (!lock.try_lock_for(SEND_LIMIT))
-    {
-        // The holder is stuck on a stalled peer; its own write fails and
-        // closes the connection within the same limit.
-        YMPLog("Send", "Exception: timed out waiting for the connection");
-        return false;
-    }
+    const uint8_t* body = static_cast<const uint8_t*>(message.data());
+    const uint32_t length = static_cast<uint32_t>(message.size());
+    const uint8_t header[4] = {static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
+                               static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
+    const size_t total = 4 + size_t(length);
+    std::unique_lock<std::recursive_mutex> lock(m_sendLock);
     if (!m_socket.is_open())
     {
         YMPLog("Send", "Not Connected");
         return false;
     }
-    boost::system::error_code error;
-    if (!WriteFrame(static_cast<const uint8_t*>(message.data()), static_cast<uint32_t>(message.size()), error))
-    {
-        YMPLog("Send", "Exception: " + error.message());
-        Disconnect();
+    if (m_bDropped)
         return false;
+    size_t written = 0;
+    if (m_queue.empty())
+    {
+        iovec parts[2] = {{const_cast<uint8_t*>(header), 4}, {const_cast<uint8_t*>(body), length}};
+        boost::system::error_code error;
+        if (!WriteNow(parts, length ? 2 : 1, written, error))
+        {
+            lock.unlock();
+            Drop("Exception: " + error.message());
+            return false;
+        }
+        if (written == total)
+            return true;
+        m_headDeadline = std::chrono::steady_clock::now() + SEND_LIMIT;
+    }
+    else if (m_nQueued + total > SEND_QUEUE_CAPACITY)
+    {
+        lock.unlock();
+        Drop("Send queue over " + std::to_string(SEND_QUEUE_CAPACITY) + " bytes: the connection is closed");
+        return false;
+    }
+    const bool first = m_queue.empty();
+    // Only the unwritten part is kept; the frame stays whole on the wire as
+    // nothing else is written before it.
+    Pending pending;
+    pending.bytes.reserve(total - written);
+    for (size_t i = written; i < 4; ++i)
+        pending.bytes.push_back(header[i]);
+    const size_t bodyDone = written > 4 ? written - 4 : 0;
+    pending.bytes.insert(pending.bytes.end(), body + bodyDone, body + length);
+    m_nQueued += pending.bytes.size();
+    m_queue.push_back(std::move(pending));
+    if (first)
+    {
+        boost::shared_ptr<YMPTCPConnection> self = shared_from_this();
+        boost::asio::post(m_io, [self]() { self->Drain(); });
     }
     return true;
 }
 
-bool YMPTCPConnection::WriteFrame(const uint8_t* body, uint32_t length, boost::system::error_code& error)
+size_t YMPTCPConnection::GetQueuedBytes()
 {
-    const uint8_t header[4] = {static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
-                               static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
-    iovec parts[2] = {{const_cast<uint8_t*>(header), 4}, {const_cast<uint8_t*>(body), length}};
-    iovec* next = parts;
-    int count = length ? 2 : 1;
-    const auto deadline = std::chrono::steady_clock::now() + SEND_LIMIT;
+    std::lock_guard<std::recursive_mutex> lock(m_sendLock);
+    return m_nQueued;
+}
+
+bool YMPTCPConnection::WriteNow(iovec* parts, int count, size_t& written, boost::system::error_code& error)
+{
+    written = 0;
     const int fd = m_socket.native_handle();
     while (count > 0)
     {
         msghdr msg{};
-        msg.msg_iov = next;
-        msg.msg_iovlen = count;
+        msg.msg_iov = parts;
+        msg.msg_iovlen = static_cast<size_t>(count);
         const ssize_t sent = ::sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent < 0)
         {
             if (errno == EINTR)
                 continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
-            {
-                error = boost::system::error_code(errno, boost::system::system_category());
-                return false;
-            }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-            {
-                error = boost::system::error_code(ETIMEDOUT, boost::system::system_category());
-                return false;
-            }
-            pollfd writable{fd, POLLOUT, 0};
-            ::poll(&writable, 1, static_cast<int>(left.count()));
-            continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return true;
+            error = boost::system::error_code(errno, boost::system::system_category());
+            return false;
         }
+        written += static_cast<size_t>(sent);
         size_t done = static_cast<size_t>(sent);
-        while (count > 0 && done >= next->iov_len)
+        while (count > 0 && done >= parts->iov_len)
         {
-            done -= next->iov_len;
-            ++next;
+            done -= parts->iov_len;
+            ++parts;
             --count;
         }
         if (count > 0)
         {
-            next->iov_base = static_cast<uint8_t*>(next->iov_base) + done;
-            next->iov_len -= done;
+            parts->iov_base = static_cast<uint8_t*>(parts->iov_base) + done;
+            parts->iov_len -= done;
         }
     }
     return true;
 }
 
-bool YMPTCPConnection::Disconnect()
+bool YMPTCPConnection::WriteQueued(boost::system::error_code& error)
+{
+    constexpr size_t MOST_PARTS = 64;
+    while (!m_queue.empty())
+    {
+        iovec parts[MOST_PARTS];
+        size_t count = 0;
+        size_t offered = 0;
+        for (auto entry = m_queue.begin(); entry != m_queue.end() && count < MOST_PARTS; ++entry, ++count)
+        {
+            parts[count].iov_base = entry->bytes.data() + entry->written;
+            parts[count].iov_len = entry->bytes.size() - entry->written;
+            offered += parts[count].iov_len;
+        }
+        size_t written = 0;
+        if (!WriteNow(parts, static_cast<int>(count), written, error))
+            return false;
+        m_nQueued -= written;
+        while (written > 0)
+        {
+            Pending& head = m_queue.front();
+            const size_t take = std::min(written, head.bytes.size() - head.written);
+            head.written += take;
+            written -= take;
+            if (head.written == head.bytes.size())
+            {
+                m_queue.pop_front();
+                // The next frame has its own time to be read.
+                m_headDeadline = std::chrono::steady_clock::now() + SEND_LIMIT;
+            }
+        }
+        if (m_queue.empty() || written < offered)
+            break;
+    }
+    if (m_queue.empty())
+        m_queue.shrink_to_fit();
+    return true;
+}
+
+void YMPTCPConnection::Drain()
+{
+    std::unique_lock<std::recursive_mutex> lock(m_sendLock);
+    if (m_bDropped || !m_socket.is_open() || m_queue.empty())
+        return;
+    boost::system::error_code error;
+    if (!WriteQueued(error))
+    {
+        lock.unlock();
+        Drop("Exception: " + error.message());
+        return;
+    }
+    if (m_queue.empty())
+        return;
+    boost::shared_ptr<YMPTCPConnection> self = shared_from_this();
+    if (!m_bWaiting)
+    {
+        m_bWaiting = true;
+        std::lock_guard<std::recursive_mutex> socket(m_socketLock);
+        m_socket.async_wait(boost::asio::ip::tcp::socket::wait_write, [self](const boost::system::error_code& error) {
+            {
+                std::lock_guard<std::recursive_mutex> lock(self->m_sendLock);
+                self->m_bWaiting = false;
+            }
+            if (!error)
+                self->Drain();
+        });
+    }
+    if (!m_bTimerArmed)
+    {
+        m_bTimerArmed = true;
+        // Weak: a connection its owners have let go must not live on for the
+        // deadline.
+        boost::weak_ptr<YMPTCPConnection> weak = self;
+        m_deadline.expires_at(m_headDeadline);
+        m_deadline.async_wait([weak](const boost::system::error_code& error) {
+            if (boost::shared_ptr<YMPTCPConnection> connection = weak.lock())
+                connection->HandleDeadline(error);
+        });
+    }
+}
+
+void YMPTCPConnection::HandleDeadline(const boost::system::error_code& error)
+{
+    std::unique_lock<std::recursive_mutex> lock(m_sendLock);
+    m_bTimerArmed = false;
+    if (error || m_bDropped || !m_socket.is_open() || m_queue.empty())
+        return;
+    if (std::chrono::steady_clock::now() >= m_headDeadline)
+    {
+        lock.unlock();
+        Drop("Exception: " + boost::system::error_code(ETIMEDOUT, boost::system::system_category()).message());
+        return;
+    }
+    // The head moved on since the timer was armed.
+    lock.unlock();
+    Drain();
+}
+
+void YMPTCPConnection::Drop(const std::string& reason)
 {
     {
-        // Wakes a write waiting on a stalled peer; the descriptor stays
-        // until that write has left it.
-        std::lock_guard<std::recursive_mutex> socket(m_socketLock);
-        if (!m_socket.is_open())
-            return false;
-        ::shutdown(m_socket.native_handle(), SHUT_RDWR);
+        std::lock_guard<std::recursive_mutex> lock(m_sendLock);
+        if (m_bDropped)
+            return;
+        m_bDropped = true;
     }
-    std::lock_guard<std::recursive_timed_mutex> lock(m_sendLock);
+    YMPLog("Send", reason);
+    Disconnect();
+}
+
+bool YMPTCPConnection::Disconnect()
+{
+    // Under both locks at once: no write is on the descriptor (none waits on
+    // the peer), and a second caller, such as the read's error handler,
+    // finds the socket closed when it gets the locks.
+    std::lock_guard<std::recursive_mutex> lock(m_sendLock);
     std::lock_guard<std::recursive_mutex> socket(m_socketLock);
     if (!m_socket.is_open())
         return false;
+    m_bClosing = true;
+    ::shutdown(m_socket.native_handle(), SHUT_RDWR);
+    // What a dropped device never read goes now, not with the connection.
+    std::deque<Pending>().swap(m_queue);
+    m_nQueued = 0;
     boost::system::error_code error;
     m_socket.close(error);
     if (error)
@@ -200,8 +331,9 @@ void YMPTCPConnection::HandleReadHeader(const boost::system::error_code& error, 
 {
     if (error)
     {
-        YMPLog("HandleReadHeader", YMPErrorCodeText(error));
-        HandleError(error);
+        const boost::system::error_code reported = LocalClose(error);
+        YMPLog("HandleReadHeader", YMPErrorCodeText(reported));
+        HandleError(reported);
         return;
     }
     m_nMessageLength = (uint32_t(m_header[0]) << 24) | (uint32_t(m_header[1]) << 16) | (uint32_t(m_header[2]) << 8) |
@@ -234,13 +366,21 @@ void YMPTCPConnection::HandleReadBody(const boost::system::error_code& error, si
 {
     if (error)
     {
-        YMPLog("HandleReadBody", YMPErrorCodeText(error));
-        HandleError(error);
+        const boost::system::error_code reported = LocalClose(error);
+        YMPLog("HandleReadBody", YMPErrorCodeText(reported));
+        HandleError(reported);
         return;
     }
     boost::asio::const_buffer message(m_buffer.get(), m_nMessageLength);
     m_messageSignal(message);
     ReadHeader();
+}
+
+boost::system::error_code YMPTCPConnection::LocalClose(const boost::system::error_code& error) const
+{
+    // The shutdown before a local close may end the read with the end of the
+    // stream before the close aborts it: the listeners hear the close.
+    return m_bClosing ? boost::system::error_code(boost::asio::error::operation_aborted) : error;
 }
 
 void YMPTCPConnection::HandleError(const boost::system::error_code& error)

@@ -228,6 +228,12 @@ bool YMPWebClient::Send(const YMPWebHandle& handle, const boost::asio::const_buf
     return false;
 }
 
+size_t YMPWebClient::GetQueuedBytes(const YMPWebHandle& handle)
+{
+    std::lock_guard<std::recursive_mutex> lock(m->operationsLock);
+    return YMPWebQueuedBytes(m->endpoint, handle);
+}
+
 bool YMPWebClient::Disconnect(const YMPWebHandle& handle)
 {
     std::lock_guard<std::recursive_mutex> lock(m->operationsLock);

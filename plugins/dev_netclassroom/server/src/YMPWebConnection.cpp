@@ -29,6 +29,12 @@ bool YMPWebConnection::Send(const boost::asio::const_buffer& message)
     return m_endpoint->Send(m_handle, message);
 }
 
+size_t YMPWebConnection::GetQueuedBytes()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_callLock);
+    return m_endpoint->GetQueuedBytes(m_handle);
+}
+
 bool YMPWebConnection::Disconnect()
 {
     std::lock_guard<std::recursive_mutex> lock(m_callLock);

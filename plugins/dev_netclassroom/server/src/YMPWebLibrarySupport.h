@@ -62,6 +62,14 @@ bool YMPWebSend(Endpoint& endpoint, const YMPWebHandle& handle, const boost::asi
     return false;
 }
 
+// What the library holds unsent for the WebSocket; 0 when it is gone.
+template <class Endpoint> size_t YMPWebQueuedBytes(Endpoint& endpoint, const YMPWebHandle& handle)
+{
+    std::error_code error;
+    auto library = endpoint.get_con_from_hdl(handle, error);
+    return error ? 0 : library->get_buffered_amount();
+}
+
 // Close with 1001 (going away) and an empty reason.
 template <class Endpoint> bool YMPWebClose(Endpoint& endpoint, const YMPWebHandle& handle)
 {

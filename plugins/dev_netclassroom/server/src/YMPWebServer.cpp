@@ -422,6 +422,12 @@ bool YMPWebServer::Send(const YMPWebHandle& handle, const boost::asio::const_buf
     return m->Serving() && YMPWebSend(*m->endpoint, handle, message);
 }
 
+size_t YMPWebServer::GetQueuedBytes(const YMPWebHandle& handle)
+{
+    std::lock_guard<std::recursive_mutex> lock(m->stateLock);
+    return m->Serving() ? YMPWebQueuedBytes(*m->endpoint, handle) : 0;
+}
+
 bool YMPWebServer::Disconnect(const YMPWebHandle& handle)
 {
     std::lock_guard<std::recursive_mutex> lock(m->stateLock);

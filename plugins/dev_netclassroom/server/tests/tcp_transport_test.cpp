@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include <boost/asio/buffer.hpp>
@@ -361,13 +362,45 @@ TEST_F(TCPFramingTest, PeerAddressIsTheLoopback)
     EXPECT_EQ(accepted->connection->GetPeerAddress(), "");
 }
 
-// A device that stops reading makes Send fail within the limit, while a
-// second device of the same server keeps exchanging messages.
-TEST_F(TCPFramingTest, StalledDeviceCannotHoldUpTheOthers)
+namespace
+{
+// A device that reads nothing, whose connection's socket buffers are small
+// on both ends, so that frames for it queue up at once.
+struct StalledDevice
+{
+    // `accept`: the server's end, asked for once the device has connected.
+    StalledDevice(uint16_t port, const std::function<std::shared_ptr<Accepted>()>& accept) : socket(port, 4096)
+    {
+        accepted = accept();
+        tcp = boost::dynamic_pointer_cast<YMPTCPConnection>(accepted->connection);
+        EXPECT_TRUE(tcp);
+        boost::system::error_code error;
+        if (tcp)
+            tcp->GetSocket().set_option(boost::asio::socket_base::send_buffer_size(4096), error);
+        EXPECT_FALSE(error) << error.message();
+    }
+    RawSocket socket;
+    std::shared_ptr<Accepted> accepted;
+    boost::shared_ptr<YMPTCPConnection> tcp;
+};
+
+class TCPSendQueueTest : public ServerFixture
+{
+protected:
+    std::function<std::shared_ptr<Accepted>()> Accepting(size_t n)
+    {
+        return [this, n]() { return Nth(n); };
+    }
+};
+} // namespace
+
+// Sends to a device that stopped reading return at once and the queue's cap
+// drops it, once, while a second device of the same server (one I/O thread)
+// keeps exchanging messages.
+TEST_F(TCPSendQueueTest, StalledDeviceSendsReturnAtOnceAndTheCapDropsItOnce)
 {
     StartServer();
-    RawSocket stalled(port, 4096);
-    std::shared_ptr<Accepted> stuck = Nth(0);
+    StalledDevice stalled(port, Accepting(0));
     RawSocket lively(port);
     std::shared_ptr<Accepted> other = Nth(1);
     // The second device's messages are echoed from the I/O thread.
@@ -378,45 +411,136 @@ TEST_F(TCPFramingTest, StalledDeviceCannotHoldUpTheOthers)
     });
 
     std::atomic<bool> done(false);
-    std::chrono::steady_clock::duration failedAfter{};
+    std::atomic<size_t> taken(0);
+    auto longestSend = std::chrono::steady_clock::duration::zero();
     std::thread flood([&]() {
-        // Larger than the socket buffers and the small window together: the
-        // first send stalls, and its own deadline ends it.
-        const std::vector<uint8_t> big(16 << 20, 1);
+        const std::vector<uint8_t> chunk(64 << 10, 1);
         const auto start = std::chrono::steady_clock::now();
-        while (true)
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
         {
             const auto before = std::chrono::steady_clock::now();
-            if (!stuck->connection->Send(boost::asio::buffer(big)))
-            {
-                failedAfter = std::chrono::steady_clock::now() - before;
+            const bool sent = stalled.accepted->connection->Send(boost::asio::buffer(chunk));
+            longestSend = std::max(longestSend, std::chrono::steady_clock::now() - before);
+            if (!sent)
                 break;
-            }
-            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(120))
-                break;
+            taken += chunk.size() + 4;
+            // Paced, so that the exchanges below run beside a filling queue.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         done = true;
     });
     auto longestPause = std::chrono::steady_clock::duration::zero();
     int exchanged = 0;
-    while (!done)
+    while (!done || exchanged < 20)
     {
         const auto before = std::chrono::steady_clock::now();
         lively.Write(Frame(Text("ping")));
         ASSERT_EQ(lively.Read(8, std::chrono::seconds(30)), Frame(Text("ping")));
         longestPause = std::max(longestPause, std::chrono::steady_clock::now() - before);
         ++exchanged;
-        // Paced: hundreds of exchanges across the send limit show a hold-up
-        // as well as a busy loop would, without its CPU.
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     flood.join();
-    EXPECT_GT(exchanged, 0);
-    EXPECT_GT(failedAfter, std::chrono::seconds(9));
-    EXPECT_LT(failedAfter, std::chrono::seconds(12));
-    EXPECT_LT(longestPause, std::chrono::seconds(10));
-    ASSERT_TRUE(WaitFor([&]() { return stuck->ErrorCount() == 1; }));
-    EXPECT_FALSE(stuck->connection->Send(boost::asio::const_buffer(nullptr, 0)));
+    EXPECT_LT(longestSend, std::chrono::seconds(1));
+    EXPECT_LT(longestPause, std::chrono::seconds(1));
+    // The cap, not the minute, ended the flood: 4 MiB queued beyond what the
+    // small socket buffers took.
+    EXPECT_GE(taken.load(), YMPTCPConnection::SEND_QUEUE_CAPACITY - (64 << 10));
+    EXPECT_LE(taken.load(), YMPTCPConnection::SEND_QUEUE_CAPACITY + (1 << 20));
+    ASSERT_TRUE(WaitFor([&]() { return stalled.accepted->ErrorCount() == 1; }));
+    EXPECT_FALSE(stalled.accepted->connection->Send(boost::asio::const_buffer(nullptr, 0)));
+    EXPECT_FALSE(stalled.accepted->connection->Send(boost::asio::buffer(std::vector<uint8_t>(1 << 20, 2))));
+    EXPECT_EQ(log.Count("Send: Send queue over 4194304 bytes: the connection is closed"), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(stalled.accepted->ErrorCount(), 1u);
+    EXPECT_EQ(log.CountContaining("Send queue over"), 1u);
+    // The other device is still served.
+    lively.Write(Frame(Text("pong")));
+    EXPECT_EQ(lively.Read(8, std::chrono::seconds(30)), Frame(Text("pong")));
+}
+
+// What queues up for a device that reads late reaches it whole and in the
+// order sent, keep-alives and frames from two threads alike.
+TEST_F(TCPSendQueueTest, QueuedFramesArriveWholeAndInOrderOnceTheDeviceReads)
+{
+    StartServer();
+    StalledDevice late(port, Accepting(0));
+    constexpr int FRAMES = 120;
+    auto body = [](uint8_t who, int i) {
+        std::vector<uint8_t> bytes(9000 + (i * 131) % 8000, who);
+        bytes[0] = uint8_t(i >> 8);
+        bytes[1] = uint8_t(i);
+        return bytes;
+    };
+    std::atomic<int64_t> longestSend{0};
+    auto sender = [&](uint8_t who) {
+        for (int i = 0; i < FRAMES; ++i)
+        {
+            const std::vector<uint8_t> bytes = body(who, i);
+            const auto before = std::chrono::steady_clock::now();
+            EXPECT_TRUE(late.accepted->connection->Send(boost::asio::buffer(bytes)));
+            if (i % 10 == 0)
+            {
+                EXPECT_TRUE(late.accepted->connection->Send(boost::asio::const_buffer(nullptr, 0)));
+            }
+            const int64_t took = (std::chrono::steady_clock::now() - before).count();
+            int64_t seen = longestSend;
+            while (took > seen && !longestSend.compare_exchange_weak(seen, took))
+            {
+            }
+        }
+    };
+    std::thread a(sender, 0xA1);
+    std::thread b(sender, 0xB2);
+    a.join();
+    b.join();
+    EXPECT_LT(std::chrono::steady_clock::duration(longestSend.load()), std::chrono::seconds(1));
+    // About 3 MiB: under the cap, so nothing was dropped; most of it waits
+    // in the queue until the device reads.
+    EXPECT_GT(late.accepted->connection->GetQueuedBytes(), size_t(2 << 20));
+    int next[2] = {0, 0};
+    int keepAlives = 0;
+    while (next[0] < FRAMES || next[1] < FRAMES)
+    {
+        std::vector<uint8_t> header = late.socket.Read(4);
+        ASSERT_EQ(header.size(), 4u);
+        const uint32_t n = (header[0] << 24) | (header[1] << 16) | (header[2] << 8) | header[3];
+        if (n == 0)
+        {
+            ++keepAlives;
+            continue;
+        }
+        std::vector<uint8_t> got = late.socket.Read(n);
+        ASSERT_EQ(got.size(), n);
+        const uint8_t who = got[2];
+        ASSERT_TRUE(who == 0xA1 || who == 0xB2);
+        const int index = who == 0xA1 ? 0 : 1;
+        ASSERT_EQ(got, body(who, next[index]));
+        ++next[index];
+    }
+    EXPECT_EQ(keepAlives, 2 * FRAMES / 10);
+    EXPECT_EQ(late.accepted->connection->GetQueuedBytes(), 0u);
+    EXPECT_EQ(late.accepted->ErrorCount(), 0u);
+    EXPECT_TRUE(late.accepted->connection->Send(boost::asio::buffer(Text("after"))));
+    EXPECT_EQ(late.socket.Read(9), Frame(Text("after")));
+}
+
+// A queue under the cap that the device does not read within the send limit
+// drops the device once, at the limit.
+TEST_F(TCPSendQueueTest, DeviceThatReadsNothingIsDroppedAtTheSendLimit)
+{
+    StartServer();
+    StalledDevice stalled(port, Accepting(0));
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(stalled.accepted->connection->Send(boost::asio::buffer(std::vector<uint8_t>(1 << 20, 3))));
+    EXPECT_TRUE(stalled.accepted->connection->Send(boost::asio::const_buffer(nullptr, 0)));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+    ASSERT_TRUE(WaitFor([&]() { return stalled.accepted->ErrorCount() == 1; }, std::chrono::seconds(60)));
+    const auto droppedAfter = std::chrono::steady_clock::now() - before;
+    EXPECT_GE(droppedAfter, YMPTCPConnection::SEND_LIMIT);
+    EXPECT_LT(droppedAfter, YMPTCPConnection::SEND_LIMIT + std::chrono::seconds(10));
+    EXPECT_EQ(log.Count("Send: Exception: Connection timed out"), 1u);
+    EXPECT_FALSE(stalled.accepted->connection->Send(boost::asio::const_buffer(nullptr, 0)));
 }
 
 namespace
@@ -448,7 +572,8 @@ std::vector<uint8_t> AppState(int32_t state)
 
 // The collaborate transfer's case: a file goes chunk by chunk to a device
 // that reads nothing and keeps talking, while another device on the same
-// server (one I/O thread) sends its messages.
+// server (one I/O thread) sends its messages. Each chunk's send returns at
+// once; the queue's cap ends the transfer and the engine hears one drop.
 TEST_F(ServerFixture, ProtocolWritingToAStalledDeviceLeavesTheOthersServed)
 {
     StartServer(false);
@@ -461,6 +586,8 @@ TEST_F(ServerFixture, ProtocolWritingToAStalledDeviceLeavesTheOthersServed)
     };
     RawSocket stalled(port, 4096);
     YMPProtocolPtr slow = validated(stalled, Nth(0));
+    std::atomic<int> drops(0);
+    slow->ConnectDisconnected([&](YMPProtocolPtr, const boost::system::error_code&) { ++drops; });
     RawSocket lively(port);
     YMPProtocolPtr other = validated(lively, Nth(1));
     std::mutex lock;
@@ -475,36 +602,37 @@ TEST_F(ServerFixture, ProtocolWritingToAStalledDeviceLeavesTheOthersServed)
     const transporttest::TransferFile path(32);
     ASSERT_TRUE(path.Made());
 
-    std::atomic<int64_t> sendingSince{0};
     std::atomic<bool> finished(false);
+    std::atomic<bool> refused(false);
+    std::atomic<int> chunks(0);
+    std::atomic<int64_t> longestSend{0};
     std::thread transfer([&]() {
         auto file = boost::make_shared<YMPFileTransferMsg>(path.Path());
         for (;;)
         {
-            sendingSince = std::chrono::steady_clock::now().time_since_epoch().count();
+            const auto before = std::chrono::steady_clock::now();
             const bool sent = slow->Send(YMP_PROTOCOL_TABLET, file);
-            sendingSince = 0;
-            if (!sent || file->IsLastChunk())
+            longestSend = std::max<int64_t>(longestSend, (std::chrono::steady_clock::now() - before).count());
+            if (!sent)
+            {
+                refused = true;
                 break;
+            }
+            ++chunks;
+            if (file->IsLastChunk())
+                break;
+            // Paced, so that the other device's exchanges run beside it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         finished = true;
     });
-    // Stuck: one chunk has been on its way for half a second.
-    ASSERT_TRUE(WaitFor([&]() {
-        const int64_t since = sendingSince;
-        return since != 0 && std::chrono::steady_clock::now().time_since_epoch().count() - since >
-                                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                     std::chrono::milliseconds(500))
-                                     .count();
-    }));
-    // The stalled device keeps talking: its input and keep-alives reach the
-    // I/O thread, as do the server's keep-alive ticks for it.
+    // The stalled device keeps talking while the transfer fills its queue.
     stalled.Write(AppState(1));
     stalled.Write(Frame({}));
 
     auto longest = std::chrono::steady_clock::duration::zero();
     const auto start = std::chrono::steady_clock::now();
-    while (!finished && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(4000))
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(3000))
     {
         const auto before = std::chrono::steady_clock::now();
         size_t expected = 0;
@@ -519,15 +647,35 @@ TEST_F(ServerFixture, ProtocolWritingToAStalledDeviceLeavesTheOthersServed)
         longest = std::max(longest, std::chrono::steady_clock::now() - before);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    EXPECT_FALSE(finished) << "the device read nothing, yet the transfer ended";
     EXPECT_LT(longest, std::chrono::seconds(1));
     EXPECT_GT(received, 10u);
 
-    // A close ends the stuck write at once, not at its deadline.
-    const auto closing = std::chrono::steady_clock::now();
-    slow->Close();
+    // The queue's cap, not the file's end, stopped the transfer, and no
+    // chunk's send waited on the device.
+    ASSERT_TRUE(WaitFor([&]() { return finished.load(); }));
     transfer.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(2));
+    EXPECT_TRUE(refused);
+    EXPECT_GE(chunks.load(), 1);
+    EXPECT_LT(std::chrono::steady_clock::duration(longestSend.load()), std::chrono::seconds(1));
+    EXPECT_EQ(log.CountContaining("Send queue over"), 1u);
+    EXPECT_FALSE(slow->Send(YMP_PROTOCOL_MANAGEMENT, boost::make_shared<YMPAppStateMsg>(2)));
+    EXPECT_TRUE(WaitFor([&]() { return drops == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(drops, 1);
+    EXPECT_EQ(log.CountContaining("Send queue over"), 1u);
+    // The other device is still served after the drop.
+    size_t before = 0;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        before = received;
+    }
+    lively.Write(AppState(0));
+    EXPECT_TRUE(WaitFor([&]() {
+        std::lock_guard<std::mutex> guard(lock);
+        return received > before;
+    }));
+    slow->Close();
+    other->Close();
 }
 
 TEST_F(ServerFixture, SecondStartIsRefused)

@@ -19,6 +19,7 @@
 #include "ClientTestSupport.h"
 #include "DeviceJoinSupport.h"
 #include "ModuleTestSupport.h"
+#include "PenEventsSupport.h"
 #include "VoteDeviceTestSupport.h"
 #include "VoteLayerTestSupport.h"
 #include "WindowTestSupport.h"
@@ -285,58 +286,9 @@ protected:
     std::vector<boost::shared_ptr<YMPManagementServiceImpl>> m_services;
 };
 
-// The pen and button events of a tablet.
-struct PenSeen
-{
-    uint32_t code;
-    uint32_t buttons;
-    float x;
-    float y;
-    YTDDevice* device;
-};
-
-// The pen events a tablet of the tablet device system posts.
-class PenEvents final : public votetest::HostedListener
-{
-public:
-    PenEvents() : m_type(g_oEventFactory->RegisterEventType(&YBS_EVENT_TYPE_TABLET)) {}
-    ~PenEvents() override { StopAll(); }
-    void OnEvent(YOSEvent* event) override
-    {
-        const YOS_EVENT_ID id = event->GetCode();
-        const YOS_EVENT_RECORD* record = event->GetData();
-        if (YOSEventTypeNumber(id) != m_type || YOSEventGroup(id) != YTD_GROUP_PEN || record == nullptr)
-            return;
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (YOSEventCode(id) <= YTD_PEN_MOVE && record->size >= sizeof(YTD_TABLET_PEN_RECORD))
-        {
-            const auto* pen = reinterpret_cast<const YTD_TABLET_PEN_RECORD*>(record);
-            m_seen.push_back({YOSEventCode(id), pen->buttons, pen->x, pen->y, pen->device});
-        }
-        else if (YOSEventCode(id) == YTD_PAD_BUTTON && record->size >= sizeof(YTD_TABLET_BUTTON_RECORD))
-        {
-            // A command's button: its number in `buttons`.
-            const auto* button = reinterpret_cast<const YTD_TABLET_BUTTON_RECORD*>(record);
-            m_buttons.push_back({YTD_PAD_BUTTON, button->value, 0, 0, button->device});
-        }
-    }
-    std::vector<PenSeen> Buttons()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_buttons;
-    }
-    std::vector<PenSeen> All()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_seen;
-    }
-
-private:
-    uint32_t m_type;
-    std::mutex m_lock;
-    std::vector<PenSeen> m_seen;
-    std::vector<PenSeen> m_buttons;
-};
+// The pen and button events of a tablet, as the other host tests hear them.
+using pentest::PenEvents;
+using pentest::PenSeen;
 
 // The mobile tablet of the tablet device system with this name.
 inline YDKPtr<YTDDevice> MobileTablet(const std::wstring& name)

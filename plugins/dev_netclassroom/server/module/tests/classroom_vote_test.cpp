@@ -31,6 +31,8 @@
 #include "YMPClient.h"
 #include "YMPManagementMessages.h"
 #include "YMPProtocolHandlers.h"
+#include "YMPTabletMessages.h"
+#include "PenEventsSupport.h"
 #include "YMPVoteMessages.h"
 #include "YMPWebClient.h"
 #include "YTDTablet.h"
@@ -60,11 +62,11 @@ using namespace ndtest;
 constexpr uint32_t kNetworkVoteProduct = 0x01060001;
 
 // A student's device with the management and vote protocols, over either
-// transport.
+// transport; with `tablet`, the tablet protocol too.
 class VoteStudent
 {
 public:
-    VoteStudent(bool web, const std::string& deviceId) : m_deviceId(deviceId)
+    VoteStudent(bool web, const std::string& deviceId, bool tablet = false) : m_deviceId(deviceId), m_bTablet(tablet)
     {
         if (web)
             m_client = boost::make_shared<YMPWebClient>();
@@ -101,7 +103,8 @@ public:
             m_protocol->Close();
         m_protocol.reset();
     }
-    bool Join(const std::string& classCode, int32_t row)
+    // `name`: the student's name the pick carries (a tablet is named by it).
+    bool Join(const std::string& classCode, int32_t row, const std::string& name = "")
     {
         if (!m_bConnected || !Eventually([&] { return m_protocol->GetState() == 4; }))
             return false;
@@ -110,7 +113,7 @@ public:
         if (!Eventually([&] { return m_bListed.load(); }))
             return false;
         m_protocol->Send(YMP_PROTOCOL_MANAGEMENT,
-                         boost::make_shared<YMPStudentMessage>("", 0, "", std::to_string(row)));
+                         boost::make_shared<YMPStudentMessage>("", 0, name, std::to_string(row)));
         return Eventually([&] { return m_nAck.load() == 512; });
     }
     bool Teach(const std::string& teacherCode)
@@ -140,6 +143,13 @@ public:
         return m_protocol->Send(YMP_PROTOCOL_VOTE,
                                 boost::make_shared<YMPVoteVoterDataV2>(number, YMP_VOTER_SUBMIT, 9));
     }
+    // A pointer event of the tablet protocol.
+    bool Mouse(uint32_t type, int32_t x, int32_t y)
+    {
+        return m_protocol->Send(YMP_PROTOCOL_TABLET, boost::make_shared<YMPTabletMouseMsg>(type, YMP_MOUSE_LEFT, x, y));
+    }
+    // The interactive mode the server last gave; -1 before any.
+    int32_t Mode() const { return m_nMode.load(); }
     std::vector<YMPMessagePtr> Votes()
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -166,6 +176,15 @@ private:
         m_protocol = boost::make_shared<YMPProtocol>(connection);
         m_protocol->AddProtocolHandler(YMPCreateProtocolHandler(YMP_PROTOCOL_MANAGEMENT, 0));
         m_protocol->AddProtocolHandler(YMPCreateProtocolHandler(YMP_PROTOCOL_VOTE, 0));
+        if (m_bTablet)
+        {
+            m_protocol->AddProtocolHandler(YMPCreateProtocolHandler(YMP_PROTOCOL_TABLET, 0));
+            m_slots.emplace_back(
+                m_protocol->ConnectMessageReceived(YMP_PROTOCOL_TABLET, [this](YMPProtocolPtr, YMPMessagePtr message) {
+                    if (auto mode = boost::dynamic_pointer_cast<YMPTabletInteractiveMsg>(message))
+                        m_nMode = mode->GetInteractiveMode();
+                }));
+        }
         m_protocol->SetDeviceType(mobileprotocol::DEVICE_IPAD);
         m_slots.emplace_back(m_protocol->ConnectMessageReceived(
             YMP_PROTOCOL_MANAGEMENT, [this](YMPProtocolPtr from, YMPMessagePtr message) {
@@ -190,6 +209,8 @@ private:
     }
 
     std::string m_deviceId;
+    bool m_bTablet = false;
+    std::atomic<int32_t> m_nMode{-1};
     boost::shared_ptr<YMPClient> m_client;
     YMPProtocolPtr m_protocol;
     bool m_bConnected = false;
@@ -593,6 +614,62 @@ std::vector<std::string> HostileArguments()
             Hex(TeacherLoginFrame(WrongTeacherCode()))};
 }
 
+YDKPtr<YTDDevice> SlowReaderTablet(int slow);
+
+// Each student's tablet collaborating (mode 4) while the attack goes on:
+// 50 mouse messages a second from every device, each a pen event of its own
+// tablet, whole and in order.
+void DrawDuringAttack(std::vector<std::unique_ptr<VoteStudent>>& devices)
+{
+    constexpr uint32_t kCollaborating = 0x04;
+    constexpr int kMessages = 250; // 5 s at 50 a second
+    const int students = static_cast<int>(devices.size());
+    std::vector<YDKPtr<YTDDevice>> tablets;
+    std::vector<std::unique_ptr<pentest::PenEvents>> pens;
+    for (int i = 0; i < students; ++i)
+    {
+        YDKPtr<YTDDevice> tablet = SlowReaderTablet(i);
+        ASSERT_FALSE(tablet.IsNull()) << i;
+        pens.push_back(std::make_unique<pentest::PenEvents>());
+        YDKPtr<YOSEventSource> source;
+        ASSERT_TRUE(tablet->GetEventSource(&source)) << i;
+        pens.back()->Listen(source);
+        ASSERT_TRUE(tablet->SetEnabled(1, 0, 1, kCollaborating)) << i;
+        tablets.push_back(tablet);
+    }
+    for (int i = 0; i < students; ++i)
+        ASSERT_TRUE(Eventually([&] { return devices[i]->Mode() == YMP_MODE_COLLABORATE_NATIVE; })) << i;
+    GtkDelayProbe whileDrawing;
+    std::thread drawing([&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int k = 0; k < kMessages; ++k)
+        {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(20 * k));
+            const uint32_t type = k == 0 ? YMP_MOUSE_DOWN : k == kMessages - 1 ? YMP_MOUSE_UP : YMP_MOUSE_MOVE;
+            for (int i = 0; i < students; ++i)
+                devices[i]->Mouse(type, 100 + k, 10 + 20 * i);
+        }
+    });
+    for (int i = 0; i < students; ++i)
+        EXPECT_TRUE(Eventually([&] { return pens[i]->All().size() >= size_t(kMessages); }))
+            << i << ": " << pens[i]->All().size();
+    drawing.join();
+    std::cout << "GTK delay p99 while the class draws: " << whileDrawing.StopP99() << " ms\n";
+    yoreltest::PumpFor(std::chrono::milliseconds(300));
+    for (int i = 0; i < students; ++i)
+    {
+        SCOPED_TRACE(i);
+        pentest::ExpectStroke(pens[i]->All(), kMessages, tablets[i].Get(),
+                              [i](int k) { return std::make_pair(float(100 + k), float(10 + 20 * i)); });
+    }
+    for (int i = 0; i < students; ++i)
+    {
+        pens[i]->StopAll();
+        tablets[i]->SetEnabled(0, 0, 0, kCollaborating);
+        ReleasePumping(tablets[i]);
+    }
+}
+
 TEST(ClassroomAttack, HostileClientsLeaveTheHonestClassAndTheTeacherUntouched)
 {
     constexpr int kStudents = 30;
@@ -614,8 +691,9 @@ TEST(ClassroomAttack, HostileClientsLeaveTheHonestClassAndTheTeacherUntouched)
     auto joinClass = [&](const std::string& round) {
         for (int i = 0; i < kStudents; ++i)
         {
-            devices.push_back(std::make_unique<VoteStudent>(i >= kStudents / 2, round + std::to_string(i)));
-            EXPECT_TRUE(devices.back()->Join("8642", rows[i])) << round << i;
+            // The first round's devices draw too.
+            devices.push_back(std::make_unique<VoteStudent>(i >= kStudents / 2, round + std::to_string(i), round == "a"));
+            EXPECT_TRUE(devices.back()->Join("8642", rows[i], "Honest" + std::to_string(i))) << round << i;
         }
     };
     joinClass("a");
@@ -679,6 +757,8 @@ TEST(ClassroomAttack, HostileClientsLeaveTheHonestClassAndTheTeacherUntouched)
         for (int i = 0; i < kStudents; ++i)
             EXPECT_TRUE(Eventually([&] { return devices[i]->HasVote(YMP_MSG_VOTE_STOP_ASSESSMENT); })) << i;
         EXPECT_EQ(recorder.All().size(), size_t(6 * kStudents));
+        DrawDuringAttack(devices);
+        EXPECT_TRUE(harness.WaitExit(std::chrono::milliseconds(1)) < 0) << "the attack ended before the drawing";
         EXPECT_TRUE(Eventually([&] { return harness.WaitExit(std::chrono::milliseconds(1)) >= 0; },
                                std::chrono::minutes(4)));
         status = harness.WaitExit(std::chrono::seconds(1));
@@ -757,10 +837,11 @@ YDKPtr<YTDDevice> SlowReaderTablet(int slow)
 
 // Two students log in (TCP and WebSocket), ask for screen frames in desktop
 // control and read nothing, one after the other (one device at a time has
-// desktop control): the TCP one is closed by the send limit, the WebSocket
-// one with 1008 once its queue passes 4 MiB. Meanwhile the class's answers
-// each reach the vote layer within a second, the teacher program keeps up,
-// and afterwards the host holds what it held before.
+// desktop control): the TCP one is dropped when its queue passes 4 MiB or
+// the send limit passes, the WebSocket one closed with 1008 once its queue
+// passes 4 MiB. Meanwhile the assessment's start reaches the class and each
+// answer the vote layer within a second, the teacher program keeps up, and
+// afterwards the host holds what it held before.
 TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevice)
 {
     constexpr int kStudents = 30;
@@ -840,6 +921,8 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
     double slowP99 = 0;
     double startMs = 0;
     double slowestMs = 0;
+    bool tcpAtStart = false;
+    double tcpClosedMs = 0;
     std::string report;
     int status = -1;
     {
@@ -850,10 +933,12 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
         YDKPtr<YTDDevice> slowTcp = SlowReaderTablet(kStudents);
         ASSERT_FALSE(slowTcp.IsNull());
         ASSERT_TRUE(slowTcp->SetEnabled(1, 1, 0, 1));
+        const auto tcpEnabled = std::chrono::steady_clock::now();
         yoreltest::PumpFor(std::chrono::seconds(2));
 
-        // While the TCP reader's send waits out its limit, the class answers
-        // a question a second; each answer's way to the vote layer is timed.
+        // While the TCP reader's queue fills, the assessment starts and the
+        // class answers a question a second; each answer's way to the vote
+        // layer is timed.
         YDKPtr<YVDAssessment> assessment = FiveQuestions(factory);
         ASSERT_FALSE(assessment.IsNull());
         YDKPtr<YVDDevice> master = votetest::DevicesOf(voteDevices).front();
@@ -862,6 +947,7 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
         for (int i = 0; i < kStudents; ++i)
             ASSERT_TRUE(Eventually([&] { return devices[i]->HasVote(YMP_MSG_VOTE_START_ASSESSMENT); })) << i;
         startMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        tcpAtStart = slowTcp->IsConnected();
         std::vector<std::vector<std::chrono::steady_clock::time_point>> sentAt(kStudents);
         for (int number = 1; number <= 6; ++number)
         {
@@ -896,9 +982,10 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
         for (int i = 0; i < kStudents; ++i)
             EXPECT_TRUE(Eventually([&] { return devices[i]->HasVote(YMP_MSG_VOTE_STOP_ASSESSMENT); })) << i;
 
-        // The send limit ends the TCP reader; then the WebSocket one takes
-        // desktop control until its queue passes the cap.
+        // The cap or the send limit ends the TCP reader; then the WebSocket
+        // one takes desktop control until its queue passes the cap.
         EXPECT_TRUE(Eventually([&] { return !slowTcp->IsConnected(); }, std::chrono::seconds(40)));
+        tcpClosedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tcpEnabled).count();
         YDKPtr<YTDDevice> slowWeb = SlowReaderTablet(kStudents + 1);
         ASSERT_FALSE(slowWeb.IsNull());
         ASSERT_TRUE(slowWeb->SetEnabled(1, 1, 0, 1));
@@ -919,6 +1006,8 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
     const long afterResident = ResidentKiB();
     malloc_trim(0);
     const long trimmedResident = ResidentKiB();
+    std::cout << "TCP reader connected at the start: " << tcpAtStart << ", dropped " << tcpClosedMs
+              << " ms after it took desktop control\n";
     std::cout << "beside them: assessment start reached all in " << startMs << " ms, slowest answer " << slowestMs
               << " ms; GTK delay p99 " << quietP99 << " ms quiet, " << slowP99 << " ms with them; resident growth "
               << (peakResident - baseResident) / 1024 << " MiB at most, " << (afterResident - baseResident) / 1024
@@ -927,10 +1016,11 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
     // (without the WebSocket cap, 40 s of noise frames queue well past it).
     EXPECT_LE(trimmedResident - baseResident, 32 * 1024) << "KiB";
     EXPECT_LE(peakResident - baseResident, 128 * 1024) << "KiB";
-    // The assessment's start is only printed: the vote layer's message to
-    // the stalled TCP reader waits for the engine's send lock, which the
-    // frame worker holds through its stuck write, and the start reaches the
-    // others only after it (up to the 10 s send limit, seen under load).
+    // The assessment's start went while the TCP reader's queue was filling:
+    // its message to that reader's handset is queued behind the frames and
+    // holds up no one after it.
+    EXPECT_TRUE(tcpAtStart);
+    EXPECT_LT(startMs, 1000.0);
     EXPECT_LT(slowestMs, 1000.0);
     EXPECT_LE(slowP99, std::max(50.0, 3 * quietP99));
     // Nobody else was dropped, and what the readers opened is closed again.
@@ -944,15 +1034,19 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
         << baseline.first << " and " << baseline.second << " before";
     // Each was closed as its transport closes a reader that reads nothing.
     size_t capped = 0;
+    size_t tcpCapped = 0;
     size_t timedOut = 0;
     for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(50000).unread)
         if (record.timeStamp > before)
         {
             capped += record.text.find("the WebSocket is closed with 1008") != std::string::npos;
+            tcpCapped += record.text.find("bytes: the connection is closed") != std::string::npos;
             timedOut += record.text.find("Exception: Connection timed out") != std::string::npos;
         }
     EXPECT_EQ(capped, 1u);
-    EXPECT_GE(timedOut, 1u);
+    // The TCP reader: its queue's cap or the send limit, once.
+    EXPECT_GE(tcpCapped + timedOut, 1u);
+    EXPECT_LE(tcpCapped, 1u);
     recorder.StopAll();
     devices.clear();
     EXPECT_TRUE(Eventually([] { return StudentDevices() == 0; }));

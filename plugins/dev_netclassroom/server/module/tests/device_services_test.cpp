@@ -26,6 +26,7 @@
 #include "MediaTestSupport.h"
 #include "MenuTestSupport.h"
 #include "ModuleTestSupport.h"
+#include "PenEventsSupport.h"
 #include "VoteDeviceTestSupport.h"
 #include "VoteLayerTestSupport.h"
 #include "WindowTestSupport.h"
@@ -870,16 +871,8 @@ TEST_F(ClassroomTablets, ThirtyDevicesDrawAtOnceAndTheTeachersLineArrivesIntact)
     for (int i = 0; i < kDevices; ++i)
     {
         SCOPED_TRACE(i);
-        const std::vector<PenSeen> seen = pens[i]->All();
-        ASSERT_EQ(seen.size(), size_t(kMessages));
-        for (int k = 0; k < kMessages; ++k)
-        {
-            const uint32_t code = k == 0 ? YTD_PEN_DOWN : k == kMessages - 1 ? YTD_PEN_UP : YTD_PEN_MOVE;
-            ASSERT_EQ(seen[k].code, code) << k;
-            ASSERT_EQ(seen[k].device, tablets[i].Get()) << k;
-            ASSERT_EQ(seen[k].x, float(100 + k)) << k;
-            ASSERT_EQ(seen[k].y, float(10 + 20 * i + k % 7)) << k;
-        }
+        pentest::ExpectStroke(pens[i]->All(), kMessages, tablets[i].Get(),
+                              [i](int k) { return std::make_pair(float(100 + k), float(10 + 20 * i + k % 7)); });
     }
     EXPECT_EQ(typed(), line);
     EXPECT_EQ(probe->GetRefusedKeys("load-teacher"), 0);

@@ -66,8 +66,11 @@ public:
     void Start() override { m_inner->Start(); }
     std::string GetPeerAddress() override { return m_inner->GetPeerAddress(); }
     bool IsKeepAliveEnabled() override { return m_inner->IsKeepAliveEnabled(); }
+    size_t GetQueuedBytes() override { return queued.load(); }
 
     std::atomic<size_t> bytesPerSecond{0};
+    // What the transport says it holds unsent.
+    std::atomic<size_t> queued{0};
 
 private:
     boost::shared_ptr<MemoryConnection> m_inner;
@@ -731,8 +734,9 @@ protected:
             std::remove(path.c_str());
     }
     // A student in mode 0 given the view, then collaborate; a rate slows the
-    // device's reading to that many bytes a second.
-    YNDTabletDevicePtr Collaborate(PathView& view, size_t bytesPerSecond = 0)
+    // device's reading to that many bytes a second, and `queued` is what its
+    // transport says it holds unsent.
+    YNDTabletDevicePtr Collaborate(PathView& view, size_t bytesPerSecond = 0, size_t queued = 0)
     {
         YNDTabletDevicePtr device = Make(false);
         device->SetDocument(&view, nullptr, false);
@@ -740,6 +744,7 @@ protected:
         ClearReceived();
         if (bytesPerSecond != 0)
             m_slow->bytesPerSecond = bytesPerSecond;
+        m_slow->queued = queued;
         EXPECT_TRUE(m_tablet->Drive(1, 0, 0));
         return device;
     }
@@ -814,6 +819,38 @@ TEST_F(CollaborateTest, AModeChangeMeetingTheLeavingWorkerStillReachesTheDevice)
         return !got.empty() && got.back().type == YMP_MSG_TABLET_INTERACTIVE && got.back().mode == YMP_MODE_OFF;
     })) << ReceivedMessages().size() << " messages, the last of type " << ReceivedMessages().back().type;
     m_log.SetHook(nullptr);
+}
+
+// A device that has much unread gets the next chunk only once its transport's
+// queue drains: the lesson never fills the queue to the transports' cap.
+TEST_F(CollaborateTest, TheLessonWaitsWhileTheDeviceHasMuchUnread)
+{
+    PathView view(Lesson(300000));
+    YNDTabletDevicePtr device = Collaborate(view, 0, 2 * 1024 * 1024);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(ReceivedMessages().empty()) << ReceivedMessages().size();
+    m_slow->queued = 512 * 1024;
+    ASSERT_TRUE(protocoltest::WaitFor([&] { return ReceivedMessages().size() == 6; }));
+    Settle();
+    const std::vector<Received> got = ReceivedMessages();
+    ASSERT_EQ(got.size(), 6u);
+    for (size_t i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(got[i].type, YMP_MSG_FILE_TRANSFER) << i;
+        EXPECT_EQ(got[i].offset, 65536u * i) << i;
+    }
+    EXPECT_EQ(got[5].type, YMP_MSG_TABLET_INTERACTIVE);
+    EXPECT_EQ(got[5].mode, YMP_MODE_COLLABORATE_NATIVE);
+
+    // Waiting, the worker still ends with the mode.
+    PathView again(Lesson(300000));
+    YNDTabletDevicePtr next = Collaborate(again, 0, 2 * 1024 * 1024);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(m_tablet->Drive(0, 0, 0));
+    ASSERT_TRUE(protocoltest::WaitFor([&] {
+        return Logged(L"Exiting StartNativeCollaborate Thread - No longer in collaborate mode\n") >= 1;
+    }));
+    m_slow->queued = 0;
 }
 
 TEST_F(CollaborateTest, ASlowDeviceHoldsUpNeitherModeChangesNorStop)
