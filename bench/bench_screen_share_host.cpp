@@ -23,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchClassroomHost.h"
 #include "BenchRanges.h"
 #include "BenchXServer.h"
 #include "ClientTestSupport.h"
@@ -273,34 +274,6 @@ void BM_PenStrokeThroughTheHost(benchmark::State& state)
 }
 BENCHMARK(BM_PenStrokeThroughTheHost)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-yoreltest::WindowSystemServices ScreenShareHost()
-{
-    yoreltest::WindowSystemServices services;
-    services.services = {IID_YNDNetworkDeviceManager, IID_YVMVoteViewFactory};
-    services.coreFlags = 1;
-    services.runFlags = YOS_CORE_RUN_SERVICES;
-    services.prepare = [](yoreltest::TestInstallation&) {
-        const std::string user = std::string(std::getenv("HOME")) + "/.yorel";
-        ::mkdir(user.c_str(), 0755);
-        ::chmod(user.c_str(), 0755);
-        // In a core of its own in a child, so nothing of it stays here.
-        const pid_t child = ::fork();
-        if (child == 0)
-        {
-            bool ok = false;
-            {
-                yoreltest::TestCore seeding("en_US.UTF-8", 1);
-                ok = YDKBindCoreServices(seeding.Root(), nullptr) && ndtest::SeedSettings();
-                YDKReleaseCoreServices();
-            }
-            ::_exit(ok ? 0 : 1);
-        }
-        int status = -1;
-        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            std::fprintf(stderr, "the settings were not seeded\n");
-    };
-    return services;
-}
 } // namespace
 
 // The installation and the bus files go into a HOME of the run's own.
@@ -334,7 +307,7 @@ int main(int argc, char** argv)
     YMPServiceFactory().SetLogFunction([](const char*) {});
     benchmark::Initialize(&argc, argv);
     {
-        yoreltest::WindowSystemEnvironment environment(true, "en_US.UTF-8", ScreenShareHost());
+        yoreltest::WindowSystemEnvironment environment(true, "en_US.UTF-8", benchclassroom::Host());
         environment.SetUp();
         if (ndtest::Manager().IsNull())
             std::fprintf(stderr, "the classroom server did not load\n");
