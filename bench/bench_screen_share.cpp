@@ -4,7 +4,7 @@
 //     second for 30 s. The host process plus the X server against one core
 //     (goal below 15 %), and the host's processor time against a bare libvpx
 //     loop coding the same I420 frames with the same settings and active
-//     maps (goal at most 1.7 x).
+//     maps, each frame right after ours (goal at most 1.7 x).
 // (b) A window scrolling over the whole screen, 5 s: the same comparison
 //     (goal at most 1.3 x; the encoder alone is over the budget here).
 // (c) Kernels: the general reduction 1920 x 1080 -> 1900 x 1068 and the
@@ -26,6 +26,7 @@
 #include <vpx/vpx_encoder.h>
 
 #include "BenchRanges.h"
+#include "BenchScreenShare.h"
 #include "BenchWindowSystem.h"
 #include "MediaTestSupport.h"
 #include "ScalerFormula.h"
@@ -39,16 +40,10 @@ namespace
 {
 using namespace benchwindows;
 using benchranges::Range;
+using namespace benchscreenshare;
 typedef std::chrono::steady_clock Clock;
 
 constexpr int kRuns = 5;
-
-double CpuSeconds(clockid_t clock)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 // The X server's processor seconds: the Xvfb child of the script that
 // started this process.
@@ -82,172 +77,8 @@ pid_t XServerPid()
 double XServerSeconds()
 {
     const pid_t pid = XServerPid();
-    if (pid <= 0)
-        return 0;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::istringstream rest(line.substr(line.rfind(')') + 2));
-    std::string field;
-    unsigned long utime = 0, stime = 0;
-    for (int i = 3; i <= 15; ++i)
-    {
-        rest >> field;
-        if (i == 14)
-            utime = std::stoul(field);
-        if (i == 15)
-            stime = std::stoul(field);
-    }
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+    return pid > 0 ? ProcessSeconds(pid) : 0;
 }
-
-// The frames a run coded, for the bare loop: the first whole, then the
-// active blocks' bytes.
-struct Recording
-{
-    int w = 0, h = 0;
-    std::vector<uint8_t> first;
-    std::vector<std::vector<uint8_t>> maps;
-    std::vector<std::vector<uint8_t>> blocks;
-};
-
-void Record(Recording& recording, YMSScreenFrame& body)
-{
-    YMSVp8Codec& codec = *body.GetCodec();
-    const int w = body.GetFrameWidth(), h = body.GetFrameHeight(), cw = (w + 1) / 2;
-    const size_t planeBytes = size_t(w) * h + 2 * size_t(cw) * ((h + 1) / 2);
-    const uint8_t* planes = codec.GetEncoderPlanes();
-    recording.w = w;
-    recording.h = h;
-    if (recording.first.empty())
-        recording.first.assign(planes, planes + planeBytes);
-    const std::vector<uint8_t>& map = body.GetCodedBlocks();
-    recording.maps.push_back(map);
-    std::vector<uint8_t> bytes;
-    const int columns = codec.GetMacroblockColumns();
-    const uint8_t* u = planes + size_t(w) * h;
-    const uint8_t* v = u + size_t(cw) * ((h + 1) / 2);
-    for (size_t i = 0; i < map.size(); ++i)
-        if (map[i] != 0)
-        {
-            const int x = int(i) % columns * 16, y = int(i) / columns * 16;
-            for (int row = y; row < std::min(y + 16, h); ++row)
-                bytes.insert(bytes.end(), planes + size_t(row) * w + x, planes + size_t(row) * w + std::min(x + 16, w));
-            for (int row = y / 2; row < std::min(y / 2 + 8, (h + 1) / 2); ++row)
-            {
-                bytes.insert(bytes.end(), u + size_t(row) * cw + x / 2, u + size_t(row) * cw + std::min(x / 2 + 8, cw));
-                bytes.insert(bytes.end(), v + size_t(row) * cw + x / 2, v + size_t(row) * cw + std::min(x / 2 + 8, cw));
-            }
-        }
-    recording.blocks.push_back(std::move(bytes));
-}
-
-// What vpxenc does with --rt --cpu-used=16 --threads=2 --min-q=20
-// --max-q=30 and the same bit rate, time base, duration and active maps.
-double BareLoopSeconds(const Recording& r)
-{
-    vpx_codec_enc_cfg_t config{};
-    vpx_codec_enc_config_default(vpx_codec_vp8_cx(), &config, 0);
-    config.rc_target_bitrate = ((uint32_t(r.w) * uint32_t(r.h) * config.rc_target_bitrate) / config.g_w) / config.g_h;
-    config.g_threads = 2;
-    config.g_profile = 2;
-    config.g_w = unsigned(r.w);
-    config.g_h = unsigned(r.h);
-    config.rc_min_quantizer = 20;
-    config.rc_max_quantizer = 30;
-    config.g_timebase = {1, 10000000};
-    vpx_codec_ctx_t encoder{};
-    vpx_codec_enc_init(&encoder, vpx_codec_vp8_cx(), &config, 0);
-    vpx_codec_control(&encoder, VP8E_SET_CPUUSED, 16);
-    vpx_codec_control(&encoder, VP8E_SET_NOISE_SENSITIVITY, 0);
-    std::vector<uint8_t> planes = r.first;
-    vpx_image_t image{};
-    vpx_img_wrap(&image, VPX_IMG_FMT_I420, unsigned(r.w), unsigned(r.h), 1, planes.data());
-    const int columns = (r.w + 15) / 16, rows = (r.h + 15) / 16, cw = (r.w + 1) / 2;
-    double seconds = 0;
-    for (size_t f = 0; f < r.maps.size(); ++f)
-    {
-        // Lay the frame's blocks into the planes (not timed).
-        const uint8_t* p = r.blocks[f].data();
-        uint8_t* u = planes.data() + size_t(r.w) * r.h;
-        uint8_t* v = u + size_t(cw) * ((r.h + 1) / 2);
-        for (size_t i = 0; i < r.maps[f].size(); ++i)
-            if (r.maps[f][i] != 0)
-            {
-                const int x = int(i) % columns * 16, y = int(i) / columns * 16;
-                for (int row = y; row < std::min(y + 16, r.h); ++row)
-                {
-                    const int n = std::min(x + 16, r.w) - x;
-                    std::memcpy(planes.data() + size_t(row) * r.w + x, p, size_t(n));
-                    p += n;
-                }
-                for (int row = y / 2; row < std::min(y / 2 + 8, (r.h + 1) / 2); ++row)
-                {
-                    const int n = std::min(x / 2 + 8, cw) - x / 2;
-                    std::memcpy(u + size_t(row) * cw + x / 2, p, size_t(n));
-                    p += n;
-                    std::memcpy(v + size_t(row) * cw + x / 2, p, size_t(n));
-                    p += n;
-                }
-            }
-        const double start = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-        std::vector<uint8_t> map = r.maps[f];
-        vpx_active_map_t active{map.data(), unsigned(rows), unsigned(columns)};
-        vpx_codec_control(&encoder, VP8E_SET_ACTIVEMAP, &active);
-        vpx_codec_encode(&encoder, &image, vpx_codec_pts_t(f) * 1000000, 30000000, 0, VPX_DL_REALTIME);
-        vpx_codec_iter_t iterator = nullptr;
-        while (vpx_codec_get_cx_data(&encoder, &iterator) != nullptr)
-        {
-        }
-        seconds += CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - start;
-    }
-    vpx_codec_destroy(&encoder);
-    return seconds;
-}
-
-struct Painter
-{
-    Display* display = XOpenDisplay(nullptr);
-    Window canvas = 0;
-    GC gc = nullptr;
-    Painter()
-    {
-        XSetWindowAttributes attributes{};
-        attributes.override_redirect = True;
-        attributes.background_pixel = 0xF8F8F0;
-        canvas = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1920, 1080, 0, CopyFromParent, InputOutput,
-                               CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
-        XMapWindow(display, canvas);
-        gc = XCreateGC(display, canvas, 0, nullptr);
-        XSetForeground(display, gc, 0x1030A0);
-        XSetLineAttributes(display, gc, 5, LineSolid, CapRound, JoinRound);
-        XSync(display, False);
-    }
-    ~Painter()
-    {
-        XFreeGC(display, gc);
-        XDestroyWindow(display, canvas);
-        XCloseDisplay(display);
-    }
-    // One frame's bit of a handwriting-like stroke: about 64 x 64 pixels.
-    void Stroke(int frame)
-    {
-        const int line = frame / 25, step = frame % 25;
-        const int x = 100 + step * 64, y = 100 + (line % 12) * 80;
-        XDrawArc(display, canvas, gc, x, y, 56, 56, (frame % 4) * 90 * 64, 270 * 64);
-        XDrawLine(display, canvas, gc, x, y + 56, x + 64, y + 8);
-        XSync(display, False);
-    }
-    // The whole canvas scrolled up by 20 pixels, new text lines below.
-    void Scroll(int frame)
-    {
-        XCopyArea(display, canvas, canvas, gc, 0, 20, 1920, 1060, 0, 0);
-        XClearArea(display, canvas, 0, 1060, 1920, 20, False);
-        for (int x = 10; x < 1900; x += 37)
-            XDrawLine(display, canvas, gc, x, 1062 + (x + frame) % 13, x + 20, 1075);
-        XSync(display, False);
-    }
-};
 
 struct RunFigures
 {
@@ -258,42 +89,46 @@ struct RunFigures
     size_t bytes = 0;
 };
 
-// One device at 10 frames a second; the painter's own time is not the host's.
-template <class Draw> RunFigures Stream(int frames, Draw draw, Recording* recording)
+// One device at 10 frames a second; the painter's own time and the bare
+// loop's are not the host's.
+template <class Draw> RunFigures Stream(int frames, Draw draw)
 {
     RunFigures figures;
     YMSScreenFrame body;
+    BareLoop bare;
     Painter painter;
-    // The first, whole frame is not counted.
+    // The first, whole frame is not counted, on either side.
     const uint8_t* bytes = nullptr;
     uint32_t size = 0;
     body.GetScreenBuffer(mediatest::WindowSystemSource(), nullptr);
     body.EncodeFrame(&bytes, &size, nullptr);
+    bare.Code(body);
     const Clock::time_point start = Clock::now();
     const double host0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID), x0 = XServerSeconds();
-    double painting = 0;
+    double notHost = 0;
     for (int f = 0; f < frames; ++f)
     {
         std::this_thread::sleep_until(start + std::chrono::milliseconds(100) * f);
         const double p0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         draw(painter, f);
-        painting += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - p0;
+        notHost += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - p0;
         double captureSeconds = 0, encodeSeconds = 0;
-        if (body.GetScreenBuffer(mediatest::WindowSystemSource(), &captureSeconds) &&
-            body.EncodeFrame(&bytes, &size, &encodeSeconds))
-            figures.bytes += size;
+        const bool coded = body.GetScreenBuffer(mediatest::WindowSystemSource(), &captureSeconds) &&
+                           body.EncodeFrame(&bytes, &size, &encodeSeconds);
         figures.capture += captureSeconds;
         figures.encode += encodeSeconds;
-        if (recording != nullptr)
-        {
-            const double r0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-            Record(*recording, body);
-            painting += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - r0;
-        }
+        if (!coded)
+            continue;
+        figures.bytes += size;
+        // The bare loop's copy of the planes is its own work too, so the
+        // whole call is taken off the host.
+        const double b0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        figures.bare += bare.Code(body);
+        notHost += CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - b0;
     }
     std::this_thread::sleep_until(start + std::chrono::milliseconds(100) * frames);
     figures.wall = std::chrono::duration<double>(Clock::now() - start).count();
-    figures.host = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - host0 - painting;
+    figures.host = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - host0 - notHost;
     figures.xserver = XServerSeconds() - x0;
     return figures;
 }
@@ -305,9 +140,7 @@ template <class Draw> void Scenario(benchmark::State& state, int frames, Draw dr
     for (auto _ : state)
         for (int run = 0; run < kRuns; ++run)
         {
-            Recording recording;
-            RunFigures figures = Stream(frames, draw, &recording);
-            figures.bare = BareLoopSeconds(recording);
+            const RunFigures figures = Stream(frames, draw);
             core.Add(100.0 * (figures.host + figures.xserver) / figures.wall);
             host.Add(1000.0 * figures.host / frames);
             bare.Add(1000.0 * figures.bare / frames);
