@@ -117,6 +117,14 @@ struct YMPWebClient::Impl
         YMPLogExceptions("OnMessage", [&]() { signals.Deliver(handle, bytes); });
     }
 
+    void OnConnected(const YMPWebHandle& handle)
+    {
+        std::error_code missing;
+        WebClientEndpoint::connection_ptr library = endpoint.get_con_from_hdl(handle, missing);
+        if (!missing)
+            YMPWebSocketNoDelay(handle, library->get_raw_socket(), true);
+    }
+
     void Run()
     {
         YMPLog("OnRun", "Service running", YMPConsole::Output);
@@ -134,7 +142,9 @@ YMPWebClient::YMPWebClient() : m(std::make_shared<Impl>())
     Impl* impl = m.get();
     using std::placeholders::_1;
     using std::placeholders::_2;
-    endpoint.set_socket_init_handler(&YMPWebSocketInit);
+    // Once connected: at the library's socket init the client's socket is not
+    // open yet, so an option set there fails and Nagle would stay on.
+    endpoint.set_tcp_post_init_handler(std::bind(&Impl::OnConnected, impl, _1));
     endpoint.set_open_handler(std::bind(&Impl::OnOpen, impl, _1));
     endpoint.set_close_handler(std::bind(&Impl::OnClose, impl, _1));
     endpoint.set_fail_handler(std::bind(&Impl::OnFail, impl, _1));

@@ -28,11 +28,6 @@ inline void YMPWebSocketNoDelay(const YMPWebHandle& handle, boost::asio::ip::tcp
         YMPLog("OnSocketInit", "Exception: set_option: " + error.message());
 }
 
-inline void YMPWebSocketInit(const YMPWebHandle& handle, boost::asio::ip::tcp::socket& socket)
-{
-    YMPWebSocketNoDelay(handle, socket, true);
-}
-
 // One binary message; the library copies the bytes into its queue and writes
 // them on its I/O thread. False, with the library's reason logged, when the
 // WebSocket is gone or not open. A message that would take the queue past

@@ -2,7 +2,9 @@
 // whole messages both ways, the engine's handshake, the client's attempts,
 // the server's life and peers that misbehave.
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -39,6 +41,37 @@ protected:
 };
 
 const boost::system::error_code NO_ERROR_CODE(0, boost::system::system_category());
+
+// TCP_NODELAY of every socket of this process with `port` at one end:
+// first those whose peer is the port (the clients' side), then those bound
+// to it (the listener and the server's side).
+std::pair<std::vector<int>, std::vector<int>> NoDelayOfSocketsOn(uint16_t port)
+{
+    std::pair<std::vector<int>, std::vector<int>> found;
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (fds == nullptr)
+        return found;
+    while (dirent* entry = ::readdir(fds))
+    {
+        const int fd = std::atoi(entry->d_name);
+        sockaddr_in own{}, peer{};
+        socklen_t ownSize = sizeof own, peerSize = sizeof peer;
+        if (fd <= 2 || fd == ::dirfd(fds) || ::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &ownSize) != 0 ||
+            own.sin_family != AF_INET)
+            continue;
+        int on = 0;
+        socklen_t size = sizeof on;
+        if (::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &size) != 0)
+            continue;
+        const bool connected = ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0;
+        if (connected && ntohs(peer.sin_port) == port)
+            found.first.push_back(on);
+        else if (connected && ntohs(own.sin_port) == port)
+            found.second.push_back(on);
+    }
+    ::closedir(fds);
+    return found;
+}
 } // namespace
 
 TEST_F(WebTransportTest, MessagesArriveWholeAndInOrderBothWays)
@@ -280,6 +313,21 @@ TEST_F(WebTransportTest, WebSocketsSideBySideKeepTheirOwnHandlers)
     ASSERT_TRUE(second->connection->Send(boost::asio::buffer(Bytes(4, 4))));
     ASSERT_TRUE(WaitFor([&]() { return second->MessageCount() == 2 && secondTeacher->MessageCount() == 1; }));
     EXPECT_EQ(second->ErrorCount(), 0u);
+}
+
+// Small interactive frames go out at once on both ends: with Nagle on, a
+// device's second answer waits for the server's delayed ack of its first.
+TEST_F(WebTransportTest, BothEndsSendWithoutNagleDelay)
+{
+    StartServer();
+    std::shared_ptr<Recorded> first = Open(client);
+    boost::shared_ptr<YMPWebClient> other = boost::make_shared<YMPWebClient>();
+    std::shared_ptr<Recorded> second = Open(other);
+    ASSERT_TRUE(first->connection && second->connection);
+    ASSERT_TRUE(Nth(1));
+    const auto sockets = NoDelayOfSocketsOn(port);
+    EXPECT_EQ(sockets.first, std::vector<int>(2, 1));
+    EXPECT_EQ(sockets.second, std::vector<int>(2, 1));
 }
 
 TEST_F(WebServerTest, ClientReleasedInsideItsResultHandler)
