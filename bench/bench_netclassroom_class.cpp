@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchClassroomHost.h"
 #include "BenchRanges.h"
 #include "BenchXServer.h"
 #include "ClassTestSupport.h"
@@ -56,33 +57,9 @@ const wchar_t kCode[] = L"8642";
 // at once, not paced.
 yoreltest::WindowSystemServices BenchHost()
 {
-    yoreltest::WindowSystemServices services;
-    services.services = {IID_YNDNetworkDeviceManager, IID_YVMVoteViewFactory};
-    services.coreFlags = 1;
-    services.runFlags = YOS_CORE_RUN_SERVICES;
-    services.prepare = [](yoreltest::TestInstallation&) {
-        const std::string user = std::string(std::getenv("HOME")) + "/.yorel";
-        ::mkdir(user.c_str(), 0755);
-        ::chmod(user.c_str(), 0755);
-        // In a core of its own in a child, so nothing of it stays here.
-        const pid_t child = ::fork();
-        if (child == 0)
-        {
-            bool ok = false;
-            {
-                yoreltest::TestCore seeding("en_US.UTF-8", 1);
-                ok = YDKBindCoreServices(seeding.Root(), nullptr) && ndtest::SeedSettings() &&
-                     YDKRegistryKey(2, YOS_REGISTRY_ROOT_SYSTEM, L"YND")
-                         .SetInt(L"ConnectionsPerSecondPerAddress", 100000);
-                YDKReleaseCoreServices();
-            }
-            ::_exit(ok ? 0 : 1);
-        }
-        int status = -1;
-        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            std::fprintf(stderr, "the settings were not seeded\n");
-    };
-    return services;
+    return benchclassroom::Host([] {
+        return YDKRegistryKey(2, YOS_REGISTRY_ROOT_SYSTEM, L"YND").SetInt(L"ConnectionsPerSecondPerAddress", 100000);
+    });
 }
 
 // A bare device's five answers (true/false, choice, numeric, alphanumeric,
