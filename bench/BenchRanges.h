@@ -51,6 +51,35 @@ inline void PutMedians(benchmark::State& state, const std::vector<double>& ours,
     state.counters["goal_ratio"] = goal;
 }
 
+// Runs `ours` and `reference` once a turn, in alternating order, each timed
+// from its start to its end, with `after(mine)` run untimed after each side
+// (it answers false when the next side cannot run); reports the medians
+// against the goal. A side that answers false fails the benchmark with its
+// text.
+template <class Ours, class Reference, class After>
+void MedianTurns(benchmark::State& state, Ours ours, Reference reference, After after, double goal,
+                 const char* oursFailed, const char* referenceFailed)
+{
+    typedef std::chrono::steady_clock Clock;
+    std::vector<double> oursUs, referenceUs;
+    int turn = 0;
+    for (auto _ : state)
+    {
+        for (int side = 0; side < 2; ++side)
+        {
+            const bool mine = (turn + side) % 2 == 0;
+            const Clock::time_point start = Clock::now();
+            if (!(mine ? ours() : reference()))
+                state.SkipWithError(mine ? oursFailed : referenceFailed);
+            const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+            (mine ? oursUs : referenceUs).push_back(us);
+            after(mine);
+        }
+        ++turn;
+    }
+    PutMedians(state, oursUs, referenceUs, goal);
+}
+
 // Runs `ours` and `reference` once a turn, in alternating order, and reports
 // the fastest of each (ours_ms, reference_ms), their ratio and the lowest
 // and highest ratio of single turns. A side that answers false fails the

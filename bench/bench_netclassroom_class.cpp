@@ -170,26 +170,15 @@ bool ClassLeft()
 template <class Ours, class Reference, class Reset>
 void AlternateTurns(benchmark::State& state, Ours ours, Reference reference, Reset reset)
 {
-    std::vector<double> oursUs, referenceUs;
-    int turn = 0;
-    for (auto _ : state)
-    {
-        for (int side = 0; side < 2; ++side)
-        {
-            const bool mine = (turn + side) % 2 == 0;
-            const Clock::time_point start = Clock::now();
-            if (!(mine ? ours() : reference()))
-                state.SkipWithError(mine ? "the services' class did not finish" : "the bare class did not finish");
-            const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-            (mine ? oursUs : referenceUs).push_back(us);
+    benchranges::MedianTurns(
+        state, ours, reference,
+        [&](bool) {
             if (!yoreltest::PumpUntil(ClassLeft, std::chrono::seconds(30)))
                 state.SkipWithError("the class did not leave");
             if (!reset())
                 state.SkipWithError("the host was not set up again");
-        }
-        ++turn;
-    }
-    benchranges::PutMedians(state, oursUs, referenceUs, 1.3);
+        },
+        1.3, "the services' class did not finish", "the bare class did not finish");
 }
 
 // As a program does when the class list comes: student i picks itself.

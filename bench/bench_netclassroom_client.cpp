@@ -239,23 +239,9 @@ void BM_ClassOfThirtyJoins(benchmark::State& state)
             device.Leave();
         return ok;
     };
-    std::vector<double> oursUs, referenceUs;
-    int turn = 0;
-    for (auto _ : state)
-    {
-        for (int side = 0; side < 2; ++side)
-        {
-            const bool mine = (turn + side) % 2 == 0;
-            const Clock::time_point start = Clock::now();
-            if (!(mine ? ours() : reference()))
-                state.SkipWithError("a class did not join");
-            const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-            (mine ? oursUs : referenceUs).push_back(us);
-            classroom.Forget();
-        }
-        ++turn;
-    }
-    benchranges::PutMedians(state, oursUs, referenceUs, 1.3);
+    benchranges::MedianTurns(
+        state, ours, reference, [&](bool) { classroom.Forget(); }, 1.3, "a class did not join",
+        "a class did not join");
     loop.Invoke([&]() { services.clear(); });
 }
 } // namespace
