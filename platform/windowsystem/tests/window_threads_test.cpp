@@ -6,6 +6,9 @@
 #include <gdk/gdkx.h>
 
 #include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
 
 #include "WindowTestSupport.h"
 
@@ -128,14 +131,29 @@ TEST_F(WindowThreadsTest, ATopLevelsNewTitleIsOnTheServerBeforeTheMainLoopTurns)
     ASSERT_TRUE(window->Show(1));
     GtkWindow* shown = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (shown = yoreltest::TopLevelTitled("Titled before")) != nullptr; }));
-    const Window id = GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(shown)));
+    GdkWindow* drawn = gtk_widget_get_window(GTK_WIDGET(shown));
+    const Window id = GDK_WINDOW_XID(drawn);
+    // The window itself on the server before another connection asks for it.
+    XSync(GDK_WINDOW_XDISPLAY(drawn), False);
     Display* other = XOpenDisplay(nullptr);
     ASSERT_NE(other, nullptr);
     ASSERT_TRUE(window->SetText(L"Titled at once"));
-    char* name = nullptr;
-    ASSERT_TRUE(XFetchName(other, id, &name));
-    EXPECT_STREQ(name, "Titled at once");
-    XFree(name);
+    // The server takes the two connections in its own order: asked again
+    // until the title is there, with the main loop never turning meanwhile.
+    std::string title;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (title != "Titled at once" && std::chrono::steady_clock::now() < giveUp)
+    {
+        char* name = nullptr;
+        if (XFetchName(other, id, &name) && name != nullptr)
+        {
+            title = name;
+            XFree(name);
+        }
+        if (title != "Titled at once")
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(title, "Titled at once");
     XCloseDisplay(other);
     window->Destroy();
 }
