@@ -6,8 +6,11 @@
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <functional>
+#include <thread>
 
 #include "CaptureTestSupport.h"
+#include "YCSDeviceCoreImpl.h"
 #include "LogRingReader.h"
 
 namespace
@@ -17,6 +20,14 @@ using capturetest::Drain;
 using capturetest::EventRecorder;
 
 const YOSMATRIX kIdentity = {1, 0, 0, 0, 1, 0};
+
+// What a test runs where a release is about to claim a device's removal.
+std::function<void(YCSDeviceCoreImpl*)> g_beforeRemovalClaim;
+void BeforeRemovalClaim(YCSDeviceCoreImpl* device)
+{
+    if (g_beforeRemovalClaim)
+        g_beforeRemovalClaim(device);
+}
 
 class DeviceModel : public CaptureTest
 {
@@ -472,6 +483,86 @@ TEST_F(DeviceModel, TheLastOutsideReleaseRemovesTheDeviceWhichLivesUntilTheEvent
     EXPECT_NE(remade.Get(), device);
     seen.StopAll();
     removed.Release();
+}
+
+// The last outside holder lets go; just before it claims the removal,
+// another holder finds the device, lets go of it in turn and the events of
+// that are delivered. The device is removed once, and the first release
+// does not touch a device the second one's removal may have freed.
+TEST_F(DeviceModel, AHolderComingAndGoingAsTheLastOneLetsGoLeavesOneRemoval)
+{
+    EventRecorder seen;
+    YDKPtr<YOSEventSource> managerSource;
+    m_oDevices->GetEventSource(&managerSource);
+    seen.Listen(managerSource);
+    YCSDevice* device = Virtual(80, 0, 0x03).Detach();
+    ASSERT_TRUE(seen.WaitCount(YCS_DEVICE_ADDED, 1, device));
+    YCSDeviceCoreImpl* const core = YCSDeviceCoreImpl::FromDevice(device);
+    int interruptions = 0;
+    g_beforeRemovalClaim = [&](YCSDeviceCoreImpl* claiming) {
+        if (claiming != core || interruptions++ > 0)
+            return;
+        YCSDevice* found = g_pYCSDeviceManager->FindDevice(nullptr, 80, 0);
+        ASSERT_EQ(found, device);
+        found->Release();
+        Drain();
+    };
+    YCSDeviceCoreImpl::s_pBeforeRemovalClaim = &BeforeRemovalClaim;
+    device->Release();
+    YCSDeviceCoreImpl::s_pBeforeRemovalClaim = nullptr;
+    g_beforeRemovalClaim = nullptr;
+    EXPECT_GE(interruptions, 1);
+    ASSERT_TRUE(seen.WaitCount(YCS_DEVICE_REMOVED, 1));
+    Drain();
+    EXPECT_EQ(seen.Count(YCS_DEVICE_REMOVED), 1u);
+    EXPECT_TRUE(Devices(0, 0).empty());
+    seen.StopAll();
+}
+
+// The same without a hook: one thread lets go of each new device while
+// another keeps finding it and letting go again, around the system's count.
+TEST_F(DeviceModel, HoldersFindingADeviceWhileItsLastOneLetsGoLeaveOneRemovalEach)
+{
+    EventRecorder seen;
+    YDKPtr<YOSEventSource> managerSource;
+    m_oDevices->GetEventSource(&managerSource);
+    seen.Listen(managerSource);
+    constexpr uint32_t kFirst = 100;
+    constexpr uint32_t kRounds = 60;
+    std::atomic<uint32_t> current{0};
+    std::atomic<bool> stop{false};
+    std::atomic<uint32_t> found{0};
+    std::thread other([&] {
+        while (!stop.load())
+        {
+            const uint32_t id = current.load();
+            YCSDevice* device = id != 0 ? g_pYCSDeviceManager->FindDevice(nullptr, id, 0) : nullptr;
+            if (device == nullptr)
+            {
+                std::this_thread::yield();
+                continue;
+            }
+            found.fetch_add(1);
+            device->Release();
+        }
+    });
+    for (uint32_t id = kFirst; id < kFirst + kRounds; ++id)
+    {
+        YCSDevice* device = Virtual(id, 0, 0x03).Detach();
+        ASSERT_NE(device, nullptr);
+        const uint32_t before = found.load();
+        current.store(id);
+        // Let go while the other thread is at it.
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return found.load() > before + 2; }));
+        device->Release();
+    }
+    stop.store(true);
+    other.join();
+    ASSERT_TRUE(seen.WaitCount(YCS_DEVICE_REMOVED, kRounds));
+    Drain();
+    EXPECT_EQ(seen.Count(YCS_DEVICE_REMOVED), size_t{kRounds});
+    EXPECT_TRUE(Devices(0, 0).empty());
+    seen.StopAll();
 }
 
 // The host may hand the manager's listener an event it took before the
