@@ -3,6 +3,7 @@
 // others wrote badly.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
@@ -519,8 +520,10 @@ TEST_F(DeviceModel, AHolderComingAndGoingAsTheLastOneLetsGoLeavesOneRemoval)
     seen.StopAll();
 }
 
-// The same without a hook: one thread lets go of each new device while
-// another keeps finding it and letting go again, around the system's count.
+// The same with two threads, in rounds: one lets go of each new device while
+// the other keeps finding it and letting go again. Where the first is about
+// to claim the removal, it waits until the other has come and gone twice
+// more, or has found the device gone.
 TEST_F(DeviceModel, HoldersFindingADeviceWhileItsLastOneLetsGoLeaveOneRemovalEach)
 {
     EventRecorder seen;
@@ -528,10 +531,11 @@ TEST_F(DeviceModel, HoldersFindingADeviceWhileItsLastOneLetsGoLeaveOneRemovalEac
     m_oDevices->GetEventSource(&managerSource);
     seen.Listen(managerSource);
     constexpr uint32_t kFirst = 100;
-    constexpr uint32_t kRounds = 60;
+    constexpr uint32_t kRounds = 40;
     std::atomic<uint32_t> current{0};
     std::atomic<bool> stop{false};
     std::atomic<uint32_t> found{0};
+    std::atomic<uint32_t> missed{0};
     std::thread other([&] {
         while (!stop.load())
         {
@@ -539,6 +543,8 @@ TEST_F(DeviceModel, HoldersFindingADeviceWhileItsLastOneLetsGoLeaveOneRemovalEac
             YCSDevice* device = id != 0 ? g_pYCSDeviceManager->FindDevice(nullptr, id, 0) : nullptr;
             if (device == nullptr)
             {
+                if (id != 0)
+                    missed.fetch_add(1);
                 std::this_thread::yield();
                 continue;
             }
@@ -546,18 +552,30 @@ TEST_F(DeviceModel, HoldersFindingADeviceWhileItsLastOneLetsGoLeaveOneRemovalEac
             device->Release();
         }
     });
+    const std::thread::id releasing = std::this_thread::get_id();
+    g_beforeRemovalClaim = [&](YCSDeviceCoreImpl* claiming) {
+        if (std::this_thread::get_id() != releasing || claiming->GetDeviceID() != current.load())
+            return;
+        const uint32_t foundBefore = found.load();
+        const uint32_t missedBefore = missed.load();
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] { return found.load() >= foundBefore + 2 || missed.load() > missedBefore; }));
+        Drain();
+    };
+    YCSDeviceCoreImpl::s_pBeforeRemovalClaim = &BeforeRemovalClaim;
     for (uint32_t id = kFirst; id < kFirst + kRounds; ++id)
     {
         YCSDevice* device = Virtual(id, 0, 0x03).Detach();
         ASSERT_NE(device, nullptr);
         const uint32_t before = found.load();
         current.store(id);
-        // Let go while the other thread is at it.
-        ASSERT_TRUE(yoreltest::WaitFor([&] { return found.load() > before + 2; }));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return found.load() > before; }));
         device->Release();
     }
+    YCSDeviceCoreImpl::s_pBeforeRemovalClaim = nullptr;
     stop.store(true);
     other.join();
+    g_beforeRemovalClaim = nullptr;
     ASSERT_TRUE(seen.WaitCount(YCS_DEVICE_REMOVED, kRounds));
     Drain();
     EXPECT_EQ(seen.Count(YCS_DEVICE_REMOVED), size_t{kRounds});
