@@ -239,8 +239,6 @@ void YCSDeviceCoreImpl::_BuildName()
         m_oOwner->GetDescription(m_description.Reset());
 }
 
-void (*YCSDeviceCoreImpl::s_pBeforeRemovalClaim)(YCSDeviceCoreImpl* device) = nullptr;
-
 int32_t YCSDeviceCoreImpl::Retain()
 {
     return YCSIncrement(&m_nRefCount);
@@ -260,8 +258,6 @@ int32_t YCSDeviceCoreImpl::Release()
         YCSDeviceManagerImpl* manager = g_pYCSDeviceManager;
         if (manager == nullptr)
             return YCSLastRelease::LetGo;
-        if (s_pBeforeRemovalClaim != nullptr)
-            s_pBeforeRemovalClaim(this);
         return YCSLeaveManager(this, [&] { return manager->RemoveDevice(this); });
     });
     if (count == 0)

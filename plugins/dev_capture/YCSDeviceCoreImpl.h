@@ -149,10 +149,6 @@ public:
     bool ClaimRemoval() { return YCSClaimOnce(m_bRemoved); }
     void ReturnRemoval() { m_bRemoved.store(false); }
 
-    // Tests only: called by a release about to claim the device's removal,
-    // so that another holder can come and go just there.
-    static void (*s_pBeforeRemovalClaim)(YCSDeviceCoreImpl* device);
-
 protected:
     YOSThreadSync* GetLock() const { return m_oLock; }
     const std::wstring& GetRecordKey() const { return m_recordKey; }

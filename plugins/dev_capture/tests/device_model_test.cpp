@@ -24,10 +24,10 @@ const YOSMATRIX kIdentity = {1, 0, 0, 0, 1, 0};
 
 // What a test runs where a release is about to claim a device's removal.
 std::function<void(YCSDeviceCoreImpl*)> g_beforeRemovalClaim;
-void BeforeRemovalClaim(YCSDeviceCoreImpl* device)
+void BeforeRemovalClaim(void* device)
 {
     if (g_beforeRemovalClaim)
-        g_beforeRemovalClaim(device);
+        g_beforeRemovalClaim(static_cast<YCSDeviceCoreImpl*>(device));
 }
 
 class DeviceModel : public CaptureTest
@@ -508,9 +508,9 @@ TEST_F(DeviceModel, AHolderComingAndGoingAsTheLastOneLetsGoLeavesOneRemoval)
         found->Release();
         Drain();
     };
-    YCSDeviceCoreImpl::s_pBeforeRemovalClaim = &BeforeRemovalClaim;
+    g_pYCSBeforeRemovalClaim = &BeforeRemovalClaim;
     device->Release();
-    YCSDeviceCoreImpl::s_pBeforeRemovalClaim = nullptr;
+    g_pYCSBeforeRemovalClaim = nullptr;
     g_beforeRemovalClaim = nullptr;
     EXPECT_GE(interruptions, 1);
     ASSERT_TRUE(seen.WaitCount(YCS_DEVICE_REMOVED, 1));
@@ -533,6 +533,7 @@ TEST_F(DeviceModel, HoldersFindingADeviceWhileItsLastOneLetsGoLeaveOneRemovalEac
     constexpr uint32_t kFirst = 100;
     constexpr uint32_t kRounds = 40;
     std::atomic<uint32_t> current{0};
+    std::atomic<YCSDeviceCoreImpl*> currentCore{nullptr};
     std::atomic<bool> stop{false};
     std::atomic<uint32_t> found{0};
     std::atomic<uint32_t> missed{0};
@@ -554,7 +555,7 @@ TEST_F(DeviceModel, HoldersFindingADeviceWhileItsLastOneLetsGoLeaveOneRemovalEac
     });
     const std::thread::id releasing = std::this_thread::get_id();
     g_beforeRemovalClaim = [&](YCSDeviceCoreImpl* claiming) {
-        if (std::this_thread::get_id() != releasing || claiming->GetDeviceID() != current.load())
+        if (std::this_thread::get_id() != releasing || claiming != currentCore.load())
             return;
         const uint32_t foundBefore = found.load();
         const uint32_t missedBefore = missed.load();
@@ -562,17 +563,18 @@ TEST_F(DeviceModel, HoldersFindingADeviceWhileItsLastOneLetsGoLeaveOneRemovalEac
             [&] { return found.load() >= foundBefore + 2 || missed.load() > missedBefore; }));
         Drain();
     };
-    YCSDeviceCoreImpl::s_pBeforeRemovalClaim = &BeforeRemovalClaim;
+    g_pYCSBeforeRemovalClaim = &BeforeRemovalClaim;
     for (uint32_t id = kFirst; id < kFirst + kRounds; ++id)
     {
         YCSDevice* device = Virtual(id, 0, 0x03).Detach();
         ASSERT_NE(device, nullptr);
         const uint32_t before = found.load();
+        currentCore.store(YCSDeviceCoreImpl::FromDevice(device));
         current.store(id);
         ASSERT_TRUE(yoreltest::WaitFor([&] { return found.load() > before; }));
         device->Release();
     }
-    YCSDeviceCoreImpl::s_pBeforeRemovalClaim = nullptr;
+    g_pYCSBeforeRemovalClaim = nullptr;
     stop.store(true);
     other.join();
     g_beforeRemovalClaim = nullptr;

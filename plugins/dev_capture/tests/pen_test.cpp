@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -257,6 +258,39 @@ TEST_F(Pens, APenReleasedToThreeReferencesLeavesTheListBeforeItsRemovedEvent)
     EXPECT_EQ(Listed(0, 0), 1u);
     YDKPtr<YCSPen> remade = Pen(9);
     EXPECT_EQ(Listed(0, 0), 2u);
+    managed.StopAll();
+}
+
+// As for devices: just before the last outside holder claims the removal,
+// another holder finds the pen, lets go of it in turn and the events of that
+// are delivered. The pen leaves once, and the first release does not touch
+// a pen the second one's removal may have freed.
+TEST_F(Pens, AHolderComingAndGoingAsTheLastOneLetsGoLeavesOneRemoval)
+{
+    EventRecorder managed;
+    YDKPtr<YOSEventSource> managerSource;
+    m_oPens->GetEventSource(&managerSource);
+    managed.Listen(managerSource);
+    YCSPen* pen = Pen(30).Detach();
+    static std::function<void()> interrupt;
+    int interruptions = 0;
+    interrupt = [&] {
+        if (interruptions++ > 0)
+            return;
+        YCSPen* found = g_pYCSPenManager->FindPen(30, 0);
+        ASSERT_EQ(found, pen);
+        found->Release();
+        Drain();
+    };
+    g_pYCSBeforeRemovalClaim = [](void*) { interrupt(); };
+    pen->Release();
+    g_pYCSBeforeRemovalClaim = nullptr;
+    interrupt = nullptr;
+    EXPECT_GE(interruptions, 1);
+    ASSERT_TRUE(managed.WaitCount(YCS_PEN_REMOVED, 1));
+    Drain();
+    EXPECT_EQ(managed.Count(YCS_PEN_REMOVED), 1u);
+    EXPECT_EQ(Listed(0, 0), 0u);
     managed.StopAll();
 }
 
