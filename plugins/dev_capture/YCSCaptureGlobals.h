@@ -126,13 +126,13 @@ template <class AtLast> int32_t YCSReleaseRegistered(int32_t* count, AtLast atLa
     }
 }
 
-// The removal of a registered device or pen, claimed once by the releasing
-// holder: saved in the owner process and taken out of its manager
-// (`remove`, which sees the holder's own reference above the system's).
 // Tests only: called by a release about to claim the removal of a device or
 // pen (its core), so that another holder can come and go just there.
 extern std::atomic<void (*)(void* object)> g_pYCSBeforeRemovalClaim;
 
+// The removal of a registered device or pen, claimed once by the releasing
+// holder: saved in the owner process and taken out of its manager
+// (`remove`, which sees the holder's own reference above the system's).
 template <class Object, class Remove> YCSLastRelease YCSLeaveManager(Object* object, Remove remove)
 {
     if (void (*hook)(void*) = g_pYCSBeforeRemovalClaim.load())
