@@ -138,6 +138,17 @@ bool WatchVotes(clienttest::MainLoop& loop, const boost::shared_ptr<YMPManagemen
     });
 }
 
+// The interactive mode the device's tablet service was last told.
+inline int ModeOf(clienttest::MainLoop& loop, const boost::shared_ptr<YMPTabletService>& tablet)
+{
+    return loop.Invoke([&] {
+        int mode = -1;
+        bool keyboard = false;
+        tablet->GetInteractiveState(mode, keyboard);
+        return mode;
+    });
+}
+
 // The service's tablet once the host has put it in desktop control (a
 // teacher's device after its login); null when it never gets there.
 inline boost::shared_ptr<YMPTabletService> TabletInDesktopControl(
@@ -146,14 +157,7 @@ inline boost::shared_ptr<YMPTabletService> TabletInDesktopControl(
     boost::shared_ptr<YMPTabletService> tablet;
     if (!ndtest::Eventually([&] { return loop.Invoke([&] { return service->GetTabletService(tablet) && tablet; }); }))
         return nullptr;
-    const bool controlling = ndtest::Eventually([&] {
-        return loop.Invoke([&] {
-            int mode = -1;
-            bool keyboard = false;
-            tablet->GetInteractiveState(mode, keyboard);
-            return mode == YMP_MODE_DESKTOP_CONTROL;
-        });
-    });
+    const bool controlling = ndtest::Eventually([&] { return ModeOf(loop, tablet) == YMP_MODE_DESKTOP_CONTROL; });
     return controlling ? tablet : nullptr;
 }
 

@@ -734,15 +734,7 @@ protected:
         return lines;
     }
     // The interactive mode the device was last told.
-    int ModeOf(const boost::shared_ptr<YMPTabletService>& pad)
-    {
-        return loop.Invoke([&] {
-            int mode = -1;
-            bool keyboard = false;
-            pad->GetInteractiveState(mode, keyboard);
-            return mode;
-        });
-    }
+    int ModeOf(const boost::shared_ptr<YMPTabletService>& pad) { return devicejoin::ModeOf(loop, pad); }
 };
 
 TEST_F(ClassroomTablets, ThirtyDevicesDrawAtOnceAndTheTeachersLineArrivesIntact)
