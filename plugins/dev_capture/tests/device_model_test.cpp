@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <cwchar>
-#include <functional>
 #include <thread>
 
 #include "CaptureTestSupport.h"
@@ -19,16 +18,9 @@ namespace
 using capturetest::CaptureTest;
 using capturetest::Drain;
 using capturetest::EventRecorder;
+using capturetest::RemovalClaimHook;
 
 const YOSMATRIX kIdentity = {1, 0, 0, 0, 1, 0};
-
-// What a test runs where a release is about to claim a device's removal.
-std::function<void(YCSDeviceCoreImpl*)> g_beforeRemovalClaim;
-void BeforeRemovalClaim(void* device)
-{
-    if (g_beforeRemovalClaim)
-        g_beforeRemovalClaim(static_cast<YCSDeviceCoreImpl*>(device));
-}
 
 class DeviceModel : public CaptureTest
 {
@@ -72,6 +64,16 @@ protected:
         parent.SetUInt(L"NetID", 0);
         parent.SetUInt(L"Relationship", relationship);
         YCSSetBytes(parent, L"Transform", &kIdentity, sizeof(kIdentity));
+    }
+    // Every one of `removals` removed events came, no more, and no device is
+    // listed.
+    void ExpectRemovedAll(EventRecorder& seen, size_t removals)
+    {
+        ASSERT_TRUE(seen.WaitCount(YCS_DEVICE_REMOVED, removals));
+        Drain();
+        EXPECT_EQ(seen.Count(YCS_DEVICE_REMOVED), removals);
+        EXPECT_TRUE(Devices(0, 0).empty());
+        seen.StopAll();
     }
     static YDKRegistryKey StoredRecord(uint32_t deviceId)
     {
@@ -498,26 +500,21 @@ TEST_F(DeviceModel, AHolderComingAndGoingAsTheLastOneLetsGoLeavesOneRemoval)
     seen.Listen(managerSource);
     YCSDevice* device = Virtual(80, 0, 0x03).Detach();
     ASSERT_TRUE(seen.WaitCount(YCS_DEVICE_ADDED, 1, device));
-    YCSDeviceCoreImpl* const core = YCSDeviceCoreImpl::FromDevice(device);
+    void* const core = YCSDeviceCoreImpl::FromDevice(device);
     int interruptions = 0;
-    g_beforeRemovalClaim = [&](YCSDeviceCoreImpl* claiming) {
-        if (claiming != core || interruptions++ > 0)
-            return;
-        YCSDevice* found = g_pYCSDeviceManager->FindDevice(nullptr, 80, 0);
-        ASSERT_EQ(found, device);
-        found->Release();
-        Drain();
-    };
-    g_pYCSBeforeRemovalClaim = &BeforeRemovalClaim;
-    device->Release();
-    g_pYCSBeforeRemovalClaim = nullptr;
-    g_beforeRemovalClaim = nullptr;
+    {
+        RemovalClaimHook hook([&](void* claiming) {
+            if (claiming != core || interruptions++ > 0)
+                return;
+            YCSDevice* found = g_pYCSDeviceManager->FindDevice(nullptr, 80, 0);
+            ASSERT_EQ(found, device);
+            found->Release();
+            Drain();
+        });
+        device->Release();
+    }
     EXPECT_GE(interruptions, 1);
-    ASSERT_TRUE(seen.WaitCount(YCS_DEVICE_REMOVED, 1));
-    Drain();
-    EXPECT_EQ(seen.Count(YCS_DEVICE_REMOVED), 1u);
-    EXPECT_TRUE(Devices(0, 0).empty());
-    seen.StopAll();
+    ExpectRemovedAll(seen, 1);
 }
 
 // The same with two threads, in rounds: one lets go of each new device while
@@ -533,7 +530,7 @@ TEST_F(DeviceModel, HoldersFindingADeviceWhileItsLastOneLetsGoLeaveOneRemovalEac
     constexpr uint32_t kFirst = 100;
     constexpr uint32_t kRounds = 40;
     std::atomic<uint32_t> current{0};
-    std::atomic<YCSDeviceCoreImpl*> currentCore{nullptr};
+    std::atomic<void*> currentCore{nullptr};
     std::atomic<bool> stop{false};
     std::atomic<uint32_t> found{0};
     std::atomic<uint32_t> missed{0};
@@ -554,35 +551,34 @@ TEST_F(DeviceModel, HoldersFindingADeviceWhileItsLastOneLetsGoLeaveOneRemovalEac
         }
     });
     const std::thread::id releasing = std::this_thread::get_id();
-    g_beforeRemovalClaim = [&](YCSDeviceCoreImpl* claiming) {
-        if (std::this_thread::get_id() != releasing || claiming != currentCore.load())
-            return;
-        const uint32_t foundBefore = found.load();
-        const uint32_t missedBefore = missed.load();
-        EXPECT_TRUE(yoreltest::WaitFor(
-            [&] { return found.load() >= foundBefore + 2 || missed.load() > missedBefore; }));
-        Drain();
-    };
-    g_pYCSBeforeRemovalClaim = &BeforeRemovalClaim;
-    for (uint32_t id = kFirst; id < kFirst + kRounds; ++id)
     {
-        YCSDevice* device = Virtual(id, 0, 0x03).Detach();
-        ASSERT_NE(device, nullptr);
-        const uint32_t before = found.load();
-        currentCore.store(YCSDeviceCoreImpl::FromDevice(device));
-        current.store(id);
-        ASSERT_TRUE(yoreltest::WaitFor([&] { return found.load() > before; }));
-        device->Release();
+        RemovalClaimHook hook([&](void* claiming) {
+            if (std::this_thread::get_id() != releasing || claiming != currentCore.load())
+                return;
+            const uint32_t foundBefore = found.load();
+            const uint32_t missedBefore = missed.load();
+            EXPECT_TRUE(yoreltest::WaitFor(
+                [&] { return found.load() >= foundBefore + 2 || missed.load() > missedBefore; }));
+            Drain();
+        });
+        for (uint32_t id = kFirst; id < kFirst + kRounds; ++id)
+        {
+            YCSDevice* device = Virtual(id, 0, 0x03).Detach();
+            if (device == nullptr)
+            {
+                ADD_FAILURE() << "no device " << id;
+                break;
+            }
+            const uint32_t before = found.load();
+            currentCore.store(YCSDeviceCoreImpl::FromDevice(device));
+            current.store(id);
+            EXPECT_TRUE(yoreltest::WaitFor([&] { return found.load() > before; }));
+            device->Release();
+        }
+        stop.store(true);
+        other.join();
     }
-    g_pYCSBeforeRemovalClaim = nullptr;
-    stop.store(true);
-    other.join();
-    g_beforeRemovalClaim = nullptr;
-    ASSERT_TRUE(seen.WaitCount(YCS_DEVICE_REMOVED, kRounds));
-    Drain();
-    EXPECT_EQ(seen.Count(YCS_DEVICE_REMOVED), size_t{kRounds});
-    EXPECT_TRUE(Devices(0, 0).empty());
-    seen.StopAll();
+    ExpectRemovedAll(seen, kRounds);
 }
 
 // The host may hand the manager's listener an event it took before the

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <thread>
 
@@ -272,20 +271,18 @@ TEST_F(Pens, AHolderComingAndGoingAsTheLastOneLetsGoLeavesOneRemoval)
     m_oPens->GetEventSource(&managerSource);
     managed.Listen(managerSource);
     YCSPen* pen = Pen(30).Detach();
-    static std::function<void()> interrupt;
     int interruptions = 0;
-    interrupt = [&] {
-        if (interruptions++ > 0)
-            return;
-        YCSPen* found = g_pYCSPenManager->FindPen(30, 0);
-        ASSERT_EQ(found, pen);
-        found->Release();
-        Drain();
-    };
-    g_pYCSBeforeRemovalClaim = [](void*) { interrupt(); };
-    pen->Release();
-    g_pYCSBeforeRemovalClaim = nullptr;
-    interrupt = nullptr;
+    {
+        capturetest::RemovalClaimHook hook([&](void*) {
+            if (interruptions++ > 0)
+                return;
+            YCSPen* found = g_pYCSPenManager->FindPen(30, 0);
+            ASSERT_EQ(found, pen);
+            found->Release();
+            Drain();
+        });
+        pen->Release();
+    }
     EXPECT_GE(interruptions, 1);
     ASSERT_TRUE(managed.WaitCount(YCS_PEN_REMOVED, 1));
     Drain();
