@@ -241,6 +241,7 @@ YDKPtr<YWSWindow> YSAToolsWindow::_BuildToolArea(const wchar_t* resource, bool t
     for (const YDKPtr<YWSWindow>& bar : bars)
         if (!bar.IsNull())
             m_rows.push_back(bar);
+    _ForgetBars();
     return area;
 }
 
@@ -370,13 +371,15 @@ void YSAToolsWindow::OnEvent(YOSEvent* event)
         _OnColorPickerEvent(code);
 }
 
-void YSAToolsWindow::OnWindowDraw(YWSWindow* window, YGSGraphics* graphics, int32_t, int32_t, int32_t, int32_t)
+void YSAToolsWindow::OnWindowDraw(YWSWindow* window, YGSGraphics* graphics, int32_t left, int32_t top,
+                                  int32_t right, int32_t bottom)
 {
     if (graphics == nullptr)
         return;
     if (_IsPanel(window))
     {
-        _DrawPanel(graphics);
+        _DrawPanel(graphics, YOSRECT{static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
+                                     static_cast<float>(bottom)});
         return;
     }
     if (!_IsTitle(window))
