@@ -24,6 +24,7 @@ class YGSBitmapImage;
 class YOMEditorTools;
 class YSAColorPickerWindow;
 class YOSApplication;
+class YOSEventHook;
 class YOSEventSource;
 class YOSXMLElement;
 class YWSSliderWindow;
@@ -247,8 +248,10 @@ private:
     YDKPtr<YWSWindow> m_oInteractiveArea;
     YDKPtr<YWSWindow> m_oMarkupArea;
     std::vector<uint16_t> m_emptyAreas; // areas without their toolbar
-    // Subscriptions.
+    // Subscriptions. The tool set's events are handed over on the thread
+    // that posts them (no event host thread between it and the GTK thread).
     YDKPtr<YOSEventSource> m_oToolsSource;
+    YDKPtr<YOSEventHook> m_oToolsHook;
     YDKPtr<YOSEventSource> m_oScreenSource;
     YDKPtr<YOSEventSource> m_oInteractiveSource;
     // Tables (filled once by the constructor).
