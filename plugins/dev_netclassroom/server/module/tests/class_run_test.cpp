@@ -15,8 +15,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -26,6 +24,7 @@
 #include <vector>
 
 #include "DeviceSideSupport.h"
+#include "LessonTestSupport.h"
 #include "MediaTestSupport.h"
 #include "YMPTabletServiceImpl.h"
 #include "YMPVoteService.h"
@@ -255,28 +254,6 @@ struct StreamCheck
         return frames;
     }
 };
-
-// Stands in for the lesson window of the teacher's program: what the
-// tablet device asks for the lesson it sends in collaborate mode.
-class LessonView final : public YTDDevicePropertyCallback
-{
-public:
-    explicit LessonView(std::wstring path) : m_path(std::move(path)) {}
-    bool GetDocumentPath(std::wstring& path) override
-    {
-        path = m_path;
-        return true;
-    }
-
-private:
-    std::wstring m_path;
-};
-
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The tablets of the tablet device system the run held.
 class ClassRun : public DeviceServices
@@ -593,28 +570,16 @@ TEST_F(ClassRun, ThirtyDevicesAndATeacherFromLoginToTheEndOfTheLesson)
         // type nothing, its mouse draws.
         {
             const int i = kCollaborator;
-            const std::string lesson = [] {
-                std::string bytes(kLessonBytes, '\0');
-                uint32_t state = 0x2545F491u;
-                for (char& byte : bytes)
-                {
-                    state = state * 1664525u + 1013904223u;
-                    byte = char(state >> 24);
-                }
-                return bytes;
-            }();
+            const std::string lesson = lessontest::LessonBytes(kLessonBytes);
             const std::filesystem::path source = home / "class-run-lesson.ink";
-            {
-                std::ofstream out(source, std::ios::binary);
-                out.write(lesson.data(), std::streamsize(lesson.size()));
-            }
+            ASSERT_TRUE(lessontest::WriteFile(source, lesson));
             ModeWatch modes;
             boost::shared_ptr<YMPTabletService> pad = TabletOf(devices[i], modes);
             ASSERT_TRUE(pad);
             PenEvents pens;
             YDKPtr<YTDDevice> tablet = ConnectedTablet(members.names[i], pens);
             ASSERT_FALSE(tablet.IsNull());
-            LessonView view(source.wstring());
+            lessontest::LessonView view(source.wstring());
             ASSERT_TRUE(tablet->SetDocumentSync(&view, nullptr, 0));
             ASSERT_TRUE(entry.Focus());
             entry.Clear();
@@ -630,7 +595,7 @@ TEST_F(ClassRun, ThirtyDevicesAndATeacherFromLoginToTheEndOfTheLesson)
             ASSERT_TRUE(received);
             EXPECT_EQ(received->parent_path(), activities / std::to_string(i));
             EXPECT_EQ(received->extension(), ".ink");
-            EXPECT_TRUE(ReadAll(*received) == lesson) << *received;
+            EXPECT_TRUE(lessontest::ReadAll(*received) == lesson) << *received;
 
             const int64_t refused = probe->GetRefusedKeys(id(i).c_str());
             ASSERT_GE(refused, 0);
