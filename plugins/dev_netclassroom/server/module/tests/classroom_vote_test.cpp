@@ -649,6 +649,17 @@ std::vector<std::string> HostileArguments()
             Hex(TeacherLoginFrame(WrongTeacherCode()))};
 }
 
+// Waits for the harness to end while pumping the main loop; its status, or
+// -1 when it did not end in time. The peer's wait sleeps 20 ms between its
+// looks, so it runs on a worker: asked on this thread it would hold the GTK
+// thread, and the responsiveness probe would count the test's own waits.
+int WaitExitPumping(yoreltest::ProcessPeer& peer, std::chrono::milliseconds within)
+{
+    int status = -1;
+    yoreltest::RunOnWorker([&] { status = peer.WaitExit(within); }, within + std::chrono::seconds(5));
+    return status;
+}
+
 YDKPtr<YTDDevice> SlowReaderTablet(int slow);
 
 // Each student's tablet collaborating (mode 4) while the attack goes on:
@@ -825,9 +836,8 @@ TEST(ClassroomAttack, HostileClientsLeaveTheHonestClassAndTheTeacherUntouched)
         EXPECT_EQ(recorder.All().size(), size_t(6 * kStudents));
         LessonAndDrawingDuringAttack(devices);
         EXPECT_TRUE(harness.WaitExit(std::chrono::milliseconds(1)) < 0) << "the attack ended before the drawing";
-        EXPECT_TRUE(Eventually([&] { return harness.WaitExit(std::chrono::milliseconds(1)) >= 0; },
-                               std::chrono::minutes(4)));
-        status = harness.WaitExit(std::chrono::seconds(1));
+        status = WaitExitPumping(harness, std::chrono::minutes(4));
+        EXPECT_GE(status, 0) << "the attack did not end";
         attackP99 = attacked.StopP99();
         const std::vector<std::string> lines = harness.Lines();
         report = lines.empty() ? std::string() : lines.back();
@@ -961,8 +971,7 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
         ASSERT_TRUE(tablet->SetEnabled(1, 1, 0, 1));
         EXPECT_TRUE(Eventually([&] { return !tablet->IsConnected(); }, std::chrono::seconds(40)));
         ReleasePumping(tablet);
-        EXPECT_TRUE(
-            Eventually([&] { return warmUp.WaitExit(std::chrono::milliseconds(1)) >= 0; }, std::chrono::minutes(1)));
+        EXPECT_GE(WaitExitPumping(warmUp, std::chrono::minutes(1)), 0);
     }
     yoreltest::PumpFor(std::chrono::seconds(1));
     // Resident sizes are compared with the allocator's free pages handed
@@ -1063,9 +1072,7 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
         EXPECT_TRUE(Eventually([&] { return !slowWeb->IsConnected(); }, std::chrono::seconds(40)));
         ReleasePumping(slowTcp);
         ReleasePumping(slowWeb);
-        EXPECT_TRUE(
-            Eventually([&] { return harness.WaitExit(std::chrono::milliseconds(1)) >= 0; }, std::chrono::minutes(2)));
-        status = harness.WaitExit(std::chrono::seconds(1));
+        status = WaitExitPumping(harness, std::chrono::minutes(2));
         slowP99 = delays.StopP99();
         const std::vector<std::string> lines = harness.Lines();
         report = lines.empty() ? std::string() : lines.back();
