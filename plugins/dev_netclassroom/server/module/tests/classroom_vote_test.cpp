@@ -272,19 +272,6 @@ char ChoiceOf(int i)
 {
     return static_cast<char>(1 << (i % 4));
 }
-std::string NumberOf(int i)
-{
-    return std::to_string(i) + ".5";
-}
-std::string WordOf(int i)
-{
-    return "w" + std::to_string(i);
-}
-std::string EssayOf(int i)
-{
-    return "Essay of student " + std::to_string(i) + " \xC3\xA9";
-}
-
 void AnswerFrom(VoteStudent& device, int i, int first, int last)
 {
     for (int number = first; number <= last; ++number)
@@ -297,13 +284,9 @@ void AnswerFrom(VoteStudent& device, int i, int first, int last)
             device.Choice(2, ChoiceOf(i));
             break;
         case 3:
-            device.Text(3, NumberOf(i));
-            break;
         case 4:
-            device.Text(4, WordOf(i));
-            break;
         case 5:
-            device.Text(5, EssayOf(i));
+            device.Text(int16_t(number), AnswerText(i, number));
             break;
         }
 }
@@ -329,24 +312,7 @@ std::vector<int32_t> ActiveClass(const std::wstring& name, const std::wstring& p
 }
 
 
-const uint32_t kQuestionIds[] = {7001, 7002, 7003, 7004, 7005};
-
-// True/false, multiple choice, numeric, alphanumeric and essay, answered
-// to the end with a submit.
-YDKPtr<YVDAssessment> FiveQuestions(YVDDeviceFactory* factory)
-{
-    const uint32_t* ids = kQuestionIds;
-    YDKPtr<YVDAssessment> assessment;
-    if (!factory->CreateAssessment(&assessment) || assessment.IsNull())
-        return assessment;
-    assessment->SetOptions(0x403C00);
-    assessment->AddQuestion(Question(factory, YVD_QUESTION_TWO_KEY_1, ids[0], {}));
-    assessment->AddQuestion(Question(factory, YVD_QUESTION_CHOICE_1, ids[1], {L"a", L"b", L"c", L"d"}));
-    assessment->AddQuestion(Question(factory, YVD_QUESTION_ENTRY_1, ids[2], {L"1.5"}));
-    assessment->AddQuestion(Question(factory, YVD_QUESTION_ENTRY_2, ids[3], {}));
-    assessment->AddQuestion(Question(factory, YVD_QUESTION_ENTRY_3, ids[4], {}));
-    return assessment;
-}
+const QuestionIds kQuestionIds = {7001, 7002, 7003, 7004, 7005};
 
 // Waits for the class's handsets in the vote layer and listens to them.
 bool ListenToHandsets(const YDKPtr<YVDDeviceManager>& voteDevices, int count, ResponseRecorder& recorder)
@@ -363,39 +329,6 @@ bool ListenToHandsets(const YDKPtr<YVDDeviceManager>& voteDevices, int count, Re
     for (const YDKPtr<YVDDevice>& handset : handsets)
         recorder.Listen(votetest::SourceOf(handset));
     return true;
-}
-
-// Each student of `rows` (student i at row rows[i]) gave AnswerFrom's five
-// answers and a submit, each credited to its question.
-void ExpectEveryAnswer(const std::vector<Heard>& heardAll, const std::vector<int32_t>& rows)
-{
-    const int kStudents = static_cast<int>(rows.size());
-    const uint32_t* ids = kQuestionIds;
-    std::map<int32_t, int> index;
-    for (int i = 0; i < kStudents; ++i)
-        index[rows[i]] = i;
-    std::map<int32_t, std::vector<Heard>> byStudent;
-    for (const Heard& heard : heardAll)
-        byStudent[heard.student].push_back(heard);
-    ASSERT_EQ(byStudent.size(), size_t(kStudents));
-    for (const auto& entry : byStudent)
-    {
-        ASSERT_EQ(index.count(entry.first), 1u);
-        const int i = index[entry.first];
-        const std::vector<Heard>& got = entry.second;
-        ASSERT_EQ(got.size(), 6u) << i;
-        std::map<int32_t, Heard> answers;
-        for (size_t k = 0; k + 1 < got.size(); ++k)
-            answers[got[k].question] = got[k];
-        ASSERT_EQ(answers.size(), 5u) << i;
-        EXPECT_EQ(answers[ids[0]].response, i % 2 == 0 ? 1 : 2) << i;
-        EXPECT_EQ(answers[ids[1]].response, 1 << (i % 4)) << i;
-        EXPECT_EQ(answers[ids[2]].texts, std::vector<std::wstring>{YDKFromUTF8(NumberOf(i).c_str())}) << i;
-        EXPECT_EQ(answers[ids[3]].texts, std::vector<std::wstring>{YDKFromUTF8(WordOf(i).c_str())}) << i;
-        EXPECT_EQ(answers[ids[4]].texts, std::vector<std::wstring>{YDKFromUTF8(EssayOf(i).c_str())}) << i;
-        EXPECT_EQ(got.back().question, int32_t(ids[4])) << i;
-        EXPECT_EQ(got.back().response, 0x10000) << i;
-    }
 }
 
 TEST(ClassroomVote, AClassOfThirtyAnswersThroughTheServerWithDropsAndReconnects)
@@ -419,7 +352,7 @@ TEST(ClassroomVote, AClassOfThirtyAnswersThroughTheServerWithDropsAndReconnects)
     ResponseRecorder recorder;
     ASSERT_TRUE(ListenToHandsets(voteDevices, kStudents, recorder));
 
-    YDKPtr<YVDAssessment> assessment = FiveQuestions(factory);
+    YDKPtr<YVDAssessment> assessment = FiveQuestions(factory, kQuestionIds);
     ASSERT_FALSE(assessment.IsNull());
     YDKPtr<YVDDevice> master = votetest::DevicesOf(voteDevices).front();
     ASSERT_TRUE(master->StartAssessment(assessment));
@@ -460,7 +393,7 @@ TEST(ClassroomVote, AClassOfThirtyAnswersThroughTheServerWithDropsAndReconnects)
     ASSERT_TRUE(Eventually([&] { return recorder.All().size() >= size_t(6 * kStudents); }))
         << recorder.All().size();
 
-    ExpectEveryAnswer(recorder.All(), rows);
+    ExpectEveryAnswer(recorder.All(), rows, kQuestionIds);
     ASSERT_TRUE(master->StopAssessment());
     for (int i = 0; i < kStudents; ++i)
         EXPECT_TRUE(Eventually([&] { return devices[i]->HasVote(YMP_MSG_VOTE_STOP_ASSESSMENT); })) << i;
@@ -816,7 +749,7 @@ TEST(ClassroomAttack, HostileClientsLeaveTheHonestClassAndTheTeacherUntouched)
         yoreltest::ProcessPeer harness(YMP_TEST_PYTHON, arguments);
         // A third of the way into the attack, the class answers.
         yoreltest::PumpFor(std::chrono::seconds(20));
-        YDKPtr<YVDAssessment> assessment = FiveQuestions(factory);
+        YDKPtr<YVDAssessment> assessment = FiveQuestions(factory, kQuestionIds);
         ASSERT_FALSE(assessment.IsNull());
         YDKPtr<YVDDevice> master = votetest::DevicesOf(voteDevices).front();
         ASSERT_TRUE(master->StartAssessment(assessment));
@@ -829,7 +762,7 @@ TEST(ClassroomAttack, HostileClientsLeaveTheHonestClassAndTheTeacherUntouched)
         }
         EXPECT_TRUE(Eventually([&] { return recorder.All().size() >= size_t(6 * kStudents); }))
             << recorder.All().size();
-        ExpectEveryAnswer(recorder.All(), rows);
+        ExpectEveryAnswer(recorder.All(), rows, kQuestionIds);
         ASSERT_TRUE(master->StopAssessment());
         for (int i = 0; i < kStudents; ++i)
             EXPECT_TRUE(Eventually([&] { return devices[i]->HasVote(YMP_MSG_VOTE_STOP_ASSESSMENT); })) << i;
@@ -1019,7 +952,7 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
         // While the TCP reader's queue fills, the assessment starts and the
         // class answers a question a second; each answer's way to the vote
         // layer is timed.
-        YDKPtr<YVDAssessment> assessment = FiveQuestions(factory);
+        YDKPtr<YVDAssessment> assessment = FiveQuestions(factory, kQuestionIds);
         ASSERT_FALSE(assessment.IsNull());
         YDKPtr<YVDDevice> master = votetest::DevicesOf(voteDevices).front();
         const auto started = std::chrono::steady_clock::now();
@@ -1043,7 +976,7 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
         }
         EXPECT_TRUE(Eventually([&] { return recorder.All().size() >= size_t(6 * kStudents); }))
             << recorder.All().size();
-        ExpectEveryAnswer(recorder.All(), rows);
+        ExpectEveryAnswer(recorder.All(), rows, kQuestionIds);
         // A device's answers arrive in its order: the k-th heard is the
         // k-th sent.
         std::map<int32_t, int> indexOf;
