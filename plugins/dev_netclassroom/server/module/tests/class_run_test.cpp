@@ -282,15 +282,8 @@ TEST_F(ClassRun, ThirtyDevicesAndATeacherFromLoginToTheEndOfTheLesson)
             });
         }
         const auto loginStart = std::chrono::steady_clock::now();
-        ASSERT_TRUE(devicejoin::Connect(loop, teacher, false, "whole-teacher", true, "", TeacherCode()));
-        for (int i = 0; i < kStudents; ++i)
-            ASSERT_TRUE(JoinClass(devices[i], web(i), id(i), "", "5791")) << i;
-        for (int i = 0; i < kStudents; ++i)
-            ASSERT_TRUE(reports[i]->WaitCount(3)) << i;
-        for (int i = 0; i < kStudents; ++i)
-            ASSERT_TRUE(Pick(devices[i], rows[i])) << i;
-        for (int i = 0; i < kStudents; ++i)
-            ASSERT_TRUE(WaitLast(*reports[i], "event 1 512")) << i;
+        ASSERT_TRUE(
+            devicejoin::JoinTogether(loop, teacher, "whole-teacher", devices, reports, "member-", "5791", rows));
         const double loginMs =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loginStart).count();
         ASSERT_TRUE(WaitLast(teaching, "role 2"));
@@ -309,19 +302,7 @@ TEST_F(ClassRun, ThirtyDevicesAndATeacherFromLoginToTheEndOfTheLesson)
             std::vector<std::unique_ptr<VoteWatch>> watches;
             for (int i = 0; i < kStudents; ++i)
                 watches.push_back(std::make_unique<VoteWatch>());
-            auto watchVotes = [&](int i) {
-                VoteWatch* watch = watches[i].get();
-                return loop.Invoke([&] {
-                    boost::shared_ptr<YMPVoteService> vote;
-                    if (!devices[i]->GetVoteService(vote) || !vote)
-                        return false;
-                    vote->SetEventCallback([watch](int event) {
-                        std::lock_guard<std::mutex> guard(watch->lock);
-                        watch->events.push_back(event);
-                    });
-                    return true;
-                });
-            };
+            auto watchVotes = [&](int i) { return devicejoin::WatchVotes(loop, devices[i], *watches[i]); };
             for (int i = 0; i < kStudents; ++i)
                 ASSERT_TRUE(watchVotes(i)) << i;
             YDKPtr<YVDAssessment> assessment = FiveQuestions(factory, kIds);
