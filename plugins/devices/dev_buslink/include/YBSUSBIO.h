@@ -102,7 +102,15 @@ private:
     std::atomic<bool> m_stopping{false};
     bool m_errorSignalled = false;
     uint32_t m_pendingError = 0;
-    int m_inFlight = 0;
+    // Counted without the ring lock: a read or write in flight need not
+    // meet the reader on it twice more.
+    std::atomic<int> m_inFlight{0};
+    // Counts the reader's changes to the ring and errors, readable without
+    // the ring lock; with the time (steady nanoseconds) the reader last put a
+    // packet in: a read that finds the ring empty while packets keep coming
+    // watches it a moment before it sleeps (see Read).
+    std::atomic<uint32_t> m_changes{0};
+    std::atomic<int64_t> m_lastPacket{0};
     // Threads blocked on m_changed: nobody is woken when nobody waits.
     int m_waiting = 0;
     std::unique_ptr<std::thread> m_reader;
