@@ -81,6 +81,9 @@ protected:
     // One packet at most, within one slice; Done with 0 bytes on a time-out.
     virtual Transfer _Read(uint8_t* buffer, uint32_t length, uint32_t* received) = 0;
     virtual Transfer _Write(const uint8_t* data, uint32_t length, uint32_t* written) = 0;
+    // Bytes of one _Read, once they are in the ring and the reader is told:
+    // the traffic line is written while the protocol already decodes them.
+    virtual void _Received(const uint8_t*, uint32_t) {}
 
     uint32_t m_packetSize = 0;
 
@@ -128,6 +131,7 @@ protected:
     bool IsValid() override;
     Transfer _Read(uint8_t* buffer, uint32_t length, uint32_t* received) override;
     Transfer _Write(const uint8_t* data, uint32_t length, uint32_t* written) override;
+    void _Received(const uint8_t* bytes, uint32_t count) override;
 
 private:
     ~LinuxUSBIO() override;

@@ -179,6 +179,8 @@ void YBSUSBIO::Run()
         }
         hold.unlock();
         _Wake(wake);
+        if (result == Transfer::Done)
+            _Received(buffer.data(), received);
         hold.lock();
     }
     if (!m_stop)
