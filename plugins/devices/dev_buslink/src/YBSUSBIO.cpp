@@ -231,6 +231,10 @@ YOSBOOL YBSUSBIO::Read(void* buffer, uint32_t elementSize, uint32_t count, uint3
         return 0;
     if (buffer == nullptr || elementSize == 0)
         return _Fail(YOS_IO_ERROR_FAILED);
+    // Taken before the ring lock: Open holds the stream's lock while it
+    // takes the ring lock.
+    int32_t timeout;
+    GetTimeout(&timeout);
     std::unique_lock<std::mutex> hold(m_ringLock);
     if (!m_errorSignalled && m_pendingError == 0 && m_ringHeld < elementSize)
     {
@@ -257,8 +261,6 @@ YOSBOOL YBSUSBIO::Read(void* buffer, uint32_t elementSize, uint32_t count, uint3
         }
         if (!answered())
         {
-            int32_t timeout;
-            GetTimeout(&timeout);
             ++m_waiting;
             bool got = true;
             if (timeout > 0)
