@@ -1,8 +1,9 @@
 // The document manager's screen capture window and page transition dialog:
-// the window lives as long as the manager (made with YOM_DM_SCREEN_CAPTURE,
-// which stays set only when the window can be made), SCREEN_CAPTURE starts
-// a capture in it, and PAGE_TRANSITION_DIALOG runs the dialog over the
-// document, the active view's selected pages and the page template.
+// the window is made on first use and then lives as long as the manager
+// (with YOM_DM_SCREEN_CAPTURE, which stays set only while the window can be
+// made), SCREEN_CAPTURE starts a capture in it, and PAGE_TRANSITION_DIALOG
+// runs the dialog over the document, the active view's selected pages and
+// the page template.
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
 #include "YOMCodes.h"
@@ -11,17 +12,28 @@
 #include "capture/YSAScreenCaptureWindow.h"
 #include "dialogs/YSAPageTransitionDlg.h"
 
+YSAScreenCaptureWindow* YOMDocumentManagerImpl::GetScreenCaptureWindow()
+{
+    _CreateCaptureWindow();
+    return m_pCaptureWindow;
+}
+
 void YOMDocumentManagerImpl::_CreateCaptureWindow()
 {
-    if ((m_nFlags & YOM_DM_SCREEN_CAPTURE) == 0)
+    if (m_pCaptureWindow != nullptr || (m_nFlags & YOM_DM_SCREEN_CAPTURE) == 0 || m_bDestroying)
         return;
-    m_pCaptureWindow = new YSAScreenCaptureWindow();
-    if (m_pCaptureWindow->GetWindow() == nullptr)
+    // Without a window system there is nothing to capture with.
+    if (!g_oWindowFactory.IsNull())
+        m_pCaptureWindow = new YSAScreenCaptureWindow();
+    if (m_pCaptureWindow == nullptr || m_pCaptureWindow->GetWindow() == nullptr)
     {
-        // No display: nothing to capture with, so the command stays off.
-        m_pCaptureWindow->Release();
+        // No display: the command goes off.
+        if (m_pCaptureWindow != nullptr)
+            m_pCaptureWindow->Release();
         m_pCaptureWindow = nullptr;
         m_nFlags &= ~YOM_DM_SCREEN_CAPTURE;
+        const uint32_t code = YOM_COMMAND_SCREEN_CAPTURE;
+        UpdateCommandStates(&code, 1);
         return;
     }
     if (!m_listener.IsNull())
@@ -46,6 +58,7 @@ bool YOMDocumentManagerImpl::_CaptureCommand(uint32_t code)
 {
     if (code == YOM_COMMAND_SCREEN_CAPTURE)
     {
+        _CreateCaptureWindow();
         if (m_pCaptureWindow != nullptr && !g_oWindowSystem.IsNull())
             g_oWindowSystem->PostCommand(m_pCaptureWindow->GetWindow(), YSA_CAPTURE_START, 3);
         return true;

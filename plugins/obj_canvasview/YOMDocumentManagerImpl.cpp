@@ -84,7 +84,10 @@ YOMDocumentManagerImpl::YOMDocumentManagerImpl(YWSWindow* host, const wchar_t* n
     YDKPtr<YOMDocument> document;
     if (CreateDefaultDocument(&document))
         SetDocument(document);
-    _CreateCaptureWindow();
+    // The capture window is made on first use; without a window system it
+    // cannot be, and the command stays off.
+    if (g_oWindowFactory.IsNull())
+        m_nFlags &= ~YOM_DM_SCREEN_CAPTURE;
     if (host != nullptr)
     {
         m_host = YDKPtr<YWSWindow>(host);

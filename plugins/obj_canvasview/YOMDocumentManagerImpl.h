@@ -239,9 +239,10 @@ private:
     // The screen capture window and the page transition dialog
     // (YOMDocumentCaptureCommands.cpp).
 public:
-    // The capture window of a manager made with YOM_DM_SCREEN_CAPTURE; null
-    // without one (not retained).
-    YSAScreenCaptureWindow* GetScreenCaptureWindow() const { return m_pCaptureWindow; }
+    // The capture window of a manager made with YOM_DM_SCREEN_CAPTURE, made
+    // here on first use as by the capture command; null without one (not
+    // retained).
+    YSAScreenCaptureWindow* GetScreenCaptureWindow();
 
 private:
     void _CreateCaptureWindow();
