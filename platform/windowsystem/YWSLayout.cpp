@@ -1051,7 +1051,7 @@ YOSBOOL YWSWindowTableImpl::CheckLayout(const wchar_t* layout, YOSString** probl
         }
         YWSWindowImpl* window =
             menu != m_layouts.end() && menu->second.tag == L"MENU"
-                ? YWSBuildMenu(this, menu->first, menu->second, YWS_MENU_POPUP, nullptr, found)
+                ? YWSBuildMenu(this, menu->first, menu->second, YWS_MENU_POPUP, nullptr, found, false)
                 : _Build(layout, YWS_KIND_LAYOUT_WINDOW, 0, 0, 0, 0, 0, 0, nullptr, found);
         if (window == nullptr)
             return 0;
@@ -1082,7 +1082,7 @@ YOSBOOL YWSWindowTableImpl::CreateMenu(const wchar_t* name, uint32_t flags, YWSW
             return 0;
         }
         std::vector<std::wstring> problems;
-        *out = YWSBuildMenu(this, wanted, found->second, flags, owner, problems);
+        *out = YWSBuildMenu(this, wanted, found->second, flags, owner, problems, true);
         return *out != nullptr ? 1 : 0;
     });
 }

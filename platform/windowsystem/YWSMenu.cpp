@@ -22,6 +22,10 @@ namespace
 constexpr const char* kMenuItemId = "yws-item-id";       // id | 0x10000, so never null
 constexpr const char* kMenuItemText = "yws-item-text";   // std::wstring
 constexpr const char* kMenuItemImage = "yws-item-image"; // YGSBitmapImage, retained
+// A table's picture key, until the item's menu first opens.
+constexpr const char* kMenuItemImageKey = "yws-item-image-key"; // std::wstring
+// On a menu whose items have keys: the table they resolve in (retained).
+constexpr const char* kMenuPictureTable = "yws-menu-picture-table";
 constexpr const char* kMenuItemChecked = "yws-item-checked";
 // A top-level's box holding its menu bar above its old content.
 constexpr const char* kMenuBarBox = "yws-menu-bar-box";
@@ -76,6 +80,57 @@ void MenuReleaseImage(gpointer image)
 void MenuDeleteText(gpointer text)
 {
     delete static_cast<std::wstring*>(text);
+}
+
+void MenuReleaseTable(gpointer table)
+{
+    static_cast<YWSWindowTableImpl*>(table)->Release();
+}
+
+// Puts the picture on an item (retained by it).
+void MenuSetPicture(GtkWidget* item, YGSBitmapImage* image)
+{
+    if (GTK_IS_IMAGE_MENU_ITEM(item))
+        if (GdkPixbuf* pixbuf = YWSPixbuf(image))
+        {
+            gtk_image_menu_item_set_image(GTK_IMAGE_MENU_ITEM(item), gtk_image_new_from_pixbuf(pixbuf));
+            gtk_image_menu_item_set_always_show_image(GTK_IMAGE_MENU_ITEM(item), TRUE);
+            g_object_unref(pixbuf);
+        }
+    image->Retain();
+    g_object_set_data_full(G_OBJECT(item), kMenuItemImage, image, &MenuReleaseImage);
+}
+
+// Resolves an item's picture key, if it still has one.
+void MenuResolvePicture(GtkWidget* item)
+{
+    auto* key = static_cast<std::wstring*>(g_object_get_data(G_OBJECT(item), kMenuItemImageKey));
+    GtkWidget* menu = gtk_widget_get_parent(item);
+    auto* table = menu != nullptr ? static_cast<YWSWindowTableImpl*>(
+                                        g_object_get_data(G_OBJECT(menu), kMenuPictureTable))
+                                  : nullptr;
+    if (key == nullptr || table == nullptr)
+        return;
+    std::vector<std::wstring> problems;
+    YGSBitmapImage* image = table->ResolveImage(*key, problems);
+    g_object_set_data(G_OBJECT(item), kMenuItemImageKey, nullptr);
+    if (image == nullptr)
+        return;
+    MenuSetPicture(item, image);
+    image->Release();
+}
+
+// Pictures of menu items decode when their menu first opens: most menus of
+// a start are never opened.
+void MenuOnFirstShow(GtkWidget* menu, gpointer)
+{
+    if (g_object_get_data(G_OBJECT(menu), kMenuPictureTable) == nullptr)
+        return;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* each = children; each != nullptr; each = each->next)
+        MenuResolvePicture(GTK_WIDGET(each->data));
+    g_list_free(children);
+    g_object_set_data(G_OBJECT(menu), kMenuPictureTable, nullptr);
 }
 
 void MenuOnActivate(GtkMenuItem* item, gpointer window)
@@ -144,30 +199,19 @@ void MenuLabel(GtkWidget* item)
 
 // A new item (shown): a separator for no text and no image or no id.
 GtkWidget* MenuMakeItem(YWSWindowImpl* window, uint16_t id, const std::wstring& text, YGSBitmapImage* image,
-                        bool check, bool activates)
+                        bool check, bool activates, bool pictureLater = false)
 {
     GtkWidget* item = nullptr;
-    if (id == YWS_ID_NONE || (text.empty() && image == nullptr))
+    if (id == YWS_ID_NONE || (text.empty() && image == nullptr && !pictureLater))
         item = gtk_separator_menu_item_new();
     else if (check)
         item = gtk_check_menu_item_new_with_label("");
     else
-    {
         item = gtk_image_menu_item_new_with_label("");
-        if (GdkPixbuf* pixbuf = YWSPixbuf(image))
-        {
-            gtk_image_menu_item_set_image(GTK_IMAGE_MENU_ITEM(item), gtk_image_new_from_pixbuf(pixbuf));
-            gtk_image_menu_item_set_always_show_image(GTK_IMAGE_MENU_ITEM(item), TRUE);
-            g_object_unref(pixbuf);
-        }
-    }
     g_object_set_data(G_OBJECT(item), kMenuItemId, reinterpret_cast<gpointer>(uintptr_t(id) | 0x10000u));
     g_object_set_data_full(G_OBJECT(item), kMenuItemText, new std::wstring(text), &MenuDeleteText);
     if (image != nullptr)
-    {
-        image->Retain();
-        g_object_set_data_full(G_OBJECT(item), kMenuItemImage, image, &MenuReleaseImage);
-    }
+        MenuSetPicture(item, image);
     MenuLabel(item);
     if (activates && !GTK_IS_SEPARATOR_MENU_ITEM(item))
         g_signal_connect(item, "activate", G_CALLBACK(MenuOnActivate), window);
@@ -179,9 +223,11 @@ GtkWidget* MenuMakeItem(YWSWindowImpl* window, uint16_t id, const std::wstring& 
 class MenuBuilder
 {
 public:
+    // lazyPictures: items of a (sub-)menu get their pictures when it first
+    // opens; a check of the layout wants their problems now.
     MenuBuilder(YWSWindowTableImpl* table, YWSWindowImpl* window, const std::wstring& name,
-                std::vector<std::wstring>& problems)
-        : m_pTable(table), m_pWindow(window), m_name(name), m_problems(problems)
+                std::vector<std::wstring>& problems, bool lazyPictures)
+        : m_pTable(table), m_pWindow(window), m_name(name), m_problems(problems), m_bLazyPictures(lazyPictures)
     {
     }
 
@@ -211,12 +257,15 @@ public:
                 text = m_pTable->ResolveText(text, m_problems);
             YGSBitmapImage* image = nullptr;
             std::wstring key;
-            if (child.Get(L"IMAGE", &key) && !key.empty())
+            const bool later = m_bLazyPictures && GTK_IS_MENU(shell) && child.Get(L"IMAGE", &key) && !key.empty();
+            if (!later && child.Get(L"IMAGE", &key) && !key.empty())
                 image = m_pTable->ResolveImage(key, m_problems);
             // A sub-menu's item needs its text even without an id.
             GtkWidget* item = MenuMakeItem(m_pWindow, popup && id == YWS_ID_NONE ? YWS_ID_LAST + 1 : id,
-                                           text.empty() && image == nullptr ? L" " : text, image,
-                                           _Flag(child, L"CHECK", false), true);
+                                           text.empty() && image == nullptr && !later ? L" " : text, image,
+                                           _Flag(child, L"CHECK", false), true, later);
+            if (later)
+                _Later(shell, item, key);
             if (popup && id == YWS_ID_NONE)
                 g_object_set_data(G_OBJECT(item), kMenuItemId, reinterpret_cast<gpointer>(uintptr_t(YWS_ID_NONE) | 0x10000u));
             if (image != nullptr)
@@ -246,6 +295,16 @@ public:
     }
 
 private:
+    void _Later(GtkWidget* menu, GtkWidget* item, const std::wstring& key)
+    {
+        g_object_set_data_full(G_OBJECT(item), kMenuItemImageKey, new std::wstring(key), &MenuDeleteText);
+        if (g_object_get_data(G_OBJECT(menu), kMenuPictureTable) != nullptr)
+            return;
+        m_pTable->Retain();
+        g_object_set_data_full(G_OBJECT(menu), kMenuPictureTable, m_pTable, &MenuReleaseTable);
+        g_signal_connect(menu, "show", G_CALLBACK(MenuOnFirstShow), nullptr);
+    }
+
     void _Problem(const std::wstring& text)
     {
         m_problems.push_back(text);
@@ -281,6 +340,7 @@ private:
     YWSWindowImpl* m_pWindow;
     std::wstring m_name;
     std::vector<std::wstring>& m_problems;
+    bool m_bLazyPictures;
 };
 } // namespace
 
@@ -314,7 +374,8 @@ uint16_t YWSItemId(YWSWindowTableImpl* table, const YWSLayoutNode& node, bool re
 }
 
 YWSWindowImpl* YWSBuildMenu(YWSWindowTableImpl* table, const std::wstring& name, const YWSLayoutNode& node,
-                            uint32_t flags, YWSWindowImpl* parent, std::vector<std::wstring>& problems)
+                            uint32_t flags, YWSWindowImpl* parent, std::vector<std::wstring>& problems,
+                            bool lazyPictures)
 {
     YWSWindowSystemImpl* system = table->System();
     if (!YWSWindowSystemImpl::HasDisplay())
@@ -337,7 +398,7 @@ YWSWindowImpl* YWSBuildMenu(YWSWindowTableImpl* table, const std::wstring& name,
     window->SetName(name);
     GtkWidget* shell = bar ? gtk_menu_bar_new() : gtk_menu_new();
     g_object_ref_sink(shell);
-    MenuBuilder(table, window, name, problems).Fill(node, shell, 0);
+    MenuBuilder(table, window, name, problems, lazyPictures).Fill(node, shell, 0);
     if (!window->BuildMenu(shell))
     {
         window->Release();
@@ -743,6 +804,7 @@ YOSBOOL YWSWindowImpl::GetItemImage(uint16_t id, YGSBitmapImage** out)
         return 0;
     *out = nullptr;
     return MenuWithItem(this, m_pMenu, L"GetItemImage", id, [&](GtkWidget* item) {
+        MenuResolvePicture(item);
         auto* image = static_cast<YGSBitmapImage*>(g_object_get_data(G_OBJECT(item), kMenuItemImage));
         if (image == nullptr)
             return false;

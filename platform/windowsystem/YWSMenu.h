@@ -42,9 +42,12 @@ struct YWSMenuData
 
 // Builds the menu of the table's MENU node on the GTK thread; null (after a
 // log line) without a display, for a menu bar without a window, or when the
-// ids are used up. Problems of the node are added to `problems`.
+// ids are used up. Problems of the node are added to `problems`; with
+// lazyPictures, those of the pictures of a (sub-)menu's items are only
+// logged, when the menu first opens and its pictures are resolved.
 YWSWindowImpl* YWSBuildMenu(YWSWindowTableImpl* table, const std::wstring& name, const YWSLayoutNode& node,
-                            uint32_t flags, YWSWindowImpl* parent, std::vector<std::wstring>& problems);
+                            uint32_t flags, YWSWindowImpl* parent, std::vector<std::wstring>& problems,
+                            bool lazyPictures);
 
 // An item's number attribute (0 to 0xFFFF; the fallback without one) and
 // its id (its COMMAND, else its NAME's item id; YWS_ID_NONE without

@@ -261,14 +261,25 @@ TEST(Menus, TrackPopupMenuDeliversTheChosenCommandBeforeItReturns)
         ASSERT_EQ(commands.size(), 1u);
         EXPECT_EQ(commands[0].record.command.command & 0xFFFF, fixture.Id(L"MENU_ITEM_DELETE"));
     }
-    // Dismissed: no command.
+    // Dismissed: no command. The open menu shows its items' pictures.
     recorder.Clear();
     ASSERT_TRUE(MenusLetGo());
     {
-        MenuVisit visit([&](GtkWidget* shown) { DismissMenu(shown); });
+        const auto pictured = [](GtkWidget* item) {
+            return item != nullptr && GTK_IS_IMAGE_MENU_ITEM(item) &&
+                   gtk_image_menu_item_get_image(GTK_IMAGE_MENU_ITEM(item)) != nullptr;
+        };
+        bool copyPictured = false, pastePictured = true;
+        MenuVisit visit([&](GtkWidget* shown) {
+            copyPictured = pictured(MenuItemLabeled(shown, "Copy"));
+            pastePictured = pictured(MenuItemLabeled(shown, "Paste"));
+            DismissMenu(shown);
+        });
         EXPECT_FALSE(window->TrackPopupMenu(menu, 10, 10));
         EXPECT_TRUE(visit.visited);
         EXPECT_EQ(recorder.Count(YWS_GROUP_PAINT, YWS_EVENT_COMMAND), 0u);
+        EXPECT_TRUE(copyPictured);
+        EXPECT_FALSE(pastePictured);
     }
     // A hidden or destroyed window returns at once.
     window->Show(0);
