@@ -1,19 +1,19 @@
 // The honest class while hostile clients attack the classroom server: a
-// class of 30 (15 over TCP, 15 over WebSocket) logged in to a bus host, as
-// the host tests run it, answers and draws while the hostile-client harness
-// runs its scenarios (all rows but the slow readers, which take desktop
-// control of their own), and, in alternate sides of each turn in the same
-// run, the same class does the same with no attacker. Each side: two rounds
-// of the five questions and a submit (each answer timed from its send to the
-// vote layer's event for it), and a stroke of 150 mouse messages from every
-// device at 50 a second in collaborate mode (each timed from its send to its
-// pen event on the tablet device system). An attacked side starts the
-// harness, waits 2 s into the scenario (14, 26 and 38 s in the later turns,
-// so that the turns see its rows in turn), and ends it after its work. Counters:
-// median and p99 of both measures on both sides, their ratios and whether
-// the goals hold (median at most 1.5x, p99 at most 5x and under 20 ms).
-// Needs a bench or test build; an X server of its own when there is no
-// display.
+// class of 30 (15 over TCP, 15 over WebSocket) and the teacher's device
+// logged in to a bus host, as the host tests run it. The class answers and
+// draws while the hostile-client harness runs its scenarios (all rows but
+// the slow readers, which take desktop control in a case of their own) and,
+// in the other side of each turn of the same run, with no attacker. Each
+// side: two rounds of the five questions and a submit (each answer timed
+// from its send to the vote layer's event for it), and a stroke of 150
+// mouse messages from every device at 50 a second in collaborate mode (each
+// timed from its send to its pen event on the tablet device system). An
+// attacked side starts the harness, works from 2 s into the scenario (14,
+// 26 and 38 s in the later turns, so that the turns meet its rows in turn)
+// and then ends it. Counters: median and p99 of both measures on both
+// sides, their ratios and whether the goals hold (median at most 1.5x, p99
+// at most 5x and under 20 ms). Needs a bench or test build; an X server of
+// its own when there is no display.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -93,6 +93,16 @@ public:
         m_protocol->Send(YMP_PROTOCOL_MANAGEMENT, boost::make_shared<YMPStudentMessage>("", 0, name, std::to_string(row)));
         return ndtest::Eventually([&] { return m_nAck.load() == 512; });
     }
+    // Logs in as the teacher.
+    bool Teach()
+    {
+        if (!ndtest::Eventually([&] { return m_bTried.load(); }) || !m_protocol ||
+            !ndtest::Eventually([&] { return m_protocol->GetState() == 4; }))
+            return false;
+        m_protocol->Send(YMP_PROTOCOL_MANAGEMENT, boost::make_shared<YMPAuthenticationMsg>(
+                                                      m_id, m_id, "1", "1", true, "", ndtest::TeacherCode()));
+        return ndtest::Eventually([&] { return m_nRole.load() == YMP_ROLE_TEACHER; });
+    }
     // Answer `number` (1 to 5) of the five questions, or with 6 the submit.
     void Answer(int number)
     {
@@ -147,6 +157,8 @@ private:
             YMP_PROTOCOL_MANAGEMENT, [this](YMPProtocolPtr from, YMPMessagePtr message) {
                 if (boost::dynamic_pointer_cast<YMPClassroomMessage>(message))
                     m_bListed = true;
+                else if (auto role = boost::dynamic_pointer_cast<YMPRoleIdentityMsg>(message))
+                    m_nRole = role->GetRole();
                 else if (auto ack = boost::dynamic_pointer_cast<YMPStudentAckMessage>(message))
                     m_nAck = ack->GetErrorCode().GetErrorCode();
                 else if (auto shutdown = boost::dynamic_pointer_cast<YMPShutdownMsg>(message))
@@ -171,6 +183,7 @@ private:
     std::atomic<int> m_nAck{0};
     std::atomic<int> m_nShutdown{0};
     std::atomic<int> m_nStarts{0};
+    std::atomic<int> m_nRole{-1};
     std::atomic<int32_t> m_nMode{-1};
     std::vector<boost::signals2::scoped_connection> m_slots;
 };
@@ -195,6 +208,7 @@ YDKPtr<YVDAssessment> FiveQuestions(YVDDeviceFactory* factory)
 // response events heard.
 struct HonestClass
 {
+    std::unique_ptr<HonestDevice> teacher;
     std::vector<std::unique_ptr<HonestDevice>> devices;
     std::vector<int32_t> rows;
     std::vector<YDKPtr<YTDDevice>> tablets;
@@ -362,6 +376,12 @@ void BM_HonestClassUnderAttack(benchmark::State& state)
         return;
     }
     honest.rows = period.rows;
+    honest.teacher = std::make_unique<HonestDevice>(false, "honest-teacher");
+    if (!honest.teacher->Teach())
+    {
+        state.SkipWithError("the teacher did not log in");
+        return;
+    }
     for (int i = 0; i < kStudents; ++i)
     {
         honest.devices.push_back(std::make_unique<HonestDevice>(i >= kStudents / 2, "honest-" + std::to_string(i)));
@@ -456,6 +476,7 @@ void BM_HonestClassUnderAttack(benchmark::State& state)
     for (const auto& device : honest.devices)
         connected += device->Connected();
     state.counters["honest_connected"] = connected;
+    state.counters["teacher_connected"] = honest.teacher->Connected();
 
     for (const YDKPtr<YTDDevice>& tablet : honest.tablets)
         tablet->SetEnabled(0, 0, 0, 0x04);
@@ -463,6 +484,7 @@ void BM_HonestClassUnderAttack(benchmark::State& state)
         pen->StopAll();
     honest.heard.StopAll();
     honest.devices.clear();
+    honest.teacher.reset();
     deviceside::LetGoOfTablets(honest.tablets);
     ndtest::Eventually([] { return ndtest::StudentDevices() == 0; });
 }
