@@ -18,6 +18,7 @@
 #include <chrono>
 #include <random>
 
+#include "BenchRunHome.h"
 #include "BenchXServer.h"
 #include "HandsetsTestSupport.h"
 
@@ -223,14 +224,9 @@ BENCHMARK(BM_HandsetAnswersToStoredRows)->Iterations(1)->UseRealTime()->Unit(ben
 // run's own.
 int main(int argc, char** argv)
 {
-    char home[] = "/tmp/bench-classpoll-XXXXXX";
-    if (::mkdtemp(home) == nullptr)
+    const benchhome::RunHome home("bench-classpoll");
+    if (!home.Made())
         return 2;
-    ::setenv("HOME", home, 1);
-    // Where the test installation takes the staged tree from, as the test
-    // runner says it.
-    ::setenv("YOREL_STAGE", YOREL_STAGE_DIR, 0);
-    ::setenv("YOREL_SOURCE_DIR", YOREL_SOURCE_DIR, 0);
     const pid_t server = benchxserver::Start("1024x768x24");
     benchmark::Initialize(&argc, argv);
     {
@@ -245,6 +241,5 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     if (server > 0)
         benchxserver::Stop(server);
-    std::system((std::string("rm -rf '") + home + "'").c_str());
     return 0;
 }

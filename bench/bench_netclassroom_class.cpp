@@ -28,6 +28,8 @@
 
 #include "BenchClassroomHost.h"
 #include "BenchRanges.h"
+#include "BenchTeacher.h"
+#include "BenchRunHome.h"
 #include "BenchXServer.h"
 #include "ClassTestSupport.h"
 #include "ClientTestSupport.h"
@@ -433,57 +435,25 @@ void BM_TeachersFrameRoundTrip(benchmark::State& state)
     };
 
     clienttest::MainLoop loop;
-    boost::shared_ptr<YMPManagementService> teacher;
-    boost::shared_ptr<YMPTabletService> tablet;
+    benchclassroom::Teacher teacher(loop);
     std::atomic<int> frames{0};
     std::atomic<int64_t> arrivedNs{0};
-    const std::string port = std::to_string(ndtest::Port(0));
-    loop.Invoke([&] {
-        YMPServiceFactory().CreateManagementService(1 | 4, teacher, loop.Dispatcher(), false);
-        teacher->SetDeviceInfo("Pad", "bench-teacher", mobileprotocol::DEVICE_IPAD, "17");
-        return teacher->Connect("127.0.0.1", port, true, "", ndtest::TeacherCode());
-    });
-    const bool inControl = yoreltest::PumpUntil(
-        [&] {
-            return loop.Invoke([&] {
-                int mode = -1;
-                bool keyboard = false;
-                if (!tablet && !(teacher->GetTabletService(tablet) && tablet))
-                    return false;
-                tablet->GetInteractiveState(mode, keyboard);
-                return mode == YMP_MODE_DESKTOP_CONTROL;
-            });
-        },
-        std::chrono::seconds(30));
-    if (!inControl)
+    teacher.Connect("bench-teacher", std::to_string(ndtest::Port(0)), ndtest::TeacherCode());
+    if (!yoreltest::PumpUntil([&] { return teacher.InDesktopControl(); }, std::chrono::seconds(30)))
     {
         state.SkipWithError("the teacher's tablet is not in desktop control");
-        loop.Invoke([&] {
-            teacher->Disconnect();
-            tablet.reset();
-            teacher.reset();
-            return true;
-        });
+        teacher.Leave();
         gtk_widget_destroy(window);
         return;
     }
-    loop.Invoke([&] {
-        tablet->SetFrameCallback([&](boost::shared_ptr<YMPTabletFrame>) {
-            arrivedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-            ++frames;
-        });
-        return true;
+    teacher.OnFrame([&](boost::shared_ptr<YMPTabletFrame>) {
+        arrivedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+        ++frames;
     });
-    auto ask = [&] {
-        loop.Invoke([&] {
-            tablet->RequestFrameBuffer();
-            return true;
-        });
-    };
     // The first request may come before the host read its monitor.
     for (int tries = 0; tries < 12 && frames.load() == 0; ++tries)
     {
-        ask();
+        teacher.AskForFrame();
         yoreltest::PumpUntil([&] { return frames.load() > 0; }, std::chrono::seconds(5));
     }
     YMSScreenFrame hostFrame;
@@ -498,7 +468,7 @@ void BM_TeachersFrameRoundTrip(benchmark::State& state)
         change();
         const int had = frames.load();
         const Clock::time_point asked = Clock::now();
-        ask();
+        teacher.AskForFrame();
         if (!yoreltest::PumpUntil([&] { return frames.load() > had; }, std::chrono::seconds(5)))
         {
             state.SkipWithError("no frame came");
@@ -528,16 +498,10 @@ void BM_TeachersFrameRoundTrip(benchmark::State& state)
     state.counters["ratio"] = state.counters["ref_median_us"] > 0
                                   ? double(state.counters["median_us"]) / double(state.counters["ref_median_us"])
                                   : 0;
-    const auto latency = loop.Invoke([&] { return tablet->GetLatencyStats(); });
+    const auto latency = loop.Invoke([&] { return teacher.tablet->GetLatencyStats(); });
     // The service's statistics are in milliseconds.
     state.counters["latency_ms"] = latency.Average;
-    loop.Invoke([&] {
-        tablet->SetFrameCallback(YMPTabletService::FrameCallback());
-        teacher->Disconnect();
-        tablet.reset();
-        teacher.reset();
-        return true;
-    });
+    teacher.Leave();
     yoreltest::PumpUntil(ClassLeft, std::chrono::seconds(30));
     gtk_widget_destroy(window);
 }
@@ -551,12 +515,9 @@ BENCHMARK(BM_TeachersFrameRoundTrip)->Iterations(200)->UseRealTime()->Unit(bench
 // run's own.
 int main(int argc, char** argv)
 {
-    char home[] = "/tmp/bench-netclassroom-class-XXXXXX";
-    if (::mkdtemp(home) == nullptr)
+    const benchhome::RunHome home("bench-netclassroom-class");
+    if (!home.Made())
         return 2;
-    ::setenv("HOME", home, 1);
-    ::setenv("YOREL_STAGE", YOREL_STAGE_DIR, 0);
-    ::setenv("YOREL_SOURCE_DIR", YOREL_SOURCE_DIR, 0);
     YMPServiceFactory().SetLogFunction([](const char*) {});
     const pid_t server = benchxserver::Start("1024x768x24");
     benchmark::Initialize(&argc, argv);
@@ -572,6 +533,5 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     if (server > 0)
         benchxserver::Stop(server);
-    std::system((std::string("rm -rf '") + home + "'").c_str());
     return 0;
 }

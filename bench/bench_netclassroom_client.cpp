@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <boost/make_shared.hpp>
 
+#include "BenchLoopbackServer.h"
 #include "BenchRanges.h"
 #include "BenchTurn.h"
 #include "YMPClassroom.h"
@@ -36,38 +37,18 @@ constexpr int TURNS = 15;
 using benchturn::Done;
 
 // The classroom server: role, class list of 30, every choice accepted.
-class Classroom
+class Classroom : public benchserver::KeptServer
 {
 public:
-    Classroom() : m_server(boost::make_shared<YMPTCPServer>(0, "127.0.0.1"))
+    Classroom()
+        : KeptServer([](const YMPProtocolPtr& protocol) {
+              protocol->ConnectValidated([](YMPProtocolPtr validated, const boost::system::error_code& code,
+                                            mobileprotocol::DEVICE_TYPE) {
+                  if (!code)
+                      validated->ConnectMessageReceived(YMP_PROTOCOL_MANAGEMENT, &Answer);
+              });
+          })
     {
-        m_server->ConnectNewConnection([this](boost::shared_ptr<YMPConnection> connection,
-                                              const boost::system::error_code& error) {
-            if (error)
-                return;
-            YMPProtocolPtr protocol = boost::make_shared<YMPProtocol>(connection);
-            protocol->ConnectValidated([](YMPProtocolPtr validated, const boost::system::error_code& code,
-                                          mobileprotocol::DEVICE_TYPE) {
-                if (!code)
-                    validated->ConnectMessageReceived(YMP_PROTOCOL_MANAGEMENT, &Answer);
-            });
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_protocols.push_back(protocol);
-            protocol->Start();
-        });
-        boost::system::error_code error;
-        m_server->Start(error);
-    }
-    ~Classroom()
-    {
-        boost::system::error_code error;
-        m_server->Stop(error);
-    }
-    std::string Port() { return std::to_string(m_server->GetPort()); }
-    void Forget()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_protocols.clear();
     }
 
 private:
@@ -86,10 +67,6 @@ private:
             protocol->Send(YMP_PROTOCOL_MANAGEMENT,
                            boost::make_shared<YMPStudentAckMessage>(YMPErrorCode::FromCategory(YMP_NO_ERROR)));
     }
-
-    boost::shared_ptr<YMPTCPServer> m_server;
-    std::mutex m_lock;
-    std::vector<YMPProtocolPtr> m_protocols;
 };
 
 // The program's main loop the services report through.
@@ -194,7 +171,7 @@ struct BareDevice
 void BM_ClassOfThirtyJoins(benchmark::State& state)
 {
     Classroom classroom;
-    const std::string port = classroom.Port();
+    const std::string port = std::to_string(classroom.Port());
     MainLoop loop;
     Done servicesDone;
     std::vector<boost::shared_ptr<YMPManagementService>> services(CLASS_SIZE);

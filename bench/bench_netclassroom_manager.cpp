@@ -32,6 +32,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/make_shared.hpp>
 
+#include "BenchLoopbackServer.h"
 #include "BenchRanges.h"
 #include "BenchTurn.h"
 #include "FakeClassroom.h"
@@ -126,44 +127,6 @@ YMPProtocolPtr Join(boost::asio::io_context& io, uint16_t port, int index, bool 
     return protocol;
 }
 
-// The transport's bare server: every connection shakes hands, nothing else.
-class BareServer
-{
-public:
-    BareServer() : m_server(boost::make_shared<YMPTCPServer>(0, "127.0.0.1"))
-    {
-        m_server->ConnectNewConnection(
-            [this](boost::shared_ptr<YMPConnection> connection, const boost::system::error_code& error) {
-                if (error)
-                    return;
-                YMPProtocolPtr protocol = boost::make_shared<YMPProtocol>(connection);
-                std::lock_guard<std::mutex> guard(m_lock);
-                m_protocols.push_back(protocol);
-                protocol->Start();
-            });
-        boost::system::error_code error;
-        m_server->Start(error);
-    }
-    ~BareServer()
-    {
-        boost::system::error_code error;
-        m_server->Stop(error);
-    }
-    uint16_t Port() { return static_cast<uint16_t>(m_server->GetPort()); }
-    void Forget()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        for (const YMPProtocolPtr& protocol : m_protocols)
-            protocol->Close();
-        m_protocols.clear();
-    }
-
-private:
-    boost::shared_ptr<YMPTCPServer> m_server;
-    std::mutex m_lock;
-    std::vector<YMPProtocolPtr> m_protocols;
-};
-
 // The threads of this process.
 std::set<pid_t> Threads()
 {
@@ -217,7 +180,8 @@ void BM_ClassOfThirtyLogsIn(benchmark::State& state)
             serverThreads.insert(thread);
     auto* classObject = new ndfake::FakeClass(30, L"Class 30", L"24681357", false, FIRST_ROW, CLASS_SIZE);
     probe->SetActiveClassForTest(classObject);
-    BareServer bare;
+    // The transport's bare server: every connection shakes hands, nothing else.
+    benchserver::KeptServer bare;
     DeviceThreads threads;
     Done done;
     std::vector<YMPProtocolPtr> devices(CLASS_SIZE);
@@ -261,7 +225,7 @@ void BM_ClassOfThirtyLogsIn(benchmark::State& state)
         const bool ok = done.Wait(CLASS_SIZE);
         referenceUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         leave();
-        bare.Forget();
+        bare.Forget(true);
         return ok;
     };
     const double runCpuStart = CpuSeconds(serverThreads);

@@ -25,6 +25,8 @@
 
 #include "BenchClassroomHost.h"
 #include "BenchRanges.h"
+#include "BenchTeacher.h"
+#include "BenchRunHome.h"
 #include "BenchXServer.h"
 #include "ClientTestSupport.h"
 #include "ModuleTestSupport.h"
@@ -77,46 +79,28 @@ int Device(int in, int out)
         return 2;
     YMPServiceFactory().SetLogFunction([](const char*) {});
     clienttest::MainLoop loop;
-    boost::shared_ptr<YMPManagementService> teacher;
-    boost::shared_ptr<YMPTabletService> tablet;
+    benchclassroom::Teacher teacher(loop);
     std::mutex lock;
     std::condition_variable arrived;
     int frames = 0;
-    loop.Invoke([&] {
-        YMPServiceFactory().CreateManagementService(1 | 4, teacher, loop.Dispatcher(), false);
-        teacher->SetDeviceInfo("Pad", "bench-share", mobileprotocol::DEVICE_IPAD, "17");
-        return teacher->Connect("127.0.0.1", line.substr(0, space), true, "", line.substr(space + 1));
-    });
+    teacher.Connect("bench-share", line.substr(0, space), line.substr(space + 1));
     const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(30);
     bool inControl = false;
     while (!inControl && Clock::now() < giveUp)
     {
-        inControl = loop.Invoke([&] {
-            int mode = -1;
-            bool keyboard = false;
-            if (!tablet && !(teacher->GetTabletService(tablet) && tablet))
-                return false;
-            tablet->GetInteractiveState(mode, keyboard);
-            return mode == YMP_MODE_DESKTOP_CONTROL;
-        });
+        inControl = teacher.InDesktopControl();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (!inControl)
         return 3;
-    loop.Invoke([&] {
-        tablet->SetFrameCallback([&](boost::shared_ptr<YMPTabletFrame>) {
-            std::lock_guard<std::mutex> guard(lock);
-            ++frames;
-            arrived.notify_all();
-        });
-        return true;
+    teacher.OnFrame([&](boost::shared_ptr<YMPTabletFrame>) {
+        std::lock_guard<std::mutex> guard(lock);
+        ++frames;
+        arrived.notify_all();
     });
     // Asks and waits up to 5 s for the frame after `had`.
     auto frame = [&](int had) {
-        loop.Invoke([&] {
-            tablet->RequestFrameBuffer();
-            return true;
-        });
+        teacher.AskForFrame();
         std::unique_lock<std::mutex> guard(lock);
         return arrived.wait_for(guard, std::chrono::seconds(5), [&] { return frames > had; });
     };
@@ -148,13 +132,7 @@ int Device(int in, int out)
             return 4;
         ++ok;
     }
-    loop.Invoke([&] {
-        tablet->SetFrameCallback(YMPTabletService::FrameCallback());
-        teacher->Disconnect();
-        tablet.reset();
-        teacher.reset();
-        return true;
-    });
+    teacher.Leave();
     WriteByte(out, kDone);
     return ok == kRuns ? 0 : 5;
 }
@@ -279,12 +257,9 @@ BENCHMARK(BM_PenStrokeThroughTheHost)->Iterations(1)->UseRealTime()->Unit(benchm
 // The installation and the bus files go into a HOME of the run's own.
 int main(int argc, char** argv)
 {
-    char home[] = "/tmp/bench-screen-share-host-XXXXXX";
-    if (::mkdtemp(home) == nullptr)
+    const benchhome::RunHome home("bench-screen-share-host");
+    if (!home.Made())
         return 2;
-    ::setenv("HOME", home, 1);
-    ::setenv("YOREL_STAGE", YOREL_STAGE_DIR, 0);
-    ::setenv("YOREL_SOURCE_DIR", YOREL_SOURCE_DIR, 0);
     // The desktop the goals name, always a server of our own.
     ::unsetenv("DISPLAY");
     g_server = benchxserver::Start("1920x1080x24");
@@ -328,6 +303,5 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     if (g_server > 0)
         benchxserver::Stop(g_server);
-    std::system((std::string("rm -rf '") + home + "'").c_str());
     return 0;
 }

@@ -1,6 +1,7 @@
 // Lists and sliders: the item store lists share with drop-downs, a list's
 // user choice (179/0), a slider's positions and its 178/1 and 178/2, and
 // layout windows that stop arranging their children and start again.
+#include <dlfcn.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -57,6 +58,117 @@ gboolean SliderOnButton(GtkWidget*, GdkEventButton* event, gpointer data)
 int32_t SliderStep(int32_t step)
 {
     return step <= 0 ? 1 : step;
+}
+
+// A horizontal scale that remembers the room its value text takes. GTK
+// measures the texts of both ends with a new Pango layout whenever the
+// value changes, twice a change; that room changes only with the ends, the
+// digits, where the value shows, and the style or direction.
+struct SliderScale
+{
+    GtkHScale parent;
+    GtkBorder border;
+    bool known;
+    double lower, upper;
+    gint digits;
+    gboolean drawValue;
+    GtkPositionType valuePosition;
+    GtkStyle* style;
+    GtkTextDirection direction;
+};
+
+struct SliderScaleClass
+{
+    GtkHScaleClass parent;
+};
+
+void (*s_sliderParentBorder)(GtkRange*, GtkBorder*) = nullptr;
+
+void SliderForgetBorder(GtkWidget* widget)
+{
+    reinterpret_cast<SliderScale*>(widget)->known = false;
+}
+
+void SliderOnStyleSet(GtkWidget* widget, GtkStyle*, gpointer)
+{
+    SliderForgetBorder(widget);
+}
+
+void SliderOnDirection(GtkWidget* widget, GtkTextDirection, gpointer)
+{
+    SliderForgetBorder(widget);
+}
+
+void SliderOnScreen(GtkWidget* widget, GdkScreen*, gpointer)
+{
+    SliderForgetBorder(widget);
+}
+
+void SliderRangeBorder(GtkRange* range, GtkBorder* border)
+{
+    SliderScale* self = reinterpret_cast<SliderScale*>(range);
+    GtkScale* scale = GTK_SCALE(range);
+    GtkWidget* widget = GTK_WIDGET(range);
+    GtkAdjustment* adjustment = gtk_range_get_adjustment(range);
+    const double lower = gtk_adjustment_get_lower(adjustment);
+    const double upper = gtk_adjustment_get_upper(adjustment);
+    const gint digits = gtk_scale_get_digits(scale);
+    const gboolean drawValue = gtk_scale_get_draw_value(scale);
+    const GtkPositionType position = gtk_scale_get_value_pos(scale);
+    GtkStyle* style = gtk_widget_get_style(widget);
+    const GtkTextDirection direction = gtk_widget_get_direction(widget);
+    if (!self->known || self->lower != lower || self->upper != upper || self->digits != digits ||
+        self->drawValue != drawValue || self->valuePosition != position || self->style != style ||
+        self->direction != direction)
+    {
+        GtkBorder measured{0, 0, 0, 0};
+        if (s_sliderParentBorder != nullptr)
+            s_sliderParentBorder(range, &measured);
+        self->border = measured;
+        self->lower = lower;
+        self->upper = upper;
+        self->digits = digits;
+        self->drawValue = drawValue;
+        self->valuePosition = position;
+        self->style = style;
+        self->direction = direction;
+        self->known = true;
+    }
+    *border = self->border;
+}
+
+void SliderScaleClassInit(gpointer klass, gpointer)
+{
+    GtkRangeClass* range = GTK_RANGE_CLASS(klass);
+    s_sliderParentBorder = range->get_range_border;
+    range->get_range_border = SliderRangeBorder;
+}
+
+void SliderScaleInit(GTypeInstance* instance, gpointer)
+{
+    SliderScale* self = reinterpret_cast<SliderScale*>(instance);
+    self->known = false;
+    g_signal_connect(instance, "style-set", G_CALLBACK(SliderOnStyleSet), nullptr);
+    g_signal_connect(instance, "direction-changed", G_CALLBACK(SliderOnDirection), nullptr);
+    g_signal_connect(instance, "screen-changed", G_CALLBACK(SliderOnScreen), nullptr);
+}
+
+GType SliderScaleType()
+{
+    static const GType type = [] {
+        // A registered type lives as long as the process: so must the code
+        // its class calls, though the window system may be unloaded.
+        Dl_info self{};
+        if (::dladdr(reinterpret_cast<void*>(&SliderRangeBorder), &self) != 0 && self.dli_fname != nullptr)
+            ::dlopen(self.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        GType registered = g_type_from_name("YWSSliderScale");
+        if (registered == 0)
+            registered = g_type_register_static_simple(GTK_TYPE_HSCALE, "YWSSliderScale", sizeof(SliderScaleClass),
+                                                       SliderScaleClassInit, sizeof(SliderScale), SliderScaleInit,
+                                                       static_cast<GTypeFlags>(0));
+        return registered;
+    }();
+    return type;
 }
 } // namespace
 
@@ -139,7 +251,7 @@ GtkWidget* YWSMakeSlider(int32_t min, int32_t max, int32_t step)
 {
     const double stepSize = SliderStep(step);
     GtkObject* adjustment = gtk_adjustment_new(min, min, std::max(min, max), stepSize, stepSize, 0);
-    GtkWidget* scale = gtk_hscale_new(GTK_ADJUSTMENT(adjustment));
+    GtkWidget* scale = GTK_WIDGET(g_object_new(SliderScaleType(), "adjustment", adjustment, nullptr));
     gtk_scale_set_digits(GTK_SCALE(scale), 0);
     gtk_scale_set_value_pos(GTK_SCALE(scale), GTK_POS_RIGHT);
     return scale;

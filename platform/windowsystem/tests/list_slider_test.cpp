@@ -216,6 +216,79 @@ TEST(SliderWindow, DragReportsMovesThenOneEndAndCallsClampQuietly)
     EXPECT_EQ(made->GetPosition(), 7);
 }
 
+namespace
+{
+// The trough's width once the slider is laid out: what the value text
+// beside it leaves.
+int TroughWidth(GtkWidget* scale)
+{
+    PumpFor(std::chrono::milliseconds(50));
+    return GTK_RANGE(scale)->range_rect.width;
+}
+} // namespace
+
+// The slider keeps the room of its value text between changes of its
+// value; the room follows the ends, the font and the value's side, and is
+// what a plain GTK scale of the same ends and font leaves.
+TEST(SliderWindow, TheValueTextsRoomFollowsTheEndsAndTheFontButNotTheValue)
+{
+    ShownWindow host(L"Slider room", 300, 140);
+    YDKPtr<YWSSliderWindow> slider;
+    ASSERT_TRUE(g_oWindowFactory->CreateSlider(L"SLIDER_ROOM", 10, 10, 240, 30, 0, host.window, 0, 7, 1, &slider));
+    slider->Show(1);
+    GtkWidget* scale =
+        FindWidget(GTK_WIDGET(host.top), [](GtkWidget* w) { return GTK_IS_SCALE(w) != FALSE; });
+    ASSERT_NE(scale, nullptr);
+    // The same scale as GTK makes it, beside ours.
+    GtkWidget* fixed = gtk_bin_get_child(GTK_BIN(host.top));
+    while (fixed != nullptr && !GTK_IS_FIXED(fixed) && !GTK_IS_LAYOUT(fixed) && GTK_IS_BIN(fixed))
+        fixed = gtk_bin_get_child(GTK_BIN(fixed));
+    ASSERT_TRUE(fixed != nullptr && (GTK_IS_FIXED(fixed) || GTK_IS_LAYOUT(fixed)));
+    GtkWidget* plain = gtk_hscale_new_with_range(0, 7, 1);
+    gtk_scale_set_digits(GTK_SCALE(plain), 0);
+    gtk_scale_set_value_pos(GTK_SCALE(plain), GTK_POS_RIGHT);
+    gtk_widget_set_size_request(plain, 240, 30);
+    if (GTK_IS_FIXED(fixed))
+        gtk_fixed_put(GTK_FIXED(fixed), plain, 10, 60);
+    else
+        gtk_layout_put(GTK_LAYOUT(fixed), plain, 10, 60);
+    gtk_widget_show(plain);
+    const auto same = [&](double lower, double upper) {
+        GtkAdjustment* adjustment = gtk_range_get_adjustment(GTK_RANGE(plain));
+        gtk_adjustment_configure(adjustment, gtk_adjustment_get_value(adjustment), lower, upper, 1, 1, 0);
+        return TroughWidth(plain);
+    };
+
+    const int small = TroughWidth(scale);
+    ASSERT_GT(small, 0);
+    EXPECT_EQ(small, same(0, 7));
+    for (int32_t position : {3, 7, 0})
+    {
+        ASSERT_TRUE(slider->SetPosition(position));
+        EXPECT_EQ(TroughWidth(scale), small) << position;
+    }
+    // Wider ends leave a narrower trough, and back.
+    ASSERT_TRUE(slider->SetRange(0, 100000, 1));
+    const int wide = TroughWidth(scale);
+    EXPECT_LT(wide, small);
+    EXPECT_EQ(wide, same(0, 100000));
+    ASSERT_TRUE(slider->SetRange(0, 7, 1));
+    EXPECT_EQ(TroughWidth(scale), small);
+    // A larger font: a new style.
+    PangoFontDescription* font = pango_font_description_from_string("Sans 30");
+    gtk_widget_modify_font(scale, font);
+    gtk_widget_modify_font(plain, font);
+    pango_font_description_free(font);
+    const int large = TroughWidth(scale);
+    EXPECT_LT(large, small);
+    EXPECT_EQ(large, same(0, 7));
+    // The value above the trough takes no room beside it.
+    gtk_scale_set_value_pos(GTK_SCALE(scale), GTK_POS_TOP);
+    gtk_scale_set_value_pos(GTK_SCALE(plain), GTK_POS_TOP);
+    EXPECT_GT(TroughWidth(scale), large);
+    EXPECT_EQ(TroughWidth(scale), TroughWidth(plain));
+}
+
 TEST(SliderWindow, LintRefusesMinAboveMax)
 {
     YDKPtr<YOSResource> resource = OpenFixture("ws_controls");

@@ -189,6 +189,7 @@ void YSAToolsWindow::_BuildApplicationsMenu()
             bar->InsertSubItem(parent, YWS_NO_INDEX, id, nullptr, nullptr);
         }
     }
+    _ForgetBars();
     // Only the menu's own button greys: the gallery shares its row.
     m_bApplicationsMenu = bar->GetSubItemCount(m_nApplicationsItem) > 0;
     if (m_bApplicationsMenu)

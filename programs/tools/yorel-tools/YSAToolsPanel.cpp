@@ -162,7 +162,9 @@ void YSAToolsWindow::_ShowChecked(uint16_t item, bool state)
     const auto shown = m_shownChecks.find(item);
     if (shown != m_shownChecks.end() && shown->second == state)
         return;
-    CheckItem(m_oPropertiesExArea, item, state);
+    if (!m_oPropertiesExArea.IsNull())
+        for (const YDKPtr<YWSWindow>& bar : _BarsHolding(m_oPropertiesExArea, item))
+            bar->CheckItem(item, state ? 1 : 0);
     m_shownChecks[item] = state;
 }
 
@@ -173,7 +175,9 @@ void YSAToolsWindow::_ShowEnabled(uint16_t item, bool state)
     const auto shown = m_shownEnabled.find(item);
     if (shown != m_shownEnabled.end() && shown->second == state)
         return;
-    EnableItem(m_oPropertiesExArea, item, state);
+    if (!m_oPropertiesExArea.IsNull())
+        for (const YDKPtr<YWSWindow>& bar : _BarsHolding(m_oPropertiesExArea, item))
+            bar->EnableItem(item, state ? 1 : 0);
     m_shownEnabled[item] = state;
 }
 
@@ -233,7 +237,9 @@ void YSAToolsWindow::_UpdateColorPickerItem()
     const bool allowed = !m_oTools.IsNull() && (m_oTools->GetMode() & kModeColorPicker) != 0;
     // Without its window (no display) the picker could only hide the toolbox.
     const bool picker = m_pPicker != nullptr && m_pPicker->GetWindow() != nullptr;
-    EnableItem(m_oColorArea, m_nColorPickerItem, picker && m_bMain && allowed && colors);
+    if (!m_oColorArea.IsNull())
+        for (const YDKPtr<YWSWindow>& bar : _BarsHolding(m_oColorArea, m_nColorPickerItem))
+            bar->EnableItem(m_nColorPickerItem, picker && m_bMain && allowed && colors ? 1 : 0);
 }
 
 void YSAToolsWindow::_OnColorPickerEvent(uint32_t code)
@@ -372,6 +378,11 @@ void YSAToolsWindow::UpdatePropertyState(uint32_t capabilities, uint32_t setValu
 {
     if (capabilities == m_nCapabilities && setValues == m_nSetValues)
         return;
+    // The panel draws the colour bits and the target only: a change of the
+    // others repaints none of it.
+    constexpr uint32_t kDrawn = YSA_PROPERTY_LINE_COLOR | YSA_PROPERTY_FILL_COLOR;
+    const bool drawnBefore = ((m_nCapabilities ^ capabilities) & kDrawn) == 0 && ((m_nSetValues ^ setValues) & kDrawn) == 0;
+    const uint32_t targetBefore = m_nColorTarget;
     m_nCapabilities = capabilities;
     m_nSetValues = setValues;
     const bool line = (capabilities & YSA_PROPERTY_LINE_COLOR) != 0;
@@ -396,7 +407,7 @@ void YSAToolsWindow::UpdatePropertyState(uint32_t capabilities, uint32_t setValu
     }
     else
         _ShowEnabled(m_nTransparencyItem, false);
-    if (!m_oPanel.IsNull())
+    if (!m_oPanel.IsNull() && (!drawnBefore || m_nColorTarget != targetBefore))
         m_oPanel->Invalidate(1, nullptr);
 }
 
@@ -483,11 +494,16 @@ void YSAToolsWindow::_OnPanelDoubleClick(float x, float y)
         ChooseColor(YSA_COLOR_FILL);
 }
 
-void YSAToolsWindow::_DrawPanel(YGSGraphics* graphics)
+void YSAToolsWindow::_DrawPanel(YGSGraphics* graphics, const YOSRECT& exposed)
 {
-    float width = 0, height = 0;
-    m_oPanel->GetClientSize(&width, &height);
-    graphics->FillRectangle(0, 0, width, height, g_oWindowSystem->GetSystemColor(YWS_COLOR_PANEL) | 0xFF000000u);
+    // What lies outside the exposed part would be cut away: a square's
+    // repaint draws no swatch.
+    const auto touches = [&](const YOSRECT& r) {
+        return r.left <= exposed.right && exposed.left <= r.right + 1 && r.top <= exposed.bottom &&
+               exposed.top <= r.bottom + 1;
+    };
+    graphics->FillRectangle(exposed.left, exposed.top, exposed.right, exposed.bottom,
+                            g_oWindowSystem->GetSystemColor(YWS_COLOR_PANEL) | 0xFF000000u);
     for (int32_t index : {YSA_COLOR_FILL, YSA_COLOR_LINE})
     {
         const YOSRECT& r = m_layout.squares[index];
@@ -512,6 +528,8 @@ void YSAToolsWindow::_DrawPanel(YGSGraphics* graphics)
     for (uint32_t k = 0; k < 8; ++k)
     {
         const YOSRECT& r = m_layout.swatches[k];
+        if (!touches(r))
+            continue;
         if (!swatches)
             graphics->FillRectangle(r.left, r.top, r.right, r.bottom, kGrey);
         else if (YSA_SWATCHES[k] == YSA_SWATCH_NONE)

@@ -307,6 +307,30 @@ void YSAToolsWindow::SyncTool()
     SyncSelectionProperties();
 }
 
+const std::vector<YDKPtr<YWSWindow>>& YSAToolsWindow::_BarsHolding(YWSWindow* area, uint16_t item)
+{
+    const uint16_t areaId = area != nullptr ? area->GetId() : YWS_ID_NONE;
+    const auto key = std::make_pair(areaId, item);
+    const auto known = m_barsHolding.find(key);
+    if (known != m_barsHolding.end())
+        return known->second;
+    std::vector<YDKPtr<YWSWindow>>& bars = m_barsHolding[key];
+    if (item == YWS_ID_NONE)
+        return bars;
+    if (area == nullptr)
+    {
+        for (const YDKPtr<YWSWindow>& row : m_rows)
+            if (!row.IsNull() && row->GetKind() == YWS_KIND_TOOLBAR && TablesHolds(row, item))
+                bars.push_back(row);
+    }
+    else
+        TablesEachToolbar(area, item, [&](YWSWindow* toolbar) {
+            bars.push_back(YDKPtr<YWSWindow>(toolbar));
+            return false;
+        });
+    return bars;
+}
+
 void YSAToolsWindow::_CheckToolButton(uint32_t tool, uint16_t item)
 {
     uint32_t previousTool = 0;
@@ -322,20 +346,24 @@ void YSAToolsWindow::_CheckToolButton(uint32_t tool, uint16_t item)
     // new one costs a repaint of the whole button.
     const auto shown = m_groupShown.find(groupButton);
     const bool showMember = groupButton != YWS_ID_NONE && (shown == m_groupShown.end() || shown->second != item);
+    const std::vector<YDKPtr<YWSWindow>>& previousBars = _BarsHolding(nullptr, previous);
+    const std::vector<YDKPtr<YWSWindow>>& bars = _BarsHolding(nullptr, groupButton != YWS_ID_NONE ? groupButton : item);
     for (const YDKPtr<YWSWindow>& row : m_rows)
     {
-        if (row.IsNull() || row->GetKind() != YWS_KIND_TOOLBAR)
+        if (row.IsNull())
             continue;
-        if (previous != YWS_ID_NONE && TablesHolds(row, previous))
+        const auto holds = [&](const std::vector<YDKPtr<YWSWindow>>& list) {
+            return std::any_of(list.begin(), list.end(), [&](const YDKPtr<YWSWindow>& bar) { return bar.Get() == row.Get(); });
+        };
+        if (previous != YWS_ID_NONE && holds(previousBars))
             row->CheckItem(previous, 0);
+        if (!holds(bars))
+            continue;
         if (groupButton == YWS_ID_NONE)
         {
-            if (TablesHolds(row, item))
-                row->CheckItem(item, 1);
+            row->CheckItem(item, 1);
             continue;
         }
-        if (!TablesHolds(row, groupButton))
-            continue;
         // The group's button shows its chosen member.
         YDKPtr<YGSBitmapImage> image;
         YDKPtr<YOSString> text;

@@ -241,6 +241,7 @@ YDKPtr<YWSWindow> YSAToolsWindow::_BuildToolArea(const wchar_t* resource, bool t
     for (const YDKPtr<YWSWindow>& bar : bars)
         if (!bar.IsNull())
             m_rows.push_back(bar);
+    _ForgetBars();
     return area;
 }
 
@@ -283,12 +284,66 @@ void YSAToolsWindow::_StackArea(YWSWindow* area, float gap, bool lastArea)
     m_runningWidth = std::max(m_runningWidth, width);
 }
 
+namespace
+{
+// Queues a source's events for the toolbox's event manager on the posting
+// thread, as the manager's listener does on the event host's thread: one
+// thread less between a tool change and the toolbox.
+class ToolsEventHook final : public YDKCounted<YOSEventHook>
+{
+public:
+    explicit ToolsEventHook(YDKEventManager* manager) : m_oManager(manager) {}
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        return YOSQueryInterfaceAs<YOSEventHook>(this, id, out);
+    }
+    YOSBOOL HookEvent(YOSEvent* event) override
+    {
+        m_oManager->OnEvent(event);
+        return 1;
+    }
+
+private:
+    YDKPtr<YDKEventManager> m_oManager;
+};
+
+// The hook on the source, or null when the source takes none.
+YDKPtr<YOSEventHook> HookSource(YOSEventSource* source, YDKEventManager* manager)
+{
+    YDKPtr<YOSEventProcessor> processor;
+    YDKPtr<YOSEventHook> hook;
+    if (source == nullptr || !source->QueryInterface(IID_YOSEventProcessor, processor.Receive()) ||
+        processor.IsNull())
+        return hook;
+    hook.Attach(new ToolsEventHook(manager));
+    if (!processor->AddHook(hook))
+        hook.Release();
+    return hook;
+}
+
+void UnhookSource(YOSEventSource* source, YOSEventHook* hook)
+{
+    YDKPtr<YOSEventProcessor> processor;
+    if (source != nullptr && hook != nullptr && source->QueryInterface(IID_YOSEventProcessor, processor.Receive()) &&
+        !processor.IsNull())
+        processor->RemoveHook(hook);
+}
+} // namespace
+
 void YSAToolsWindow::_Subscribe(bool on)
 {
     if (m_pEventManager == nullptr)
         return;
     if (!on)
     {
+        // Once taken off, the hook is called no more: the source calls its
+        // hooks under the lock its removal takes.
+        if (!m_oToolsHook.IsNull())
+        {
+            UnhookSource(m_oToolsSource, m_oToolsHook);
+            m_oToolsHook.Release();
+            m_oToolsSource.Release();
+        }
         YDKPtr<YOSEventSource>* const sources[] = {std::addressof(m_oToolsSource), std::addressof(m_oScreenSource),
                                                    std::addressof(m_oInteractiveSource)};
         for (YDKPtr<YOSEventSource>* source : sources)
@@ -300,7 +355,11 @@ void YSAToolsWindow::_Subscribe(bool on)
         return;
     }
     if (m_oTools->GetEventSource(&m_oToolsSource) && !m_oToolsSource.IsNull())
-        m_pEventManager->AddListener(m_oToolsSource);
+    {
+        m_oToolsHook = HookSource(m_oToolsSource, m_pEventManager);
+        if (m_oToolsHook.IsNull())
+            m_pEventManager->AddListener(m_oToolsSource);
+    }
     if (g_oWindowSystem->GetEventSource(&m_oScreenSource) && !m_oScreenSource.IsNull())
         m_pEventManager->AddListener(m_oScreenSource);
     YISManager* interactive = YSAToolsState().interactiveManager.Get();
@@ -370,13 +429,15 @@ void YSAToolsWindow::OnEvent(YOSEvent* event)
         _OnColorPickerEvent(code);
 }
 
-void YSAToolsWindow::OnWindowDraw(YWSWindow* window, YGSGraphics* graphics, int32_t, int32_t, int32_t, int32_t)
+void YSAToolsWindow::OnWindowDraw(YWSWindow* window, YGSGraphics* graphics, int32_t left, int32_t top,
+                                  int32_t right, int32_t bottom)
 {
     if (graphics == nullptr)
         return;
     if (_IsPanel(window))
     {
-        _DrawPanel(graphics);
+        _DrawPanel(graphics, YOSRECT{static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
+                                     static_cast<float>(bottom)});
         return;
     }
     if (!_IsTitle(window))

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "YDKCounted.h"
@@ -23,6 +24,7 @@ class YGSBitmapImage;
 class YOMEditorTools;
 class YSAColorPickerWindow;
 class YOSApplication;
+class YOSEventHook;
 class YOSEventSource;
 class YOSXMLElement;
 class YWSSliderWindow;
@@ -196,9 +198,15 @@ private:
     // The toolbar item that shows a tool: its group's button, else its own.
     uint16_t _ButtonOf(uint32_t tool) const;
     void _CheckToolButton(uint32_t tool, uint16_t item);
+    // The toolbars under the area (null: every row) that hold the item,
+    // found once: each look walks every item of every bar through the
+    // window system. Forgotten whenever the toolbox adds bars or items.
+    const std::vector<YDKPtr<YWSWindow>>& _BarsHolding(YWSWindow* area, uint16_t item);
+    void _ForgetBars() { m_barsHolding.clear(); }
     void _BuildPanel();
     void _FillPanelTables();
-    void _DrawPanel(YGSGraphics* graphics);
+    // Draws what touches the exposed part (client coordinates).
+    void _DrawPanel(YGSGraphics* graphics, const YOSRECT& exposed);
     bool _OnPanelCommand(uint16_t id);
     void _OnPanelMouseDown(float x, float y);
     void _OnPanelDoubleClick(float x, float y);
@@ -240,8 +248,10 @@ private:
     YDKPtr<YWSWindow> m_oInteractiveArea;
     YDKPtr<YWSWindow> m_oMarkupArea;
     std::vector<uint16_t> m_emptyAreas; // areas without their toolbar
-    // Subscriptions.
+    // Subscriptions. The tool set's events are handed over on the thread
+    // that posts them (no event host thread between it and the GTK thread).
     YDKPtr<YOSEventSource> m_oToolsSource;
+    YDKPtr<YOSEventHook> m_oToolsHook;
     YDKPtr<YOSEventSource> m_oScreenSource;
     YDKPtr<YOSEventSource> m_oInteractiveSource;
     // Tables (filled once by the constructor).
@@ -261,6 +271,7 @@ private:
     uint32_t m_colors[2] = {0xFFFFFFFF, 0xFF000000}; // fill, line
     YSA_PANEL_LAYOUT m_layout;
     bool m_bSliderGuard = false;
+    std::map<std::pair<uint16_t, uint16_t>, std::vector<YDKPtr<YWSWindow>>> m_barsHolding; // (area id, item)
     // What the properties-ex items and the slider were last set to show.
     std::map<uint16_t, bool> m_shownChecks;
     std::map<uint16_t, bool> m_shownEnabled;

@@ -59,6 +59,18 @@ bool Logged(pid_t process, const std::string& part)
     return yoreltest::WaitFor([&] { return !LinesOf(process, part).empty(); }, std::chrono::seconds(60));
 }
 
+// What a test of the running program holds around the run: the log ring
+// (it goes with the process that made it: this one holds it), the
+// screenshot folder, and the programs the bus adopted, ended once the test
+// is done.
+struct ProgramDesk
+{
+    ProgramDesk() { ::mkdir(GRADEBOOK_SCREENSHOTS, 0755); }
+    ~ProgramDesk() { EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); })); }
+    yoreltest::AdoptedPrograms adopted;
+    const YOSDebugImpl ring;
+};
+
 // A later launch of the program with the arguments; its exit status.
 int Launch(const TestInstallation& installation, const std::vector<std::string>& arguments)
 {
@@ -230,6 +242,18 @@ std::string NewWindow(const std::string& title, const std::vector<std::string>& 
     return "";
 }
 
+// A person fills in the Add Session dialog: the name typed, the points box
+// clicked and typed over, a shot of the dialog, and Return.
+void FillAddSession(const std::string& dialog, const std::string& name, const std::string& points,
+                    const std::string& shot)
+{
+    EXPECT_TRUE(notebooktest::Xdotool("sleep 0.5 type --delay 40 " + name));
+    EXPECT_TRUE(notebooktest::Xdotool("mousemove --window " + dialog +
+                                      " 185 82 sleep 0.2 click 1 sleep 0.3 key ctrl+a type --delay 40 " + points));
+    EXPECT_TRUE(ShootWindow(shot, dialog));
+    EXPECT_TRUE(notebooktest::Xdotool("sleep 0.3 key Return"));
+}
+
 // The gradebook beside the staged system program on the fixture, its main
 // window shown; the steps a person takes with the mouse and the keyboard.
 struct RunningGradebook
@@ -298,6 +322,12 @@ struct RunningGradebook
         EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
         return gradebook.WaitExit(std::chrono::seconds(30));
     }
+    // No error line in its log, then "<CLOSE>": its exit status.
+    int End(const TestInstallation& installation)
+    {
+        ExpectNoErrorLines(gradebook.Pid());
+        return Close(installation);
+    }
 
     ProcessPeer system;
     bool bus;
@@ -321,10 +351,7 @@ TEST_F(GradebookProgramTest, StartsOnceTakesLaterLaunchesAndEndsOnClose)
     // The fixture, and its classes' archive for a later launch to hand over.
     const std::string archive = m_home + "/classes.yva";
     ASSERT_EQ(std::system((std::string(FIXTURE_MAKER) + " '" + archive + "' >/dev/null").c_str()), 0);
-    yoreltest::AdoptedPrograms adopted;
-    // The ring goes with the process that made it: this one holds it.
-    const YOSDebugImpl ring;
-    ::mkdir(GRADEBOOK_SCREENSHOTS, 0755);
+    ProgramDesk desk;
     {
         TestInstallation installation(yoreltest::SystemProgram::Staged);
         // The system program first, of its own: one the gradebook started
@@ -512,7 +539,6 @@ TEST_F(GradebookProgramTest, StartsOnceTakesLaterLaunchesAndEndsOnClose)
         EXPECT_EQ(gradebook.WaitExit(std::chrono::seconds(30)), 0);
         EXPECT_TRUE(VisibleWindow("Gradebook$").empty());
     }
-    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
 
 
@@ -522,9 +548,7 @@ TEST_F(GradebookProgramTest, StartsOnceTakesLaterLaunchesAndEndsOnClose)
 TEST_F(GradebookProgramTest, APersonOpensViewsWalksTheHistoryAndMovesAStudent)
 {
     ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
-    yoreltest::AdoptedPrograms adopted;
-    const YOSDebugImpl ring;
-    ::mkdir(GRADEBOOK_SCREENSHOTS, 0755);
+    ProgramDesk desk;
     const std::string bob = Sql(m_home, "SELECT ID FROM STUDENT WHERE LastName='Jones'");
     ASSERT_FALSE(bob.empty());
     {
@@ -584,10 +608,8 @@ TEST_F(GradebookProgramTest, APersonOpensViewsWalksTheHistoryAndMovesAStudent)
         EXPECT_TRUE(run.Opens(run.Pointer(NEXT_X, BUTTONS_Y) + "click 1"));
         const std::string pasted = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_pasted_student.png";
         EXPECT_TRUE(Shoot(pasted, notebooktest::CropOf(box)));
-        ExpectNoErrorLines(run.gradebook.Pid());
-        EXPECT_EQ(run.Close(installation), 0);
+        EXPECT_EQ(run.End(installation), 0);
     }
-    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
 
 // A teacher's afternoon: a class and a student through their dialogs, a
@@ -596,9 +618,7 @@ TEST_F(GradebookProgramTest, APersonOpensViewsWalksTheHistoryAndMovesAStudent)
 TEST_F(GradebookProgramTest, ATeacherAddsAClassAndAStudentEditsCellsAndDeletesAfterTheWord)
 {
     ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
-    yoreltest::AdoptedPrograms adopted;
-    const YOSDebugImpl ring;
-    ::mkdir(GRADEBOOK_SCREENSHOTS, 0755);
+    ProgramDesk desk;
     {
         TestInstallation installation(yoreltest::SystemProgram::Staged);
         RunningGradebook run(installation);
@@ -654,7 +674,6 @@ TEST_F(GradebookProgramTest, ATeacherAddsAClassAndAStudentEditsCellsAndDeletesAf
         EXPECT_TRUE(Shoot(shots + "/gradebook_program_deleted_student.png", notebooktest::CropOf(box)));
         EXPECT_EQ(run.Close(installation), 0);
     }
-    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
 // A person imports a gradebook archive through Import Classes and the open
 // dialog: its classes come in again under free names with all their
@@ -668,9 +687,7 @@ TEST_F(GradebookProgramTest, APersonImportsAnArchiveThroughTheOpenDialog)
     ASSERT_EQ(Output("python3 -c \"import zipfile,sys; print(zipfile.ZipFile(sys.argv[1]).testzip())\" '" + archive +
                      "'"),
               "None\n");
-    yoreltest::AdoptedPrograms adopted;
-    const YOSDebugImpl ring;
-    ::mkdir(GRADEBOOK_SCREENSHOTS, 0755);
+    ProgramDesk desk;
     const auto members = [&](const std::string& name) {
         return Sql(m_home, "SELECT COUNT(*) FROM CLASS_STUDENT JOIN CLASS ON CLASS.ID = CLASS_STUDENT.ClassID "
                            "WHERE CLASS.Name='" + name + "'");
@@ -706,7 +723,6 @@ TEST_F(GradebookProgramTest, APersonImportsAnArchiveThroughTheOpenDialog)
         EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
         EXPECT_EQ(gradebook.WaitExit(std::chrono::seconds(30)), 0);
     }
-    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
 
 // The class's rows in every table, with the ids left out: students and
@@ -782,9 +798,7 @@ TEST_F(GradebookProgramTest, AClassExportedAsAnArchiveComesBackWholeInAnotherHom
         EXPECT_TRUE(notebooktest::EnterFileName(archive));
         EXPECT_TRUE(yoreltest::WaitFor([&] { return ::access(archive.c_str(), R_OK) == 0; }, std::chrono::seconds(60)));
         EXPECT_TRUE(Gone("^Save$", std::chrono::seconds(30)));
-        ExpectNoErrorLines(gradebook.Pid());
-        EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
-        EXPECT_EQ(gradebook.WaitExit(std::chrono::seconds(30)), 0);
+        EXPECT_EQ(run.End(installation), 0);
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
     ASSERT_EQ(::access(archive.c_str(), R_OK), 0);
@@ -832,9 +846,7 @@ TEST_F(GradebookProgramTest, AClassReportIsWrittenPrivatelyAndHandedToTheOpener)
 {
     ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
     yoreltest::LoggingOpener opener(m_home);
-    yoreltest::AdoptedPrograms adopted;
-    const YOSDebugImpl ring;
-    ::mkdir(GRADEBOOK_SCREENSHOTS, 0755);
+    ProgramDesk desk;
     {
         TestInstallation installation(yoreltest::SystemProgram::Staged);
         RunningGradebook run(installation);
@@ -870,11 +882,8 @@ TEST_F(GradebookProgramTest, AClassReportIsWrittenPrivatelyAndHandedToTheOpener)
                          report + "'")
                       .find("Smith"),
                   std::string::npos);
-        ExpectNoErrorLines(gradebook.Pid());
-        EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
-        EXPECT_EQ(gradebook.WaitExit(std::chrono::seconds(30)), 0);
+        EXPECT_EQ(run.End(installation), 0);
     }
-    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
 } // namespace
 
@@ -884,9 +893,7 @@ TEST_F(GradebookProgramTest, AClassReportIsWrittenPrivatelyAndHandedToTheOpener)
 TEST_F(GradebookProgramTest, AChangeByAnotherProgramRewritesTheCellsWithoutABuild)
 {
     ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
-    yoreltest::AdoptedPrograms adopted;
-    const YOSDebugImpl ring;
-    ::mkdir(GRADEBOOK_SCREENSHOTS, 0755);
+    ProgramDesk desk;
     {
         TestInstallation installation(yoreltest::SystemProgram::Staged);
         RunningGradebook run(installation);
@@ -909,11 +916,8 @@ TEST_F(GradebookProgramTest, AChangeByAnotherProgramRewritesTheCellsWithoutABuil
         EXPECT_EQ(views(), built);
         const std::string shot = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_changed_elsewhere.png";
         EXPECT_TRUE(Shoot(shot, notebooktest::CropOf(box)));
-        ExpectNoErrorLines(gradebook.Pid());
-        EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
-        EXPECT_EQ(gradebook.WaitExit(std::chrono::seconds(30)), 0);
+        EXPECT_EQ(run.End(installation), 0);
     }
-    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
 
 // Another program of the desktop (the fixture maker on the bus, with its
@@ -923,10 +927,8 @@ TEST_F(GradebookProgramTest, AChangeByAnotherProgramRewritesTheCellsWithoutABuil
 TEST_F(GradebookProgramTest, AnotherProgramsClassesAndStudentsShowInTheDropDownListAndRows)
 {
     ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
-    yoreltest::AdoptedPrograms adopted;
-    const YOSDebugImpl ring;
+    ProgramDesk desk;
     const std::string shots = GRADEBOOK_SCREENSHOTS;
-    ::mkdir(shots.c_str(), 0755);
     {
         TestInstallation installation(yoreltest::SystemProgram::Staged);
         RunningGradebook run(installation);
@@ -969,10 +971,8 @@ TEST_F(GradebookProgramTest, AnotherProgramsClassesAndStudentsShowInTheDropDownL
         EXPECT_EQ(Sql(m_home, "SELECT COUNT(*) FROM CLASS WHERE Name='apricot'"), "0");
         EXPECT_TRUE(Shoot(shots + "/gradebook_elsewhere_class_deleted.png", notebooktest::CropOf(box)));
         EXPECT_TRUE(yoreltest::WaitFor([&] { return run.Views() == views + 1; }, std::chrono::seconds(5)));
-        ExpectNoErrorLines(gradebook);
-        EXPECT_EQ(run.Close(installation), 0);
+        EXPECT_EQ(run.End(installation), 0);
     }
-    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
 
 // The picture of a class of thirty students with six sessions over four
@@ -980,9 +980,7 @@ TEST_F(GradebookProgramTest, AnotherProgramsClassesAndStudentsShowInTheDropDownL
 TEST_F(GradebookProgramTest, AClassOfThirtyOverFourDaysAndOneSessionsQuestions)
 {
     ASSERT_EQ(std::system(FIXTURE_MAKER " --thirty >/dev/null"), 0);
-    yoreltest::AdoptedPrograms adopted;
-    const YOSDebugImpl ring;
-    ::mkdir(GRADEBOOK_SCREENSHOTS, 0755);
+    ProgramDesk desk;
     {
         TestInstallation installation(yoreltest::SystemProgram::Staged);
         RunningGradebook run(installation);
@@ -1014,11 +1012,8 @@ TEST_F(GradebookProgramTest, AClassOfThirtyOverFourDaysAndOneSessionsQuestions)
         EXPECT_TRUE(Logged(gradebook.Pid(), "UpdateView END"));
         const std::string sessionView = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_thirty_session.png";
         EXPECT_TRUE(Shoot(sessionView, notebooktest::CropOf(box)));
-        ExpectNoErrorLines(gradebook.Pid());
-        EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
-        EXPECT_EQ(gradebook.WaitExit(std::chrono::seconds(30)), 0);
+        EXPECT_EQ(run.End(installation), 0);
     }
-    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
 
 // A teacher adds a session from a day's column and one from the day shown,
@@ -1029,10 +1024,8 @@ TEST_F(GradebookProgramTest, AClassOfThirtyOverFourDaysAndOneSessionsQuestions)
 TEST_F(GradebookProgramTest, ATeacherAddsSessionsTypesAScoreAndMergesAStudentWithAChosenHandset)
 {
     ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
-    yoreltest::AdoptedPrograms adopted;
-    const YOSDebugImpl ring;
+    ProgramDesk desk;
     const std::string shots = GRADEBOOK_SCREENSHOTS;
-    ::mkdir(shots.c_str(), 0755);
     {
         TestInstallation installation(yoreltest::SystemProgram::Staged);
         RunningGradebook run(installation);
@@ -1047,12 +1040,7 @@ TEST_F(GradebookProgramTest, ATeacherAddsSessionsTypesAScoreAndMergesAStudentWit
                                run.Pointer(kSecondDayX, kFirstRowY) + "click 3 sleep 0.5 key Down Return",
                            "^Add Session$");
         ASSERT_FALSE(addSession.empty());
-        EXPECT_TRUE(notebooktest::Xdotool("sleep 0.5 type --delay 40 Lab"));
-        // The points box, clicked.
-        EXPECT_TRUE(notebooktest::Xdotool("mousemove --window " + addSession +
-                                          " 185 82 sleep 0.2 click 1 sleep 0.3 key ctrl+a type --delay 40 15"));
-        EXPECT_TRUE(ShootWindow(shots + "/gradebook_program_add_session.png", addSession));
-        EXPECT_TRUE(notebooktest::Xdotool("sleep 0.3 key Return"));
+        FillAddSession(addSession, "Lab", "15", shots + "/gradebook_program_add_session.png");
         EXPECT_TRUE(SqlReads(m_home, "SELECT substr(Date, 1, 10) || ' ' || Points FROM SESSION WHERE Name='Lab'",
                           "2026-03-09 15.0"))
             << Sql(m_home, "SELECT Date, Points FROM SESSION WHERE Name='Lab'");
@@ -1078,11 +1066,7 @@ TEST_F(GradebookProgramTest, ATeacherAddsSessionsTypesAScoreAndMergesAStudentWit
         EXPECT_TRUE(run.Opens(run.Pointer(kFirstDayX, kHeaderY) + "click --repeat 2 --delay 80 1"));
         const std::string second = run.EditMenuItem(3, "^Add Session$");
         ASSERT_FALSE(second.empty());
-        EXPECT_TRUE(notebooktest::Xdotool("sleep 0.5 type --delay 40 Lab2"));
-        EXPECT_TRUE(notebooktest::Xdotool("mousemove --window " + second +
-                                          " 185 82 sleep 0.2 click 1 sleep 0.3 key ctrl+a type --delay 40 5"));
-        EXPECT_TRUE(ShootWindow(shots + "/gradebook_program_add_session_of_the_day.png", second));
-        EXPECT_TRUE(notebooktest::Xdotool("sleep 0.3 key Return"));
+        FillAddSession(second, "Lab2", "5", shots + "/gradebook_program_add_session_of_the_day.png");
         EXPECT_TRUE(SqlReads(m_home, "SELECT substr(Date, 1, 10) FROM SESSION WHERE Name='Lab2'", "2026-03-02"))
             << Sql(m_home, "SELECT Date FROM SESSION WHERE Name='Lab2'");
         ASSERT_TRUE(Gone("^Add Session$"));
@@ -1118,10 +1102,8 @@ TEST_F(GradebookProgramTest, ATeacherAddsSessionsTypesAScoreAndMergesAStudentWit
         EXPECT_EQ(Sql(m_home, inCherry + "'Lee'"), "1");
         EXPECT_TRUE(Gone("^Add Student$"));
         EXPECT_TRUE(Shoot(shots + "/gradebook_program_merged_student.png", notebooktest::CropOf(box)));
-        ExpectNoErrorLines(run.gradebook.Pid());
-        EXPECT_EQ(run.Close(installation), 0);
+        EXPECT_EQ(run.End(installation), 0);
     }
-    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
 
 // A student edited from the student panel: the handset a classmate holds,
@@ -1130,10 +1112,8 @@ TEST_F(GradebookProgramTest, ATeacherAddsSessionsTypesAScoreAndMergesAStudentWit
 TEST_F(GradebookProgramTest, AHandsetChosenWhileEditingAStudentMovesTheClassmateToTheNextFreeOne)
 {
     ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
-    yoreltest::AdoptedPrograms adopted;
-    const YOSDebugImpl ring;
+    ProgramDesk desk;
     const std::string shots = GRADEBOOK_SCREENSHOTS;
-    ::mkdir(shots.c_str(), 0755);
     const std::string inApple = "SELECT s.LastName || '=' || m.HandsetID FROM CLASS_STUDENT m JOIN CLASS c ON "
                                 "c.ID = m.ClassID JOIN STUDENT s ON s.ID = m.StudentID WHERE c.Name='apple' "
                                 "ORDER BY s.LastName";
@@ -1171,10 +1151,8 @@ TEST_F(GradebookProgramTest, AHandsetChosenWhileEditingAStudentMovesTheClassmate
         const std::string jones = Sql(m_home, "SELECT ID FROM STUDENT WHERE LastName='Jones'");
         EXPECT_TRUE(Logged(run.gradebook.Pid(), "The student panel shows student " + jones + " with handset 3"));
         EXPECT_TRUE(Shoot(shots + "/gradebook_program_edited_handset.png", notebooktest::CropOf(box)));
-        ExpectNoErrorLines(run.gradebook.Pid());
-        EXPECT_EQ(run.Close(installation), 0);
+        EXPECT_EQ(run.End(installation), 0);
     }
-    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
 
 // In a name cell's editor the gradebook's own Cut, Copy and Paste, from the
@@ -1183,10 +1161,8 @@ TEST_F(GradebookProgramTest, AHandsetChosenWhileEditingAStudentMovesTheClassmate
 TEST_F(GradebookProgramTest, ToolbarAndEditMenuCutCopyAndPasteInACellEditor)
 {
     ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
-    yoreltest::AdoptedPrograms adopted;
-    const YOSDebugImpl ring;
+    ProgramDesk desk;
     const std::string shots = GRADEBOOK_SCREENSHOTS;
-    ::mkdir(shots.c_str(), 0755);
     {
         TestInstallation installation(yoreltest::SystemProgram::Staged);
         RunningGradebook run(installation);
@@ -1250,10 +1226,8 @@ TEST_F(GradebookProgramTest, ToolbarAndEditMenuCutCopyAndPasteInACellEditor)
         EXPECT_TRUE(SqlReads(m_home, first, "XBobbyXBobbyXBobby"))
             << Sql(m_home, first);
         EXPECT_EQ(closes(), closed + 1);
-        ExpectNoErrorLines(run.gradebook.Pid());
-        EXPECT_EQ(run.Close(installation), 0);
+        EXPECT_EQ(run.End(installation), 0);
     }
-    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
 
 // In a name cell's editor the keys cut, copy and paste through the
@@ -1263,10 +1237,8 @@ TEST_F(GradebookProgramTest, ToolbarAndEditMenuCutCopyAndPasteInACellEditor)
 TEST_F(GradebookProgramTest, CellEditorClipboardKeysHelpAndAbout)
 {
     ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
-    yoreltest::AdoptedPrograms adopted;
-    const YOSDebugImpl ring;
+    ProgramDesk desk;
     const std::string shots = GRADEBOOK_SCREENSHOTS;
-    ::mkdir(shots.c_str(), 0755);
     yoreltest::LoggingOpener opener(m_home);
     {
         TestInstallation installation(yoreltest::SystemProgram::Staged);
@@ -1329,8 +1301,6 @@ TEST_F(GradebookProgramTest, CellEditorClipboardKeysHelpAndAbout)
             std::chrono::seconds(30)));
         EXPECT_TRUE(notebooktest::Xdotool("windowfocus --sync " + about + " sleep 0.3 key Return"));
         EXPECT_TRUE(Gone("^About ", std::chrono::seconds(30)));
-        ExpectNoErrorLines(run.gradebook.Pid());
-        EXPECT_EQ(run.Close(installation), 0);
+        EXPECT_EQ(run.End(installation), 0);
     }
-    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }

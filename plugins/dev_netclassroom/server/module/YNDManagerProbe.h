@@ -24,6 +24,10 @@ public:
     virtual ~YNDNetworkDeviceManagerProbe() = default;
     // Connections accepted and not yet authenticated, of one kind.
     virtual uint32_t GetPendingCount(uint32_t kind) = 0;
+    // Of those, the ones whose handshake the server has taken: their login
+    // deadline runs from then (a device may see the server's handshake
+    // before the server has noted it).
+    virtual uint32_t GetValidatedPendingCount(uint32_t kind) = 0;
     // While held, a removal job posted to a server's I/O thread waits there
     // until the hold is let go.
     virtual void HoldRemovalJobs(bool hold) = 0;

@@ -484,6 +484,16 @@ uint32_t YTDNetworkDeviceManager::GetPendingCount(uint32_t kind)
     return count;
 }
 
+uint32_t YTDNetworkDeviceManager::GetValidatedPendingCount(uint32_t kind)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+    uint32_t count = 0;
+    for (const auto& each : m_pending)
+        if (each.second.kind == kind && each.second.validatedSet)
+            ++count;
+    return count;
+}
+
 bool YTDNetworkDeviceManager::_StartNetworkService(uint32_t kind)
 {
     if (IsServiceRunning(kind))

@@ -65,6 +65,7 @@ public:
     YOSBOOL SetServiceAutoStart(uint32_t kind, YOSBOOL start) override;
 
     uint32_t GetPendingCount(uint32_t kind) override;
+    uint32_t GetValidatedPendingCount(uint32_t kind) override;
     void HoldRemovalJobs(bool hold) override;
     uint32_t GetClassChanges() override;
     unsigned long GetClassChangeThread() override;

@@ -6,12 +6,15 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "BarsTestSupport.h"
 #include "ToolsTestSupport.h"
 #include "YSAToolsProgram.h"
+#include "YDKEventManager.h"
 #include "YDKImage.h"
 #include "YDKObject.h"
 #include "YDKRegistryKey.h"
@@ -239,6 +242,72 @@ TEST_F(ToolboxTables, APenClickAsksForThePenAndTheButtonFollowsOnlyTheToolSet)
     // Its own does.
     m_tools->Post(YOM_EDITOR_TOOLS_EVENT_TOOL, m_tools);
     EXPECT_TRUE(PumpUntil([&] { return Checked(Button(L"TOOLBAR_ITEM_SELECT")); }));
+}
+
+namespace
+{
+// Holds the process's event host in one listener call until let go.
+class HostBlocker final : public YOSEventListenerCallback
+{
+public:
+    void OnEvent(YOSEvent*) override
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_bInside = true;
+        m_changed.notify_all();
+        m_changed.wait_for(guard, std::chrono::seconds(60), [&] { return m_bLetGo; });
+    }
+    bool Inside()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_bInside;
+    }
+    void LetGo()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_bLetGo = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_bInside = false;
+    bool m_bLetGo = false;
+};
+} // namespace
+
+// The tool set's events reach the toolbox on the thread that posts them,
+// not through the event host: a host busy with another listener holds no
+// tool change back. A closed toolbox hears no more of them.
+TEST_F(ToolboxTables, ToolChangesReachTheToolboxWhileTheEventHostIsBusy)
+{
+    HostBlocker blocker;
+    YDKPtr<YOSEventListener> listener;
+    ASSERT_TRUE(g_oEventFactory->CreateEventListener(&blocker, 0, &listener));
+    YDKPtr<RecordingTools> elsewhere;
+    elsewhere.Attach(new RecordingTools(9));
+    YDKPtr<YOSEventSource> source;
+    ASSERT_TRUE(elsewhere->GetEventSource(&source));
+    ASSERT_FALSE(g_oEventHost.IsNull());
+    ASSERT_TRUE(g_oEventHost->AddSource(source, listener));
+    elsewhere->ReportTool(0x10001);
+    ASSERT_TRUE(PumpUntil([&] { return blocker.Inside(); }));
+
+    m_tools->ReportTool(0x10002);
+    const bool followed = PumpUntil([&] { return Checked(Button(L"TOOLBAR_ITEM_HIGHLIGHTER")); });
+    blocker.LetGo();
+    g_oEventHost->RemoveSource(source, listener);
+    EXPECT_TRUE(followed);
+    EXPECT_EQ(m_pToolbox->GetCurrentItem(), Item(L"TOOLBAR_ITEM_HIGHLIGHTER"));
+    m_tools->ReportTool(0x10001);
+    ASSERT_TRUE(PumpUntil([&] { return Checked(Button(L"TOOLBAR_ITEM_PEN")); }));
+
+    // Closed and released: the tool set's posts go nowhere.
+    TearDown();
+    m_tools->ReportTool(0x10002);
+    m_tools->ReportTool(0x200001);
+    PumpFor(std::chrono::milliseconds(200));
 }
 
 bool Enabled(YSAToolsWindow* toolbox, const wchar_t* item)

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ClientTestSupport.h"
@@ -13,6 +15,7 @@
 #include "YMPTabletFrame.h"
 #include "YMPTabletMessages.h"
 #include "YMPTabletService.h"
+#include "YMPVoteService.h"
 
 namespace devicejoin
 {
@@ -84,6 +87,68 @@ inline bool JoinAndPick(clienttest::MainLoop& loop, const boost::shared_ptr<YMPM
            });
 }
 
+// A teacher and a class logging in together: the teacher (TCP) and every
+// student (odd ones over WebSocket, as `prefix` and their index) start
+// connecting before anyone picks, paced past the connection gate as a class
+// arriving at once would be; then each student picks rows[i]. Success once
+// the host accepted every student; the failure names the step and student.
+inline ::testing::AssertionResult JoinTogether(
+    clienttest::MainLoop& loop, const boost::shared_ptr<YMPManagementServiceImpl>& teacher,
+    const std::string& teacherId, const std::vector<boost::shared_ptr<YMPManagementServiceImpl>>& students,
+    std::vector<std::unique_ptr<clienttest::Reports>>& reports, const std::string& prefix, const std::string& code,
+    const std::vector<int32_t>& rows)
+{
+    if (!Connect(loop, teacher, false, teacherId, true, "", ndtest::TeacherCode()))
+        return ::testing::AssertionFailure() << "the teacher did not connect";
+    for (size_t i = 0; i < students.size(); ++i)
+        if (!Connect(loop, students[i], i % 2 == 1, prefix + std::to_string(i), false, "", code))
+            return ::testing::AssertionFailure() << "student " << i << " did not connect";
+    for (size_t i = 0; i < students.size(); ++i)
+        if (!reports[i]->WaitCount(3))
+            return ::testing::AssertionFailure() << "student " << i << " got no class list";
+    for (size_t i = 0; i < students.size(); ++i)
+        if (!Pick(loop, students[i], rows[i]))
+            return ::testing::AssertionFailure() << "student " << i << " could not pick row " << rows[i];
+    for (size_t i = 0; i < students.size(); ++i)
+        if (!ndtest::Eventually([&] {
+                const auto lines = reports[i]->Lines();
+                return !lines.empty() && lines.back() == "event 1 512";
+            }))
+            return ::testing::AssertionFailure() << "student " << i << " was not accepted";
+    return ::testing::AssertionSuccess();
+}
+
+// Hears the events of the service's current vote service in `watch` (its
+// lock, events and onMain), and whether each came on the main loop: false
+// when the service has no vote service.
+template <class Watch>
+bool WatchVotes(clienttest::MainLoop& loop, const boost::shared_ptr<YMPManagementServiceImpl>& service, Watch& watch)
+{
+    const std::thread::id main = loop.Id();
+    return loop.Invoke([&] {
+        boost::shared_ptr<YMPVoteService> vote;
+        if (!service->GetVoteService(vote) || !vote)
+            return false;
+        vote->SetEventCallback([&watch, main](int event) {
+            std::lock_guard<std::mutex> guard(watch.lock);
+            watch.events.push_back(event);
+            watch.onMain = watch.onMain && std::this_thread::get_id() == main;
+        });
+        return true;
+    });
+}
+
+// The interactive mode the device's tablet service was last told.
+inline int ModeOf(clienttest::MainLoop& loop, const boost::shared_ptr<YMPTabletService>& tablet)
+{
+    return loop.Invoke([&] {
+        int mode = -1;
+        bool keyboard = false;
+        tablet->GetInteractiveState(mode, keyboard);
+        return mode;
+    });
+}
+
 // The service's tablet once the host has put it in desktop control (a
 // teacher's device after its login); null when it never gets there.
 inline boost::shared_ptr<YMPTabletService> TabletInDesktopControl(
@@ -92,14 +157,7 @@ inline boost::shared_ptr<YMPTabletService> TabletInDesktopControl(
     boost::shared_ptr<YMPTabletService> tablet;
     if (!ndtest::Eventually([&] { return loop.Invoke([&] { return service->GetTabletService(tablet) && tablet; }); }))
         return nullptr;
-    const bool controlling = ndtest::Eventually([&] {
-        return loop.Invoke([&] {
-            int mode = -1;
-            bool keyboard = false;
-            tablet->GetInteractiveState(mode, keyboard);
-            return mode == YMP_MODE_DESKTOP_CONTROL;
-        });
-    });
+    const bool controlling = ndtest::Eventually([&] { return ModeOf(loop, tablet) == YMP_MODE_DESKTOP_CONTROL; });
     return controlling ? tablet : nullptr;
 }
 

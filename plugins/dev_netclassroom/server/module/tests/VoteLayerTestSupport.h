@@ -1,10 +1,13 @@
 // The vote layer as the classroom's host tests see it: what the class's
 // handsets post (a recorder of response events), services of the root,
-// questions made with the vote device factory, and the count of student
-// devices the server holds.
+// questions made with the vote device factory, the count of student
+// devices the server holds, and the class's five-question assessment with
+// each student's answers as the vote layer should hear them.
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -104,7 +107,76 @@ YDKPtr<YVDQuestion> Question(YVDDeviceFactory* factory, uint32_t type, uint32_t 
     return question;
 }
 
-uint32_t StudentDevices()
+// The five questions' ids: each case has its own.
+using QuestionIds = std::array<uint32_t, 5>;
+
+// True/false, multiple choice, numeric, alphanumeric and essay, answered
+// to the end with a submit.
+inline YDKPtr<YVDAssessment> FiveQuestions(YVDDeviceFactory* factory, const QuestionIds& ids)
+{
+    YDKPtr<YVDAssessment> assessment;
+    if (!factory->CreateAssessment(&assessment) || assessment.IsNull())
+        return assessment;
+    assessment->SetOptions(0x403C00);
+    assessment->AddQuestion(Question(factory, YVD_QUESTION_TWO_KEY_1, ids[0], {}));
+    assessment->AddQuestion(Question(factory, YVD_QUESTION_CHOICE_1, ids[1], {L"a", L"b", L"c", L"d"}));
+    assessment->AddQuestion(Question(factory, YVD_QUESTION_ENTRY_1, ids[2], {L"1.5"}));
+    assessment->AddQuestion(Question(factory, YVD_QUESTION_ENTRY_2, ids[3], {}));
+    assessment->AddQuestion(Question(factory, YVD_QUESTION_ENTRY_3, ids[4], {}));
+    return assessment;
+}
+
+// Student i's text for question `number` (3 to 5).
+inline std::string AnswerText(int i, int number)
+{
+    switch (number)
+    {
+    case 3: return std::to_string(i) + ".5";
+    case 4: return "w" + std::to_string(i);
+    default: return "Essay of student " + std::to_string(i) + " \xC3\xA9";
+    }
+}
+
+// The vote layer's values of student i's choices: true for even students,
+// false for odd ones; choice i % 4 of the four.
+inline int32_t TrueFalseValue(int i)
+{
+    return i % 2 == 0 ? 1 : 2;
+}
+inline int32_t ChoiceValue(int i)
+{
+    return 1 << (i % 4);
+}
+
+// Each student of `rows` (student i at row rows[i]) gave the five answers
+// in order and a submit, each under its question with the vote layer's
+// value.
+inline void ExpectEveryAnswer(const std::vector<Heard>& heard, const std::vector<int32_t>& rows, const QuestionIds& ids)
+{
+    std::map<int32_t, std::vector<Heard>> byStudent;
+    for (const Heard& each : heard)
+        byStudent[each.student].push_back(each);
+    ASSERT_EQ(byStudent.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        SCOPED_TRACE("student " + std::to_string(i));
+        ASSERT_EQ(byStudent.count(rows[i]), 1u);
+        const std::vector<Heard>& got = byStudent[rows[i]];
+        ASSERT_EQ(got.size(), 6u);
+        for (int number = 1; number <= 5; ++number)
+            EXPECT_EQ(got[size_t(number - 1)].question, int32_t(ids[size_t(number - 1)])) << number;
+        EXPECT_EQ(got[0].response, TrueFalseValue(int(i)));
+        EXPECT_EQ(got[1].response, ChoiceValue(int(i)));
+        for (int number = 3; number <= 5; ++number)
+            EXPECT_EQ(got[size_t(number - 1)].texts,
+                      std::vector<std::wstring>{YDKFromUTF8(AnswerText(int(i), number).c_str())})
+                << number;
+        EXPECT_EQ(got[5].question, int32_t(ids[4]));
+        EXPECT_EQ(got[5].response, 0x10000);
+    }
+}
+
+inline uint32_t StudentDevices()
 {
     YNDNetworkDeviceManagerProbe* probe = ManagerProbe();
     return probe->GetDeviceCount(0, false) + probe->GetDeviceCount(1, false);

@@ -15,8 +15,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -26,6 +24,7 @@
 #include <vector>
 
 #include "DeviceSideSupport.h"
+#include "LessonTestSupport.h"
 #include "MediaTestSupport.h"
 #include "YMPTabletServiceImpl.h"
 #include "YMPVoteService.h"
@@ -52,22 +51,7 @@ constexpr size_t kLessonBytes = 1u << 20;
 // collaborates on the lesson.
 const std::set<int> kLeaving = {0, 3, 8, 17, 24};
 constexpr int kCollaborator = 6;
-const uint32_t kIds[] = {9301, 9302, 9303, 9304, 9305};
-
-// True/false, multiple choice, numeric, alphanumeric and essay.
-YDKPtr<YVDAssessment> FiveQuestions(YVDDeviceFactory* factory)
-{
-    YDKPtr<YVDAssessment> assessment;
-    if (!factory->CreateAssessment(&assessment) || assessment.IsNull())
-        return assessment;
-    assessment->SetOptions(0x403C00);
-    assessment->AddQuestion(Question(factory, YVD_QUESTION_TWO_KEY_1, kIds[0], {}));
-    assessment->AddQuestion(Question(factory, YVD_QUESTION_CHOICE_1, kIds[1], {L"a", L"b", L"c", L"d"}));
-    assessment->AddQuestion(Question(factory, YVD_QUESTION_ENTRY_1, kIds[2], {L"1.5"}));
-    assessment->AddQuestion(Question(factory, YVD_QUESTION_ENTRY_2, kIds[3], {}));
-    assessment->AddQuestion(Question(factory, YVD_QUESTION_ENTRY_3, kIds[4], {}));
-    return assessment;
-}
+const QuestionIds kIds = {9301, 9302, 9303, 9304, 9305};
 
 // Student i's answer to question `number` (1 to 5) as the device gives it.
 // True/false: choice 7 (bit 0x40, true) for even students, 6 (0x20, false)
@@ -75,15 +59,6 @@ YDKPtr<YVDAssessment> FiveQuestions(YVDDeviceFactory* factory)
 uint32_t ChoiceOf(int i, int number)
 {
     return number == 1 ? (i % 2 == 0 ? 7u : 6u) : uint32_t(i % 4 + 1);
-}
-std::string TextOf(int i, int number)
-{
-    switch (number)
-    {
-    case 3: return std::to_string(i) + ".5";
-    case 4: return "w" + std::to_string(i);
-    default: return "Essay of student " + std::to_string(i) + " \xC3\xA9";
-    }
 }
 // The device's question type of question `number`.
 int TypeOf(int number)
@@ -101,7 +76,7 @@ std::string Answer(const YMPVoteQuestionPtr& question, int i, int number)
     if (question->GetType() != TypeOf(number))
         return "question " + std::to_string(number) + " of type " + std::to_string(question->GetType());
     const bool given = number <= 2 ? question->SetVoterResponse(ChoiceOf(i, number))
-                                   : question->SetVoterResponse(std::vector<std::string>{TextOf(i, number)});
+                                   : question->SetVoterResponse(std::vector<std::string>{AnswerText(i, number)});
     return given ? "" : "answer " + std::to_string(number);
 }
 
@@ -113,32 +88,7 @@ bool Holds(const YMPVoteQuestionPtr& question, int i, int number)
     uint32_t choice = 0;
     std::vector<std::string> texts;
     return number <= 2 ? question->GetVoterResponse(choice) && choice == ChoiceOf(i, number)
-                       : question->GetVoterResponse(texts) && texts == std::vector<std::string>{TextOf(i, number)};
-}
-
-// Every student's five answers and a submit, each under its question with
-// the vote layer's value.
-void ExpectEveryAnswer(const std::vector<Heard>& heard, const std::vector<int32_t>& rows)
-{
-    std::map<int32_t, std::vector<Heard>> byStudent;
-    for (const Heard& each : heard)
-        byStudent[each.student].push_back(each);
-    ASSERT_EQ(byStudent.size(), rows.size());
-    for (size_t i = 0; i < rows.size(); ++i)
-    {
-        SCOPED_TRACE("student " + std::to_string(i));
-        const std::vector<Heard>& got = byStudent[rows[i]];
-        ASSERT_EQ(got.size(), 6u);
-        for (int number = 1; number <= 5; ++number)
-            EXPECT_EQ(got[size_t(number - 1)].question, int32_t(kIds[number - 1])) << number;
-        EXPECT_EQ(got[0].response, i % 2 == 0 ? 1 : 2);
-        EXPECT_EQ(got[1].response, 1 << (i % 4));
-        for (int number = 3; number <= 5; ++number)
-            EXPECT_EQ(got[size_t(number - 1)].texts,
-                      std::vector<std::wstring>{YDKFromUTF8(TextOf(int(i), number).c_str())})
-                << number;
-        EXPECT_EQ(got[5].response, 0x10000);
-    }
+                       : question->GetVoterResponse(texts) && texts == std::vector<std::string>{AnswerText(i, number)};
 }
 
 // A window the test draws on as a pen would: small squares, one at a
@@ -256,28 +206,6 @@ struct StreamCheck
     }
 };
 
-// Stands in for the lesson window of the teacher's program: what the
-// tablet device asks for the lesson it sends in collaborate mode.
-class LessonView final : public YTDDevicePropertyCallback
-{
-public:
-    explicit LessonView(std::wstring path) : m_path(std::move(path)) {}
-    bool GetDocumentPath(std::wstring& path) override
-    {
-        path = m_path;
-        return true;
-    }
-
-private:
-    std::wstring m_path;
-};
-
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The tablets of the tablet device system the run held.
 class ClassRun : public DeviceServices
 {
@@ -354,15 +282,8 @@ TEST_F(ClassRun, ThirtyDevicesAndATeacherFromLoginToTheEndOfTheLesson)
             });
         }
         const auto loginStart = std::chrono::steady_clock::now();
-        ASSERT_TRUE(devicejoin::Connect(loop, teacher, false, "whole-teacher", true, "", TeacherCode()));
-        for (int i = 0; i < kStudents; ++i)
-            ASSERT_TRUE(JoinClass(devices[i], web(i), id(i), "", "5791")) << i;
-        for (int i = 0; i < kStudents; ++i)
-            ASSERT_TRUE(reports[i]->WaitCount(3)) << i;
-        for (int i = 0; i < kStudents; ++i)
-            ASSERT_TRUE(Pick(devices[i], rows[i])) << i;
-        for (int i = 0; i < kStudents; ++i)
-            ASSERT_TRUE(WaitLast(*reports[i], "event 1 512")) << i;
+        ASSERT_TRUE(
+            devicejoin::JoinTogether(loop, teacher, "whole-teacher", devices, reports, "member-", "5791", rows));
         const double loginMs =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loginStart).count();
         ASSERT_TRUE(WaitLast(teaching, "role 2"));
@@ -381,22 +302,10 @@ TEST_F(ClassRun, ThirtyDevicesAndATeacherFromLoginToTheEndOfTheLesson)
             std::vector<std::unique_ptr<VoteWatch>> watches;
             for (int i = 0; i < kStudents; ++i)
                 watches.push_back(std::make_unique<VoteWatch>());
-            auto watchVotes = [&](int i) {
-                VoteWatch* watch = watches[i].get();
-                return loop.Invoke([&] {
-                    boost::shared_ptr<YMPVoteService> vote;
-                    if (!devices[i]->GetVoteService(vote) || !vote)
-                        return false;
-                    vote->SetEventCallback([watch](int event) {
-                        std::lock_guard<std::mutex> guard(watch->lock);
-                        watch->events.push_back(event);
-                    });
-                    return true;
-                });
-            };
+            auto watchVotes = [&](int i) { return devicejoin::WatchVotes(loop, devices[i], *watches[i]); };
             for (int i = 0; i < kStudents; ++i)
                 ASSERT_TRUE(watchVotes(i)) << i;
-            YDKPtr<YVDAssessment> assessment = FiveQuestions(factory);
+            YDKPtr<YVDAssessment> assessment = FiveQuestions(factory, kIds);
             ASSERT_FALSE(assessment.IsNull());
             YDKPtr<YVDDevice> master = votetest::DevicesOf(voteDevices).front();
             ASSERT_TRUE(master->StartAssessment(assessment));
@@ -473,7 +382,7 @@ TEST_F(ClassRun, ThirtyDevicesAndATeacherFromLoginToTheEndOfTheLesson)
             ASSERT_TRUE(Eventually([&] { return heard.All().size() >= size_t(6 * kStudents); })) << heard.All().size();
             yoreltest::PumpFor(std::chrono::milliseconds(200));
             EXPECT_EQ(heard.All().size(), size_t(6 * kStudents));
-            ExpectEveryAnswer(heard.All(), rows);
+            ExpectEveryAnswer(heard.All(), rows, kIds);
 
             // Step 2's feedback, once all have finished: a score of 7 through every
             // handset reaches all thirty devices.
@@ -593,28 +502,16 @@ TEST_F(ClassRun, ThirtyDevicesAndATeacherFromLoginToTheEndOfTheLesson)
         // type nothing, its mouse draws.
         {
             const int i = kCollaborator;
-            const std::string lesson = [] {
-                std::string bytes(kLessonBytes, '\0');
-                uint32_t state = 0x2545F491u;
-                for (char& byte : bytes)
-                {
-                    state = state * 1664525u + 1013904223u;
-                    byte = char(state >> 24);
-                }
-                return bytes;
-            }();
+            const std::string lesson = lessontest::LessonBytes(kLessonBytes);
             const std::filesystem::path source = home / "class-run-lesson.ink";
-            {
-                std::ofstream out(source, std::ios::binary);
-                out.write(lesson.data(), std::streamsize(lesson.size()));
-            }
+            ASSERT_TRUE(lessontest::WriteFile(source, lesson));
             ModeWatch modes;
             boost::shared_ptr<YMPTabletService> pad = TabletOf(devices[i], modes);
             ASSERT_TRUE(pad);
             PenEvents pens;
             YDKPtr<YTDDevice> tablet = ConnectedTablet(members.names[i], pens);
             ASSERT_FALSE(tablet.IsNull());
-            LessonView view(source.wstring());
+            lessontest::LessonView view(source.wstring());
             ASSERT_TRUE(tablet->SetDocumentSync(&view, nullptr, 0));
             ASSERT_TRUE(entry.Focus());
             entry.Clear();
@@ -630,7 +527,7 @@ TEST_F(ClassRun, ThirtyDevicesAndATeacherFromLoginToTheEndOfTheLesson)
             ASSERT_TRUE(received);
             EXPECT_EQ(received->parent_path(), activities / std::to_string(i));
             EXPECT_EQ(received->extension(), ".ink");
-            EXPECT_TRUE(ReadAll(*received) == lesson) << *received;
+            EXPECT_TRUE(lessontest::ReadAll(*received) == lesson) << *received;
 
             const int64_t refused = probe->GetRefusedKeys(id(i).c_str());
             ASSERT_GE(refused, 0);

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <future>
 #include <iostream>
 #include <map>
@@ -24,6 +26,7 @@
 
 #include "ClassTestSupport.h"
 #include "HostileTestSupport.h"
+#include "LessonTestSupport.h"
 #include "VoteLayerTestSupport.h"
 #include "ProcessPeer.h"
 #include "VoteDeviceTestSupport.h"
@@ -31,6 +34,7 @@
 #include "YMPClient.h"
 #include "YMPManagementMessages.h"
 #include "YMPProtocolHandlers.h"
+#include "YMPTCPConnection.h"
 #include "YMPTabletMessages.h"
 #include "PenEventsSupport.h"
 #include "YMPVoteMessages.h"
@@ -150,6 +154,21 @@ public:
     }
     // The interactive mode the server last gave; -1 before any.
     int32_t Mode() const { return m_nMode.load(); }
+    // A lesson's chunks go to `check`; `pace` runs on the device's reading
+    // thread after each, so a slow or stopped device is one that sleeps
+    // there.
+    void TakeLesson(lessontest::LessonCheck* check, std::function<void()> pace = {})
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_lesson = check;
+        m_pace = std::move(pace);
+    }
+    // A small receive window, as a phone on a weak network has (TCP only).
+    bool ShrinkReceiveWindow(int bytes)
+    {
+        auto tcp = m_protocol ? boost::dynamic_pointer_cast<YMPTCPConnection>(m_protocol->GetConnection()) : nullptr;
+        return tcp && setsockopt(tcp->GetSocket().native_handle(), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) == 0;
+    }
     std::vector<YMPMessagePtr> Votes()
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -183,6 +202,20 @@ private:
                 m_protocol->ConnectMessageReceived(YMP_PROTOCOL_TABLET, [this](YMPProtocolPtr, YMPMessagePtr message) {
                     if (auto mode = boost::dynamic_pointer_cast<YMPTabletInteractiveMsg>(message))
                         m_nMode = mode->GetInteractiveMode();
+                    else if (auto chunk = boost::dynamic_pointer_cast<YMPFileTransferMsg>(message))
+                    {
+                        lessontest::LessonCheck* check = nullptr;
+                        std::function<void()> pace;
+                        {
+                            std::lock_guard<std::mutex> guard(m_lock);
+                            check = m_lesson;
+                            pace = m_pace;
+                        }
+                        if (check != nullptr)
+                            check->OnChunk(*chunk);
+                        if (pace)
+                            pace();
+                    }
                 }));
         }
         m_protocol->SetDeviceType(mobileprotocol::DEVICE_IPAD);
@@ -220,6 +253,8 @@ private:
     std::atomic<int> m_nShutdown{0};
     std::mutex m_lock;
     std::vector<YMPMessagePtr> m_votes;
+    lessontest::LessonCheck* m_lesson = nullptr;
+    std::function<void()> m_pace;
     std::vector<boost::signals2::scoped_connection> m_slots;
 };
 
@@ -237,19 +272,6 @@ char ChoiceOf(int i)
 {
     return static_cast<char>(1 << (i % 4));
 }
-std::string NumberOf(int i)
-{
-    return std::to_string(i) + ".5";
-}
-std::string WordOf(int i)
-{
-    return "w" + std::to_string(i);
-}
-std::string EssayOf(int i)
-{
-    return "Essay of student " + std::to_string(i) + " \xC3\xA9";
-}
-
 void AnswerFrom(VoteStudent& device, int i, int first, int last)
 {
     for (int number = first; number <= last; ++number)
@@ -262,13 +284,9 @@ void AnswerFrom(VoteStudent& device, int i, int first, int last)
             device.Choice(2, ChoiceOf(i));
             break;
         case 3:
-            device.Text(3, NumberOf(i));
-            break;
         case 4:
-            device.Text(4, WordOf(i));
-            break;
         case 5:
-            device.Text(5, EssayOf(i));
+            device.Text(int16_t(number), AnswerText(i, number));
             break;
         }
 }
@@ -294,24 +312,7 @@ std::vector<int32_t> ActiveClass(const std::wstring& name, const std::wstring& p
 }
 
 
-const uint32_t kQuestionIds[] = {7001, 7002, 7003, 7004, 7005};
-
-// True/false, multiple choice, numeric, alphanumeric and essay, answered
-// to the end with a submit.
-YDKPtr<YVDAssessment> FiveQuestions(YVDDeviceFactory* factory)
-{
-    const uint32_t* ids = kQuestionIds;
-    YDKPtr<YVDAssessment> assessment;
-    if (!factory->CreateAssessment(&assessment) || assessment.IsNull())
-        return assessment;
-    assessment->SetOptions(0x403C00);
-    assessment->AddQuestion(Question(factory, YVD_QUESTION_TWO_KEY_1, ids[0], {}));
-    assessment->AddQuestion(Question(factory, YVD_QUESTION_CHOICE_1, ids[1], {L"a", L"b", L"c", L"d"}));
-    assessment->AddQuestion(Question(factory, YVD_QUESTION_ENTRY_1, ids[2], {L"1.5"}));
-    assessment->AddQuestion(Question(factory, YVD_QUESTION_ENTRY_2, ids[3], {}));
-    assessment->AddQuestion(Question(factory, YVD_QUESTION_ENTRY_3, ids[4], {}));
-    return assessment;
-}
+const QuestionIds kQuestionIds = {7001, 7002, 7003, 7004, 7005};
 
 // Waits for the class's handsets in the vote layer and listens to them.
 bool ListenToHandsets(const YDKPtr<YVDDeviceManager>& voteDevices, int count, ResponseRecorder& recorder)
@@ -328,39 +329,6 @@ bool ListenToHandsets(const YDKPtr<YVDDeviceManager>& voteDevices, int count, Re
     for (const YDKPtr<YVDDevice>& handset : handsets)
         recorder.Listen(votetest::SourceOf(handset));
     return true;
-}
-
-// Each student of `rows` (student i at row rows[i]) gave AnswerFrom's five
-// answers and a submit, each credited to its question.
-void ExpectEveryAnswer(const std::vector<Heard>& heardAll, const std::vector<int32_t>& rows)
-{
-    const int kStudents = static_cast<int>(rows.size());
-    const uint32_t* ids = kQuestionIds;
-    std::map<int32_t, int> index;
-    for (int i = 0; i < kStudents; ++i)
-        index[rows[i]] = i;
-    std::map<int32_t, std::vector<Heard>> byStudent;
-    for (const Heard& heard : heardAll)
-        byStudent[heard.student].push_back(heard);
-    ASSERT_EQ(byStudent.size(), size_t(kStudents));
-    for (const auto& entry : byStudent)
-    {
-        ASSERT_EQ(index.count(entry.first), 1u);
-        const int i = index[entry.first];
-        const std::vector<Heard>& got = entry.second;
-        ASSERT_EQ(got.size(), 6u) << i;
-        std::map<int32_t, Heard> answers;
-        for (size_t k = 0; k + 1 < got.size(); ++k)
-            answers[got[k].question] = got[k];
-        ASSERT_EQ(answers.size(), 5u) << i;
-        EXPECT_EQ(answers[ids[0]].response, i % 2 == 0 ? 1 : 2) << i;
-        EXPECT_EQ(answers[ids[1]].response, 1 << (i % 4)) << i;
-        EXPECT_EQ(answers[ids[2]].texts, std::vector<std::wstring>{YDKFromUTF8(NumberOf(i).c_str())}) << i;
-        EXPECT_EQ(answers[ids[3]].texts, std::vector<std::wstring>{YDKFromUTF8(WordOf(i).c_str())}) << i;
-        EXPECT_EQ(answers[ids[4]].texts, std::vector<std::wstring>{YDKFromUTF8(EssayOf(i).c_str())}) << i;
-        EXPECT_EQ(got.back().question, int32_t(ids[4])) << i;
-        EXPECT_EQ(got.back().response, 0x10000) << i;
-    }
 }
 
 TEST(ClassroomVote, AClassOfThirtyAnswersThroughTheServerWithDropsAndReconnects)
@@ -384,7 +352,7 @@ TEST(ClassroomVote, AClassOfThirtyAnswersThroughTheServerWithDropsAndReconnects)
     ResponseRecorder recorder;
     ASSERT_TRUE(ListenToHandsets(voteDevices, kStudents, recorder));
 
-    YDKPtr<YVDAssessment> assessment = FiveQuestions(factory);
+    YDKPtr<YVDAssessment> assessment = FiveQuestions(factory, kQuestionIds);
     ASSERT_FALSE(assessment.IsNull());
     YDKPtr<YVDDevice> master = votetest::DevicesOf(voteDevices).front();
     ASSERT_TRUE(master->StartAssessment(assessment));
@@ -425,7 +393,7 @@ TEST(ClassroomVote, AClassOfThirtyAnswersThroughTheServerWithDropsAndReconnects)
     ASSERT_TRUE(Eventually([&] { return recorder.All().size() >= size_t(6 * kStudents); }))
         << recorder.All().size();
 
-    ExpectEveryAnswer(recorder.All(), rows);
+    ExpectEveryAnswer(recorder.All(), rows, kQuestionIds);
     ASSERT_TRUE(master->StopAssessment());
     for (int i = 0; i < kStudents; ++i)
         EXPECT_TRUE(Eventually([&] { return devices[i]->HasVote(YMP_MSG_VOTE_STOP_ASSESSMENT); })) << i;
@@ -614,31 +582,72 @@ std::vector<std::string> HostileArguments()
             Hex(TeacherLoginFrame(WrongTeacherCode()))};
 }
 
+// Waits for the harness to end while pumping the main loop; its status, or
+// -1 when it did not end in time. The peer's wait sleeps 20 ms between its
+// looks, so it runs on a worker: asked on this thread it would hold the GTK
+// thread, and the responsiveness probe would count the test's own waits.
+int WaitExitPumping(yoreltest::ProcessPeer& peer, std::chrono::milliseconds within)
+{
+    int status = -1;
+    yoreltest::RunOnWorker([&] { status = peer.WaitExit(within); }, within + std::chrono::seconds(5));
+    return status;
+}
+
 YDKPtr<YTDDevice> SlowReaderTablet(int slow);
 
 // Each student's tablet collaborating (mode 4) while the attack goes on:
-// 50 mouse messages a second from every device, each a pen event of its own
+// every device takes a 1 MiB lesson as the mode begins, byte for byte,
+// then sends 50 mouse messages a second, each a pen event of its own
 // tablet, whole and in order.
-void DrawDuringAttack(std::vector<std::unique_ptr<VoteStudent>>& devices)
+void LessonAndDrawingDuringAttack(std::vector<std::unique_ptr<VoteStudent>>& devices)
 {
     constexpr uint32_t kCollaborating = 0x04;
     constexpr int kMessages = 250; // 5 s at 50 a second
     const int students = static_cast<int>(devices.size());
+    const std::string lesson = lessontest::LessonBytes(1u << 20, 0x5EED146u);
+    const std::filesystem::path source = std::filesystem::path(CoreHome()) / "attacked-lesson.ink";
+    ASSERT_TRUE(lessontest::WriteFile(source, lesson));
+    lessontest::LessonView view(source.wstring());
+    std::vector<std::unique_ptr<lessontest::LessonCheck>> lessons;
     std::vector<YDKPtr<YTDDevice>> tablets;
     std::vector<std::unique_ptr<pentest::PenEvents>> pens;
+    // However the case ends, no tablet keeps the view or a device the check.
+    struct Detach
+    {
+        std::vector<YDKPtr<YTDDevice>>& tablets;
+        std::vector<std::unique_ptr<VoteStudent>>& devices;
+        ~Detach()
+        {
+            for (YDKPtr<YTDDevice>& tablet : tablets)
+                if (!tablet.IsNull())
+                    tablet->SetDocumentSync(nullptr, nullptr, 0);
+            for (auto& device : devices)
+                device->TakeLesson(nullptr);
+        }
+    } detach{tablets, devices};
     for (int i = 0; i < students; ++i)
     {
         YDKPtr<YTDDevice> tablet = SlowReaderTablet(i);
         ASSERT_FALSE(tablet.IsNull()) << i;
         pens.push_back(std::make_unique<pentest::PenEvents>());
-        YDKPtr<YOSEventSource> source;
-        ASSERT_TRUE(tablet->GetEventSource(&source)) << i;
-        pens.back()->Listen(source);
-        ASSERT_TRUE(tablet->SetEnabled(1, 0, 1, kCollaborating)) << i;
+        YDKPtr<YOSEventSource> events;
+        ASSERT_TRUE(tablet->GetEventSource(&events)) << i;
+        pens.back()->Listen(events);
+        lessons.push_back(std::make_unique<lessontest::LessonCheck>(lesson));
+        devices[i]->TakeLesson(lessons.back().get());
         tablets.push_back(tablet);
+        ASSERT_TRUE(tablet->SetDocumentSync(&view, nullptr, 0)) << i;
+        ASSERT_TRUE(tablet->SetEnabled(1, 0, 1, kCollaborating)) << i;
     }
+    // The mode follows the lesson's last chunk.
+    const auto sent = std::chrono::steady_clock::now();
     for (int i = 0; i < students; ++i)
         ASSERT_TRUE(Eventually([&] { return devices[i]->Mode() == YMP_MODE_COLLABORATE_NATIVE; })) << i;
+    const double lessonMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
+    for (int i = 0; i < students; ++i)
+        EXPECT_TRUE(lessons[i]->Whole()) << i << ": " << lessons[i]->Describe();
+    std::cout << "a lesson of " << lesson.size() << " bytes reached all " << students << " devices in " << lessonMs
+              << " ms\n";
     GtkDelayProbe whileDrawing;
     std::thread drawing([&] {
         const auto start = std::chrono::steady_clock::now();
@@ -666,6 +675,7 @@ void DrawDuringAttack(std::vector<std::unique_ptr<VoteStudent>>& devices)
     {
         pens[i]->StopAll();
         tablets[i]->SetEnabled(0, 0, 0, kCollaborating);
+        tablets[i]->SetDocumentSync(nullptr, nullptr, 0);
         ReleasePumping(tablets[i]);
     }
 }
@@ -739,7 +749,7 @@ TEST(ClassroomAttack, HostileClientsLeaveTheHonestClassAndTheTeacherUntouched)
         yoreltest::ProcessPeer harness(YMP_TEST_PYTHON, arguments);
         // A third of the way into the attack, the class answers.
         yoreltest::PumpFor(std::chrono::seconds(20));
-        YDKPtr<YVDAssessment> assessment = FiveQuestions(factory);
+        YDKPtr<YVDAssessment> assessment = FiveQuestions(factory, kQuestionIds);
         ASSERT_FALSE(assessment.IsNull());
         YDKPtr<YVDDevice> master = votetest::DevicesOf(voteDevices).front();
         ASSERT_TRUE(master->StartAssessment(assessment));
@@ -752,16 +762,15 @@ TEST(ClassroomAttack, HostileClientsLeaveTheHonestClassAndTheTeacherUntouched)
         }
         EXPECT_TRUE(Eventually([&] { return recorder.All().size() >= size_t(6 * kStudents); }))
             << recorder.All().size();
-        ExpectEveryAnswer(recorder.All(), rows);
+        ExpectEveryAnswer(recorder.All(), rows, kQuestionIds);
         ASSERT_TRUE(master->StopAssessment());
         for (int i = 0; i < kStudents; ++i)
             EXPECT_TRUE(Eventually([&] { return devices[i]->HasVote(YMP_MSG_VOTE_STOP_ASSESSMENT); })) << i;
         EXPECT_EQ(recorder.All().size(), size_t(6 * kStudents));
-        DrawDuringAttack(devices);
+        LessonAndDrawingDuringAttack(devices);
         EXPECT_TRUE(harness.WaitExit(std::chrono::milliseconds(1)) < 0) << "the attack ended before the drawing";
-        EXPECT_TRUE(Eventually([&] { return harness.WaitExit(std::chrono::milliseconds(1)) >= 0; },
-                               std::chrono::minutes(4)));
-        status = harness.WaitExit(std::chrono::seconds(1));
+        status = WaitExitPumping(harness, std::chrono::minutes(4));
+        EXPECT_GE(status, 0) << "the attack did not end";
         attackP99 = attacked.StopP99();
         const std::vector<std::string> lines = harness.Lines();
         report = lines.empty() ? std::string() : lines.back();
@@ -823,16 +832,21 @@ TEST(ClassroomAttack, HostileClientsLeaveTheHonestClassAndTheTeacherUntouched)
     EXPECT_TRUE(Eventually([] { return StudentDevices() == 0; }));
 }
 
-// The tablet of slow reader `slow` (a student of the class past the honest
-// ones) once it has logged in.
-YDKPtr<YTDDevice> SlowReaderTablet(int slow)
+// The host's tablet of the student picked as `name`, once it has logged in.
+YDKPtr<YTDDevice> NamedTablet(const std::wstring& name)
 {
-    const std::wstring name = L"Honest" + std::to_wstring(slow);
     YDKPtr<YTDDevice> tablet;
     EXPECT_TRUE(Eventually([&] { return !(tablet = deviceside::MobileTablet(name)).IsNull() && tablet->IsConnected(); },
                            std::chrono::seconds(60)))
-        << "no slow reader as " << name;
+        << "no tablet of " << YDKToUTF8(name.c_str());
     return tablet;
+}
+
+// The tablet of slow reader `slow` (a student of the class past the honest
+// ones), or of honest student `slow`.
+YDKPtr<YTDDevice> SlowReaderTablet(int slow)
+{
+    return NamedTablet(L"Honest" + std::to_wstring(slow));
 }
 
 // Two students log in (TCP and WebSocket), ask for screen frames in desktop
@@ -890,8 +904,7 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
         ASSERT_TRUE(tablet->SetEnabled(1, 1, 0, 1));
         EXPECT_TRUE(Eventually([&] { return !tablet->IsConnected(); }, std::chrono::seconds(40)));
         ReleasePumping(tablet);
-        EXPECT_TRUE(
-            Eventually([&] { return warmUp.WaitExit(std::chrono::milliseconds(1)) >= 0; }, std::chrono::minutes(1)));
+        EXPECT_GE(WaitExitPumping(warmUp, std::chrono::minutes(1)), 0);
     }
     yoreltest::PumpFor(std::chrono::seconds(1));
     // Resident sizes are compared with the allocator's free pages handed
@@ -939,7 +952,7 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
         // While the TCP reader's queue fills, the assessment starts and the
         // class answers a question a second; each answer's way to the vote
         // layer is timed.
-        YDKPtr<YVDAssessment> assessment = FiveQuestions(factory);
+        YDKPtr<YVDAssessment> assessment = FiveQuestions(factory, kQuestionIds);
         ASSERT_FALSE(assessment.IsNull());
         YDKPtr<YVDDevice> master = votetest::DevicesOf(voteDevices).front();
         const auto started = std::chrono::steady_clock::now();
@@ -963,7 +976,7 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
         }
         EXPECT_TRUE(Eventually([&] { return recorder.All().size() >= size_t(6 * kStudents); }))
             << recorder.All().size();
-        ExpectEveryAnswer(recorder.All(), rows);
+        ExpectEveryAnswer(recorder.All(), rows, kQuestionIds);
         // A device's answers arrive in its order: the k-th heard is the
         // k-th sent.
         std::map<int32_t, int> indexOf;
@@ -992,9 +1005,7 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
         EXPECT_TRUE(Eventually([&] { return !slowWeb->IsConnected(); }, std::chrono::seconds(40)));
         ReleasePumping(slowTcp);
         ReleasePumping(slowWeb);
-        EXPECT_TRUE(
-            Eventually([&] { return harness.WaitExit(std::chrono::milliseconds(1)) >= 0; }, std::chrono::minutes(2)));
-        status = harness.WaitExit(std::chrono::seconds(1));
+        status = WaitExitPumping(harness, std::chrono::minutes(2));
         slowP99 = delays.StopP99();
         const std::vector<std::string> lines = harness.Lines();
         report = lines.empty() ? std::string() : lines.back();
@@ -1050,5 +1061,96 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
     recorder.StopAll();
     devices.clear();
     EXPECT_TRUE(Eventually([] { return StudentDevices() == 0; }));
+}
+// A lesson larger than a connection's queue may hold (4 MiB) over TCP to
+// two students in collaborate mode: one reads slowly (a small receive window
+// and about 1.3 MB a second, so the kernel's buffers and the queue cannot
+// hold what it has not read) and takes it whole without being dropped, as
+// the lesson waits for room; the other stops reading at its first chunk and
+// is dropped by the transport's own rule (its queue's cap or the send
+// limit), while the slow one goes on.
+TEST(ClassroomLesson, ALargeLessonReachesASlowTcpReaderWholeAndOneThatStopsIsDropped)
+{
+    constexpr uint32_t kCollaborating = 0x04;
+    constexpr size_t kLessonBytes = 10u << 20; // unpaced, the slow reader is dropped at the cap
+    YDKPtr<YVMClass> period;
+    const std::vector<int32_t> rows = ActiveClass(L"Lesson period", L"Reader", 2, period);
+    ASSERT_EQ(rows.size(), 2u);
+    const std::string lesson = lessontest::LessonBytes(kLessonBytes, 0x1E550Bu);
+    const std::filesystem::path source = std::filesystem::path(CoreHome()) / "large-lesson.ink";
+    ASSERT_TRUE(lessontest::WriteFile(source, lesson));
+    lessontest::LessonView view(source.wstring());
+    int64_t before = 0;
+    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(50000).unread)
+        before = std::max(before, record.timeStamp);
+
+    lessontest::LessonCheck slowLesson(lesson);
+    lessontest::LessonCheck stoppedLesson(lesson);
+    std::atomic<bool> reading{false}; // the stopped device's, until the end
+    VoteStudent slow(false, "reader-slow", true);
+    VoteStudent stopped(false, "reader-stopped", true);
+    ASSERT_TRUE(slow.Join("8642", rows[0], "Reader0"));
+    ASSERT_TRUE(stopped.Join("8642", rows[1], "Reader1"));
+    ASSERT_TRUE(slow.ShrinkReceiveWindow(64 * 1024));
+    ASSERT_TRUE(stopped.ShrinkReceiveWindow(64 * 1024));
+    slow.TakeLesson(&slowLesson, [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+    stopped.TakeLesson(&stoppedLesson, [&reading] {
+        while (!reading)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    YDKPtr<YTDDevice> slowTablet = NamedTablet(L"Reader0");
+    YDKPtr<YTDDevice> stoppedTablet = NamedTablet(L"Reader1");
+    ASSERT_FALSE(slowTablet.IsNull());
+    ASSERT_FALSE(stoppedTablet.IsNull());
+    struct Detach
+    {
+        YDKPtr<YTDDevice>& a;
+        YDKPtr<YTDDevice>& b;
+        std::atomic<bool>& reading;
+        ~Detach()
+        {
+            reading = true;
+            for (YDKPtr<YTDDevice>* tablet : {std::addressof(a), std::addressof(b)})
+                if (!tablet->IsNull())
+                    (*tablet)->SetDocumentSync(nullptr, nullptr, 0);
+        }
+    } detach{slowTablet, stoppedTablet, reading};
+    const auto started = std::chrono::steady_clock::now();
+    for (YTDDevice* tablet : {slowTablet.Get(), stoppedTablet.Get()})
+    {
+        ASSERT_TRUE(tablet->SetDocumentSync(&view, nullptr, 0));
+        ASSERT_TRUE(tablet->SetEnabled(1, 0, 1, kCollaborating));
+    }
+
+    // The mode follows the lesson's last chunk.
+    EXPECT_TRUE(Eventually([&] { return slow.Mode() == YMP_MODE_COLLABORATE_NATIVE || !slowTablet->IsConnected(); },
+                           std::chrono::seconds(90)));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_TRUE(slowLesson.Whole()) << slowLesson.Describe();
+    EXPECT_TRUE(slowTablet->IsConnected());
+    EXPECT_EQ(slow.Shutdown(), 0);
+    EXPECT_TRUE(Eventually([&] { return !stoppedTablet->IsConnected(); }, std::chrono::seconds(60)));
+    EXPECT_FALSE(stoppedLesson.Whole());
+    EXPECT_NE(stopped.Mode(), YMP_MODE_COLLABORATE_NATIVE);
+    EXPECT_TRUE(slowTablet->IsConnected());
+    std::printf("a lesson of %zu bytes reached the slow reader in %.1f s (%.0f KB a second); the stopped one had "
+                "%zu when it was dropped\n",
+                lesson.size(), seconds, lesson.size() / 1000.0 / seconds, stoppedLesson.Received());
+    size_t capped = 0;
+    size_t timedOut = 0;
+    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(50000).unread)
+        if (record.timeStamp > before)
+        {
+            capped += record.text.find("bytes: the connection is closed") != std::string::npos;
+            timedOut += record.text.find("Exception: Connection timed out") != std::string::npos;
+        }
+    // One drop, the stopped device's.
+    EXPECT_EQ(capped + timedOut, 1u) << capped << " capped, " << timedOut << " timed out";
+
+    reading = true;
+    slowTablet->SetEnabled(0, 0, 0, kCollaborating);
+    slowTablet->SetDocumentSync(nullptr, nullptr, 0);
+    ReleasePumping(slowTablet);
+    ReleasePumping(stoppedTablet);
 }
 } // namespace

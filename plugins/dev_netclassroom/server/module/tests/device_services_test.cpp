@@ -167,19 +167,7 @@ TEST_F(DeviceServices, AClassAnswersThroughItsVoteServices)
         ASSERT_TRUE(JoinAndPick(devices.back(), web, "voter-" + std::to_string(i), "3579", rows[i], *reports.back()))
             << i;
         watches.push_back(std::make_unique<VoteWatch>());
-        VoteWatch* watch = watches.back().get();
-        const std::thread::id main = loop.Id();
-        ASSERT_TRUE(loop.Invoke([&] {
-            boost::shared_ptr<YMPVoteService> vote;
-            if (!devices.back()->GetVoteService(vote) || !vote)
-                return false;
-            vote->SetEventCallback([watch, main](int event) {
-                std::lock_guard<std::mutex> guard(watch->lock);
-                watch->events.push_back(event);
-                watch->onMain = watch->onMain && std::this_thread::get_id() == main;
-            });
-            return true;
-        })) << i;
+        ASSERT_TRUE(devicejoin::WatchVotes(loop, devices.back(), *watches.back())) << i;
     }
     ResponseRecorder heard;
     ASSERT_TRUE(ListenToNetworkHandsets(voteDevices, size_t(kStudents), heard));
@@ -746,15 +734,7 @@ protected:
         return lines;
     }
     // The interactive mode the device was last told.
-    int ModeOf(const boost::shared_ptr<YMPTabletService>& pad)
-    {
-        return loop.Invoke([&] {
-            int mode = -1;
-            bool keyboard = false;
-            pad->GetInteractiveState(mode, keyboard);
-            return mode;
-        });
-    }
+    int ModeOf(const boost::shared_ptr<YMPTabletService>& pad) { return devicejoin::ModeOf(loop, pad); }
 };
 
 TEST_F(ClassroomTablets, ThirtyDevicesDrawAtOnceAndTheTeachersLineArrivesIntact)
@@ -918,15 +898,8 @@ TEST_F(DeviceServices, AClassLogsInTogetherAndAClassChangeEndsItsStudents)
         // Everyone starts connecting before anyone picks, the joins paced
         // past the connection gate as a class arriving at once would be.
         const auto start = std::chrono::steady_clock::now();
-        ASSERT_TRUE(devicejoin::Connect(loop, teacher, false, "run-teacher", true, "", TeacherCode()));
-        for (int i = 0; i < kStudents; ++i)
-            ASSERT_TRUE(JoinClass(devices[i], i % 2 == 1, "run-" + std::to_string(i), "", "4680")) << i;
-        for (int i = 0; i < kStudents; ++i)
-            ASSERT_TRUE(reports[i]->WaitCount(3)) << i;
-        for (int i = 0; i < kStudents; ++i)
-            ASSERT_TRUE(Pick(devices[i], members.rows[i])) << i;
-        for (int i = 0; i < kStudents; ++i)
-            ASSERT_TRUE(WaitLast(*reports[i], "event 1 512")) << i;
+        ASSERT_TRUE(
+            devicejoin::JoinTogether(loop, teacher, "run-teacher", devices, reports, "run-", "4680", members.rows));
         logins.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         ASSERT_TRUE(WaitLast(teaching, "role 2"));
         EXPECT_EQ(StudentDevices(), uint32_t(kStudents));

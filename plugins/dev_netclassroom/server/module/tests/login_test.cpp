@@ -407,7 +407,9 @@ TEST_F(ClassroomLogin, AValidatedConnectionWithoutAuthenticationEndsAfterThirtyS
     YNDNetworkDeviceManagerProbe* probe = LoginProbe();
     ThinDevice silent("127.0.0.5");
     ASSERT_TRUE(silent.Validated());
-    ASSERT_TRUE(Eventually([&] { return probe->GetPendingCount(0) == 1; }));
+    // The deadline runs from the server's noting of the handshake.
+    ASSERT_TRUE(Eventually([&] { return probe->GetValidatedPendingCount(0) == 1; }));
+    EXPECT_EQ(probe->GetPendingCount(0), 1u);
     MoveClock(std::chrono::seconds(29));
     probe->CheckLoginDeadlines();
     EXPECT_EQ(probe->GetPendingCount(0), 1u);
@@ -423,7 +425,9 @@ TEST_F(ClassroomLogin, TheLoginDeadlineIsWatchedWhileNothingArrives)
     YNDNetworkDeviceManagerProbe* probe = LoginProbe();
     ThinDevice silent("127.0.0.8");
     ASSERT_TRUE(silent.Validated());
-    ASSERT_TRUE(Eventually([&] { return probe->GetPendingCount(0) == 1; }));
+    // The deadline runs from the server's noting of the handshake.
+    ASSERT_TRUE(Eventually([&] { return probe->GetValidatedPendingCount(0) == 1; }));
+    EXPECT_EQ(probe->GetPendingCount(0), 1u);
     // No message and no probe call: the connection's own timer ends it.
     MoveClock(std::chrono::seconds(31));
     EXPECT_TRUE(silent.WaitClosed());

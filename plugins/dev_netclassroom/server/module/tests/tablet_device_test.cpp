@@ -507,8 +507,20 @@ TEST_F(TabletDeviceTest, TypingFollowsTheModeAndTheKeyboardFlag)
     ASSERT_TRUE(protocoltest::WaitFor([&] { return Logged(L"Exiting StartNativeCollaborate Thread\n") == 1; }));
     student->OnMessageReceived(nullptr, Key("a"));
     EXPECT_TRUE(Typed().empty());
-    // Switched to the desktop it may type at once; back, it may not.
+    // A device types once told it has the keyboard: the mode message may
+    // still be left to a collaborate worker finishing its send.
+    auto toldKeyboard = [&] {
+        return protocoltest::WaitFor([&] {
+            for (const Received& message : ReceivedMessages())
+                if (message.mode == YMP_MODE_DESKTOP_CONTROL && message.keyboard)
+                    return true;
+            return false;
+        });
+    };
+    // Switched to the desktop it may type; back, it may not.
+    ClearReceived();
     EXPECT_TRUE(m_tablet->Drive(1, 1, 0));
+    ASSERT_TRUE(toldKeyboard());
     student->OnMessageReceived(nullptr, Key("b"));
     EXPECT_TRUE(m_tablet->Drive(1, 0, 0));
     student->OnMessageReceived(nullptr, Key("c"));
@@ -517,7 +529,9 @@ TEST_F(TabletDeviceTest, TypingFollowsTheModeAndTheKeyboardFlag)
     EXPECT_EQ(student->GetRefusedCount(YNDTabletDeviceImpl::kInputKey), 2u);
 
     // At most 256 characters a message; text that is not UTF-8 types nothing.
+    ClearReceived();
     EXPECT_TRUE(m_tablet->Drive(1, 1, 0));
+    ASSERT_TRUE(toldKeyboard());
     std::string longText;
     for (int i = 0; i < 300; ++i)
         longText += i % 2 == 0 ? "x" : "\xc3\xa9";
