@@ -31,6 +31,7 @@
 #include "BenchClassroomHost.h"
 #include "BenchHostile.h"
 #include "BenchRanges.h"
+#include "BenchRunHome.h"
 #include "BenchXServer.h"
 #include "DeviceSideSupport.h"
 #include "YMPClient.h"
@@ -50,7 +51,7 @@ constexpr int kTurns = 4;
 // An attacked side's work starts 2 s into the scenario, then 14, 26, 38 s.
 constexpr int kRampSeconds = 2;
 constexpr int kStepSeconds = 12;
-const uint32_t kQuestionIds[] = {9501, 9502, 9503, 9504, 9505};
+const ndtest::QuestionIds kQuestionIds = {9501, 9502, 9503, 9504, 9505};
 
 // An honest student's device: the management, vote and tablet protocols
 // over either transport, as a device of the class speaks them.
@@ -188,21 +189,6 @@ private:
     std::vector<boost::signals2::scoped_connection> m_slots;
 };
 
-YDKPtr<YVDAssessment> FiveQuestions(YVDDeviceFactory* factory)
-{
-    YDKPtr<YVDAssessment> assessment;
-    if (!factory->CreateAssessment(&assessment) || assessment.IsNull())
-        return assessment;
-    assessment->SetOptions(0x403C00);
-    assessment->AddQuestion(ndtest::Question(factory, YVD_QUESTION_TWO_KEY_1, kQuestionIds[0], {}));
-    assessment->AddQuestion(
-        ndtest::Question(factory, YVD_QUESTION_CHOICE_1, kQuestionIds[1], {L"a", L"b", L"c", L"d"}));
-    assessment->AddQuestion(ndtest::Question(factory, YVD_QUESTION_ENTRY_1, kQuestionIds[2], {L"1.5"}));
-    assessment->AddQuestion(ndtest::Question(factory, YVD_QUESTION_ENTRY_2, kQuestionIds[3], {}));
-    assessment->AddQuestion(ndtest::Question(factory, YVD_QUESTION_ENTRY_3, kQuestionIds[4], {}));
-    return assessment;
-}
-
 // The class in the host: its devices, their rows, their tablets in
 // collaborate mode with their pen events heard, and the vote layer's
 // response events heard.
@@ -239,7 +225,7 @@ void VoteRounds(HonestClass& honest, Samples& samples)
         std::vector<int> starts;
         for (const auto& device : honest.devices)
             starts.push_back(device->Starts());
-        YDKPtr<YVDAssessment> assessment = FiveQuestions(honest.factory);
+        YDKPtr<YVDAssessment> assessment = ndtest::FiveQuestions(honest.factory, kQuestionIds);
         if (assessment.IsNull() || !honest.master->StartAssessment(assessment) || !ndtest::Eventually([&] {
                 for (int i = 0; i < kStudents; ++i)
                     if (honest.devices[i]->Starts() <= starts[i])
@@ -492,16 +478,11 @@ void BM_HonestClassUnderAttack(benchmark::State& state)
 
 BENCHMARK(BM_HonestClassUnderAttack)->Iterations(kTurns)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The installation, the gradebook and the bus files go into a HOME of the
-// run's own.
 int main(int argc, char** argv)
 {
-    char home[] = "/tmp/bench-netclassroom-hostile-XXXXXX";
-    if (::mkdtemp(home) == nullptr)
+    const benchhome::RunHome home("bench-netclassroom-hostile");
+    if (!home.Made())
         return 2;
-    ::setenv("HOME", home, 1);
-    ::setenv("YOREL_STAGE", YOREL_STAGE_DIR, 0);
-    ::setenv("YOREL_SOURCE_DIR", YOREL_SOURCE_DIR, 0);
     YMPServiceFactory().SetLogFunction([](const char*) {});
     const pid_t server = benchxserver::Start("1024x768x24");
     benchmark::Initialize(&argc, argv);
@@ -519,6 +500,5 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     if (server > 0)
         benchxserver::Stop(server);
-    std::system((std::string("rm -rf '") + home + "'").c_str());
     return 0;
 }
