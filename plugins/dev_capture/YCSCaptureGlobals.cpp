@@ -3,6 +3,7 @@
 #include "YDKServices.h"
 
 bool g_bYCSOwner = false;
+std::atomic<void (*)(void* object)> g_pYCSBeforeRemovalClaim{nullptr};
 uint32_t g_nYCSDeviceEventType = 0;
 uint32_t g_nYCSPenEventType = 0;
 uint32_t g_nYCSStorageEventType = 0;

@@ -91,20 +91,58 @@ YOSBOOL YCSListMatching(const Range& objects, uint32_t required, uint32_t exclud
     return 1;
 }
 
-// The work of a release that left a registered device or pen with only the
-// system's three references: claimed once, saved in the owner process and
-// taken out of its manager (`remove`). When another holder found the object
-// meanwhile, the removal is given back; if that holder has let go again by
-// then, it is tried once more.
-template <class Object, class Remove> void YCSLeaveManager(Object* object, Remove remove)
+// What a release about to leave a registered device or pen with only the
+// system's three references did there.
+enum class YCSLastRelease
 {
-    while (object->ClaimRemoval())
+    LetGo,    // nothing to remove (no manager, or the removal was claimed already)
+    HandedOn, // its reference was handed on, to be let go of later
+    Tried,    // it claimed the removal and asked the manager
+};
+
+// The release of a device or pen that its manager may hold (three references
+// of the system's own). The release that would leave only those does the
+// removal (`atLast`) while it still holds its own reference, then lets go of
+// that: another holder coming and going meanwhile finds the count above the
+// system's and only lets go, and nobody touches the object after giving up
+// its reference. When the manager gave the removal back because the object
+// was found again, and that holder has let go again by then, it is tried
+// once more. Returns the count left; the caller destroys the object at 0.
+template <class AtLast> int32_t YCSReleaseRegistered(int32_t* count, AtLast atLast)
+{
+    for (;;)
     {
-        if (g_bYCSOwner)
-            object->Save();
-        if (remove() || object->GetReferenceCount() != 3)
-            break;
+        int32_t current = __atomic_load_n(count, __ATOMIC_ACQUIRE);
+        if (current == 4)
+        {
+            const YCSLastRelease done = atLast();
+            if (done == YCSLastRelease::HandedOn)
+                return 3;
+            if (done == YCSLastRelease::Tried)
+                continue;
+        }
+        if (__atomic_compare_exchange_n(count, &current, current - 1, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+            return current - 1;
     }
+}
+
+// Tests only: called by a release about to claim the removal of a device or
+// pen (its core), so that another holder can come and go just there.
+extern std::atomic<void (*)(void* object)> g_pYCSBeforeRemovalClaim;
+
+// The removal of a registered device or pen, claimed once by the releasing
+// holder: saved in the owner process and taken out of its manager
+// (`remove`, which sees the holder's own reference above the system's).
+template <class Object, class Remove> YCSLastRelease YCSLeaveManager(Object* object, Remove remove)
+{
+    if (void (*hook)(void*) = g_pYCSBeforeRemovalClaim.load())
+        hook(object);
+    if (!object->ClaimRemoval())
+        return YCSLastRelease::LetGo;
+    if (g_bYCSOwner)
+        object->Save();
+    remove();
+    return YCSLastRelease::Tried;
 }
 
 // A new core string of the text (empty for null); false without the factory.

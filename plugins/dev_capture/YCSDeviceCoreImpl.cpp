@@ -106,7 +106,6 @@ void YCSDeviceLockScope::ReleaseLater(YCSDevice* device)
         outermost = outermost->m_pOuter;
     if (outermost->m_pLater == nullptr)
         outermost->m_pLater = new std::vector<YCSDevice*>();
-    device->Retain();
     outermost->m_pLater->push_back(device);
 }
 
@@ -247,22 +246,22 @@ int32_t YCSDeviceCoreImpl::Retain()
 
 int32_t YCSDeviceCoreImpl::Release()
 {
-    const int32_t count = YCSDecrement(&m_nRefCount);
-    if (count == 3 && YCSDeviceLockScope::IsHeld())
-    {
-        YCSDeviceLockScope::ReleaseLater(m_pDevice);
-    }
-    else if (count == 3)
-    {
-        // Only the system's own references are left: the list entry, the
-        // manager's hold and the subscription of the manager's listener.
-        if (YCSDeviceManagerImpl* manager = g_pYCSDeviceManager)
-            YCSLeaveManager(this, [&] { return manager->RemoveDevice(this); });
-    }
-    else if (count == 0)
-    {
+    const int32_t count = YCSReleaseRegistered(&m_nRefCount, [this] {
+        if (YCSDeviceLockScope::IsHeld())
+        {
+            YCSDeviceLockScope::ReleaseLater(m_pDevice);
+            return YCSLastRelease::HandedOn;
+        }
+        // Only the system's own references are left besides this one: the
+        // list entry, the manager's hold and the subscription of the
+        // manager's listener.
+        YCSDeviceManagerImpl* manager = g_pYCSDeviceManager;
+        if (manager == nullptr)
+            return YCSLastRelease::LetGo;
+        return YCSLeaveManager(this, [&] { return manager->RemoveDevice(this); });
+    });
+    if (count == 0)
         delete this;
-    }
     return count;
 }
 

@@ -31,7 +31,7 @@ public:
     YCSDeviceLockScope& operator=(const YCSDeviceLockScope&) = delete;
 
     static bool IsHeld();
-    // Keeps a reference, released after the outermost scope.
+    // Takes over one reference, released after the outermost scope.
     static void ReleaseLater(YCSDevice* device);
 
 private:
@@ -144,7 +144,8 @@ public:
     void SetInstanceNumber(uint32_t number) { m_nInstanceNumber = number; }
     int32_t GetReferenceCount() const { return __atomic_load_n(&m_nRefCount, __ATOMIC_ACQUIRE); }
     // Claims the removal; false when it was claimed already. The manager
-    // gives it back when it finds the device held again.
+    // gives it back when it finds the device held by others than the
+    // releasing holder.
     bool ClaimRemoval() { return YCSClaimOnce(m_bRemoved); }
     void ReturnRemoval() { m_bRemoved.store(false); }
 

@@ -123,8 +123,9 @@ bool YCSDeviceManagerImpl::RemoveDevice(YCSDeviceCoreImpl* device)
         auto found = std::find(m_devices.begin(), m_devices.end(), device);
         if (found == m_devices.end())
             return false;
-        // Found and held again since its count fell: it stays.
-        if (device->GetReferenceCount() > 3)
+        // Asked by the releasing holder, whose reference is still counted:
+        // found and held again meanwhile, the device stays.
+        if (device->GetReferenceCount() > 4)
         {
             device->ReturnRemoval();
             return false;

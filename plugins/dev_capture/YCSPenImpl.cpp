@@ -114,16 +114,14 @@ void YCSPenCoreImpl::Initialize(YCSPen* pen, const std::wstring& name, const wch
 
 int32_t YCSPenCoreImpl::Release()
 {
-    const int32_t count = YCSDecrement(&m_nRefCount);
-    if (count == 3)
-    {
-        if (YCSPenManagerImpl* manager = g_pYCSPenManager)
-            YCSLeaveManager(this, [&] { return manager->UnregisterPen(this); });
-    }
-    else if (count == 0)
-    {
+    const int32_t count = YCSReleaseRegistered(&m_nRefCount, [this] {
+        YCSPenManagerImpl* manager = g_pYCSPenManager;
+        if (manager == nullptr)
+            return YCSLastRelease::LetGo;
+        return YCSLeaveManager(this, [&] { return manager->UnregisterPen(this); });
+    });
+    if (count == 0)
         delete this;
-    }
     return count;
 }
 

@@ -107,8 +107,9 @@ bool YCSPenManagerImpl::UnregisterPen(YCSPenCoreImpl* pen)
         auto found = std::find(m_pens.begin(), m_pens.end(), pen);
         if (found == m_pens.end())
             return false;
-        // Found and held again since its count fell: it stays.
-        if (pen->GetReferenceCount() > 3)
+        // Asked by the releasing holder, whose reference is still counted:
+        // found and held again meanwhile, the pen stays.
+        if (pen->GetReferenceCount() > 4)
         {
             pen->ReturnRemoval();
             return false;

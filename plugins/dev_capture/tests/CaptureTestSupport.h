@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -143,6 +144,34 @@ inline void Drain()
     DrainOnce();
     DrainOnce();
 }
+
+// While it lives, `hook` runs where a release is about to claim the removal
+// of a device or pen (given its core), so that another holder can come and
+// go just there.
+class RemovalClaimHook
+{
+public:
+    explicit RemovalClaimHook(std::function<void(void*)> hook)
+    {
+        Current() = std::move(hook);
+        g_pYCSBeforeRemovalClaim = &Call;
+    }
+    ~RemovalClaimHook()
+    {
+        g_pYCSBeforeRemovalClaim = nullptr;
+        Current() = nullptr;
+    }
+    RemovalClaimHook(const RemovalClaimHook&) = delete;
+    RemovalClaimHook& operator=(const RemovalClaimHook&) = delete;
+
+private:
+    static std::function<void(void*)>& Current()
+    {
+        static std::function<void(void*)> hook;
+        return hook;
+    }
+    static void Call(void* object) { Current()(object); }
+};
 
 // The capture device system of one process: owner (the process hosts the
 // bus) or client, with the services started.

@@ -3,11 +3,14 @@
 // others wrote badly.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <thread>
 
 #include "CaptureTestSupport.h"
+#include "YCSDeviceCoreImpl.h"
 #include "LogRingReader.h"
 
 namespace
@@ -15,6 +18,7 @@ namespace
 using capturetest::CaptureTest;
 using capturetest::Drain;
 using capturetest::EventRecorder;
+using capturetest::RemovalClaimHook;
 
 const YOSMATRIX kIdentity = {1, 0, 0, 0, 1, 0};
 
@@ -60,6 +64,16 @@ protected:
         parent.SetUInt(L"NetID", 0);
         parent.SetUInt(L"Relationship", relationship);
         YCSSetBytes(parent, L"Transform", &kIdentity, sizeof(kIdentity));
+    }
+    // Every one of `removals` removed events came, no more, and no device is
+    // listed.
+    void ExpectRemovedAll(EventRecorder& seen, size_t removals)
+    {
+        ASSERT_TRUE(seen.WaitCount(YCS_DEVICE_REMOVED, removals));
+        Drain();
+        EXPECT_EQ(seen.Count(YCS_DEVICE_REMOVED), removals);
+        EXPECT_TRUE(Devices(0, 0).empty());
+        seen.StopAll();
     }
     static YDKRegistryKey StoredRecord(uint32_t deviceId)
     {
@@ -472,6 +486,99 @@ TEST_F(DeviceModel, TheLastOutsideReleaseRemovesTheDeviceWhichLivesUntilTheEvent
     EXPECT_NE(remade.Get(), device);
     seen.StopAll();
     removed.Release();
+}
+
+// The last outside holder lets go; just before it claims the removal,
+// another holder finds the device, lets go of it in turn and the events of
+// that are delivered. The device is removed once, and the first release
+// does not touch a device the second one's removal may have freed.
+TEST_F(DeviceModel, AHolderComingAndGoingAsTheLastOneLetsGoLeavesOneRemoval)
+{
+    EventRecorder seen;
+    YDKPtr<YOSEventSource> managerSource;
+    m_oDevices->GetEventSource(&managerSource);
+    seen.Listen(managerSource);
+    YCSDevice* device = Virtual(80, 0, 0x03).Detach();
+    ASSERT_TRUE(seen.WaitCount(YCS_DEVICE_ADDED, 1, device));
+    void* const core = YCSDeviceCoreImpl::FromDevice(device);
+    int interruptions = 0;
+    {
+        RemovalClaimHook hook([&](void* claiming) {
+            if (claiming != core || interruptions++ > 0)
+                return;
+            YCSDevice* found = g_pYCSDeviceManager->FindDevice(nullptr, 80, 0);
+            ASSERT_EQ(found, device);
+            found->Release();
+            Drain();
+        });
+        device->Release();
+    }
+    EXPECT_GE(interruptions, 1);
+    ExpectRemovedAll(seen, 1);
+}
+
+// The same with two threads, in rounds: one lets go of each new device while
+// the other keeps finding it and letting go again. Where the first is about
+// to claim the removal, it waits until the other has come and gone twice
+// more, or has found the device gone.
+TEST_F(DeviceModel, HoldersFindingADeviceWhileItsLastOneLetsGoLeaveOneRemovalEach)
+{
+    EventRecorder seen;
+    YDKPtr<YOSEventSource> managerSource;
+    m_oDevices->GetEventSource(&managerSource);
+    seen.Listen(managerSource);
+    constexpr uint32_t kFirst = 100;
+    constexpr uint32_t kRounds = 40;
+    std::atomic<uint32_t> current{0};
+    std::atomic<void*> currentCore{nullptr};
+    std::atomic<bool> stop{false};
+    std::atomic<uint32_t> found{0};
+    std::atomic<uint32_t> missed{0};
+    std::thread other([&] {
+        while (!stop.load())
+        {
+            const uint32_t id = current.load();
+            YCSDevice* device = id != 0 ? g_pYCSDeviceManager->FindDevice(nullptr, id, 0) : nullptr;
+            if (device == nullptr)
+            {
+                if (id != 0)
+                    missed.fetch_add(1);
+                std::this_thread::yield();
+                continue;
+            }
+            found.fetch_add(1);
+            device->Release();
+        }
+    });
+    const std::thread::id releasing = std::this_thread::get_id();
+    {
+        RemovalClaimHook hook([&](void* claiming) {
+            if (std::this_thread::get_id() != releasing || claiming != currentCore.load())
+                return;
+            const uint32_t foundBefore = found.load();
+            const uint32_t missedBefore = missed.load();
+            EXPECT_TRUE(yoreltest::WaitFor(
+                [&] { return found.load() >= foundBefore + 2 || missed.load() > missedBefore; }));
+            Drain();
+        });
+        for (uint32_t id = kFirst; id < kFirst + kRounds; ++id)
+        {
+            YCSDevice* device = Virtual(id, 0, 0x03).Detach();
+            if (device == nullptr)
+            {
+                ADD_FAILURE() << "no device " << id;
+                break;
+            }
+            const uint32_t before = found.load();
+            currentCore.store(YCSDeviceCoreImpl::FromDevice(device));
+            current.store(id);
+            EXPECT_TRUE(yoreltest::WaitFor([&] { return found.load() > before; }));
+            device->Release();
+        }
+        stop.store(true);
+        other.join();
+    }
+    ExpectRemovedAll(seen, kRounds);
 }
 
 // The host may hand the manager's listener an event it took before the

@@ -260,6 +260,37 @@ TEST_F(Pens, APenReleasedToThreeReferencesLeavesTheListBeforeItsRemovedEvent)
     managed.StopAll();
 }
 
+// As for devices: just before the last outside holder claims the removal,
+// another holder finds the pen, lets go of it in turn and the events of that
+// are delivered. The pen leaves once, and the first release does not touch
+// a pen the second one's removal may have freed.
+TEST_F(Pens, AHolderComingAndGoingAsTheLastOneLetsGoLeavesOneRemoval)
+{
+    EventRecorder managed;
+    YDKPtr<YOSEventSource> managerSource;
+    m_oPens->GetEventSource(&managerSource);
+    managed.Listen(managerSource);
+    YCSPen* pen = Pen(30).Detach();
+    int interruptions = 0;
+    {
+        capturetest::RemovalClaimHook hook([&](void*) {
+            if (interruptions++ > 0)
+                return;
+            YCSPen* found = g_pYCSPenManager->FindPen(30, 0);
+            ASSERT_EQ(found, pen);
+            found->Release();
+            Drain();
+        });
+        pen->Release();
+    }
+    EXPECT_GE(interruptions, 1);
+    ASSERT_TRUE(managed.WaitCount(YCS_PEN_REMOVED, 1));
+    Drain();
+    EXPECT_EQ(managed.Count(YCS_PEN_REMOVED), 1u);
+    EXPECT_EQ(Listed(0, 0), 0u);
+    managed.StopAll();
+}
+
 // As for devices: an event the host took before the pen left, or one whose
 // sender address a listed pen's source has taken since, is not posted again.
 TEST_F(Pens, EventsTakenBeforeAPensRemovalAreIgnored)

@@ -220,23 +220,12 @@ std::string MenuItem(const std::string& main, int menuX, int downs, const std::s
     return dialog;
 }
 
-// The visible windows of that title.
-std::vector<std::string> WindowsTitled(const std::string& title)
-{
-    std::istringstream ids(Output("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null"));
-    std::vector<std::string> windows;
-    std::string id;
-    while (std::getline(ids, id))
-        if (!id.empty())
-            windows.push_back(id);
-    return windows;
-}
 
 // A visible window of that title not among `known` (a message box shares
 // the main window's title); empty while there is none.
 std::string NewWindow(const std::string& title, const std::vector<std::string>& known)
 {
-    for (const std::string& id : WindowsTitled(title))
+    for (const std::string& id : notebooktest::VisibleWindows(title))
         if (std::find(known.begin(), known.end(), id) == known.end())
             return id;
     return "";
@@ -1085,7 +1074,7 @@ TEST_F(GradebookProgramTest, ATeacherAddsSessionsTypesAScoreAndMergesAStudentWit
         EXPECT_TRUE(notebooktest::Xdotool("key Tab Tab sleep 0.3 key Down sleep 0.5"));
         EXPECT_TRUE(ShootWindow(shots + "/gradebook_program_chosen_handset.png", addStudent));
         // Add, clicked.
-        const std::vector<std::string> known = WindowsTitled("Gradebook$");
+        const std::vector<std::string> known = notebooktest::VisibleWindows("Gradebook$");
         EXPECT_TRUE(ClickDefaultButton(addStudent));
         // The name is known: the question whether to use that student.
         std::string question;

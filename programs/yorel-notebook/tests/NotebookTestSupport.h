@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -41,12 +42,45 @@ inline std::string Output(const std::string& command)
     return out;
 }
 
+// The visible windows whose title holds the text, in the server's order.
+// This xdotool's search ends at its first X error, and any window that goes
+// while the search walks the tree (a widget's child window, another
+// program's window) is one: that search found nothing, so it is asked again.
+inline std::vector<std::string> VisibleWindows(const std::string& title)
+{
+    std::vector<std::string> windows;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        const std::string out = Output("xdotool search --onlyvisible --name '" + title + "' 2>&1; true");
+        windows.clear();
+        bool failed = false;
+        for (size_t at = 0, end = 0; at < out.size(); at = end + 1)
+        {
+            end = out.find('\n', at);
+            if (end == std::string::npos)
+                end = out.size();
+            const std::string line = out.substr(at, end - at);
+            if (line.empty())
+                continue;
+            if (line.find_first_not_of("0123456789") != std::string::npos)
+                failed = true;
+            else
+                windows.push_back(line);
+        }
+        if (!failed)
+            return windows;
+        ::usleep(50 * 1000);
+    }
+    ADD_FAILURE() << "xdotool search --name '" << title << "' failed for 20 s";
+    return windows;
+}
+
 // The first visible window whose title holds the text, or empty.
 inline std::string VisibleWindow(const std::string& title)
 {
-    std::string id = Output("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null");
-    const size_t end = id.find('\n');
-    return end == std::string::npos ? id : id.substr(0, end);
+    const std::vector<std::string> windows = VisibleWindows(title);
+    return windows.empty() ? std::string() : windows.front();
 }
 
 // The title of a window, without its line end.

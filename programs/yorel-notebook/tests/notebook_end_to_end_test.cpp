@@ -11,10 +11,12 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NotebookTestSupport.h"
@@ -24,12 +26,16 @@
 #include "TestInstallation.h"
 #include "YorelTestSupport.h"
 
+// Last: its macros clash with the names above.
+#include <X11/Xlib.h>
+
 namespace
 {
 using notebooktest::Luma;
 using notebooktest::Output;
 using notebooktest::PicturePixel;
 using notebooktest::VisibleWindow;
+using notebooktest::VisibleWindows;
 using notebooktest::WindowTitle;
 using yoreltest::ProcessPeer;
 using yoreltest::TestInstallation;
@@ -149,6 +155,53 @@ TEST_F(NotebookEndToEndTest, APenStrokeIsSavedAndShowsWhenTheLessonIsOpenedAgain
         EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(10)), 0);
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// The search by title walks the server's whole window tree, and a window
+// that goes meanwhile (a widget's child window, another program's) ends it
+// at an X error: the window is still found while another client makes and
+// destroys child windows without end.
+TEST_F(NotebookEndToEndTest, AWindowIsFoundByTitleWhileOtherWindowsComeAndGo)
+{
+    notebooktest::OwnXServer display(320, 240);
+    ASSERT_TRUE(display.Running());
+    std::atomic<bool> shown{false};
+    std::atomic<bool> stop{false};
+    std::thread churn([&] {
+        Display* x = XOpenDisplay(nullptr);
+        if (x == nullptr)
+        {
+            shown = true;
+            return;
+        }
+        const Window top = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 200, 200, 0, 0, 0);
+        XStoreName(x, top, "Untitled - Churn");
+        XMapWindow(x, top);
+        XSync(x, False);
+        shown = true;
+        while (!stop)
+        {
+            Window children[20];
+            for (Window& child : children)
+            {
+                child = XCreateSimpleWindow(x, top, 0, 0, 5, 5, 0, 0, 0);
+                XMapWindow(x, child);
+            }
+            XSync(x, False);
+            for (Window child : children)
+                XDestroyWindow(x, child);
+            XSync(x, False);
+        }
+        XCloseDisplay(x);
+    });
+    while (!shown)
+        std::this_thread::yield();
+    int found = 0;
+    for (int i = 0; i < 30; ++i)
+        found += VisibleWindows(" - ").size() == 1u ? 1 : 0;
+    stop = true;
+    churn.join();
+    EXPECT_EQ(found, 30);
 }
 
 // Boards that the system program replays: the plug-in linked into the
@@ -348,22 +401,6 @@ TEST_F(NotebookBoardTest, AReplayedBoardIsListedConnectsAndItsStrokeShowsOnThePa
     InkShows("notebook_board_ink.png");
 }
 
-// The visible windows whose title holds the text, in the server's order.
-std::vector<std::string> VisibleWindows(const std::string& title)
-{
-    std::vector<std::string> windows;
-    const std::string ids = Output("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null");
-    for (size_t at = 0, end = 0; at < ids.size(); at = end + 1)
-    {
-        end = ids.find('\n', at);
-        if (end == std::string::npos)
-            end = ids.size();
-        if (end > at)
-            windows.push_back(ids.substr(at, end - at));
-    }
-    return windows;
-}
-
 // Whether a process runs the program (its first argument is the path).
 bool RunningProgram(const std::string& path)
 {
@@ -457,6 +494,7 @@ TEST_F(NotebookBoardTest, WritingOnAFreeBoardStartsANotebookConnectedToIt)
     notebooktest::Screenshot("notebook_woken.png");
     ASSERT_EQ(m_boards->Ask("play 21 " + BoardStroke()), "played 21");
     InkShows("notebook_woken_ink.png");
-    EXPECT_EQ(VisibleWindows(" - ").size(), 1u) << "writing on a board in use wakes nothing";
+    EXPECT_EQ(VisibleWindows(" - ").size(), 1u)
+        << "writing on a board in use wakes nothing; the notebook still runs: " << RunningProgram(program);
 }
 } // namespace

@@ -81,6 +81,9 @@ protected:
     // One packet at most, within one slice; Done with 0 bytes on a time-out.
     virtual Transfer _Read(uint8_t* buffer, uint32_t length, uint32_t* received) = 0;
     virtual Transfer _Write(const uint8_t* data, uint32_t length, uint32_t* written) = 0;
+    // Bytes of one _Read, once they are in the ring and the reader is told:
+    // the traffic line is written while the protocol already decodes them.
+    virtual void _Received(const uint8_t*, uint32_t) {}
 
     uint32_t m_packetSize = 0;
 
@@ -102,7 +105,15 @@ private:
     std::atomic<bool> m_stopping{false};
     bool m_errorSignalled = false;
     uint32_t m_pendingError = 0;
-    int m_inFlight = 0;
+    // Counted without the ring lock: a read or write in flight need not
+    // meet the reader on it twice more.
+    std::atomic<int> m_inFlight{0};
+    // Counts the reader's changes to the ring and errors, readable without
+    // the ring lock; with the time (steady nanoseconds) the reader last put a
+    // packet in: a read that finds the ring empty while packets keep coming
+    // watches it a moment before it sleeps (see Read).
+    std::atomic<uint32_t> m_changes{0};
+    std::atomic<int64_t> m_lastPacket{0};
     // Threads blocked on m_changed: nobody is woken when nobody waits.
     int m_waiting = 0;
     std::unique_ptr<std::thread> m_reader;
@@ -120,6 +131,7 @@ protected:
     bool IsValid() override;
     Transfer _Read(uint8_t* buffer, uint32_t length, uint32_t* received) override;
     Transfer _Write(const uint8_t* data, uint32_t length, uint32_t* written) override;
+    void _Received(const uint8_t* bytes, uint32_t count) override;
 
 private:
     ~LinuxUSBIO() override;

@@ -195,10 +195,15 @@ YBSUSBIO::Transfer LinuxUSBIO::_Read(uint8_t* buffer, uint32_t length, uint32_t*
     }
     if ((result != YBS_USB_SUCCESS && result != YBS_USB_ERROR_TIMEOUT) || moved < 0)
         return Transfer::Failed;
-    if (moved > 0)
-        LogTraffic(this, L"Rx: ", buffer, size_t(moved));
+    // The traffic line follows in _Received, after the bytes are handed on.
     *received = uint32_t(moved);
     return Transfer::Done;
+}
+
+void LinuxUSBIO::_Received(const uint8_t* bytes, uint32_t count)
+{
+    if (count > 0)
+        LogTraffic(this, L"Rx: ", bytes, count);
 }
 
 YBSUSBIO::Transfer LinuxUSBIO::_Write(const uint8_t* data, uint32_t length, uint32_t* written)

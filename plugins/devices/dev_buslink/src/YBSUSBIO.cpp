@@ -14,6 +14,25 @@ namespace
 {
 constexpr size_t kClaimEntries = 10;
 constexpr size_t kRingPackets = 32;
+// A read that finds the ring empty within this time of the last packet
+// watches for the next one for at most kWatch before it sleeps: packets
+// that come back to back then pass without a sleep and a wake each. A
+// bar's reports 5 ms apart never watch.
+constexpr int64_t kStreaming = 200000;
+constexpr int64_t kWatch = 30000;
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+int64_t SteadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 std::mutex g_claimLock;
 std::array<std::wstring, kClaimEntries> g_claimed;
@@ -140,11 +159,13 @@ void YBSUSBIO::Run()
             std::memcpy(m_ring.data() + at, buffer.data(), first);
             std::memcpy(m_ring.data(), buffer.data() + first, received - first);
             m_ringHeld += received;
+            m_lastPacket.store(SteadyNanoseconds(), std::memory_order_relaxed);
         }
         else if (result == Transfer::Halted)
             m_pendingError = YBS_IO_ERROR_PIPE;
         else
             m_errorSignalled = true;
+        m_changes.fetch_add(1, std::memory_order_release);
         // Packets that keep coming are read ahead while the ring has room,
         // so a stream of reports does not wait for one request a packet.
         m_request = result == Transfer::Done && m_ringHeld + packet <= m_ring.size();
@@ -158,6 +179,8 @@ void YBSUSBIO::Run()
         }
         hold.unlock();
         _Wake(wake);
+        if (result == Transfer::Done)
+            _Received(buffer.data(), received);
         hold.lock();
     }
     if (!m_stop)
@@ -166,10 +189,7 @@ void YBSUSBIO::Run()
 
 bool YBSUSBIO::_BeginTransfer(uint32_t modeBit, const wchar_t* refusal)
 {
-    {
-        std::lock_guard<std::mutex> hold(m_ringLock);
-        ++m_inFlight;
-    }
+    m_inFlight.fetch_add(1);
     if (!IsValid())
     {
         YDK_LOG(YOS_LOG_ERROR, this, L"Not valid");
@@ -185,12 +205,15 @@ bool YBSUSBIO::_BeginTransfer(uint32_t modeBit, const wchar_t* refusal)
 
 void YBSUSBIO::_EndTransfer()
 {
+    // Only a closing stream waits for the count; it sets the stopping flag
+    // before it looks at the count under the ring lock, so the wake taken
+    // under that lock here cannot come before its wait.
+    if (m_inFlight.fetch_sub(1) != 1 || !m_stopping.load())
+        return;
     bool wake;
     {
         std::lock_guard<std::mutex> hold(m_ringLock);
-        --m_inFlight;
-        // Only a closing stream waits for the count.
-        wake = m_stop && m_waiting > 0;
+        wake = m_waiting > 0;
     }
     _Wake(wake);
 }
@@ -208,6 +231,8 @@ YOSBOOL YBSUSBIO::Read(void* buffer, uint32_t elementSize, uint32_t count, uint3
         return 0;
     if (buffer == nullptr || elementSize == 0)
         return _Fail(YOS_IO_ERROR_FAILED);
+    // Taken before the ring lock: Open holds the stream's lock while it
+    // takes the ring lock.
     int32_t timeout;
     GetTimeout(&timeout);
     std::unique_lock<std::mutex> hold(m_ringLock);
@@ -222,6 +247,18 @@ YOSBOOL YBSUSBIO::Read(void* buffer, uint32_t elementSize, uint32_t count, uint3
             hold.lock();
         }
         const auto answered = [&] { return m_ringHeld >= elementSize || m_errorSignalled || m_pendingError || m_stop; };
+        if (!answered() && SteadyNanoseconds() - m_lastPacket.load(std::memory_order_relaxed) < kStreaming)
+        {
+            // Packets are streaming: the next is likely a few microseconds
+            // away, less than a sleep and a wake cost.
+            const uint32_t seen = m_changes.load(std::memory_order_acquire);
+            hold.unlock();
+            const int64_t until = SteadyNanoseconds() + kWatch;
+            while (m_changes.load(std::memory_order_acquire) == seen && !m_stopping.load() &&
+                   SteadyNanoseconds() < until)
+                CpuRelax();
+            hold.lock();
+        }
         if (!answered())
         {
             ++m_waiting;
@@ -309,6 +346,7 @@ YOSBOOL YBSUSBIO::Write(const void* data, uint32_t elementSize, uint32_t count, 
     {
         std::lock_guard<std::mutex> hold(m_ringLock);
         m_errorSignalled = true;
+        m_changes.fetch_add(1, std::memory_order_release);
         wake = m_waiting > 0;
     }
     _Wake(wake);
@@ -340,6 +378,7 @@ YOSBOOL YBSUSBIO::Close()
     {
         std::lock_guard<std::mutex> hold(m_ringLock);
         m_stop = true;
+        m_changes.fetch_add(1, std::memory_order_release);
         wake = m_waiting > 0;
     }
     _Wake(wake);

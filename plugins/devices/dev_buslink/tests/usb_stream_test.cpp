@@ -259,6 +259,52 @@ TEST_F(USBConnectionTest, CloseUnderAWaitingReadReturnsSoon)
     }
 }
 
+// A read that finds the ring empty just after a packet watches for the next
+// one before it sleeps: a packet a little later still wakes it, and a close
+// under such a read ends it as under any other; every packet is logged.
+TEST_F(USBConnectionTest, AReadRightAfterAPacketStillSleepsWakesAndCloses)
+{
+    std::shared_ptr<SimDevice> device = Plug(2);
+    for (int i = 0; i < 20; ++i)
+    {
+        YDKPtr<YBSUSBConnection> connection = Connection();
+        ASSERT_TRUE(connection->Open());
+        YDKPtr<YOSIO> io = IO(connection);
+        static_cast<YBSDeviceIO*>(io.Get())->SetTimeout(0);
+        uint8_t buffer[8] = {};
+        uint32_t got = 0;
+        device->Send(kIn, std::vector<uint8_t>(8, uint8_t(i)));
+        ASSERT_TRUE(io->Read(buffer, 8, 1, &got));
+        ASSERT_EQ(i, buffer[0]);
+        // Streaming now: this read watches, then sleeps, and a packet 2 ms
+        // later wakes it.
+        std::thread late([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            device->Send(kIn, std::vector<uint8_t>(8, uint8_t(100 + i)));
+        });
+        ASSERT_TRUE(io->Read(buffer, 8, 1, &got));
+        late.join();
+        EXPECT_EQ(1u, got);
+        EXPECT_EQ(100 + i, buffer[0]);
+        // And closed right after a packet, at any moment of the watch.
+        device->Send(kIn, std::vector<uint8_t>(8, 1));
+        ASSERT_TRUE(io->Read(buffer, 8, 1, &got));
+        std::thread reader([&] {
+            uint8_t more[8];
+            uint32_t none = 0;
+            io->Read(more, 8, 1, &none);
+        });
+        std::this_thread::sleep_for(std::chrono::microseconds(i * 3));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(connection->Close());
+        reader.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000)) << i;
+        ASSERT_EQ(0, device->OpenHandles());
+    }
+    std::vector<uint8_t> last(8, uint8_t(119));
+    EXPECT_TRUE(WaitUntil([&] { return m_log.Count(YBSFormatTraffic(L"0 Rx: ", last.data(), last.size())) >= 1; }));
+}
+
 TEST(USBTrafficLineTest, TheTrafficLineIsBoundedAndMarksACut)
 {
     std::vector<uint8_t> bytes(1000, 0xAB);

@@ -20,16 +20,7 @@ namespace toolstest
 {
 using notebooktest::Output;
 
-// The visible windows whose title holds the text, in the X server's order.
-inline std::vector<std::string> VisibleWindows(const std::string& title)
-{
-    std::vector<std::string> windows;
-    std::istringstream lines(Output("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null"));
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty())
-            windows.push_back(line);
-    return windows;
-}
+using notebooktest::VisibleWindows;
 
 inline std::vector<std::string> Toolboxes()
 {
