@@ -32,7 +32,7 @@
 #include "BenchHostile.h"
 #include "BenchRanges.h"
 #include "BenchRunHome.h"
-#include "BenchXServer.h"
+#include "BenchOwnDisplay.h"
 #include "DeviceSideSupport.h"
 #include "YMPClient.h"
 #include "YMPManagementMessages.h"
@@ -484,21 +484,10 @@ int main(int argc, char** argv)
     if (!home.Made())
         return 2;
     YMPServiceFactory().SetLogFunction([](const char*) {});
-    const pid_t server = benchxserver::Start("1024x768x24");
-    benchmark::Initialize(&argc, argv);
-    {
-        // The host tests' settings as they stand: the connection gate is
-        // part of what is attacked.
-        yoreltest::WindowSystemEnvironment environment(true, "en_US.UTF-8", benchclassroom::Host());
-        environment.SetUp();
-        if (ndtest::Manager().IsNull() || ndtest::ManagerProbe() == nullptr)
-            std::fprintf(stderr, "the classroom server did not load\n");
-        else
-            benchmark::RunSpecifiedBenchmarks();
-        environment.TearDown();
-    }
-    benchmark::Shutdown();
-    if (server > 0)
-        benchxserver::Stop(server);
-    return 0;
+    // The host tests' settings as they stand: the connection gate is part
+    // of what is attacked.
+    return benchdisplay::RunOnOwnDisplay(
+        argc, argv, benchclassroom::Host(),
+        [] { return !ndtest::Manager().IsNull() && ndtest::ManagerProbe() != nullptr; },
+        "the classroom server did not load");
 }
