@@ -19,7 +19,7 @@
 #include <random>
 
 #include "BenchRunHome.h"
-#include "BenchXServer.h"
+#include "BenchOwnDisplay.h"
 #include "HandsetsTestSupport.h"
 
 namespace
@@ -227,19 +227,7 @@ int main(int argc, char** argv)
     const benchhome::RunHome home("bench-classpoll");
     if (!home.Made())
         return 2;
-    const pid_t server = benchxserver::Start("1024x768x24");
-    benchmark::Initialize(&argc, argv);
-    {
-        yoreltest::WindowSystemEnvironment environment(true, "en_US.UTF-8", HandsetsHost());
-        environment.SetUp();
-        if (VoteModel().IsNull() || Factory().IsNull())
-            std::fprintf(stderr, "the vote model or the vote view did not load\n");
-        else
-            benchmark::RunSpecifiedBenchmarks();
-        environment.TearDown();
-    }
-    benchmark::Shutdown();
-    if (server > 0)
-        benchxserver::Stop(server);
-    return 0;
+    return benchdisplay::RunOnOwnDisplay(
+        argc, argv, HandsetsHost(), [] { return !VoteModel().IsNull() && !Factory().IsNull(); },
+        "the vote model or the vote view did not load");
 }

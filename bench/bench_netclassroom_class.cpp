@@ -30,7 +30,7 @@
 #include "BenchRanges.h"
 #include "BenchTeacher.h"
 #include "BenchRunHome.h"
-#include "BenchXServer.h"
+#include "BenchOwnDisplay.h"
 #include "ClassTestSupport.h"
 #include "ClientTestSupport.h"
 #include "ModuleTestSupport.h"
@@ -519,19 +519,7 @@ int main(int argc, char** argv)
     if (!home.Made())
         return 2;
     YMPServiceFactory().SetLogFunction([](const char*) {});
-    const pid_t server = benchxserver::Start("1024x768x24");
-    benchmark::Initialize(&argc, argv);
-    {
-        yoreltest::WindowSystemEnvironment environment(true, "en_US.UTF-8", BenchHost());
-        environment.SetUp();
-        if (ndtest::Manager().IsNull() || ndtest::ManagerProbe() == nullptr)
-            std::fprintf(stderr, "the classroom server did not load\n");
-        else
-            benchmark::RunSpecifiedBenchmarks();
-        environment.TearDown();
-    }
-    benchmark::Shutdown();
-    if (server > 0)
-        benchxserver::Stop(server);
-    return 0;
+    return benchdisplay::RunOnOwnDisplay(
+        argc, argv, BenchHost(), [] { return !ndtest::Manager().IsNull() && ndtest::ManagerProbe() != nullptr; },
+        "the classroom server did not load");
 }

@@ -137,6 +137,11 @@ YMPWebClient::YMPWebClient() : m(std::make_shared<Impl>())
 {
     WebClientEndpoint& endpoint = m->endpoint;
     endpoint.clear_access_channels(websocketpp::log::alevel::all);
+    // The library's own lines go to standard output, a few for each refused
+    // or broken connection, with no bound in a flood; our handlers log what
+    // matters, rate-limited, in the log ring.
+    endpoint.clear_error_channels(websocketpp::log::elevel::all);
+    endpoint.set_error_channels(websocketpp::log::elevel::fatal);
     endpoint.set_max_message_size(MESSAGE_CAPACITY);
     endpoint.init_asio();
     Impl* impl = m.get();

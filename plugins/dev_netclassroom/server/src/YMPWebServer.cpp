@@ -270,6 +270,11 @@ bool YMPWebServer::Start(boost::system::error_code& error)
         m->endpoint.reset(new WebServerEndpoint);
         WebServerEndpoint& endpoint = *m->endpoint;
         endpoint.clear_access_channels(websocketpp::log::alevel::all);
+        // The library's own lines go to standard output, a few for each refused
+        // or broken connection, with no bound in a flood; our handlers log what
+        // matters, rate-limited, in the log ring.
+        endpoint.clear_error_channels(websocketpp::log::elevel::all);
+        endpoint.set_error_channels(websocketpp::log::elevel::fatal);
         Impl* impl = m.get();
         using std::placeholders::_1;
         using std::placeholders::_2;

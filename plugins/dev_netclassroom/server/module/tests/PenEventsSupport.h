@@ -2,6 +2,7 @@
 // tests hear them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -23,6 +24,7 @@ struct PenSeen
     float x;
     float y;
     YTDDevice* device;
+    std::chrono::steady_clock::time_point at{}; // when the event was heard
 };
 
 // The pen events a tablet of the tablet device system posts.
@@ -41,7 +43,7 @@ public:
         if (YOSEventCode(id) <= YTD_PEN_MOVE && record->size >= sizeof(YTD_TABLET_PEN_RECORD))
         {
             const auto* pen = reinterpret_cast<const YTD_TABLET_PEN_RECORD*>(record);
-            m_seen.push_back({YOSEventCode(id), pen->buttons, pen->x, pen->y, pen->device});
+            m_seen.push_back({YOSEventCode(id), pen->buttons, pen->x, pen->y, pen->device, std::chrono::steady_clock::now()});
         }
         else if (YOSEventCode(id) == YTD_PAD_BUTTON && record->size >= sizeof(YTD_TABLET_BUTTON_RECORD))
         {
