@@ -56,11 +56,16 @@ YOSWaitEventImpl::~YOSWaitEventImpl()
 
 int32_t YOSWaitEventImpl::Release()
 {
+    // Held across the wake: once the count reads 1 the waiter may return
+    // and let go of the event, and with it of this thread event.
+    YOSThreadEvent* released = m_pReleased;
+    released->Retain();
     const int32_t count = YOSAtomicDecrement(&m_nRefCount);
     if (count == 1)
-        m_pReleased->Set();
+        released->Set();
     else if (count == 0)
         delete this;
+    released->Release();
     return count;
 }
 
