@@ -113,7 +113,10 @@ void YNDTabletDeviceImpl::LetGo(YDKPtr<YTDDevice>& copy)
         return;
     }
     YTDDevice* last = copy.Detach();
-    YNDRunAside([last]() { last->Release(); });
+    // The release calls back into this handler (the device is switched off as
+    // it leaves its system): this must outlive it.
+    YNDTabletDevicePtr self = weak_from_this().lock();
+    YNDRunAside([self, last]() { last->Release(); });
 }
 
 bool YNDTabletDeviceImpl::Start(bool teacher, const std::wstring& name, int32_t number)
