@@ -287,22 +287,25 @@ YOSBOOL YCSDeviceCoreImpl::ModifyFlags(uint32_t remove, uint32_t add)
         _ReloadParent(pending);
     if (((remove | add) & m_nLockedFlags) != 0)
         return 0;
+    // One change of the word: a reader never sees the bits added but not yet
+    // those removed. Still one change event for each bit added, then removed.
+    uint32_t modifiable = 0;
     for (uint32_t bit : ycsdevice::kModifiableBits)
+        modifiable |= bit;
+    add &= modifiable;
+    remove &= modifiable;
+    uint32_t before = GetFlags();
+    while (!m_nFlags.compare_exchange_weak(before, (before | add) & ~remove))
     {
-        if ((add & bit) != 0 && (GetFlags() & bit) == 0)
-        {
-            m_nFlags.fetch_or(bit);
-            YCSFireDeviceChangedEvent(m_oEventSource, m_pDevice, YCS_DEVICE_CHANGED_STATE);
-        }
     }
+    const uint32_t added = add & ~before;
+    const uint32_t removed = remove & (before | add);
     for (uint32_t bit : ycsdevice::kModifiableBits)
-    {
-        if ((remove & bit) != 0 && (GetFlags() & bit) != 0)
-        {
-            m_nFlags.fetch_and(~bit);
+        if ((added & bit) != 0)
             YCSFireDeviceChangedEvent(m_oEventSource, m_pDevice, YCS_DEVICE_CHANGED_STATE);
-        }
-    }
+    for (uint32_t bit : ycsdevice::kModifiableBits)
+        if ((removed & bit) != 0)
+            YCSFireDeviceChangedEvent(m_oEventSource, m_pDevice, YCS_DEVICE_CHANGED_STATE);
     return 1;
 }
 

@@ -21,6 +21,7 @@ bool ManualClock::Wait(YOSThreadEvent* event, uint32_t milliseconds)
         m_waitStart = start;
         m_waitLength = milliseconds;
         m_waits.push_back(milliseconds);
+        m_starts.emplace_back(std::this_thread::get_id(), start);
     }
     m_changed.notify_all();
     bool set = false;
@@ -98,5 +99,15 @@ std::vector<uint32_t> ManualClock::Waits()
 {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_waits;
+}
+
+std::vector<uint32_t> ManualClock::WaitStartsOf(std::thread::id thread, size_t from)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::vector<uint32_t> starts;
+    for (size_t i = from; i < m_starts.size(); ++i)
+        if (m_starts[i].first == thread)
+            starts.push_back(m_starts[i].second);
+    return starts;
 }
 } // namespace ybstest

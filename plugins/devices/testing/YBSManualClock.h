@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "YBSClock.h"
@@ -31,6 +33,10 @@ public:
     bool ExpireWait(uint32_t* milliseconds = nullptr);
     // Every duration asked for, in order.
     std::vector<uint32_t> Waits();
+    // The clock's time at each wait the thread began from the `from`th wait
+    // on (a count of Waits()), in order: what one waiter did, whatever the
+    // clock's other waiters moved it by.
+    std::vector<uint32_t> WaitStartsOf(std::thread::id thread, size_t from = 0);
     // A thread waits on the clock now.
     bool Waiting();
     // How often a waiter looked at its event and found it not set.
@@ -46,5 +52,6 @@ private:
     uint32_t m_waitStart = 0;
     uint32_t m_waitLength = 0;
     std::vector<uint32_t> m_waits;
+    std::vector<std::pair<std::thread::id, uint32_t>> m_starts;
 };
 } // namespace ybstest

@@ -131,21 +131,27 @@ protected:
             ASSERT_TRUE(m_clock.ExpireWait());
     }
     // Stops the source on another thread, moving the clock for its waits;
-    // answers how long it waited on the clock.
-    uint32_t StopOnClock()
+    // answers how long it waited on the clock, and the clock's time at each
+    // wait the stop itself began.
+    uint32_t StopOnClock(std::vector<uint32_t>* stopWaits = nullptr)
     {
         const uint32_t start = m_clock.GetTickCount();
+        // Thread ids are used again: only this stop's waits count.
+        const size_t earlierWaits = m_clock.Waits().size();
         std::atomic<bool> done{false};
         std::thread stopper([&] {
             m_source->OnServiceStop();
             done = true;
         });
+        const std::thread::id stopperId = stopper.get_id();
         while (!done.load())
             if (m_clock.Waiting())
                 m_clock.ExpireWait();
             else
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         stopper.join();
+        if (stopWaits != nullptr)
+            *stopWaits = m_clock.WaitStartsOf(stopperId, earlierWaits);
         return m_clock.GetTickCount() - start;
     }
     YDKPtr<YCSDevice> TheDevice() { return Make(2, 1); }
@@ -362,12 +368,14 @@ TEST_F(CaptureSource, StopWaitsForEveryDeviceButAtMostFiveSeconds)
     ASSERT_TRUE(m_source->AddConnection(m_connection));
     ASSERT_TRUE(m_source->OnServiceStart());
     ASSERT_TRUE(WaitUntil([&] { return m_source->LiveDevices() == 1; }));
-    const uint32_t waited = StopOnClock();
+    std::vector<uint32_t> stopWaits;
+    const uint32_t waited = StopOnClock(&stopWaits);
     EXPECT_GE(waited, YBSDeviceSourceImpl::kStopWait);
-    // The clock moves by the step of whichever wait the test ends: the
-    // stop's last step, and the pauses of threads still leaving (the scan,
-    // a device's), may each add one.
-    EXPECT_LE(waited, YBSDeviceSourceImpl::kStopWait + 4 * YBSDeviceSourceImpl::kScanPause);
+    // The stop begins no wait once five seconds of its clock have passed;
+    // counted on its own waits, as the scan thread still leaving moves the
+    // clock too, by as many pauses as the load gives it.
+    ASSERT_FALSE(stopWaits.empty());
+    EXPECT_LT(stopWaits.back() - stopWaits.front(), YBSDeviceSourceImpl::kStopWait);
     EXPECT_EQ(1u, m_log.Count(L"still in use at stop"));
     EXPECT_EQ(1u, m_log.Count(L"2 Connection"));
     EXPECT_EQ(0u, m_source->LiveDevices());
