@@ -34,6 +34,7 @@
 #include "BenchRunHome.h"
 #include "BenchOwnDisplay.h"
 #include "DeviceSideSupport.h"
+#include "VoteStudentSupport.h"
 #include "YMPClient.h"
 #include "YMPManagementMessages.h"
 #include "YMPProtocolHandlers.h"
@@ -55,139 +56,39 @@ const ndtest::QuestionIds kQuestionIds = {9501, 9502, 9503, 9504, 9505};
 
 // An honest student's device: the management, vote and tablet protocols
 // over either transport, as a device of the class speaks them.
-class HonestDevice
+using HonestDevice = ndtest::VoteStudent;
+
+// Answer `number` (1 to 5) of the five questions, or with 6 the submit.
+void Answer(HonestDevice& device, int number)
 {
-public:
-    HonestDevice(bool web, const std::string& id) : m_id(id)
+    switch (number)
     {
-        if (web)
-            m_client = boost::make_shared<YMPWebClient>();
-        else
-            m_client = boost::make_shared<YMPTCPClient>();
-        ndtest::PaceJoin();
-        m_client->Connect("127.0.0.1", std::to_string(ndtest::Port(web ? 1 : 0)),
-                          [this](boost::shared_ptr<YMPConnection> connection, const boost::system::error_code& error) {
-                              if (!error && connection)
-                                  Attach(connection);
-                              m_bTried = true;
-                          });
+    case 1:
+        device.Choice(1, char(64));
+        break;
+    case 2:
+        device.Choice(2, char(2));
+        break;
+    case 3:
+        device.Text(3, "2.5");
+        break;
+    case 4:
+        device.Text(4, "w2");
+        break;
+    case 5:
+        device.Text(5, "An essay");
+        break;
+    default:
+        device.Submit(5);
+        break;
     }
-    ~HonestDevice()
-    {
-        m_slots.clear();
-        if (m_protocol)
-            m_protocol->Close();
-        m_protocol.reset();
-        // The client's thread runs the slots: it ends before the members.
-        m_client.reset();
-    }
-    // Logs in with the class code and picks the student at `row` by `name`.
-    bool Join(int32_t row, const std::string& name)
-    {
-        if (!ndtest::Eventually([&] { return m_bTried.load(); }) || !m_protocol ||
-            !ndtest::Eventually([&] { return m_protocol->GetState() == 4; }))
-            return false;
-        m_protocol->Send(YMP_PROTOCOL_MANAGEMENT,
-                         boost::make_shared<YMPAuthenticationMsg>(m_id, m_id, "1", "1", false, "", "8642"));
-        if (!ndtest::Eventually([&] { return m_bListed.load(); }))
-            return false;
-        m_protocol->Send(YMP_PROTOCOL_MANAGEMENT, boost::make_shared<YMPStudentMessage>("", 0, name, std::to_string(row)));
-        return ndtest::Eventually([&] { return m_nAck.load() == 512; });
-    }
-    // Logs in as the teacher.
-    bool Teach()
-    {
-        if (!ndtest::Eventually([&] { return m_bTried.load(); }) || !m_protocol ||
-            !ndtest::Eventually([&] { return m_protocol->GetState() == 4; }))
-            return false;
-        m_protocol->Send(YMP_PROTOCOL_MANAGEMENT, boost::make_shared<YMPAuthenticationMsg>(
-                                                      m_id, m_id, "1", "1", true, "", ndtest::TeacherCode()));
-        return ndtest::Eventually([&] { return m_nRole.load() == YMP_ROLE_TEACHER; });
-    }
-    // Answer `number` (1 to 5) of the five questions, or with 6 the submit.
-    void Answer(int number)
-    {
-        boost::shared_ptr<YMPVoteResponseElement> element;
-        switch (number)
-        {
-        case 1:
-            element = boost::make_shared<YMPVoteResponseElement>(char(64));
-            break;
-        case 2:
-            element = boost::make_shared<YMPVoteResponseElement>(char(2));
-            break;
-        case 3:
-            element = boost::make_shared<YMPVoteResponseElement>(std::string("2.5"));
-            break;
-        case 4:
-            element = boost::make_shared<YMPVoteResponseElement>(std::string("w2"));
-            break;
-        case 5:
-            element = boost::make_shared<YMPVoteResponseElement>(std::string("An essay"));
-            break;
-        default:
-            m_protocol->Send(YMP_PROTOCOL_VOTE, boost::make_shared<YMPVoteVoterDataV2>(int16_t(5), YMP_VOTER_SUBMIT, 9));
-            return;
-        }
-        m_protocol->Send(YMP_PROTOCOL_VOTE,
-                         boost::make_shared<YMPVoteVoterDataV2>(
-                             int16_t(number), boost::make_shared<YMPVoteResponseList>(YMPVoteResponseList{element}), 9));
-    }
-    void Mouse(uint32_t type, int32_t x, int32_t y)
-    {
-        m_protocol->Send(YMP_PROTOCOL_TABLET, boost::make_shared<YMPTabletMouseMsg>(type, YMP_MOUSE_LEFT, x, y));
-    }
-    int Starts() const { return m_nStarts.load(); }
-    int32_t Mode() const { return m_nMode.load(); }
-    bool Connected() const { return m_protocol && m_nShutdown.load() == 0 && m_protocol->GetState() == 4; }
+}
 
-private:
-    void Attach(const boost::shared_ptr<YMPConnection>& connection)
-    {
-        m_protocol = boost::make_shared<YMPProtocol>(connection);
-        m_protocol->AddProtocolHandler(YMPCreateProtocolHandler(YMP_PROTOCOL_MANAGEMENT, 0));
-        m_protocol->AddProtocolHandler(YMPCreateProtocolHandler(YMP_PROTOCOL_VOTE, 0));
-        m_protocol->AddProtocolHandler(YMPCreateProtocolHandler(YMP_PROTOCOL_TABLET, 0));
-        m_protocol->SetDeviceType(mobileprotocol::DEVICE_IPAD);
-        m_slots.emplace_back(
-            m_protocol->ConnectMessageReceived(YMP_PROTOCOL_TABLET, [this](YMPProtocolPtr, YMPMessagePtr message) {
-                if (auto mode = boost::dynamic_pointer_cast<YMPTabletInteractiveMsg>(message))
-                    m_nMode = mode->GetInteractiveMode();
-            }));
-        m_slots.emplace_back(m_protocol->ConnectMessageReceived(
-            YMP_PROTOCOL_MANAGEMENT, [this](YMPProtocolPtr from, YMPMessagePtr message) {
-                if (boost::dynamic_pointer_cast<YMPClassroomMessage>(message))
-                    m_bListed = true;
-                else if (auto role = boost::dynamic_pointer_cast<YMPRoleIdentityMsg>(message))
-                    m_nRole = role->GetRole();
-                else if (auto ack = boost::dynamic_pointer_cast<YMPStudentAckMessage>(message))
-                    m_nAck = ack->GetErrorCode().GetErrorCode();
-                else if (auto shutdown = boost::dynamic_pointer_cast<YMPShutdownMsg>(message))
-                {
-                    m_nShutdown = shutdown->GetErrorCode().GetErrorCode() | 0x10000;
-                    from->Close(); // as a device obeys the server
-                }
-            }));
-        m_slots.emplace_back(
-            m_protocol->ConnectMessageReceived(YMP_PROTOCOL_VOTE, [this](YMPProtocolPtr, YMPMessagePtr message) {
-                if (message->GetMessageType() == YMP_MSG_VOTE_START_ASSESSMENT)
-                    ++m_nStarts;
-            }));
-        m_protocol->Start();
-    }
-
-    std::string m_id;
-    boost::shared_ptr<YMPClient> m_client;
-    YMPProtocolPtr m_protocol;
-    std::atomic<bool> m_bTried{false};
-    std::atomic<bool> m_bListed{false};
-    std::atomic<int> m_nAck{0};
-    std::atomic<int> m_nShutdown{0};
-    std::atomic<int> m_nStarts{0};
-    std::atomic<int> m_nRole{-1};
-    std::atomic<int32_t> m_nMode{-1};
-    std::vector<boost::signals2::scoped_connection> m_slots;
-};
+// How many assessment starts the device has heard.
+int Starts(HonestDevice& device)
+{
+    return device.VotesOf(YMP_MSG_VOTE_START_ASSESSMENT);
+}
 
 // The class in the host: its devices, their rows, their tablets in
 // collaborate mode with their pen events heard, and the vote layer's
@@ -224,11 +125,11 @@ void VoteRounds(HonestClass& honest, Samples& samples)
         const size_t before = honest.heard.All().size();
         std::vector<int> starts;
         for (const auto& device : honest.devices)
-            starts.push_back(device->Starts());
+            starts.push_back(Starts(*device));
         YDKPtr<YVDAssessment> assessment = ndtest::FiveQuestions(honest.factory, kQuestionIds);
         if (assessment.IsNull() || !honest.master->StartAssessment(assessment) || !ndtest::Eventually([&] {
                 for (int i = 0; i < kStudents; ++i)
-                    if (honest.devices[i]->Starts() <= starts[i])
+                    if (Starts(*honest.devices[i]) <= starts[i])
                         return false;
                 return true;
             }))
@@ -244,7 +145,7 @@ void VoteRounds(HonestClass& honest, Samples& samples)
                 for (int i = 0; i < kStudents; ++i)
                 {
                     sent[i][k] = Clock::now();
-                    honest.devices[i]->Answer(k + 1);
+                    Answer(*honest.devices[i], k + 1);
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(40));
             }
@@ -362,16 +263,16 @@ void BM_HonestClassUnderAttack(benchmark::State& state)
         return;
     }
     honest.rows = period.rows;
-    honest.teacher = std::make_unique<HonestDevice>(false, "honest-teacher");
-    if (!honest.teacher->Teach())
+    honest.teacher = std::make_unique<HonestDevice>(false, "honest-teacher", true);
+    if (!honest.teacher->Teach(ndtest::TeacherCode()))
     {
         state.SkipWithError("the teacher did not log in");
         return;
     }
     for (int i = 0; i < kStudents; ++i)
     {
-        honest.devices.push_back(std::make_unique<HonestDevice>(i >= kStudents / 2, "honest-" + std::to_string(i)));
-        if (!honest.devices.back()->Join(honest.rows[i], "Honest" + std::to_string(i)))
+        honest.devices.push_back(std::make_unique<HonestDevice>(i >= kStudents / 2, "honest-" + std::to_string(i), true));
+        if (!honest.devices.back()->Join("8642", honest.rows[i], "Honest" + std::to_string(i)))
         {
             state.SkipWithError("a student did not log in");
             return;

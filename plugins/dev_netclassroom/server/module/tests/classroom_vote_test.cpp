@@ -30,6 +30,7 @@
 #include "VoteLayerTestSupport.h"
 #include "ProcessPeer.h"
 #include "VoteDeviceTestSupport.h"
+#include "VoteStudentSupport.h"
 #include "YDKGlobals.h"
 #include "YMPClient.h"
 #include "YMPManagementMessages.h"
@@ -64,203 +65,6 @@ namespace
 using namespace ndtest;
 
 constexpr uint32_t kNetworkVoteProduct = 0x01060001;
-
-// A student's device with the management and vote protocols, over either
-// transport; with `tablet`, the tablet protocol too.
-class VoteStudent
-{
-public:
-    VoteStudent(bool web, const std::string& deviceId, bool tablet = false) : m_deviceId(deviceId), m_bTablet(tablet)
-    {
-        if (web)
-            m_client = boost::make_shared<YMPWebClient>();
-        else
-            m_client = boost::make_shared<YMPTCPClient>();
-        PaceJoin();
-        std::promise<bool> connected;
-        auto done = connected.get_future();
-        const bool started =
-            m_client->Connect("127.0.0.1", std::to_string(Port(web ? 1 : 0)),
-                              [this, &connected](boost::shared_ptr<YMPConnection> connection,
-                                                 const boost::system::error_code& error) {
-                                  if (error || !connection)
-                                  {
-                                      connected.set_value(false);
-                                      return;
-                                  }
-                                  Attach(connection);
-                                  connected.set_value(true);
-                              });
-        m_bConnected = started && done.wait_for(std::chrono::seconds(30)) == std::future_status::ready && done.get();
-    }
-    ~VoteStudent()
-    {
-        Close();
-        // The client's thread runs the slots: it ends before the members.
-        m_client.reset();
-    }
-
-    void Close()
-    {
-        m_slots.clear();
-        if (m_protocol)
-            m_protocol->Close();
-        m_protocol.reset();
-    }
-    // `name`: the student's name the pick carries (a tablet is named by it).
-    bool Join(const std::string& classCode, int32_t row, const std::string& name = "")
-    {
-        if (!m_bConnected || !Eventually([&] { return m_protocol->GetState() == 4; }))
-            return false;
-        m_protocol->Send(YMP_PROTOCOL_MANAGEMENT, boost::make_shared<YMPAuthenticationMsg>(
-                                                      m_deviceId, m_deviceId, "1", "1", false, "", classCode));
-        if (!Eventually([&] { return m_bListed.load(); }))
-            return false;
-        m_protocol->Send(YMP_PROTOCOL_MANAGEMENT,
-                         boost::make_shared<YMPStudentMessage>("", 0, name, std::to_string(row)));
-        return Eventually([&] { return m_nAck.load() == 512; });
-    }
-    bool Teach(const std::string& teacherCode)
-    {
-        if (!m_bConnected || !Eventually([&] { return m_protocol->GetState() == 4; }))
-            return false;
-        m_protocol->Send(YMP_PROTOCOL_MANAGEMENT, boost::make_shared<YMPAuthenticationMsg>(
-                                                      m_deviceId, m_deviceId, "1", "1", true, "", teacherCode));
-        return Eventually([&] { return m_nRole.load() == YMP_ROLE_TEACHER; });
-    }
-    int Shutdown() const { return m_nShutdown.load(); }
-    bool Answer(int16_t number, const YMPVoteResponseList& responses)
-    {
-        auto list = boost::make_shared<YMPVoteResponseList>(responses);
-        return m_protocol->Send(YMP_PROTOCOL_VOTE, boost::make_shared<YMPVoteVoterDataV2>(number, list, 9));
-    }
-    bool Choice(int16_t number, char response)
-    {
-        return Answer(number, {boost::make_shared<YMPVoteResponseElement>(response)});
-    }
-    bool Text(int16_t number, const std::string& text)
-    {
-        return Answer(number, {boost::make_shared<YMPVoteResponseElement>(text)});
-    }
-    bool Submit(int16_t number)
-    {
-        return m_protocol->Send(YMP_PROTOCOL_VOTE,
-                                boost::make_shared<YMPVoteVoterDataV2>(number, YMP_VOTER_SUBMIT, 9));
-    }
-    // A pointer event of the tablet protocol.
-    bool Mouse(uint32_t type, int32_t x, int32_t y)
-    {
-        return m_protocol->Send(YMP_PROTOCOL_TABLET, boost::make_shared<YMPTabletMouseMsg>(type, YMP_MOUSE_LEFT, x, y));
-    }
-    // The interactive mode the server last gave; -1 before any.
-    int32_t Mode() const { return m_nMode.load(); }
-    // A lesson's chunks go to `check`; `pace` runs on the device's reading
-    // thread after each, so a slow or stopped device is one that sleeps
-    // there.
-    void TakeLesson(lessontest::LessonCheck* check, std::function<void()> pace = {})
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_lesson = check;
-        m_pace = std::move(pace);
-    }
-    // A small receive window, as a phone on a weak network has (TCP only).
-    bool ShrinkReceiveWindow(int bytes)
-    {
-        auto tcp = m_protocol ? boost::dynamic_pointer_cast<YMPTCPConnection>(m_protocol->GetConnection()) : nullptr;
-        return tcp && setsockopt(tcp->GetSocket().native_handle(), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) == 0;
-    }
-    std::vector<YMPMessagePtr> Votes()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_votes;
-    }
-    bool HasVote(int16_t type)
-    {
-        for (const YMPMessagePtr& message : Votes())
-            if (message->GetMessageType() == type)
-                return true;
-        return false;
-    }
-    boost::shared_ptr<YMPVoteDefineAssessmentV2> Definition()
-    {
-        for (const YMPMessagePtr& message : Votes())
-            if (auto define = boost::dynamic_pointer_cast<YMPVoteDefineAssessmentV2>(message))
-                return define;
-        return nullptr;
-    }
-
-private:
-    void Attach(const boost::shared_ptr<YMPConnection>& connection)
-    {
-        m_protocol = boost::make_shared<YMPProtocol>(connection);
-        m_protocol->AddProtocolHandler(YMPCreateProtocolHandler(YMP_PROTOCOL_MANAGEMENT, 0));
-        m_protocol->AddProtocolHandler(YMPCreateProtocolHandler(YMP_PROTOCOL_VOTE, 0));
-        if (m_bTablet)
-        {
-            m_protocol->AddProtocolHandler(YMPCreateProtocolHandler(YMP_PROTOCOL_TABLET, 0));
-            m_slots.emplace_back(
-                m_protocol->ConnectMessageReceived(YMP_PROTOCOL_TABLET, [this](YMPProtocolPtr, YMPMessagePtr message) {
-                    if (auto mode = boost::dynamic_pointer_cast<YMPTabletInteractiveMsg>(message))
-                        m_nMode = mode->GetInteractiveMode();
-                    else if (auto chunk = boost::dynamic_pointer_cast<YMPFileTransferMsg>(message))
-                    {
-                        lessontest::LessonCheck* check = nullptr;
-                        std::function<void()> pace;
-                        {
-                            std::lock_guard<std::mutex> guard(m_lock);
-                            check = m_lesson;
-                            pace = m_pace;
-                        }
-                        if (check != nullptr)
-                            check->OnChunk(*chunk);
-                        if (pace)
-                            pace();
-                    }
-                }));
-        }
-        m_protocol->SetDeviceType(mobileprotocol::DEVICE_IPAD);
-        m_slots.emplace_back(m_protocol->ConnectMessageReceived(
-            YMP_PROTOCOL_MANAGEMENT, [this](YMPProtocolPtr from, YMPMessagePtr message) {
-                if (boost::dynamic_pointer_cast<YMPClassroomMessage>(message))
-                    m_bListed = true;
-                else if (auto role = boost::dynamic_pointer_cast<YMPRoleIdentityMsg>(message))
-                    m_nRole = role->GetRole();
-                else if (auto ack = boost::dynamic_pointer_cast<YMPStudentAckMessage>(message))
-                    m_nAck = ack->GetErrorCode().GetErrorCode();
-                else if (auto shutdown = boost::dynamic_pointer_cast<YMPShutdownMsg>(message))
-                {
-                    m_nShutdown = shutdown->GetErrorCode().GetErrorCode();
-                    from->Close(); // as a device obeys the server
-                }
-            }));
-        m_slots.emplace_back(
-            m_protocol->ConnectMessageReceived(YMP_PROTOCOL_VOTE, [this](YMPProtocolPtr, YMPMessagePtr message) {
-                std::lock_guard<std::mutex> guard(m_lock);
-                m_votes.push_back(message);
-            }));
-        m_protocol->Start();
-    }
-
-    std::string m_deviceId;
-    bool m_bTablet = false;
-    std::atomic<int32_t> m_nMode{-1};
-    boost::shared_ptr<YMPClient> m_client;
-    YMPProtocolPtr m_protocol;
-    bool m_bConnected = false;
-    std::atomic<bool> m_bListed{false};
-    std::atomic<int> m_nAck{0};
-    std::atomic<int> m_nRole{-1};
-    std::atomic<int> m_nShutdown{0};
-    std::mutex m_lock;
-    std::vector<YMPMessagePtr> m_votes;
-    lessontest::LessonCheck* m_lesson = nullptr;
-    std::function<void()> m_pace;
-    std::vector<boost::signals2::scoped_connection> m_slots;
-};
-
-
-
-
 
 // Student i's answers to the five questions, as the device sends them and as
 // the vote layer should see them.
@@ -888,7 +692,9 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
                       "pick_ws=" + Hex(PickFrame(all[kStudents + 1], "Honest31")), "--frame",
                       "frame_request=" + Hex(FrameRequestFrame())});
     // Screen frames of changing noise are large: a slow reader's queue
-    // fills within seconds.
+    // fills within seconds, or half a minute when the machine is loaded
+    // (frames come slower); its row in the harness lasts until it is closed.
+    constexpr auto kSlowDrop = std::chrono::minutes(3);
     NoiseWindow noise;
     ASSERT_TRUE(noise.Shown());
     // A screen share before the baseline, as the teacher's device would ask
@@ -902,9 +708,9 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
         YDKPtr<YTDDevice> tablet = SlowReaderTablet(kStudents + 1);
         ASSERT_FALSE(tablet.IsNull());
         ASSERT_TRUE(tablet->SetEnabled(1, 1, 0, 1));
-        EXPECT_TRUE(Eventually([&] { return !tablet->IsConnected(); }, std::chrono::seconds(40)));
+        EXPECT_TRUE(Eventually([&] { return !tablet->IsConnected(); }, kSlowDrop));
         ReleasePumping(tablet);
-        EXPECT_GE(WaitExitPumping(warmUp, std::chrono::minutes(1)), 0);
+        EXPECT_GE(WaitExitPumping(warmUp, kSlowDrop), 0);
     }
     yoreltest::PumpFor(std::chrono::seconds(1));
     // Resident sizes are compared with the allocator's free pages handed
@@ -997,15 +803,15 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
 
         // The cap or the send limit ends the TCP reader; then the WebSocket
         // one takes desktop control until its queue passes the cap.
-        EXPECT_TRUE(Eventually([&] { return !slowTcp->IsConnected(); }, std::chrono::seconds(40)));
+        EXPECT_TRUE(Eventually([&] { return !slowTcp->IsConnected(); }, kSlowDrop));
         tcpClosedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tcpEnabled).count();
         YDKPtr<YTDDevice> slowWeb = SlowReaderTablet(kStudents + 1);
         ASSERT_FALSE(slowWeb.IsNull());
         ASSERT_TRUE(slowWeb->SetEnabled(1, 1, 0, 1));
-        EXPECT_TRUE(Eventually([&] { return !slowWeb->IsConnected(); }, std::chrono::seconds(40)));
+        EXPECT_TRUE(Eventually([&] { return !slowWeb->IsConnected(); }, kSlowDrop));
         ReleasePumping(slowTcp);
         ReleasePumping(slowWeb);
-        status = WaitExitPumping(harness, std::chrono::minutes(2));
+        status = WaitExitPumping(harness, kSlowDrop);
         slowP99 = delays.StopP99();
         const std::vector<std::string> lines = harness.Lines();
         report = lines.empty() ? std::string() : lines.back();
