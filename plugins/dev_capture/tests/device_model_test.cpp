@@ -291,6 +291,35 @@ TEST_F(DeviceModel, ModifyFlagsChangesFourBitsAndRefusesLockedOnes)
     seen.StopAll();
 }
 
+// A status report swaps bits from the device's thread while others read
+// them: a reader sees the flags before the change or after it, never the
+// bits added with those removed still set.
+TEST_F(DeviceModel, ModifyFlagsChangesTheBitsInOneStep)
+{
+    YDKPtr<YCSDevice> device = Virtual(31, 0, YCS_DEVICE_ENABLED);
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+        for (int i = 0; i < 2000; ++i)
+            if (i % 2 == 0)
+                device->ModifyFlags(YCS_DEVICE_ENABLED, YCS_DEVICE_PERSISTENT);
+            else
+                device->ModifyFlags(YCS_DEVICE_PERSISTENT, YCS_DEVICE_ENABLED);
+        done = true;
+    });
+    size_t both = 0;
+    size_t reads = 0;
+    while (!done.load())
+    {
+        const uint32_t flags = device->GetFlags() & (YCS_DEVICE_ENABLED | YCS_DEVICE_PERSISTENT);
+        both += flags == (YCS_DEVICE_ENABLED | YCS_DEVICE_PERSISTENT) ? 1 : 0;
+        ++reads;
+    }
+    swapper.join();
+    EXPECT_EQ(both, 0u) << "of " << reads << " reads";
+    EXPECT_EQ(device->GetFlags() & (YCS_DEVICE_ENABLED | YCS_DEVICE_PERSISTENT), uint32_t(YCS_DEVICE_ENABLED));
+    Drain();
+}
+
 TEST_F(DeviceModel, SetParentLinksAndRefusesLoops)
 {
     YDKPtr<YCSDevice> a = Virtual(40);
