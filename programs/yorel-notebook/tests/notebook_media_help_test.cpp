@@ -184,6 +184,13 @@ TEST_F(NotebookMediaHelpTest, AClickOnALessonsSoundOpensItsWorkingCopy)
     EXPECT_EQ(suite.Quit(), 0);
 }
 
+// Whether the Help menu is open with its first item, Help Topics, chosen:
+// right of the item's text, the chosen item's dark background.
+bool HelpTopicsChosen()
+{
+    return notebooktest::Luma(PicturePixel(Screenshot("notebook_help_menu.png"), 350, 36)) < 128;
+}
+
 TEST_F(NotebookMediaHelpTest, TheHelpMenuAndF1OpenTheNotebooksHelpPage)
 {
     const TestInstallation& installation = *m_installation;
@@ -200,9 +207,20 @@ TEST_F(NotebookMediaHelpTest, TheHelpMenuAndF1OpenTheNotebooksHelpPage)
     const std::string page = "file://" + help +
                              "/YorelHelp/Default_CSH.htm#Suite%20Software/Using%20Yorelsuite/Diviveve/"
                              "Work%20with%20Diviveve.htm\n";
-    // The Help menu, the last of the bar, from the keyboard; its first item.
-    ASSERT_TRUE(Xdotool("mousemove 1300 700 sleep 0.2 key F10 sleep 0.5 key Left sleep 0.5 key Down"));
-    Screenshot("notebook_help_menu.png");
+    // The Help menu, the last of the bar, from the keyboard, until it shows
+    // with its first item chosen; then that item. A loaded notebook may take
+    // the keys in one go, before the menu's own timers have run: the menu
+    // is then left closed or its item not chosen, and Return opens nothing.
+    int tries = 0;
+    ASSERT_TRUE(yoreltest::WaitFor(
+        [&] {
+            if (HelpTopicsChosen())
+                return true;
+            const std::string closeFirst = tries++ > 0 ? "key Escape key Escape sleep 0.5 " : "";
+            Xdotool("mousemove 1300 700 sleep 0.2 " + closeFirst + "key F10 sleep 0.5 key Left sleep 0.5 key Down");
+            return yoreltest::WaitFor([] { return HelpTopicsChosen(); }, std::chrono::seconds(5));
+        },
+        std::chrono::seconds(90)));
     ASSERT_TRUE(Xdotool("key Return"));
     EXPECT_EQ(opener.Opened(), page);
 
