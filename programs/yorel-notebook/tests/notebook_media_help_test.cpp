@@ -208,9 +208,9 @@ TEST_F(NotebookMediaHelpTest, TheHelpMenuAndF1OpenTheNotebooksHelpPage)
                              "/YorelHelp/Default_CSH.htm#Suite%20Software/Using%20Yorelsuite/Diviveve/"
                              "Work%20with%20Diviveve.htm\n";
     // The Help menu, the last of the bar, from the keyboard, until it shows
-    // with its first item chosen; then that item. A loaded notebook may take
-    // the keys in one go, before the menu's own timers have run: the menu
-    // is then left closed or its item not chosen, and Return opens nothing.
+    // with its first item chosen; then that item. Under load the keys sent
+    // with fixed pauses once left the menu without its item chosen, and
+    // Return opened nothing.
     int tries = 0;
     ASSERT_TRUE(yoreltest::WaitFor(
         [&] {
