@@ -289,6 +289,91 @@ TEST(SliderWindow, TheValueTextsRoomFollowsTheEndsAndTheFontButNotTheValue)
     EXPECT_EQ(TroughWidth(scale), TroughWidth(plain));
 }
 
+namespace
+{
+// The scale's pixels as the X server shows them, drawn afresh.
+std::vector<guchar> ScalePixels(GtkWidget* scale)
+{
+    gtk_widget_queue_draw(scale);
+    gdk_window_process_all_updates();
+    gdk_flush();
+    PumpFor(std::chrono::milliseconds(20));
+    GtkAllocation box;
+    gtk_widget_get_allocation(scale, &box);
+    std::vector<guchar> pixels;
+    GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, gtk_widget_get_window(scale), nullptr, box.x, box.y, 0, 0,
+                                                   box.width, box.height);
+    if (shot == nullptr)
+        return pixels;
+    const int rowBytes = gdk_pixbuf_get_width(shot) * gdk_pixbuf_get_n_channels(shot);
+    for (int y = 0; y < gdk_pixbuf_get_height(shot); ++y)
+    {
+        const guchar* row = gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot);
+        pixels.insert(pixels.end(), row, row + rowBytes);
+    }
+    g_object_unref(shot);
+    return pixels;
+}
+} // namespace
+
+// The slider draws its value from layouts it keeps: what it shows is what a
+// plain GTK scale shows, through values coming back and new ones, greyed,
+// in a new font and with the value above the trough.
+TEST(SliderWindow, DrawsItsValueAsAPlainScaleDoes)
+{
+    ShownWindow host(L"Slider value", 300, 140);
+    YDKPtr<YWSSliderWindow> slider;
+    ASSERT_TRUE(g_oWindowFactory->CreateSlider(L"SLIDER_VALUE", 10, 10, 240, 40, 0, host.window, 0, 7, 1, &slider));
+    slider->Show(1);
+    GtkWidget* scale =
+        FindWidget(GTK_WIDGET(host.top), [](GtkWidget* w) { return GTK_IS_SCALE(w) != FALSE; });
+    ASSERT_NE(scale, nullptr);
+    GtkWidget* fixed = gtk_widget_get_parent(scale);
+    ASSERT_TRUE(fixed != nullptr && (GTK_IS_FIXED(fixed) || GTK_IS_LAYOUT(fixed)));
+    GtkWidget* plain = gtk_hscale_new_with_range(0, 7, 1);
+    gtk_scale_set_digits(GTK_SCALE(plain), 0);
+    gtk_scale_set_value_pos(GTK_SCALE(plain), gtk_scale_get_value_pos(GTK_SCALE(scale)));
+    gtk_widget_set_size_request(plain, 240, 40);
+    if (GTK_IS_FIXED(fixed))
+        gtk_fixed_put(GTK_FIXED(fixed), plain, 10, 80);
+    else
+        gtk_layout_put(GTK_LAYOUT(fixed), plain, 10, 80);
+    gtk_widget_show(plain);
+    PumpFor(std::chrono::milliseconds(50));
+    const auto sameAsPlain = [&](const char* step) {
+        const std::vector<guchar> ours = ScalePixels(scale);
+        ASSERT_FALSE(ours.empty()) << step;
+        EXPECT_TRUE(ours == ScalePixels(plain)) << step;
+    };
+    // More values than the slider keeps, some of them twice.
+    for (int32_t position : {3, 7, 0, 5, 1, 2, 6, 3, 7})
+    {
+        ASSERT_TRUE(slider->SetPosition(position));
+        gtk_range_set_value(GTK_RANGE(plain), position);
+        sameAsPlain(("position " + std::to_string(position)).c_str());
+    }
+    const std::vector<guchar> atSeven = ScalePixels(scale);
+    ASSERT_TRUE(slider->SetPosition(4));
+    gtk_range_set_value(GTK_RANGE(plain), 4);
+    EXPECT_FALSE(ScalePixels(scale) == atSeven) << "the value shown does not follow the position";
+    gtk_widget_set_sensitive(scale, FALSE);
+    gtk_widget_set_sensitive(plain, FALSE);
+    sameAsPlain("greyed");
+    gtk_widget_set_sensitive(scale, TRUE);
+    gtk_widget_set_sensitive(plain, TRUE);
+    PangoFontDescription* font = pango_font_description_from_string("Sans 16");
+    gtk_widget_modify_font(scale, font);
+    gtk_widget_modify_font(plain, font);
+    pango_font_description_free(font);
+    sameAsPlain("a larger font");
+    for (GtkPositionType side : {GTK_POS_TOP, GTK_POS_LEFT, GTK_POS_BOTTOM})
+    {
+        gtk_scale_set_value_pos(GTK_SCALE(scale), side);
+        gtk_scale_set_value_pos(GTK_SCALE(plain), side);
+        sameAsPlain(("value side " + std::to_string(side)).c_str());
+    }
+}
+
 TEST(SliderWindow, LintRefusesMinAboveMax)
 {
     YDKPtr<YOSResource> resource = OpenFixture("ws_controls");
