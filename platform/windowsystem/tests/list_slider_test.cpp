@@ -225,6 +225,40 @@ int TroughWidth(GtkWidget* scale)
     PumpFor(std::chrono::milliseconds(50));
     return GTK_RANGE(scale)->range_rect.width;
 }
+
+// A slider (0-7, whole steps) in a host window and, below it in the same
+// layout, the same scale as GTK makes it; both null when either is missing.
+struct SliderBesidePlain
+{
+    SliderBesidePlain(const wchar_t* title, const wchar_t* name, int height, int plainY) : host(title, 300, 140)
+    {
+        if (!g_oWindowFactory->CreateSlider(name, 10, 10, 240, static_cast<float>(height), 0, host.window, 0, 7, 1,
+                                            &slider))
+            return;
+        slider->Show(1);
+        GtkWidget* found = FindWidget(GTK_WIDGET(host.top), [](GtkWidget* w) { return GTK_IS_SCALE(w) != FALSE; });
+        GtkWidget* fixed = gtk_bin_get_child(GTK_BIN(host.top));
+        while (fixed != nullptr && !GTK_IS_FIXED(fixed) && !GTK_IS_LAYOUT(fixed) && GTK_IS_BIN(fixed))
+            fixed = gtk_bin_get_child(GTK_BIN(fixed));
+        if (found == nullptr || fixed == nullptr || !(GTK_IS_FIXED(fixed) || GTK_IS_LAYOUT(fixed)))
+            return;
+        plain = gtk_hscale_new_with_range(0, 7, 1);
+        gtk_scale_set_digits(GTK_SCALE(plain), 0);
+        gtk_scale_set_value_pos(GTK_SCALE(plain), GTK_POS_RIGHT);
+        gtk_widget_set_size_request(plain, 240, height);
+        if (GTK_IS_FIXED(fixed))
+            gtk_fixed_put(GTK_FIXED(fixed), plain, 10, plainY);
+        else
+            gtk_layout_put(GTK_LAYOUT(fixed), plain, 10, plainY);
+        gtk_widget_show(plain);
+        scale = found;
+    }
+
+    ShownWindow host;
+    YDKPtr<YWSSliderWindow> slider;
+    GtkWidget* scale = nullptr;
+    GtkWidget* plain = nullptr;
+};
 } // namespace
 
 // The slider keeps the room of its value text between changes of its
@@ -232,27 +266,12 @@ int TroughWidth(GtkWidget* scale)
 // what a plain GTK scale of the same ends and font leaves.
 TEST(SliderWindow, TheValueTextsRoomFollowsTheEndsAndTheFontButNotTheValue)
 {
-    ShownWindow host(L"Slider room", 300, 140);
-    YDKPtr<YWSSliderWindow> slider;
-    ASSERT_TRUE(g_oWindowFactory->CreateSlider(L"SLIDER_ROOM", 10, 10, 240, 30, 0, host.window, 0, 7, 1, &slider));
-    slider->Show(1);
-    GtkWidget* scale =
-        FindWidget(GTK_WIDGET(host.top), [](GtkWidget* w) { return GTK_IS_SCALE(w) != FALSE; });
-    ASSERT_NE(scale, nullptr);
     // The same scale as GTK makes it, beside ours.
-    GtkWidget* fixed = gtk_bin_get_child(GTK_BIN(host.top));
-    while (fixed != nullptr && !GTK_IS_FIXED(fixed) && !GTK_IS_LAYOUT(fixed) && GTK_IS_BIN(fixed))
-        fixed = gtk_bin_get_child(GTK_BIN(fixed));
-    ASSERT_TRUE(fixed != nullptr && (GTK_IS_FIXED(fixed) || GTK_IS_LAYOUT(fixed)));
-    GtkWidget* plain = gtk_hscale_new_with_range(0, 7, 1);
-    gtk_scale_set_digits(GTK_SCALE(plain), 0);
-    gtk_scale_set_value_pos(GTK_SCALE(plain), GTK_POS_RIGHT);
-    gtk_widget_set_size_request(plain, 240, 30);
-    if (GTK_IS_FIXED(fixed))
-        gtk_fixed_put(GTK_FIXED(fixed), plain, 10, 60);
-    else
-        gtk_layout_put(GTK_LAYOUT(fixed), plain, 10, 60);
-    gtk_widget_show(plain);
+    SliderBesidePlain scales(L"Slider room", L"SLIDER_ROOM", 30, 60);
+    ASSERT_NE(scales.scale, nullptr);
+    YWSSliderWindow* const slider = scales.slider;
+    GtkWidget* const scale = scales.scale;
+    GtkWidget* const plain = scales.plain;
     const auto same = [&](double lower, double upper) {
         GtkAdjustment* adjustment = gtk_range_get_adjustment(GTK_RANGE(plain));
         gtk_adjustment_configure(adjustment, gtk_adjustment_get_value(adjustment), lower, upper, 1, 1, 0);
@@ -321,24 +340,11 @@ std::vector<guchar> ScalePixels(GtkWidget* scale)
 // in a new font and with the value above the trough.
 TEST(SliderWindow, DrawsItsValueAsAPlainScaleDoes)
 {
-    ShownWindow host(L"Slider value", 300, 140);
-    YDKPtr<YWSSliderWindow> slider;
-    ASSERT_TRUE(g_oWindowFactory->CreateSlider(L"SLIDER_VALUE", 10, 10, 240, 40, 0, host.window, 0, 7, 1, &slider));
-    slider->Show(1);
-    GtkWidget* scale =
-        FindWidget(GTK_WIDGET(host.top), [](GtkWidget* w) { return GTK_IS_SCALE(w) != FALSE; });
-    ASSERT_NE(scale, nullptr);
-    GtkWidget* fixed = gtk_widget_get_parent(scale);
-    ASSERT_TRUE(fixed != nullptr && (GTK_IS_FIXED(fixed) || GTK_IS_LAYOUT(fixed)));
-    GtkWidget* plain = gtk_hscale_new_with_range(0, 7, 1);
-    gtk_scale_set_digits(GTK_SCALE(plain), 0);
-    gtk_scale_set_value_pos(GTK_SCALE(plain), gtk_scale_get_value_pos(GTK_SCALE(scale)));
-    gtk_widget_set_size_request(plain, 240, 40);
-    if (GTK_IS_FIXED(fixed))
-        gtk_fixed_put(GTK_FIXED(fixed), plain, 10, 80);
-    else
-        gtk_layout_put(GTK_LAYOUT(fixed), plain, 10, 80);
-    gtk_widget_show(plain);
+    SliderBesidePlain scales(L"Slider value", L"SLIDER_VALUE", 40, 80);
+    ASSERT_NE(scales.scale, nullptr);
+    YWSSliderWindow* const slider = scales.slider;
+    GtkWidget* const scale = scales.scale;
+    GtkWidget* const plain = scales.plain;
     PumpFor(std::chrono::milliseconds(50));
     const auto sameAsPlain = [&](const char* step) {
         const std::vector<guchar> ours = ScalePixels(scale);
