@@ -12,9 +12,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdint>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -53,21 +50,17 @@ public:
         const uint64_t n = count.load();
         m_arrivals[n % m_arrivals.size()] = Clock::now();
         count.store(n + 1);
-        if (n + 1 >= m_target.load())
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            m_reached.notify_all();
-        }
     }
-    // Sleeps until the count reaches `total`: a waiter that kept a
-    // processor busy would take it from the threads it waits for.
     bool WaitFor(uint64_t total)
     {
-        std::unique_lock<std::mutex> hold(m_lock);
-        m_target.store(total);
-        const bool reached = m_reached.wait_for(hold, std::chrono::seconds(120), [&] { return count.load() >= total; });
-        m_target.store(UINT64_MAX);
-        return reached;
+        const auto end = Clock::now() + std::chrono::seconds(120);
+        while (count.load() < total)
+        {
+            if (Clock::now() > end)
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
     }
     Clock::time_point Arrival(uint64_t n) const { return m_arrivals[n % m_arrivals.size()]; }
     std::atomic<uint64_t> count{0};
@@ -77,10 +70,6 @@ private:
     YDKPtr<YOSEventListener> m_listener;
     YDKPtr<YOSEventHost> m_host;
     std::vector<Clock::time_point> m_arrivals;
-    // The count a waiter waits for; events from it on wake the waiter.
-    std::atomic<uint64_t> m_target{UINT64_MAX};
-    std::mutex m_lock;
-    std::condition_variable m_reached;
 };
 
 // Point i of the stroke, in the bar's 1/100 units, within product 2's board.
