@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +65,16 @@ int32_t SliderStep(int32_t step)
 // measures the texts of both ends with a new Pango layout whenever the
 // value changes, twice a change; that room changes only with the ends, the
 // digits, where the value shows, and the style or direction.
+// It also keeps the value texts it showed last, laid out: GTK sets its one
+// layout's text twice an expose, and shapes it anew each time.
+struct SliderValueText
+{
+    gchar* text;
+    PangoLayout* layout;
+};
+
+constexpr int kSliderValueTexts = 4;
+
 struct SliderScale
 {
     GtkHScale parent;
@@ -75,6 +86,8 @@ struct SliderScale
     GtkPositionType valuePosition;
     GtkStyle* style;
     GtkTextDirection direction;
+    SliderValueText texts[kSliderValueTexts];
+    int nextText;
 };
 
 struct SliderScaleClass
@@ -84,9 +97,24 @@ struct SliderScaleClass
 
 void (*s_sliderParentBorder)(GtkRange*, GtkBorder*) = nullptr;
 
+void SliderForgetTexts(SliderScale* self)
+{
+    for (SliderValueText& entry : self->texts)
+    {
+        g_free(entry.text);
+        if (entry.layout != nullptr)
+            g_object_unref(entry.layout);
+        entry = SliderValueText{nullptr, nullptr};
+    }
+    self->nextText = 0;
+}
+
+// The font, direction or screen changed: room and layouts are measured again.
 void SliderForgetBorder(GtkWidget* widget)
 {
-    reinterpret_cast<SliderScale*>(widget)->known = false;
+    SliderScale* self = reinterpret_cast<SliderScale*>(widget);
+    self->known = false;
+    SliderForgetTexts(self);
 }
 
 void SliderOnStyleSet(GtkWidget* widget, GtkStyle*, gpointer)
@@ -137,17 +165,140 @@ void SliderRangeBorder(GtkRange* range, GtkBorder* border)
     *border = self->border;
 }
 
+// The value's text as GTK's scale makes it: a handler's, or the number with
+// a left-to-right mark before it.
+gchar* SliderFormatValue(GtkScale* scale, double value)
+{
+    gchar* text = nullptr;
+    g_signal_emit_by_name(scale, "format-value", value, &text);
+    if (text != nullptr)
+        return text;
+    return g_strdup_printf("\342\200\216%0.*f", gtk_scale_get_digits(scale), value);
+}
+
+PangoLayout* SliderValueLayout(SliderScale* self)
+{
+    GtkScale* scale = GTK_SCALE(self);
+    gchar* text = SliderFormatValue(scale, gtk_adjustment_get_value(gtk_range_get_adjustment(GTK_RANGE(self))));
+    for (SliderValueText& entry : self->texts)
+        if (entry.text != nullptr && std::strcmp(entry.text, text) == 0)
+        {
+            g_free(text);
+            return entry.layout;
+        }
+    SliderValueText& entry = self->texts[self->nextText];
+    self->nextText = (self->nextText + 1) % kSliderValueTexts;
+    g_free(entry.text);
+    if (entry.layout != nullptr)
+        g_object_unref(entry.layout);
+    entry.text = text;
+    entry.layout = gtk_widget_create_pango_layout(GTK_WIDGET(self), text);
+    return entry.layout;
+}
+
+// Where the value's text goes, beside or over the trough as GTK's
+// horizontal scale places it.
+void SliderValueOffsets(SliderScale* self, PangoLayout* layout, gint* x, gint* y)
+{
+    GtkWidget* widget = GTK_WIDGET(self);
+    GtkRange* range = GTK_RANGE(self);
+    gint spacing = 0;
+    gtk_widget_style_get(widget, "value-spacing", &spacing, nullptr);
+    PangoRectangle logical{0, 0, 0, 0};
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    const GdkRectangle& trough = range->range_rect;
+    const gint centred = std::clamp(range->slider_start + (range->slider_end - range->slider_start - logical.width) / 2,
+                                    0, std::max(0, widget->allocation.width - logical.width));
+    switch (gtk_scale_get_value_pos(GTK_SCALE(self)))
+    {
+    case GTK_POS_LEFT:
+        *x = trough.x - spacing - logical.width;
+        *y = trough.y + (trough.height - logical.height) / 2;
+        break;
+    case GTK_POS_RIGHT:
+        *x = trough.x + trough.width + spacing;
+        *y = trough.y + (trough.height - logical.height) / 2;
+        break;
+    case GTK_POS_TOP:
+        *x = centred;
+        *y = trough.y - logical.height - spacing;
+        break;
+    default:
+        *x = centred;
+        *y = trough.y + trough.height + spacing;
+        break;
+    }
+    *x += widget->allocation.x;
+    *y += widget->allocation.y;
+}
+
+gboolean (*s_sliderRangeExpose)(GtkWidget*, GdkEventExpose*) = nullptr;
+void (*s_sliderLayoutOffsets)(GtkScale*, gint*, gint*) = nullptr;
+void (*s_sliderParentFinalize)(GObject*) = nullptr;
+
+void SliderLayoutOffsets(GtkScale* scale, gint* x, gint* y)
+{
+    if (!gtk_scale_get_draw_value(scale))
+    {
+        if (s_sliderLayoutOffsets != nullptr)
+            s_sliderLayoutOffsets(scale, x, y);
+        return;
+    }
+    SliderScale* self = reinterpret_cast<SliderScale*>(scale);
+    SliderValueOffsets(self, SliderValueLayout(self), x, y);
+}
+
+// Draws what GTK's horizontal scale draws, the value from the kept layouts.
+gboolean SliderExpose(GtkWidget* widget, GdkEventExpose* event)
+{
+    // First the trough and slider: they set the range's geometry. The
+    // scale's own drawing adds only the value (the window system sets no
+    // marks), which GTK would lay out anew.
+    if (s_sliderRangeExpose != nullptr)
+        s_sliderRangeExpose(widget, event);
+    GtkScale* scale = GTK_SCALE(widget);
+    if (!gtk_scale_get_draw_value(scale))
+        return FALSE;
+    SliderScale* self = reinterpret_cast<SliderScale*>(widget);
+    PangoLayout* layout = SliderValueLayout(self);
+    gint x = 0, y = 0;
+    SliderValueOffsets(self, layout, &x, &y);
+    gtk_paint_layout(widget->style, widget->window,
+                     gtk_widget_is_sensitive(widget) ? GTK_STATE_NORMAL : GTK_STATE_INSENSITIVE, FALSE, nullptr,
+                     widget, "hscale", x, y, layout);
+    return FALSE;
+}
+
+void SliderFinalize(GObject* object)
+{
+    SliderForgetTexts(reinterpret_cast<SliderScale*>(object));
+    if (s_sliderParentFinalize != nullptr)
+        s_sliderParentFinalize(object);
+}
+
 void SliderScaleClassInit(gpointer klass, gpointer)
 {
     GtkRangeClass* range = GTK_RANGE_CLASS(klass);
     s_sliderParentBorder = range->get_range_border;
     range->get_range_border = SliderRangeBorder;
+    GtkWidgetClass* rangeClass = GTK_WIDGET_CLASS(g_type_class_peek(GTK_TYPE_RANGE));
+    s_sliderRangeExpose = rangeClass != nullptr ? rangeClass->expose_event : nullptr;
+    GTK_WIDGET_CLASS(klass)->expose_event = SliderExpose;
+    GtkScaleClass* scale = GTK_SCALE_CLASS(klass);
+    s_sliderLayoutOffsets = scale->get_layout_offsets;
+    scale->get_layout_offsets = SliderLayoutOffsets;
+    GObjectClass* object = G_OBJECT_CLASS(klass);
+    s_sliderParentFinalize = object->finalize;
+    object->finalize = SliderFinalize;
 }
 
 void SliderScaleInit(GTypeInstance* instance, gpointer)
 {
     SliderScale* self = reinterpret_cast<SliderScale*>(instance);
     self->known = false;
+    for (SliderValueText& entry : self->texts)
+        entry = SliderValueText{nullptr, nullptr};
+    self->nextText = 0;
     g_signal_connect(instance, "style-set", G_CALLBACK(SliderOnStyleSet), nullptr);
     g_signal_connect(instance, "direction-changed", G_CALLBACK(SliderOnDirection), nullptr);
     g_signal_connect(instance, "screen-changed", G_CALLBACK(SliderOnScreen), nullptr);

@@ -31,11 +31,31 @@ uint32_t SystemArgb(const GdkColor& color)
 }
 
 // The theme's style of a top-level window, attached to the screen so that
-// its shades (dark, light) are worked out; detach it after use.
-GtkStyle* SystemAttachWindowStyle()
+// its shades (dark, light) are worked out. Attaching realises the style and
+// the last detach undoes that (a panel asks on every paint): the style stays
+// attached while the theme gives the same one for the same screen. On the
+// GTK thread.
+GtkStyle* SystemWindowStyle()
 {
+    static GtkStyle* s_source = nullptr;
+    static GtkStyle* s_attached = nullptr;
+    static GdkWindow* s_root = nullptr;
     GtkStyle* style = gtk_rc_get_style_by_paths(gtk_settings_get_default(), "GtkWindow", "GtkWindow", GTK_TYPE_WINDOW);
-    return gtk_style_attach(style != nullptr ? style : gtk_widget_get_default_style(), gdk_get_default_root_window());
+    if (style == nullptr)
+        style = gtk_widget_get_default_style();
+    GdkWindow* root = gdk_get_default_root_window();
+    if (style != s_source || root != s_root || s_attached == nullptr)
+    {
+        if (s_attached != nullptr)
+            gtk_style_detach(s_attached);
+        if (s_source != nullptr)
+            g_object_unref(s_source);
+        // Held, so that no other style takes its place at the same address.
+        s_source = GTK_STYLE(g_object_ref(style));
+        s_root = root;
+        s_attached = gtk_style_attach(style, root);
+    }
+    return s_attached;
 }
 
 // The first desktop's work area from _NET_WORKAREA; false without one.
@@ -503,13 +523,11 @@ uint32_t YWSWindowSystemImpl::GetSystemColor(uint32_t index)
                    : index == YWS_COLOR_SEPARATOR ? kSystemHeadlessSeparator
                    : index == YWS_COLOR_NEUTRAL   ? kSystemHeadlessNeutral
                                                   : kSystemHeadlessPanel;
-        GtkStyle* style = SystemAttachWindowStyle();
-        const uint32_t color = index == YWS_COLOR_WINDOW      ? SystemArgb(style->base[GTK_STATE_NORMAL])
-                               : index == YWS_COLOR_SEPARATOR ? SystemArgb(style->dark[GTK_STATE_NORMAL])
-                               : index == YWS_COLOR_NEUTRAL   ? SystemArgb(style->bg[GTK_STATE_INSENSITIVE])
-                                                              : SystemArgb(style->bg[GTK_STATE_NORMAL]);
-        gtk_style_detach(style);
-        return color;
+        GtkStyle* style = SystemWindowStyle();
+        return index == YWS_COLOR_WINDOW      ? SystemArgb(style->base[GTK_STATE_NORMAL])
+               : index == YWS_COLOR_SEPARATOR ? SystemArgb(style->dark[GTK_STATE_NORMAL])
+               : index == YWS_COLOR_NEUTRAL   ? SystemArgb(style->bg[GTK_STATE_INSENSITIVE])
+                                              : SystemArgb(style->bg[GTK_STATE_NORMAL]);
     });
 }
 

@@ -152,17 +152,8 @@ YSAVoteViewWindow::YSAVoteViewWindow(YOMDocumentManager* manager, YWSWindow* par
     }
     m_oManager->AddCallback(this);
     m_oManager->SetUICallback(this);
-    if (factory->CreateToolbar(25, nullptr, m_oManager, m_pWindow, &m_oToolbar) && !m_oToolbar.IsNull() &&
-        m_oToolbar->GetWindow(&m_oToolbarWindow) && !m_oToolbarWindow.IsNull())
-    {
-        float w = 0, h = 0;
-        if (m_oToolbarWindow->GetSize(&w, &h) && w > 0 && h > 0)
-        {
-            m_fStripHeight = h;
-            m_pWindow->SetSize(w, h);
-        }
-        m_pWindow->SetClient(m_oToolbarWindow);
-    }
+    // The toolbar is made when the pane is first shown: most lessons never show it.
+    m_oFactory = factory;
     if (m_pListener != nullptr)
     {
         m_pWindow->AddCallback(m_pListener);
@@ -189,6 +180,7 @@ YSAVoteViewWindow::~YSAVoteViewWindow()
         m_pWindow->SetClient(nullptr);
     m_oToolbarWindow.Release();
     m_oToolbar.Release();
+    m_oFactory.Release();
     if (!m_oManager.IsNull())
     {
         m_oManager->RemoveCallback(this);
@@ -580,10 +572,36 @@ void YSAVoteViewWindow::_UpdateVisibility()
     if (m_pWindow == nullptr || m_oManager.IsNull())
         return;
     // Without a toolbar the pane would show an empty dock.
-    const bool wanted = !m_questionByPage.empty() && m_oManager->HasVoteDevice() && !m_oToolbarWindow.IsNull();
+    const bool wanted = !m_questionByPage.empty() && m_oManager->HasVoteDevice() && _EnsureToolbar();
     const bool shown = m_pWindow->IsVisible() != 0;
     if (wanted != shown)
         m_pWindow->Show(wanted ? 1 : 0);
+}
+
+bool YSAVoteViewWindow::_EnsureToolbar()
+{
+    if (!m_oToolbarWindow.IsNull())
+        return true;
+    // Tried once: a vote view that makes no toolbar will not make one later.
+    if (m_oFactory.IsNull())
+        return false;
+    YDKPtr<YVMVoteViewFactory> factory = m_oFactory;
+    m_oFactory.Release();
+    if (!factory->CreateToolbar(25, nullptr, m_oManager, m_pWindow, &m_oToolbar) || m_oToolbar.IsNull() ||
+        !m_oToolbar->GetWindow(&m_oToolbarWindow) || m_oToolbarWindow.IsNull())
+    {
+        m_oToolbarWindow.Release();
+        m_oToolbar.Release();
+        return false;
+    }
+    float w = 0, h = 0;
+    if (m_oToolbarWindow->GetSize(&w, &h) && w > 0 && h > 0)
+    {
+        m_fStripHeight = h;
+        m_pWindow->SetSize(w, h);
+    }
+    m_pWindow->SetClient(m_oToolbarWindow);
+    return true;
 }
 
 void YSAVoteViewWindow::_UpdateQuestionResults()

@@ -29,6 +29,7 @@ class YDKEventManager;
 class YGSBitmapImage;
 class YVMQuestion;
 class YVMSession;
+class YVMVoteViewFactory;
 
 // The print-self-paced-test command, which the pane executes.
 constexpr uint32_t YSA_COMMAND_PRINT_SELF_PACED_TEST = 0x40000009;
@@ -138,6 +139,8 @@ private:
     void _UpdateQuestionResults();
     void _UpdateSessionResults();
     void _RefreshToolbar();
+    // Makes the toolbar and puts it in the dock, once; whether there is one.
+    bool _EnsureToolbar();
     void _FitToolbarDock();
     // The question object of the current page, or null.
     YDKPtr<YOMObject> _CurrentQuestion();
@@ -152,6 +155,8 @@ private:
     YDKPtr<YOMDocumentManager> m_oManagerOfDocuments;
     YDKPtr<YVMVoteViewManager> m_oManager;
     YDKPtr<YVMVoteViewToolbar> m_oToolbar;
+    // Kept until the toolbar is made.
+    YDKPtr<YVMVoteViewFactory> m_oFactory;
     YDKPtr<YWSWindow> m_oToolbarWindow;
     YDKEventManager* m_pEventManager = nullptr;
     YDKPtr<YOMDocument> m_oDocument;

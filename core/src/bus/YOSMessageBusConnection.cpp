@@ -298,6 +298,17 @@ bool YOSMessageBusConnection::_Deliver(uint8_t* frame)
 
 bool YOSMessageBusConnection::_DispatchBuffered()
 {
+    YOSMessageBusFrameHandler* const handler = m_pHandler;
+    if (handler != nullptr)
+        handler->OnFramesBegin(this);
+    const bool ok = _DispatchBufferedFrames();
+    if (handler != nullptr)
+        handler->OnFramesEnd(this);
+    return ok;
+}
+
+bool YOSMessageBusConnection::_DispatchBufferedFrames()
+{
     for (;;)
     {
         if (m_pLong != nullptr)

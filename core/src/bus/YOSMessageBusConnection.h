@@ -58,6 +58,10 @@ public:
     virtual ~YOSMessageBusFrameHandler() {}
     // One frame; false closes the connection.
     virtual bool OnFrame(YOSMessageBusConnection* connection, YOSMessageBusPacket* packet) = 0;
+    // Around the frames of one receive, on the same thread: a handler may
+    // act on them together (the host writes each member's share once).
+    virtual void OnFramesBegin(YOSMessageBusConnection*) {}
+    virtual void OnFramesEnd(YOSMessageBusConnection*) {}
     // The connection failed (on whichever thread saw it), before its closed
     // event is posted.
     virtual void OnConnectionFailed(YOSMessageBusConnection* connection) = 0;
@@ -175,6 +179,7 @@ private:
     bool _ReceiveMore(bool wait);
     // Hands on every complete frame received; false when the connection failed.
     bool _DispatchBuffered();
+    bool _DispatchBufferedFrames();
     // Checks and hands on one whole frame (allocated with new[]), taking it.
     bool _Deliver(uint8_t* frame);
     bool _WriteFrom(const YOSMessageBusPacket* packet, uint32_t offset);

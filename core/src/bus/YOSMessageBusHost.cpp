@@ -326,9 +326,49 @@ void YOSMessageBusHost::_Dispatch(YOSEvent* event)
     }
 }
 
+namespace yosmessagebushost
+{
+// The scope of the receive whose frames this thread routes together, and
+// the host and connection it is for.
+struct FramesScope
+{
+    RoutingScope* scope = nullptr;
+    const void* host = nullptr;
+    const void* connection = nullptr;
+};
+thread_local FramesScope t_frames;
+} // namespace yosmessagebushost
+
+void YOSMessageBusHost::OnFramesBegin(YOSMessageBusConnection* connection)
+{
+    using namespace yosmessagebushost;
+    // Not inside another routing of this host: its lock is held there.
+    if (t_frames.scope != nullptr || t_pRouting == this)
+        return;
+    t_frames.scope = new RoutingScope(this, m_routeLock);
+    t_frames.scope->DeferEchoTo(connection->GetId());
+    t_frames.host = this;
+    t_frames.connection = connection;
+}
+
+void YOSMessageBusHost::OnFramesEnd(YOSMessageBusConnection* connection)
+{
+    using namespace yosmessagebushost;
+    if (t_frames.scope == nullptr || t_frames.host != this || t_frames.connection != connection)
+        return;
+    RoutingScope* scope = t_frames.scope;
+    t_frames = FramesScope{};
+    // Lets go of the lock, then writes what the frames queued.
+    delete scope;
+}
+
 bool YOSMessageBusHost::OnFrame(YOSMessageBusConnection* connection, YOSMessageBusPacket* packet)
 {
-    yosmessagebushost::RoutingScope route(this, m_routeLock);
+    using namespace yosmessagebushost;
+    if (t_frames.scope != nullptr && t_frames.host == this && t_frames.connection == connection &&
+        t_pScope == t_frames.scope)
+        return _OnIncoming(packet, connection->GetId());
+    RoutingScope route(this, m_routeLock);
     route.DeferEchoTo(connection->GetId());
     return _OnIncoming(packet, connection->GetId());
 }

@@ -131,6 +131,10 @@ public:
 
     // On a connection's reader thread, or the watcher's for a first frame.
     bool OnFrame(YOSMessageBusConnection* connection, YOSMessageBusPacket* packet) override;
+    // The frames of one receive are routed in one scope: each member's
+    // share is written (and the member woken) once, not once a frame.
+    void OnFramesBegin(YOSMessageBusConnection* connection) override;
+    void OnFramesEnd(YOSMessageBusConnection* connection) override;
     void OnConnectionFailed(YOSMessageBusConnection*) override {}
 
     // The port listened on while running, else 0.

@@ -225,6 +225,40 @@ int TroughWidth(GtkWidget* scale)
     PumpFor(std::chrono::milliseconds(50));
     return GTK_RANGE(scale)->range_rect.width;
 }
+
+// A slider (0-7, whole steps) in a host window and, below it in the same
+// layout, the same scale as GTK makes it; both null when either is missing.
+struct SliderBesidePlain
+{
+    SliderBesidePlain(const wchar_t* title, const wchar_t* name, int height, int plainY) : host(title, 300, 140)
+    {
+        if (!g_oWindowFactory->CreateSlider(name, 10, 10, 240, static_cast<float>(height), 0, host.window, 0, 7, 1,
+                                            &slider))
+            return;
+        slider->Show(1);
+        GtkWidget* found = FindWidget(GTK_WIDGET(host.top), [](GtkWidget* w) { return GTK_IS_SCALE(w) != FALSE; });
+        GtkWidget* fixed = gtk_bin_get_child(GTK_BIN(host.top));
+        while (fixed != nullptr && !GTK_IS_FIXED(fixed) && !GTK_IS_LAYOUT(fixed) && GTK_IS_BIN(fixed))
+            fixed = gtk_bin_get_child(GTK_BIN(fixed));
+        if (found == nullptr || fixed == nullptr || !(GTK_IS_FIXED(fixed) || GTK_IS_LAYOUT(fixed)))
+            return;
+        plain = gtk_hscale_new_with_range(0, 7, 1);
+        gtk_scale_set_digits(GTK_SCALE(plain), 0);
+        gtk_scale_set_value_pos(GTK_SCALE(plain), GTK_POS_RIGHT);
+        gtk_widget_set_size_request(plain, 240, height);
+        if (GTK_IS_FIXED(fixed))
+            gtk_fixed_put(GTK_FIXED(fixed), plain, 10, plainY);
+        else
+            gtk_layout_put(GTK_LAYOUT(fixed), plain, 10, plainY);
+        gtk_widget_show(plain);
+        scale = found;
+    }
+
+    ShownWindow host;
+    YDKPtr<YWSSliderWindow> slider;
+    GtkWidget* scale = nullptr;
+    GtkWidget* plain = nullptr;
+};
 } // namespace
 
 // The slider keeps the room of its value text between changes of its
@@ -232,27 +266,12 @@ int TroughWidth(GtkWidget* scale)
 // what a plain GTK scale of the same ends and font leaves.
 TEST(SliderWindow, TheValueTextsRoomFollowsTheEndsAndTheFontButNotTheValue)
 {
-    ShownWindow host(L"Slider room", 300, 140);
-    YDKPtr<YWSSliderWindow> slider;
-    ASSERT_TRUE(g_oWindowFactory->CreateSlider(L"SLIDER_ROOM", 10, 10, 240, 30, 0, host.window, 0, 7, 1, &slider));
-    slider->Show(1);
-    GtkWidget* scale =
-        FindWidget(GTK_WIDGET(host.top), [](GtkWidget* w) { return GTK_IS_SCALE(w) != FALSE; });
-    ASSERT_NE(scale, nullptr);
     // The same scale as GTK makes it, beside ours.
-    GtkWidget* fixed = gtk_bin_get_child(GTK_BIN(host.top));
-    while (fixed != nullptr && !GTK_IS_FIXED(fixed) && !GTK_IS_LAYOUT(fixed) && GTK_IS_BIN(fixed))
-        fixed = gtk_bin_get_child(GTK_BIN(fixed));
-    ASSERT_TRUE(fixed != nullptr && (GTK_IS_FIXED(fixed) || GTK_IS_LAYOUT(fixed)));
-    GtkWidget* plain = gtk_hscale_new_with_range(0, 7, 1);
-    gtk_scale_set_digits(GTK_SCALE(plain), 0);
-    gtk_scale_set_value_pos(GTK_SCALE(plain), GTK_POS_RIGHT);
-    gtk_widget_set_size_request(plain, 240, 30);
-    if (GTK_IS_FIXED(fixed))
-        gtk_fixed_put(GTK_FIXED(fixed), plain, 10, 60);
-    else
-        gtk_layout_put(GTK_LAYOUT(fixed), plain, 10, 60);
-    gtk_widget_show(plain);
+    SliderBesidePlain scales(L"Slider room", L"SLIDER_ROOM", 30, 60);
+    ASSERT_NE(scales.scale, nullptr);
+    YWSSliderWindow* const slider = scales.slider;
+    GtkWidget* const scale = scales.scale;
+    GtkWidget* const plain = scales.plain;
     const auto same = [&](double lower, double upper) {
         GtkAdjustment* adjustment = gtk_range_get_adjustment(GTK_RANGE(plain));
         gtk_adjustment_configure(adjustment, gtk_adjustment_get_value(adjustment), lower, upper, 1, 1, 0);
@@ -287,6 +306,78 @@ TEST(SliderWindow, TheValueTextsRoomFollowsTheEndsAndTheFontButNotTheValue)
     gtk_scale_set_value_pos(GTK_SCALE(plain), GTK_POS_TOP);
     EXPECT_GT(TroughWidth(scale), large);
     EXPECT_EQ(TroughWidth(scale), TroughWidth(plain));
+}
+
+namespace
+{
+// The scale's pixels as the X server shows them, drawn afresh.
+std::vector<guchar> ScalePixels(GtkWidget* scale)
+{
+    gtk_widget_queue_draw(scale);
+    gdk_window_process_all_updates();
+    gdk_flush();
+    PumpFor(std::chrono::milliseconds(20));
+    GtkAllocation box;
+    gtk_widget_get_allocation(scale, &box);
+    std::vector<guchar> pixels;
+    GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, gtk_widget_get_window(scale), nullptr, box.x, box.y, 0, 0,
+                                                   box.width, box.height);
+    if (shot == nullptr)
+        return pixels;
+    const int rowBytes = gdk_pixbuf_get_width(shot) * gdk_pixbuf_get_n_channels(shot);
+    for (int y = 0; y < gdk_pixbuf_get_height(shot); ++y)
+    {
+        const guchar* row = gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot);
+        pixels.insert(pixels.end(), row, row + rowBytes);
+    }
+    g_object_unref(shot);
+    return pixels;
+}
+} // namespace
+
+// The slider draws its value from layouts it keeps: what it shows is what a
+// plain GTK scale shows, through values coming back and new ones, greyed,
+// in a new font and with the value above the trough.
+TEST(SliderWindow, DrawsItsValueAsAPlainScaleDoes)
+{
+    SliderBesidePlain scales(L"Slider value", L"SLIDER_VALUE", 40, 80);
+    ASSERT_NE(scales.scale, nullptr);
+    YWSSliderWindow* const slider = scales.slider;
+    GtkWidget* const scale = scales.scale;
+    GtkWidget* const plain = scales.plain;
+    PumpFor(std::chrono::milliseconds(50));
+    const auto sameAsPlain = [&](const char* step) {
+        const std::vector<guchar> ours = ScalePixels(scale);
+        ASSERT_FALSE(ours.empty()) << step;
+        EXPECT_TRUE(ours == ScalePixels(plain)) << step;
+    };
+    // More values than the slider keeps, some of them twice.
+    for (int32_t position : {3, 7, 0, 5, 1, 2, 6, 3, 7})
+    {
+        ASSERT_TRUE(slider->SetPosition(position));
+        gtk_range_set_value(GTK_RANGE(plain), position);
+        sameAsPlain(("position " + std::to_string(position)).c_str());
+    }
+    const std::vector<guchar> atSeven = ScalePixels(scale);
+    ASSERT_TRUE(slider->SetPosition(4));
+    gtk_range_set_value(GTK_RANGE(plain), 4);
+    EXPECT_FALSE(ScalePixels(scale) == atSeven) << "the value shown does not follow the position";
+    gtk_widget_set_sensitive(scale, FALSE);
+    gtk_widget_set_sensitive(plain, FALSE);
+    sameAsPlain("greyed");
+    gtk_widget_set_sensitive(scale, TRUE);
+    gtk_widget_set_sensitive(plain, TRUE);
+    PangoFontDescription* font = pango_font_description_from_string("Sans 16");
+    gtk_widget_modify_font(scale, font);
+    gtk_widget_modify_font(plain, font);
+    pango_font_description_free(font);
+    sameAsPlain("a larger font");
+    for (GtkPositionType side : {GTK_POS_TOP, GTK_POS_LEFT, GTK_POS_BOTTOM})
+    {
+        gtk_scale_set_value_pos(GTK_SCALE(scale), side);
+        gtk_scale_set_value_pos(GTK_SCALE(plain), side);
+        sameAsPlain(("value side " + std::to_string(side)).c_str());
+    }
 }
 
 TEST(SliderWindow, LintRefusesMinAboveMax)

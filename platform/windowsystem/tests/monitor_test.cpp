@@ -2,6 +2,8 @@
 // (one 1024 x 768 monitor, no window manager, so no work area of its own).
 #include "WindowTestSupport.h"
 
+#include <cstdio>
+
 namespace
 {
 std::vector<float> Corners(const YOSRECT& r)
@@ -66,6 +68,31 @@ TEST(Monitors, TheWorkAreaIsTheMonitorWithinTheDesktopsWorkArea)
 uint32_t Argb(const GdkColor& c)
 {
     return 0xFF000000u | ((c.red >> 8) << 16) | ((c.green >> 8) << 8) | (c.blue >> 8);
+}
+
+// The colours are read from a style kept between calls: a new theme style
+// for windows shows at once, and so does the old one given back.
+TEST(Monitors, ColoursFollowANewThemeStyle)
+{
+    const uint32_t panel = g_oWindowSystem->GetSystemColor(YWS_COLOR_PANEL);
+    const uint32_t separator = g_oWindowSystem->GetSystemColor(YWS_COLOR_SEPARATOR);
+    EXPECT_EQ(g_oWindowSystem->GetSystemColor(YWS_COLOR_PANEL), panel);
+    const auto bindWindowBackground = [](uint32_t argb) {
+        char rc[200];
+        std::snprintf(rc, sizeof(rc),
+                      "style \"yorel-monitor-test\" { bg[NORMAL] = \"#%06X\" }\n"
+                      "class \"GtkWindow\" style \"yorel-monitor-test\"\n",
+                      static_cast<unsigned>(argb & 0xFFFFFFu));
+        gtk_rc_parse_string(rc);
+        gtk_rc_reset_styles(gtk_settings_get_default());
+    };
+    bindWindowBackground(0xFF123456u);
+    EXPECT_EQ(g_oWindowSystem->GetSystemColor(YWS_COLOR_PANEL), 0xFF123456u);
+    EXPECT_NE(g_oWindowSystem->GetSystemColor(YWS_COLOR_SEPARATOR), separator);
+    // The theme's own background again: the shades worked out from it too.
+    bindWindowBackground(panel);
+    EXPECT_EQ(g_oWindowSystem->GetSystemColor(YWS_COLOR_PANEL), panel);
+    EXPECT_EQ(g_oWindowSystem->GetSystemColor(YWS_COLOR_SEPARATOR), separator);
 }
 
 TEST(Monitors, ColoursAndTheScrollBarComeFromTheTheme)

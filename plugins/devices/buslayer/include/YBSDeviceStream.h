@@ -38,11 +38,13 @@ protected:
     YOSBOOL _Fail(uint32_t error);
     void _Succeed();
 
-    // The main lock, over the fields below but the last error.
+    // The main lock, over the fields below but the last error. Mode and
+    // time-out are also read without it: a stream's reads ask for them on
+    // every call, beside its own reader thread.
     std::recursive_mutex m_main;
     std::wstring m_name;
-    uint32_t m_mode = 0;
-    int32_t m_timeout;
+    std::atomic<uint32_t> m_mode{0};
+    std::atomic<int32_t> m_timeout;
     bool m_open = false;
     std::atomic<uint32_t> m_lastError{0};
     static thread_local uint32_t s_callError;

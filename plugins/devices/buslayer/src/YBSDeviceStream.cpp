@@ -29,11 +29,7 @@ YOSBOOL YBSDeviceStream::GetName(YOSString** out)
     return !g_oObjectFactory.IsNull() && g_oObjectFactory->CreateString(m_name.c_str(), out);
 }
 
-uint32_t YBSDeviceStream::GetMode()
-{
-    std::lock_guard<std::recursive_mutex> hold(m_main);
-    return m_mode;
-}
+uint32_t YBSDeviceStream::GetMode() { return m_mode.load(); }
 
 YOSBOOL YBSDeviceStream::IsOpen()
 {
@@ -50,7 +46,6 @@ YOSBOOL YBSDeviceStream::SetTimeout(int32_t milliseconds)
 
 YOSBOOL YBSDeviceStream::GetTimeout(int32_t* milliseconds)
 {
-    std::lock_guard<std::recursive_mutex> hold(m_main);
-    *milliseconds = m_timeout;
+    *milliseconds = m_timeout.load();
     return 1;
 }

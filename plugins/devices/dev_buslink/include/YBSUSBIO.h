@@ -94,14 +94,20 @@ private:
     // the lock again).
     void _Wake(bool anyWaiting);
 
-    // The ring, the request and the reader's state, under m_ringLock.
+    // The ring, the request and the reader's state, under m_ringLock. The
+    // reader appends at m_ringWrite (its own) and Read takes from
+    // m_ringRead (taken under the lock); the bytes between them are counted
+    // atomically, so a packet passes from the reader to Read without the
+    // lock while neither side has to wait. The request and the stop are
+    // changed under the lock and read by the reader without it.
     std::mutex m_ringLock;
     std::condition_variable m_changed;
     std::vector<uint8_t> m_ring;
     size_t m_ringRead = 0;
-    size_t m_ringHeld = 0;
-    bool m_request = false;
-    bool m_stop = false;
+    size_t m_ringWrite = 0;
+    std::atomic<size_t> m_ringHeld{0};
+    std::atomic<bool> m_request{false};
+    std::atomic<bool> m_stop{false};
     std::atomic<bool> m_stopping{false};
     bool m_errorSignalled = false;
     uint32_t m_pendingError = 0;
@@ -114,8 +120,9 @@ private:
     // watches it a moment before it sleeps (see Read).
     std::atomic<uint32_t> m_changes{0};
     std::atomic<int64_t> m_lastPacket{0};
-    // Threads blocked on m_changed: nobody is woken when nobody waits.
-    int m_waiting = 0;
+    // Threads blocked on m_changed, counted under the lock before they look
+    // at what they wait for: nobody is woken when nobody waits.
+    std::atomic<int> m_waiting{0};
     std::unique_ptr<std::thread> m_reader;
 };
 

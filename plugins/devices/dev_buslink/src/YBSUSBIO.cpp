@@ -74,8 +74,8 @@ bool YBSIsDeviceClaimed(const std::wstring& key)
 
 unsigned int YBSUSBIO::_Slice()
 {
-    std::lock_guard<std::recursive_mutex> hold(m_main);
-    return m_timeout > 0 ? unsigned(std::min<int32_t>(m_timeout, YBS_USB_TRANSFER_SLICE)) : YBS_USB_TRANSFER_SLICE;
+    const int32_t timeout = m_timeout.load();
+    return timeout > 0 ? unsigned(std::min<int32_t>(timeout, YBS_USB_TRANSFER_SLICE)) : YBS_USB_TRANSFER_SLICE;
 }
 
 uint32_t YBSUSBIO::ReceivePacketSize()
@@ -100,8 +100,11 @@ YOSBOOL YBSUSBIO::Open(const wchar_t*, uint32_t mode)
     {
         std::lock_guard<std::mutex> ring(m_ringLock);
         m_ring.assign(kRingPackets * packetSize, 0);
-        m_ringRead = m_ringHeld = 0;
-        m_request = m_stop = m_errorSignalled = false;
+        m_ringRead = m_ringWrite = 0;
+        m_ringHeld = 0;
+        m_request = false;
+        m_stop = false;
+        m_errorSignalled = false;
         m_pendingError = 0;
     }
     m_stopping = false;
@@ -122,68 +125,86 @@ void YBSUSBIO::Run()
 {
     const uint32_t packet = ReceivePacketSize();
     std::vector<uint8_t> buffer(packet);
-    std::unique_lock<std::mutex> hold(m_ringLock);
+    // The ring keeps its size while the reader runs.
+    const size_t capacity = m_ring.size();
     for (;;)
     {
-        if (!m_request && !m_stop)
+        if (!m_request.load() && !m_stop.load())
         {
+            std::unique_lock<std::mutex> hold(m_ringLock);
             ++m_waiting;
-            m_changed.wait(hold, [&] { return m_request || m_stop; });
+            m_changed.wait(hold, [&] { return m_request.load() || m_stop.load(); });
             --m_waiting;
         }
-        if (m_stop)
+        if (m_stop.load())
             break;
         // Room for a whole packet: a read that took part of the ring (a
         // partial element) must not keep the next packet out.
-        if (m_ringHeld + packet > m_ring.size())
+        if (m_ringHeld.load() + packet > capacity)
         {
-            m_request = false;
-            const bool wake = m_waiting > 0;
-            hold.unlock();
+            bool wake = false;
+            {
+                // Read takes bytes under the lock: room made meanwhile
+                // keeps the request standing.
+                std::lock_guard<std::mutex> hold(m_ringLock);
+                if (m_ringHeld.load() + packet > capacity)
+                {
+                    m_request = false;
+                    wake = m_waiting > 0;
+                }
+            }
             _Wake(wake);
-            hold.lock();
             continue;
         }
-        hold.unlock();
         uint32_t received = 0;
         const Transfer result = _Read(buffer.data(), packet, &received);
-        hold.lock();
         if (result == Transfer::Done && received == 0)
             continue; // one slice passed; the request stands
         if (result == Transfer::Done)
         {
-            // The room check above keeps the packet within the ring.
-            const size_t capacity = m_ring.size();
-            const size_t at = (m_ringRead + m_ringHeld) % capacity;
+            // The room check above keeps the packet within the ring, and
+            // Read never touches the bytes past what is held.
+            const size_t at = m_ringWrite;
             const size_t first = std::min<size_t>(received, capacity - at);
             std::memcpy(m_ring.data() + at, buffer.data(), first);
             std::memcpy(m_ring.data(), buffer.data() + first, received - first);
-            m_ringHeld += received;
+            m_ringWrite = (at + received) % capacity;
             m_lastPacket.store(SteadyNanoseconds(), std::memory_order_relaxed);
-        }
-        else if (result == Transfer::Halted)
-            m_pendingError = YBS_IO_ERROR_PIPE;
-        else
-            m_errorSignalled = true;
-        m_changes.fetch_add(1, std::memory_order_release);
-        // Packets that keep coming are read ahead while the ring has room,
-        // so a stream of reports does not wait for one request a packet.
-        m_request = result == Transfer::Done && m_ringHeld + packet <= m_ring.size();
-        const bool wake = m_waiting > 0;
-        if (m_errorSignalled)
-        {
-            hold.unlock();
-            _Wake(wake);
-            hold.lock();
-            break;
-        }
-        hold.unlock();
-        _Wake(wake);
-        if (result == Transfer::Done)
+            // Held before the waiters are looked at, as a waiter counts
+            // itself before it looks at what is held: one of the two sees
+            // the other. Packets that keep coming are read ahead while the
+            // ring has room (the request stands), so a stream of reports
+            // does not wait for one request a packet.
+            m_ringHeld.fetch_add(received);
+            m_changes.fetch_add(1, std::memory_order_release);
+            if (m_waiting.load() > 0)
+            {
+                // Taken once, so that a waiter that counted itself is asleep
+                // before the wake.
+                {
+                    std::lock_guard<std::mutex> hold(m_ringLock);
+                }
+                _Wake(true);
+            }
             _Received(buffer.data(), received);
-        hold.lock();
+            continue;
+        }
+        bool wake;
+        {
+            std::lock_guard<std::mutex> hold(m_ringLock);
+            if (result == Transfer::Halted)
+                m_pendingError = YBS_IO_ERROR_PIPE;
+            else
+                m_errorSignalled = true;
+            m_changes.fetch_add(1, std::memory_order_release);
+            m_request = false;
+            wake = m_waiting > 0;
+        }
+        _Wake(wake);
+        if (result != Transfer::Halted)
+            break;
     }
-    if (!m_stop)
+    if (!m_stop.load())
         m_lastError = YBS_IO_ERROR_TRANSFER;
 }
 
@@ -236,7 +257,7 @@ YOSBOOL YBSUSBIO::Read(void* buffer, uint32_t elementSize, uint32_t count, uint3
     int32_t timeout;
     GetTimeout(&timeout);
     std::unique_lock<std::mutex> hold(m_ringLock);
-    if (!m_errorSignalled && m_pendingError == 0 && m_ringHeld < elementSize)
+    if (!m_errorSignalled && m_pendingError == 0 && m_ringHeld.load() < elementSize)
     {
         if (!m_request)
         {
@@ -246,7 +267,9 @@ YOSBOOL YBSUSBIO::Read(void* buffer, uint32_t elementSize, uint32_t count, uint3
             _Wake(wake);
             hold.lock();
         }
-        const auto answered = [&] { return m_ringHeld >= elementSize || m_errorSignalled || m_pendingError || m_stop; };
+        const auto answered = [&] {
+            return m_ringHeld.load() >= elementSize || m_errorSignalled || m_pendingError || m_stop.load();
+        };
         if (!answered() && SteadyNanoseconds() - m_lastPacket.load(std::memory_order_relaxed) < kStreaming)
         {
             // Packets are streaming: the next is likely a few microseconds
@@ -290,7 +313,7 @@ YOSBOOL YBSUSBIO::Read(void* buffer, uint32_t elementSize, uint32_t count, uint3
         return _Fail(YOS_IO_ERROR_NOT_OPEN);
     // Whole elements only: the rest stays for the next read.
     const uint64_t wanted = uint64_t(elementSize) * count;
-    const size_t take = size_t(std::min<uint64_t>(wanted, m_ringHeld / elementSize * elementSize));
+    const size_t take = size_t(std::min<uint64_t>(wanted, m_ringHeld.load() / elementSize * elementSize));
     const size_t capacity = m_ring.size();
     uint8_t* out = static_cast<uint8_t*>(buffer);
     if (capacity > 0)
@@ -300,9 +323,18 @@ YOSBOOL YBSUSBIO::Read(void* buffer, uint32_t elementSize, uint32_t count, uint3
         std::memcpy(out + first, m_ring.data(), take - first);
         m_ringRead = (m_ringRead + take) % capacity;
     }
-    m_ringHeld -= take;
+    const size_t left = m_ringHeld.fetch_sub(take) - take;
     if (countRead != nullptr)
         *countRead = uint32_t(take / elementSize);
+    // A reader that stopped on a full ring reads on once half of it is
+    // free, while these bytes are decoded, rather than when it is empty.
+    if (!m_request.load() && left <= capacity / 2 && take > 0)
+    {
+        m_request = true;
+        const bool wake = m_waiting > 0;
+        hold.unlock();
+        _Wake(wake);
+    }
     return 1;
 }
 
@@ -393,7 +425,8 @@ YOSBOOL YBSUSBIO::Close()
         m_changed.wait(hold, [&] { return m_inFlight == 0; });
         --m_waiting;
         m_ring.clear();
-        m_ringRead = m_ringHeld = 0;
+        m_ringRead = m_ringWrite = 0;
+        m_ringHeld = 0;
     }
     CloseDevice();
     std::lock_guard<std::recursive_mutex> hold(m_main);

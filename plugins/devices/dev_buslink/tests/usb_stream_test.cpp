@@ -4,7 +4,10 @@
 // event; and libusb on a machine without devices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
+#include <vector>
 
 #include "YBSRecordingSource.h"
 #include "YBSDevices.h"
@@ -154,6 +157,53 @@ TEST_F(USBConnectionTest, ReadsTakeWholeElementsAndKeepTheRest)
         ASSERT_TRUE(io->Read(buffer, 8, 1, &got)) << int(i);
         EXPECT_EQ(i, buffer[0]);
     }
+    EXPECT_TRUE(connection->Close());
+}
+
+// The reader hands packets on without the ring lock: whatever the sizes of
+// the reads, bursts that fill the ring and pauses that empty it, every byte
+// arrives once and in order.
+TEST_F(USBConnectionTest, AStreamOfPacketsArrivesWholeAndInOrderWhateverTheReadSizes)
+{
+    std::shared_ptr<SimDevice> device = Plug(2);
+    YDKPtr<YBSUSBConnection> connection = Connection();
+    ASSERT_TRUE(connection->Open());
+    YDKPtr<YOSIO> io = IO(connection);
+    static_cast<YBSDeviceIO*>(io.Get())->SetTimeout(5000);
+    constexpr size_t kBytes = 8 * 4000;
+    // A prime period: a packet out of place shows.
+    auto byteAt = [](size_t at) { return uint8_t(at % 251); };
+    std::thread sender([&] {
+        std::vector<uint8_t> burst;
+        for (size_t at = 0; at < kBytes;)
+        {
+            burst.clear();
+            const size_t length = std::min<size_t>(kBytes - at, 8 * (1 + (at / 8) % 70));
+            for (size_t i = 0; i < length; ++i)
+                burst.push_back(byteAt(at + i));
+            device->SendPackets(kIn, burst.data(), burst.size(), 8);
+            at += length;
+            if ((at / 8) % 5 == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    });
+    static const uint32_t kSizes[] = {1, 3, 8, 13, 64, 136, 200, 7};
+    std::vector<uint8_t> buffer(256);
+    size_t got = 0;
+    bool inOrder = true;
+    for (size_t turn = 0; got < kBytes && inOrder; ++turn)
+    {
+        uint32_t count = 0;
+        ASSERT_TRUE(io->Read(buffer.data(), 1, kSizes[turn % 8], &count)) << "at byte " << got;
+        for (uint32_t i = 0; i < count && inOrder; ++i, ++got)
+            inOrder = buffer[i] == byteAt(got);
+        if (turn % 97 == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(500)); // the ring fills
+    }
+    sender.join();
+    EXPECT_TRUE(inOrder) << "byte " << got << " out of place";
+    EXPECT_EQ(kBytes, got);
+    EXPECT_TRUE(device->WaitForDrained(kIn));
     EXPECT_TRUE(connection->Close());
 }
 

@@ -4,8 +4,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <vector>
 
 #include "YBSHardware.h"
 #include "YBSSocketConnection.h"
@@ -46,7 +44,7 @@ SimBarDevice::~SimBarDevice()
 
 void SimBarDevice::_Pump()
 {
-    uint8_t bytes[256];
+    uint8_t bytes[4096];
     for (;;)
     {
         pollfd fds[2] = {{m_near, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
@@ -60,11 +58,7 @@ void SimBarDevice::_Pump()
         if (got < 0)
             continue;
         // The bar's interrupt endpoint carries at most one packet size a transfer.
-        for (ssize_t at = 0; at < got; at += kPacketSize)
-        {
-            const ssize_t length = std::min<ssize_t>(kPacketSize, got - at);
-            m_device->Send(kIn, std::vector<uint8_t>(bytes + at, bytes + at + length));
-        }
+        m_device->SendPackets(kIn, bytes, size_t(got), kPacketSize);
     }
 }
 } // namespace ybstest

@@ -31,6 +31,17 @@ void SimDevice::Send(uint8_t endpoint, const std::vector<uint8_t>& packet)
     m_changed.notify_all();
 }
 
+void SimDevice::SendPackets(uint8_t endpoint, const uint8_t* bytes, size_t length, size_t packetSize)
+{
+    if (length == 0 || packetSize == 0)
+        return;
+    std::lock_guard<std::mutex> hold(m_lock);
+    std::deque<Item>& queue = m_queues[endpoint];
+    for (size_t at = 0; at < length; at += packetSize)
+        queue.push_back({YBS_USB_SUCCESS, std::vector<uint8_t>(bytes + at, bytes + std::min(length, at + packetSize))});
+    m_changed.notify_all();
+}
+
 void SimDevice::Fail(uint8_t endpoint, int result)
 {
     std::lock_guard<std::mutex> hold(m_lock);

@@ -49,6 +49,9 @@ public:
     // The next IN transfer on the endpoint hands out these bytes (cut to the
     // length asked for).
     void Send(uint8_t endpoint, const std::vector<uint8_t>& packet);
+    // `length` bytes cut into packets of at most `packetSize` bytes, queued
+    // in order under one lock and one wake.
+    void SendPackets(uint8_t endpoint, const uint8_t* bytes, size_t length, size_t packetSize);
     // The next transfer on the endpoint answers `result`, moving nothing.
     void Fail(uint8_t endpoint, int result);
     // While stalled, OUT transfers on the endpoint wait out their time-out
