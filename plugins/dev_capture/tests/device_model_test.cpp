@@ -297,8 +297,11 @@ TEST_F(DeviceModel, ModifyFlagsChangesFourBitsAndRefusesLockedOnes)
 TEST_F(DeviceModel, ModifyFlagsChangesTheBitsInOneStep)
 {
     YDKPtr<YCSDevice> device = Virtual(31, 0, YCS_DEVICE_ENABLED);
+    std::atomic<bool> reading{false};
     std::atomic<bool> done{false};
     std::thread swapper([&] {
+        while (!reading.load())
+            std::this_thread::yield();
         for (int i = 0; i < 2000; ++i)
             if (i % 2 == 0)
                 device->ModifyFlags(YCS_DEVICE_ENABLED, YCS_DEVICE_PERSISTENT);
@@ -310,6 +313,7 @@ TEST_F(DeviceModel, ModifyFlagsChangesTheBitsInOneStep)
     size_t reads = 0;
     while (!done.load())
     {
+        reading = true;
         const uint32_t flags = device->GetFlags() & (YCS_DEVICE_ENABLED | YCS_DEVICE_PERSISTENT);
         both += flags == (YCS_DEVICE_ENABLED | YCS_DEVICE_PERSISTENT) ? 1 : 0;
         ++reads;
@@ -317,7 +321,6 @@ TEST_F(DeviceModel, ModifyFlagsChangesTheBitsInOneStep)
     swapper.join();
     EXPECT_EQ(both, 0u) << "of " << reads << " reads";
     EXPECT_EQ(device->GetFlags() & (YCS_DEVICE_ENABLED | YCS_DEVICE_PERSISTENT), uint32_t(YCS_DEVICE_ENABLED));
-    Drain();
 }
 
 TEST_F(DeviceModel, SetParentLinksAndRefusesLoops)
