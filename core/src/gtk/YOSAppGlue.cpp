@@ -623,13 +623,13 @@ YOSBOOL YOSRunApplication(YOSCoreImpl* core, const wchar_t* applicationId, uint3
     g_glue.hasSavedLine = commandLine != nullptr && *commandLine != 0;
     g_glue.savedLine = g_glue.hasSavedLine ? commandLine : L"";
     // The archives this program's last start opened load beside this start.
-    YOSResourceFactoryImpl* resources = g_pYOSResourceFactory.Get();
-    if (resources != nullptr)
+    if (YOSResourceFactoryImpl* resources = g_pYOSResourceFactory.Get())
         resources->StartPrefetch(PrefetchListPath(identifier));
     g_glue.window->m_start.emit();
 
     RunMainLoop();
-    if (resources != nullptr)
+    // A start that never finished; the factory may have gone with the core's stop.
+    if (YOSResourceFactoryImpl* resources = g_pYOSResourceFactory.Get())
         resources->FinishPrefetch(false);
 
     // Taken out under the glue's lock, deleted outside it: the window's
