@@ -121,19 +121,12 @@ ArchiveList ReadPrefetchList(const std::string& path)
     return list;
 }
 
-// Written beside and renamed over, so that a reader never sees half a list.
 void WritePrefetchList(const std::string& path, const ArchiveList& list)
 {
     std::string text = std::string(kPrefetchHeader) + "\n";
     for (const auto& item : list)
         text += YOSToUTF8(item.first.c_str()) + "\t" + YOSToUTF8(item.second.c_str()) + "\n";
-    const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
-    const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (file < 0)
-        return;
-    const bool written = ::write(file, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    if (::close(file) != 0 || !written || ::rename(temporary.c_str(), path.c_str()) != 0)
-        ::unlink(temporary.c_str());
+    yosmodulechoice::WriteWhole(path, text, 0600);
 }
 
 bool SameStamp(const yosmodulechoice::FileStamp& a, const yosmodulechoice::FileStamp& b)
