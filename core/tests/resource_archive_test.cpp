@@ -433,4 +433,82 @@ TEST_F(ResourceArchive, RegisteredTableKindsReachArchivesOpenedLater)
         L"STRINGTABLE", static_cast<YOSResourcePropertyFactory*>(g_pYOSResourceFactory.Get())));
     EXPECT_TRUE(Open(L"plain.yrf")->GetProperty(L"STRINGTABLE", &property));
 }
+
+// A start reads the archives its last start opened on a thread of its own;
+// an open takes the loaded one, and sees the archive as it is at the open.
+TEST_F(ResourceArchive, AStartLoadsAheadWhatItsLastStartOpened)
+{
+    TestCore core;
+    YOSResourceFactoryImpl* factory = g_pYOSResourceFactory.Get();
+    Fixture("first.yrf", {{L"resource.xml", ResourceIndex(Strings({{"STR_A", "one"}}) + "<IMAGETABLE/>")}});
+    Fixture("second.yrf", {{L"resource.xml", ResourceIndex(Strings({{"STR_A", "two"}}))}});
+    const std::string elsewhere = std::string(std::getenv("HOME")) + "/elsewhere.yrf";
+    WriteZip(elsewhere, {{L"resource.xml", ResourceIndex(Strings({{"STR_A", "by path"}}))}});
+    const std::string list = std::string(std::getenv("HOME")) + "/start.prefetch";
+    const std::string written = "yorel resource prefetch 1\nfirst.yrf\tresource.xml\nsecond.yrf\tresource.xml\n";
+
+    // No list yet: the opens are recorded, once each, names only.
+    factory->StartPrefetch(list);
+    EXPECT_EQ(Text(Open(L"first.yrf"), L"STR_A"), L"one");
+    EXPECT_EQ(Text(Open(Wide(elsewhere)), L"STR_A"), L"by path");
+    EXPECT_EQ(Text(Open(L"second.yrf"), L"STR_A"), L"two");
+    EXPECT_EQ(Text(Open(L"first.yrf"), L"STR_A"), L"one");
+    factory->FinishPrefetch(true);
+    EXPECT_EQ(yoreltest::ReadFile(list), written);
+    // Opens after the start are not recorded.
+    Open(L"yos_common.yrf");
+
+    struct stat listed = {};
+    ASSERT_EQ(::stat(list.c_str(), &listed), 0);
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        factory->StartPrefetch(list);
+        // Changed while it may be loading ahead: the open reads what is there
+        // now (each version a size of its own, as a file time may not move).
+        const std::string changed = "changed " + std::string(round + 1, 'x');
+        Fixture("second.yrf", {{L"resource.xml", ResourceIndex(Strings({{"STR_A", changed}}))}});
+        // A table kind registered after the start still reaches the loaded archive.
+        YDKPtr<YOSResourcePropertyManager> manager = core.Get<YOSResourcePropertyManager>();
+        YDKPtr<YOSResourcePropertyFactory> kind;
+        kind.Attach(new TagPropertyFactory(L"IMAGETABLE", L"images"));
+        ASSERT_TRUE(manager->RegisterPropertyFactory(L"IMAGETABLE", kind));
+        YDKPtr<YOSResource> first = Open(L"first.yrf");
+        YDKPtr<YOSResourceProperty> property;
+        EXPECT_TRUE(first->GetProperty(L"IMAGETABLE", &property));
+        EXPECT_EQ(Text(first, L"STR_A"), L"one");
+        EXPECT_EQ(Text(Open(L"second.yrf"), L"STR_A"), Wide(changed));
+        EXPECT_TRUE(manager->UnregisterPropertyFactory(L"IMAGETABLE"));
+        factory->FinishPrefetch(true);
+    }
+    // The same archives: the list was left as it was.
+    struct stat after = {};
+    ASSERT_EQ(::stat(list.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, listed.st_ino);
+
+    // A list that is not one loads nothing ahead and is replaced; an
+    // archive that went is not looked for.
+    for (const std::string& bad : {std::string("not a list\nfirst.yrf\tresource.xml\n"),
+                                   std::string("yorel resource prefetch 1\n../first.yrf\tresource.xml\n"),
+                                   std::string("yorel resource prefetch 1\nfirst.yrf resource.xml\n"),
+                                   std::string("yorel resource prefetch 1\ngone.yrf\tresource.xml\n")})
+    {
+        SCOPED_TRACE(bad);
+        yoreltest::WriteFile(list, bad);
+        factory->StartPrefetch(list);
+        EXPECT_EQ(Text(Open(L"first.yrf"), L"STR_A"), L"one");
+        YOSResource* out = reinterpret_cast<YOSResource*>(1);
+        EXPECT_FALSE(g_pYOSResourceFactory->OpenResource(L"gone.yrf", L"resource.xml", &out));
+        EXPECT_EQ(out, nullptr);
+        factory->FinishPrefetch(true);
+        EXPECT_EQ(yoreltest::ReadFile(list), "yorel resource prefetch 1\nfirst.yrf\tresource.xml\n");
+    }
+
+    // A start that does not finish writes nothing; one never opened is let go.
+    factory->StartPrefetch(list);
+    Open(L"second.yrf");
+    factory->FinishPrefetch(false);
+    EXPECT_EQ(yoreltest::ReadFile(list), "yorel resource prefetch 1\nfirst.yrf\tresource.xml\n");
+    factory->StartPrefetch(list);
+}
 } // namespace

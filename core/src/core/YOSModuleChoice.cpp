@@ -240,13 +240,10 @@ bool Read(const std::string& path, Record* out)
     return got == 0 && Parse(text, out);
 }
 
-bool Write(const std::string& path, const Record& record)
+bool WriteWhole(const std::string& path, const std::string& text, unsigned mode)
 {
-    const std::string text = Format(record);
-    if (text.empty())
-        return false;
     const std::string temporary = path + "." + std::to_string(::getpid()) + ".new";
-    const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (file < 0)
         return false;
     size_t written = 0;
@@ -264,5 +261,11 @@ bool Write(const std::string& path, const Record& record)
         return false;
     }
     return true;
+}
+
+bool Write(const std::string& path, const Record& record)
+{
+    const std::string text = Format(record);
+    return !text.empty() && WriteWhole(path, text, 0644);
 }
 } // namespace yosmodulechoice

@@ -50,5 +50,8 @@ bool Parse(const std::string& text, Record* out);
 std::string PathOf(const std::string& userFolder, const Record& key);
 
 bool Read(const std::string& path, Record* out);
+// Writes the text beside the file and renames it over, so that a reader
+// never sees half of it; false when that fails (nothing is left behind).
+bool WriteWhole(const std::string& path, const std::string& text, unsigned mode);
 bool Write(const std::string& path, const Record& record);
 } // namespace yosmodulechoice

@@ -28,6 +28,7 @@
 #include "YOSFileSystemImpl.h"
 #include "YOSMainLoop.h"
 #include "YOSPrivateFolder.h"
+#include "YOSResourceFactoryImpl.h"
 #include "YOSSystemImpl.h"
 #include "YOSThreadSyncImpl.h"
 
@@ -258,6 +259,9 @@ void OnAppDispatchStarted()
             YOSAppendAppArgument(arguments, L"-noui", false);
         SendProgram(YOS_APP_START, arguments);
         YOSFreeAppArguments(arguments);
+        // The program has made its window: what its start opened is known.
+        if (YOSResourceFactoryImpl* resources = g_pYOSResourceFactory.Get())
+            resources->FinishPrefetch(!g_glue.startFailed);
     }
     g_glue.hasSavedLine = false;
     g_glue.savedLine.clear();
@@ -495,6 +499,21 @@ YOSBOOL YOSAppPostAndWait(YOSMainThreadFn function, void* argument)
     return result;
 }
 
+// The list of archives the program's starts open, in the user's folder.
+static std::string PrefetchListPath(const std::wstring& applicationId)
+{
+    const char* folder = YOSGetUserDataFolder();
+    if (folder == nullptr || *folder == 0)
+        return std::string();
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (unsigned char c : YDKToUTF8(applicationId.c_str()))
+        hash = (hash ^ c) * 0x100000001B3ull;
+    char name[48];
+    std::snprintf(name, sizeof(name), "resources-%016llx.prefetch", static_cast<unsigned long long>(hash));
+    const std::string path(folder);
+    return path + (path.back() == '/' ? "" : "/") + name;
+}
+
 bool SetupAppSingleInstance(const wchar_t* applicationId, const wchar_t* commandLine, bool* forwarded)
 {
     using namespace yosappglue;
@@ -603,9 +622,15 @@ YOSBOOL YOSRunApplication(YOSCoreImpl* core, const wchar_t* applicationId, uint3
     core->SetCommandLineFlags(ParseRunFlags(commandLine));
     g_glue.hasSavedLine = commandLine != nullptr && *commandLine != 0;
     g_glue.savedLine = g_glue.hasSavedLine ? commandLine : L"";
+    // The archives this program's last start opened load beside this start.
+    if (YOSResourceFactoryImpl* resources = g_pYOSResourceFactory.Get())
+        resources->StartPrefetch(PrefetchListPath(identifier));
     g_glue.window->m_start.emit();
 
     RunMainLoop();
+    // A start that never finished; the factory may have gone with the core's stop.
+    if (YOSResourceFactoryImpl* resources = g_pYOSResourceFactory.Get())
+        resources->FinishPrefetch(false);
 
     // Taken out under the glue's lock, deleted outside it: the window's
     // queue runs its last calls under the GDK lock, and a thread holding

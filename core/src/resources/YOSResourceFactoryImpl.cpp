@@ -1,9 +1,18 @@
 #include "YOSResourceFactoryImpl.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+
 #include "YOSFileSystem.h"
+#include "YOSModuleChoice.h"
 #include "YOSResourceImpl.h"
 #include "YOSStringTableImpl.h"
 #include "YOSSystemImpl.h"
+#include "YOSUTF8Text.h"
 #include "YOSValueObjects.h"
 
 namespace
@@ -44,6 +53,88 @@ bool ResourceFileExists(const std::wstring& path)
            files->GetFileAttributes(path.c_str(), &attributes) && (attributes & YOS_FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+std::wstring ResourceLocale()
+{
+    std::wstring locale = L"en_us";
+    YDKPtr<YOSString> current;
+    if (g_pYOSSystem.Get() != nullptr && g_pYOSSystem->GetLocale(&current) && !current.IsNull())
+        locale.assign(current->GetBuffer(), current->GetLength());
+    return locale;
+}
+
+// The list of archives a start opened: a header line, then one archive
+// name and index entry a line, split by a tab. Far more than any start
+// opens; a longer file is no list.
+constexpr char kPrefetchHeader[] = "yorel resource prefetch 1";
+constexpr size_t kPrefetchMaxEntries = 64;
+constexpr size_t kPrefetchMaxBytes = 64 * 1024;
+
+using ArchiveList = std::vector<std::pair<std::wstring, std::wstring>>;
+
+// Names only, as plug-ins give them: a path would be read from wherever it
+// pointed at the time of the hint.
+bool PrefetchKeeps(const wchar_t* archive, const wchar_t* entry)
+{
+    return archive != nullptr && entry != nullptr && *archive != 0 && *entry != 0 &&
+           std::wcspbrk(archive, L"/\t\n\r") == nullptr && std::wcspbrk(entry, L"\t\n\r") == nullptr;
+}
+
+ArchiveList ReadPrefetchList(const std::string& path)
+{
+    ArchiveList list;
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return list;
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while (text.size() <= kPrefetchMaxBytes && (n = ::read(file, buffer, sizeof(buffer))) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    ::close(file);
+    if (n < 0 || text.size() > kPrefetchMaxBytes)
+        return list;
+    size_t at = 0;
+    bool header = true;
+    while (at < text.size())
+    {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            break;
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (header)
+        {
+            if (line != kPrefetchHeader)
+                return ArchiveList();
+            header = false;
+            continue;
+        }
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos)
+            return ArchiveList();
+        const std::wstring archive = YOSFromUTF8(line.substr(0, tab).c_str());
+        const std::wstring entry = YOSFromUTF8(line.substr(tab + 1).c_str());
+        if (!PrefetchKeeps(archive.c_str(), entry.c_str()) || list.size() >= kPrefetchMaxEntries)
+            return ArchiveList();
+        list.emplace_back(archive, entry);
+    }
+    return list;
+}
+
+void WritePrefetchList(const std::string& path, const ArchiveList& list)
+{
+    std::string text = std::string(kPrefetchHeader) + "\n";
+    for (const auto& item : list)
+        text += YOSToUTF8(item.first.c_str()) + "\t" + YOSToUTF8(item.second.c_str()) + "\n";
+    yosmodulechoice::WriteWhole(path, text, 0600);
+}
+
+bool SameStamp(const yosmodulechoice::FileStamp& a, const yosmodulechoice::FileStamp& b)
+{
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified == b.modified &&
+           a.changed == b.changed;
+}
+
 void ResourceReplaceTable(std::mutex& lock, YOSStringTable*& slot, YOSStringTable* table)
 {
     if (table != nullptr)
@@ -59,6 +150,25 @@ void ResourceReplaceTable(std::mutex& lock, YOSStringTable*& slot, YOSStringTabl
 }
 } // namespace
 
+struct YOSResourceFactoryImpl::Prefetch
+{
+    enum State
+    {
+        kWaiting,
+        kLoading,
+        kDone
+    };
+    std::wstring path;
+    std::wstring entry;
+    std::wstring locale;
+    State state = kWaiting;
+    // An open has claimed it; that open frees it.
+    bool taken = false;
+    // The file as it was before the load.
+    yosmodulechoice::FileStamp stamp;
+    YDKPtr<YOSResourceImpl> resource;
+};
+
 YOSResourceFactoryImpl::YOSResourceFactoryImpl()
 {
     m_factories[L"STRINGTABLE"] = this;
@@ -71,6 +181,9 @@ YOSResourceFactoryImpl::~YOSResourceFactoryImpl()
         if (!_IsSelf(entry.second))
             entry.second->Release();
     }
+    FinishPrefetch(false);
+    for (Prefetch* prefetch : m_prefetches)
+        delete prefetch;
     YOSSafeRelease(m_pOEMStringTable);
     YOSSafeRelease(m_pCommonStringTable);
 }
@@ -88,24 +201,171 @@ YOSBOOL YOSResourceFactoryImpl::OpenResource(const wchar_t* archive, const wchar
     *out = nullptr;
     if (archive == nullptr || indexEntry == nullptr)
         return 0;
-    std::wstring locale = L"en_us";
-    YDKPtr<YOSString> current;
-    if (g_pYOSSystem.Get() != nullptr && g_pYOSSystem->GetLocale(&current) && !current.IsNull())
-        locale.assign(current->GetBuffer(), current->GetLength());
+    const std::wstring locale = ResourceLocale();
 
     // Without a resource folder there is no archive to read: a failure, not
     // an empty resource that looks opened.
     std::wstring path;
     if (!ResourceFindArchive(archive, &path))
         return 0;
-    YDKPtr<YOSResourceImpl> resource;
-    resource.Attach(new YOSResourceImpl(locale));
-    resource->SetArchive(path, indexEntry);
-    if (!resource->LoadDocument())
-        return 0;
+    YDKPtr<YOSResourceImpl> resource = _TakePrefetched(path, indexEntry, locale);
+    if (resource.IsNull())
+    {
+        resource.Attach(new YOSResourceImpl(locale));
+        resource->SetArchive(path, indexEntry);
+        if (!resource->LoadDocument())
+            return 0;
+    }
+    _NoteOpened(archive, indexEntry);
     resource->BuildProperties(this);
     *out = resource.Detach();
     return 1;
+}
+
+void YOSResourceFactoryImpl::StartPrefetch(const std::string& hintPath)
+{
+    if (hintPath.empty() || m_prefetchThread.joinable())
+        return;
+    const std::wstring locale = ResourceLocale();
+    const ArchiveList hinted = ReadPrefetchList(hintPath);
+    // The paths are found here, as an open would find them: the thread only
+    // reads files.
+    std::vector<Prefetch*> prefetches;
+    for (const auto& item : hinted)
+    {
+        std::wstring path;
+        if (!ResourceFindArchive(item.first.c_str(), &path) || !ResourceFileExists(path))
+            continue;
+        Prefetch* prefetch = new Prefetch();
+        prefetch->path = path;
+        prefetch->entry = item.second;
+        prefetch->locale = locale;
+        prefetches.push_back(prefetch);
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_prefetchLock);
+        m_hintPath = hintPath;
+        m_hinted = hinted;
+        m_opened.clear();
+        m_bRecording = true;
+        m_prefetches.insert(m_prefetches.end(), prefetches.begin(), prefetches.end());
+    }
+    if (!prefetches.empty())
+        m_prefetchThread = std::thread([this] { _RunPrefetch(); });
+}
+
+void YOSResourceFactoryImpl::FinishPrefetch(bool save)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_prefetchLock);
+        m_bRecording = false;
+    }
+    if (m_prefetchThread.joinable())
+        m_prefetchThread.join();
+    ArchiveList opened;
+    std::string hintPath;
+    {
+        std::lock_guard<std::mutex> guard(m_prefetchLock);
+        // A claimed one is its open's to free.
+        std::vector<Prefetch*> kept;
+        for (Prefetch* prefetch : m_prefetches)
+        {
+            if (prefetch->taken)
+                kept.push_back(prefetch);
+            else
+                delete prefetch;
+        }
+        m_prefetches.swap(kept);
+        opened.swap(m_opened);
+        hintPath.swap(m_hintPath);
+    }
+    if (!save || hintPath.empty())
+        return;
+    // Rewritten only when this start opened other archives than the list.
+    ArchiveList before = m_hinted, now = opened;
+    std::sort(before.begin(), before.end());
+    std::sort(now.begin(), now.end());
+    if (before != now)
+        WritePrefetchList(hintPath, opened);
+}
+
+void YOSResourceFactoryImpl::_RunPrefetch()
+{
+    for (;;)
+    {
+        Prefetch* next = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(m_prefetchLock);
+            for (Prefetch* prefetch : m_prefetches)
+                if (prefetch->state == Prefetch::kWaiting)
+                {
+                    next = prefetch;
+                    break;
+                }
+            if (next == nullptr)
+                return;
+            next->state = Prefetch::kLoading;
+        }
+        yosmodulechoice::FileStamp stamp;
+        YDKPtr<YOSResourceImpl> resource;
+        if (yosmodulechoice::Stamp(YOSToUTF8(next->path.c_str()), &stamp))
+        {
+            resource.Attach(new YOSResourceImpl(next->locale));
+            resource->SetArchive(next->path, next->entry);
+            if (!resource->LoadDocument())
+                resource.Release();
+        }
+        {
+            std::lock_guard<std::mutex> guard(m_prefetchLock);
+            next->stamp = stamp;
+            next->resource = resource;
+            next->state = Prefetch::kDone;
+        }
+        m_prefetchDone.notify_all();
+    }
+}
+
+YDKPtr<YOSResourceImpl> YOSResourceFactoryImpl::_TakePrefetched(const std::wstring& path, const wchar_t* entry,
+                                                                 const std::wstring& locale)
+{
+    std::unique_lock<std::mutex> lock(m_prefetchLock);
+    const auto found = std::find_if(m_prefetches.begin(), m_prefetches.end(), [&](const Prefetch* prefetch) {
+        return !prefetch->taken && prefetch->path == path && prefetch->entry == entry && prefetch->locale == locale;
+    });
+    if (found == m_prefetches.end())
+        return YDKPtr<YOSResourceImpl>();
+    Prefetch* prefetch = *found;
+    if (prefetch->state == Prefetch::kWaiting)
+    {
+        // Not begun: reading it here is no slower than waiting for it.
+        m_prefetches.erase(found);
+        delete prefetch;
+        return YDKPtr<YOSResourceImpl>();
+    }
+    prefetch->taken = true;
+    m_prefetchDone.wait(lock, [prefetch] { return prefetch->state == Prefetch::kDone; });
+    m_prefetches.erase(std::find(m_prefetches.begin(), m_prefetches.end(), prefetch));
+    YDKPtr<YOSResourceImpl> resource = prefetch->resource;
+    const yosmodulechoice::FileStamp stamp = prefetch->stamp;
+    delete prefetch;
+    lock.unlock();
+    // A file replaced since is read again as it is now.
+    yosmodulechoice::FileStamp now;
+    if (resource.IsNull() || !yosmodulechoice::Stamp(YOSToUTF8(path.c_str()), &now) || !SameStamp(stamp, now))
+        return YDKPtr<YOSResourceImpl>();
+    return resource;
+}
+
+void YOSResourceFactoryImpl::_NoteOpened(const wchar_t* archive, const wchar_t* entry)
+{
+    if (!PrefetchKeeps(archive, entry))
+        return;
+    std::lock_guard<std::mutex> guard(m_prefetchLock);
+    if (!m_bRecording || m_opened.size() >= kPrefetchMaxEntries)
+        return;
+    const std::pair<std::wstring, std::wstring> item(archive, entry);
+    if (std::find(m_opened.begin(), m_opened.end(), item) == m_opened.end())
+        m_opened.push_back(item);
 }
 
 YOSBOOL YOSResourceFactoryImpl::RegisterPropertyFactory(const wchar_t* name, YOSResourcePropertyFactory* factory)

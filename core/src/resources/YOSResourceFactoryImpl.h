@@ -3,9 +3,11 @@
 // through the two core string tables.
 #pragma once
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "YDKPtr.h"
@@ -14,6 +16,7 @@
 
 class YOSStringTable;
 class YOSString;
+class YOSResourceImpl;
 
 class YOSResourceFactoryImpl final : public YOSResourceFactory,
                                      public YOSResourcePropertyManager,
@@ -51,7 +54,25 @@ public:
     // order of the table names.
     std::vector<std::pair<std::wstring, YDKPtr<YOSResourceProperty>>> BuildProperties(YOSResource* resource);
 
+    // A program's start reads the same archives every time, most of them on
+    // the core's thread while the main thread waits. The start reads the
+    // list its last start opened (the file at hintPath) and loads those
+    // documents on a thread of its own meanwhile; OpenResource then takes a
+    // loaded one whose file is unchanged instead of reading it again. The
+    // table kinds are still built at the open, in the order they come.
+    void StartPrefetch(const std::string& hintPath);
+    // The start is over: waits for the thread and drops what no open took;
+    // with save, writes the list of what this start opened when it differs.
+    void FinishPrefetch(bool save);
+
 private:
+    struct Prefetch;
+    // The loaded document for the archive, or null (not on the list, not
+    // loaded, or its file changed since): then the caller reads it itself.
+    YDKPtr<YOSResourceImpl> _TakePrefetched(const std::wstring& path, const wchar_t* entry, const std::wstring& locale);
+    void _RunPrefetch();
+    void _NoteOpened(const wchar_t* archive, const wchar_t* entry);
+
     bool _IsSelf(YOSResourcePropertyFactory* factory) const
     {
         return factory == static_cast<const YOSResourcePropertyFactory*>(this);
@@ -65,4 +86,14 @@ private:
     std::mutex m_factoryLock;
     // Retained, except the factory's own entry.
     std::map<std::wstring, YOSResourcePropertyFactory*> m_factories;
+
+    std::mutex m_prefetchLock;
+    std::condition_variable m_prefetchDone;
+    std::vector<Prefetch*> m_prefetches;
+    std::thread m_prefetchThread;
+    bool m_bRecording = false;
+    std::string m_hintPath;
+    // Archive name and index entry, in the order of the first open.
+    std::vector<std::pair<std::wstring, std::wstring>> m_hinted;
+    std::vector<std::pair<std::wstring, std::wstring>> m_opened;
 };
