@@ -110,6 +110,10 @@ TEST_F(WebTransportTest, MessagesArriveWholeAndInOrderBothWays)
     ASSERT_TRUE(teacher->connection->Send(boost::asio::const_buffer(nullptr, 0)));
     for (size_t n : downSizes)
     {
+        // The send queue's cap holds less than the last two together: a
+        // message goes once the ones before it arrived, as a slow link
+        // would otherwise be dropped by the cap.
+        ASSERT_TRUE(WaitFor([&]() { return device.MessageCount() == down.size(); }));
         std::vector<uint8_t> bytes = Bytes(n, uint8_t(n + 1));
         ASSERT_TRUE(teacher->connection->Send(boost::asio::buffer(bytes)));
         down.push_back(std::move(bytes)); // the sender's bytes are free once Send returns
