@@ -213,6 +213,8 @@ TEST_F(ActivityOwner, AnAnswerSentBeforeTheOwnerTookARelease_DoesNotGiveTheClaim
     auto raw = StartPeer({"raw"});
     ASSERT_EQ(Ask(*b, "hold", "held"), "held");
     EXPECT_EQ(Ask(*raw, "raw 4 ffffffff00000000010000000100000002000000", "sent"), "sent");
+    // Refused while B holds it: once the owner has taken it, not later.
+    EXPECT_EQ(Ask(*raw, "answered 0100000002000000", "answered"), "answered 1");
     EXPECT_TRUE(AskUntil(*a, "owner", heldByB));
     m_settings->SetStudentFlag(9, 1);
     EXPECT_TRUE(AskUntil(*a, "flags", "flags 9:1"));

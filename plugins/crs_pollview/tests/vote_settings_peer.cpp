@@ -12,15 +12,19 @@
 //   ready PID                       once the settings joined the bus
 //   event CODE                      a settings event
 //   settings MODE CAPTURE SCORE | flags ID:V,.. | owner PID TOKEN
-//   acquired 0|1 | released 0|1 | done | sent | held | let go
+//   acquired 0|1 | released 0|1 | done | sent | answered 0|1 | held | let go
 // Commands: settings, set-mode N, set-capture 0|1, set-score 0|1, flag ID V,
 // flags, clear-flags, acquire TOKEN, release TOKEN, owner, raw KIND HEX,
-// hold (keep the shared object's lock on the command thread), let-go, quit.
+// answered HEX (the raw client waits for the owner's answer naming that
+// claim), hold (keep the shared object's lock on the command thread), let-go, quit.
 #include <glib.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -61,7 +65,26 @@ public:
 class RawClient final : public YOSMessageObjectCallback
 {
 public:
-    void ApplyData(int32_t, const uint8_t*, uint32_t) override {}
+    void ApplyData(int32_t kind, const uint8_t* data, uint32_t length) override
+    {
+        // The owner's answers: owner, request 3, the claim answered, number.
+        if (kind != 4 || data == nullptr || length != 24 || data[8] != 3)
+            return;
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_answered.emplace_back(data + 12, data + 20);
+        m_changed.notify_all();
+    }
+    // Whether an answer naming the claim came, or comes within the limit.
+    bool WaitAnswer(const std::vector<uint8_t>& claim, std::chrono::seconds limit)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, limit, [&] {
+            for (const std::vector<uint8_t>& answered : m_answered)
+                if (answered == claim)
+                    return true;
+            return false;
+        });
+    }
     YOSBOOL GetData(int32_t, YOSData** out) override
     {
         return g_oObjectFactory->CreateData(m_bytes.empty() ? &m_none : m_bytes.data(),
@@ -74,6 +97,11 @@ public:
 
     std::vector<uint8_t> m_bytes;
     uint8_t m_none = 0;
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<std::vector<uint8_t>> m_answered;
 };
 
 std::vector<uint8_t> FromHex(const std::string& hex)
@@ -105,6 +133,10 @@ void FollowCommands(YVMMessageObject* settings, YOSMessageObject* raw, RawClient
             raw->Unlock();
             Say("sent");
         }
+        else if (command == "answered" && raw != nullptr)
+            Say(rawClient->WaitAnswer(FromHex(args.empty() ? std::string() : args[0]), std::chrono::seconds(60))
+                    ? "answered 1"
+                    : "answered 0");
         else if (settings == nullptr)
             Say("unknown " + command);
         else if (command == "settings")
