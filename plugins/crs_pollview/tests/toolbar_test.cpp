@@ -910,6 +910,9 @@ TEST_F(VoteToolbar, TheSelfPacedButtonOpensTheTestWindowAndPassesTheManagersNews
         ~Unregister() { manager->UnregisterSerializer(L"wav"); }
         YMSAudioManager* manager;
     } unregister{audio.Get()};
+    // The seconds stand still while the counters are checked: a loaded
+    // machine could otherwise end the test before the press reached it.
+    timer->SetTickInterval(60000);
     window->ToggleTest();
     ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
     EXPECT_EQ(m_manager->GetAssessmentType(), YVM_ASSESSMENT_SELF_PACED);
@@ -930,6 +933,7 @@ TEST_F(VoteToolbar, TheSelfPacedButtonOpensTheTestWindowAndPassesTheManagersNews
                           int(monitor.right - monitor.left), int(monitor.bottom - monitor.top));
 
     // The time runs out: the test stops and the scores go.
+    timer->SetTickInterval(150);
     ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
     EXPECT_FALSE(timer->GetWindow()->IsEnabled());
     EXPECT_STREQ(window->GetStatusKey(), L"STR_TEST_COMPLETE");
