@@ -216,17 +216,24 @@ bool Parse(const std::string& text, Record* out)
     return true;
 }
 
-std::string PathOf(const std::string& userFolder, const Record& key)
+std::string HashedFilePath(const std::string& userFolder, const char* stem, const std::string& key,
+                           const char* extension)
 {
-    uint64_t hash = Fnv(key.folder + "\n" + key.extension + "\n", 0xCBF29CE484222325ull);
-    for (const YOSIID& id : key.wanted)
-        hash = Fnv(IdHex(id), hash);
-    char name[48];
-    std::snprintf(name, sizeof(name), "modules-%016llx.choice", static_cast<unsigned long long>(hash));
+    char name[64];
+    std::snprintf(name, sizeof(name), "%s-%016llx.%s", stem,
+                  static_cast<unsigned long long>(Fnv(key, 0xCBF29CE484222325ull)), extension);
     return userFolder + (userFolder.empty() || userFolder.back() == '/' ? "" : "/") + name;
 }
 
-bool Read(const std::string& path, Record* out)
+std::string PathOf(const std::string& userFolder, const Record& key)
+{
+    std::string hashed = key.folder + "\n" + key.extension + "\n";
+    for (const YOSIID& id : key.wanted)
+        hashed += IdHex(id);
+    return HashedFilePath(userFolder, "modules", hashed, "choice");
+}
+
+bool ReadWhole(const std::string& path, size_t maxBytes, std::string* out)
 {
     const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0)
@@ -234,10 +241,19 @@ bool Read(const std::string& path, Record* out)
     std::string text;
     char buffer[8192];
     ssize_t got = 0;
-    while ((got = ::read(file, buffer, sizeof(buffer))) > 0 && text.size() <= kMaxBytes)
+    while (text.size() <= maxBytes && (got = ::read(file, buffer, sizeof(buffer))) > 0)
         text.append(buffer, static_cast<size_t>(got));
     ::close(file);
-    return got == 0 && Parse(text, out);
+    if (got < 0 || text.size() > maxBytes)
+        return false;
+    out->swap(text);
+    return true;
+}
+
+bool Read(const std::string& path, Record* out)
+{
+    std::string text;
+    return ReadWhole(path, kMaxBytes, &text) && Parse(text, out);
 }
 
 bool WriteWhole(const std::string& path, const std::string& text, unsigned mode)

@@ -50,6 +50,11 @@ bool Parse(const std::string& text, Record* out);
 std::string PathOf(const std::string& userFolder, const Record& key);
 
 bool Read(const std::string& path, Record* out);
+// The whole file; false when it cannot be read or holds more than maxBytes.
+bool ReadWhole(const std::string& path, size_t maxBytes, std::string* out);
+// A file of the user folder named "STEM-<16 hex digits of the key's hash>.EXTENSION".
+std::string HashedFilePath(const std::string& userFolder, const char* stem, const std::string& key,
+                           const char* extension);
 // Writes the text beside the file and renames it over, so that a reader
 // never sees half of it; false when that fails (nothing is left behind).
 bool WriteWhole(const std::string& path, const std::string& text, unsigned mode);

@@ -27,6 +27,7 @@
 #include "YOSDebugImpl.h"
 #include "YOSFileSystemImpl.h"
 #include "YOSMainLoop.h"
+#include "YOSModuleChoice.h"
 #include "YOSPrivateFolder.h"
 #include "YOSResourceFactoryImpl.h"
 #include "YOSSystemImpl.h"
@@ -505,13 +506,7 @@ static std::string PrefetchListPath(const std::wstring& applicationId)
     const char* folder = YOSGetUserDataFolder();
     if (folder == nullptr || *folder == 0)
         return std::string();
-    uint64_t hash = 0xCBF29CE484222325ull;
-    for (unsigned char c : YDKToUTF8(applicationId.c_str()))
-        hash = (hash ^ c) * 0x100000001B3ull;
-    char name[48];
-    std::snprintf(name, sizeof(name), "resources-%016llx.prefetch", static_cast<unsigned long long>(hash));
-    const std::string path(folder);
-    return path + (path.back() == '/' ? "" : "/") + name;
+    return yosmodulechoice::HashedFilePath(folder, "resources", YDKToUTF8(applicationId.c_str()), "prefetch");
 }
 
 bool SetupAppSingleInstance(const wchar_t* applicationId, const wchar_t* commandLine, bool* forwarded)

@@ -1,8 +1,5 @@
 #include "YOSResourceFactoryImpl.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
@@ -82,16 +79,8 @@ bool PrefetchKeeps(const wchar_t* archive, const wchar_t* entry)
 ArchiveList ReadPrefetchList(const std::string& path)
 {
     ArchiveList list;
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0)
-        return list;
     std::string text;
-    char buffer[4096];
-    ssize_t n = 0;
-    while (text.size() <= kPrefetchMaxBytes && (n = ::read(file, buffer, sizeof(buffer))) > 0)
-        text.append(buffer, static_cast<size_t>(n));
-    ::close(file);
-    if (n < 0 || text.size() > kPrefetchMaxBytes)
+    if (!yosmodulechoice::ReadWhole(path, kPrefetchMaxBytes, &text))
         return list;
     size_t at = 0;
     bool header = true;
