@@ -71,10 +71,11 @@ inline std::set<pid_t> DescendantsOf(pid_t ancestor, bool withZombies)
     return below;
 }
 
-// Whether `pid` runs (no zombie) below this process or below the process
-// that started it (the test runner, which adopts what the test's programs
-// leave). A pid read from a log may have gone and been taken by a process
-// of another test meanwhile: that one is not ours.
+// Whether `pid` runs (no zombie) below this process or below the test
+// runner that runs it ($YOREL_TEST_RUNNER, which adopts what the test's
+// programs leave; without one, the process that started this one). A pid
+// read from a log may have gone and been taken by a process of another
+// test meanwhile: that one is not ours.
 inline bool IsOwnProcess(pid_t pid)
 {
     if (pid <= 0)
@@ -84,7 +85,8 @@ inline bool IsOwnProcess(pid_t pid)
     if (found == processes.end() || found->second.state == 'Z')
         return false;
     const pid_t self = ::getpid();
-    const pid_t runner = ::getppid();
+    const char* named = std::getenv("YOREL_TEST_RUNNER");
+    const pid_t runner = named != nullptr && *named != 0 ? static_cast<pid_t>(std::atoi(named)) : ::getppid();
     pid_t at = found->second.parent;
     for (size_t steps = 0; at > 1 && steps < processes.size(); ++steps)
     {
