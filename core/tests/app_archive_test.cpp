@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LogRingReader.h"
@@ -384,6 +387,29 @@ TEST_F(Applications, TerminateSignalsOnlyThisUsersProcessesOfTheApplicationsProg
     real->Release();
     EXPECT_FALSE(YOSProcessRunsProgram(::getpid(), L"/bin/sleep"));
     EXPECT_FALSE(YOSProcessRunsProgram(-1, L"/bin/sleep"));
+}
+
+// Threads take their numbers from the processes' range, and /proc answers
+// for them too: a recorded process whose number a thread of another
+// program now has is gone, and never signalled as that program.
+TEST_F(Applications, AThreadsNumberIsNoProcess)
+{
+    std::promise<pid_t> started;
+    std::promise<void> done;
+    std::thread thread([&] {
+        started.set_value(static_cast<pid_t>(::syscall(SYS_gettid)));
+        done.get_future().wait();
+    });
+    const pid_t threadId = started.get_future().get();
+    char self[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
+    const std::wstring program = YDKFromUTF8(self);
+    EXPECT_TRUE(YOSProcessIsAlive(::getpid()));
+    EXPECT_TRUE(YOSProcessRunsProgram(::getpid(), program));
+    EXPECT_FALSE(YOSProcessIsAlive(threadId));
+    EXPECT_FALSE(YOSProcessRunsProgram(threadId, program));
+    done.set_value();
+    thread.join();
 }
 
 TEST_F(Applications, InstancesListOnlyLiveProcessesAndGoWithTheirLastOutsideReference)

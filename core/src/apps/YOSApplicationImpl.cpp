@@ -85,6 +85,8 @@ enum class StatusField
 };
 
 // The first line of /proc/<pid>/status that begins with `key`, without it.
+// Threads share the numbers of processes, and /proc answers for a thread's
+// number too: one whose thread group is another is no process of that id.
 StatusField ReadStatusField(int32_t processId, const char* key, std::string* value)
 {
     char path[64];
@@ -94,10 +96,21 @@ StatusField ReadStatusField(int32_t processId, const char* key, std::string* val
         return StatusField::NoProcess;
     char line[4096];
     StatusField result = StatusField::Missing;
+    bool leader = false;
     const size_t keyLength = std::strlen(key);
-    while (result == StatusField::Missing && std::fgets(line, sizeof(line), file) != nullptr)
+    static const char kGroup[] = "Tgid:";
+    while ((result == StatusField::Missing || !leader) && std::fgets(line, sizeof(line), file) != nullptr)
     {
-        if (std::strncmp(line, key, keyLength) == 0)
+        if (std::strncmp(line, kGroup, sizeof(kGroup) - 1) == 0)
+        {
+            if (std::strtol(line + sizeof(kGroup) - 1, nullptr, 10) != processId)
+            {
+                std::fclose(file);
+                return StatusField::NoProcess;
+            }
+            leader = true;
+        }
+        if (result == StatusField::Missing && std::strncmp(line, key, keyLength) == 0)
         {
             value->assign(line + keyLength);
             result = StatusField::Found;
