@@ -145,6 +145,9 @@ private:
     std::mutex m_replyLock;
     YDKPtr<YBSConnection> m_connection;
     YDKPtr<YOSIO> m_stream;
+    // Whether m_stream is set, changed with it under m_lock: ReadEvent
+    // needs the stream itself only to refill the ring.
+    std::atomic<bool> m_hasStream{false};
     YBSBarRing m_ring;
     bool m_hasRing = false;
     YBSBarButtons m_buttons;

@@ -235,6 +235,7 @@ bool YBSBarProtocolImpl::_Recover()
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_stream.Release();
+        m_hasStream.store(false);
     }
     stream.Release();
     m_connection->Close();
@@ -243,6 +244,7 @@ bool YBSBarProtocolImpl::_Recover()
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_stream = stream;
+        m_hasStream.store(true);
     }
     m_clock->Wait(m_never, YBS_BAR_RESYNC_PAUSE_MS);
     _Drain(stream);
@@ -269,6 +271,7 @@ YOSBOOL YBSBarProtocolImpl::Setup(YBSConnection* connection, uint32_t* productId
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_stream = stream;
+        m_hasStream.store(true);
     }
     m_ring.Clear();
     m_hasRing = true;
@@ -395,6 +398,7 @@ YOSBOOL YBSBarProtocolImpl::Close()
     {
         std::lock_guard<std::mutex> guard(m_lock);
         stream = std::move(m_stream);
+        m_hasStream.store(false);
     }
     stream.Release();
     m_connection.Release();
@@ -434,12 +438,16 @@ int32_t YBSBarProtocolImpl::ReadEvent(uint32_t* index, uint32_t* value, YOSPOINT
 {
     if (m_closeRequested.exchange(false))
         return _Closed(index);
-    const YDKPtr<YOSIO> stream = _Stream();
-    if (stream.IsNull() || !m_hasRing)
+    // A packet already in the ring is taken without the stream's lock and
+    // reference; the stream itself is needed only to refill the ring.
+    if (!m_hasStream.load() || !m_hasRing)
         return _Closed(index);
     const YBSBarPacket* taken = m_ring.TakePacket();
     if (taken == nullptr)
     {
+        const YDKPtr<YOSIO> stream = _Stream();
+        if (stream.IsNull())
+            return _Closed(index);
         if (!m_ring.Receive(_Reader(stream), m_retryPause, true))
         {
             // A stream failure: the bar may still be there on a fresh start.

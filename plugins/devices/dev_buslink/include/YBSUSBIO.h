@@ -148,9 +148,15 @@ private:
     bool _LocateEndpoints();
     void _ReleaseDevice();
 
+    // With the handle lock held alone, after the endpoints changed.
+    void _NoteValid();
+
     // Shared by transfers, which may overlap; taken alone to open, reset
     // and release the device.
     std::shared_mutex m_handleLock;
     YBSUsbDevice m_device;
+    // Whether both endpoints are located, so that each Read and Write checks
+    // it without the handle lock.
+    std::atomic<bool> m_valid{false};
     std::wstring m_key;
 };

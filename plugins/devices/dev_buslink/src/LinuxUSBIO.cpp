@@ -67,8 +67,12 @@ LinuxUSBIO::~LinuxUSBIO()
 
 bool LinuxUSBIO::IsValid()
 {
-    std::shared_lock<std::shared_mutex> hold(m_handleLock);
-    return m_device.rxEndpoint >= 0 && m_device.txEndpoint >= 0;
+    return m_valid.load();
+}
+
+void LinuxUSBIO::_NoteValid()
+{
+    m_valid.store(m_device.rxEndpoint >= 0 && m_device.txEndpoint >= 0);
 }
 
 std::vector<std::wstring> LinuxUSBIO::_GetDevicePool()
@@ -102,10 +106,12 @@ bool LinuxUSBIO::OpenDevice(std::wstring* key, uint32_t* packetSize)
         }
         if (!_LocateEndpoints())
         {
+            _NoteValid();
             hold.unlock();
             _ReleaseDevice();
             return false;
         }
+        _NoteValid();
         *key = m_key;
         *packetSize = m_device.rxPacketSize;
         return true;
@@ -143,6 +149,7 @@ void LinuxUSBIO::_ReleaseDevice()
     if (!m_device.IsOpen())
         return;
     m_device.Release();
+    _NoteValid();
     YBSUnclaimDevice(m_key);
 }
 
@@ -157,6 +164,12 @@ bool LinuxUSBIO::CloseDevice()
 bool LinuxUSBIO::ResetDevice()
 {
     std::unique_lock<std::shared_mutex> hold(m_handleLock);
+    // Before the lock goes, whichever way this ends.
+    struct Note
+    {
+        LinuxUSBIO* self;
+        ~Note() { self->_NoteValid(); }
+    } note{this};
     if (!m_device.IsOpen())
         return true;
     m_device.Usb()->ResetDevice(m_device.Handle());
