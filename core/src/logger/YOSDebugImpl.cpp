@@ -105,8 +105,15 @@ void CopyText(YOS_LOG_RECORD& record, const char* text, size_t length)
 {
     static const unsigned char kReplacement[] = {0xEF, 0xBF, 0xBD};
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
-    size_t used = 0;
-    for (size_t at = 0; at < length;)
+    // A run of ASCII, the usual text (a device's traffic line for each
+    // packet), passes in one copy.
+    const size_t asciiMost = length < YOS_LOG_TEXT_SIZE - 1 ? length : YOS_LOG_TEXT_SIZE - 1;
+    size_t at = 0;
+    while (at < asciiMost && bytes[at] < 0x80)
+        ++at;
+    std::memcpy(record.text, bytes, at);
+    size_t used = at;
+    while (at < length)
     {
         uint32_t codePoint = 0;
         uint32_t n = YDKDecodeUTF8(bytes + at, &codePoint);
