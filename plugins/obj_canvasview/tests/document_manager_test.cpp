@@ -401,6 +401,19 @@ TEST_F(DocumentManagerTest, ViewsAndTheActiveView)
     ASSERT_EQ(later.batches.size(), 1u) << "a control added later gets the states once";
     EXPECT_EQ(later.batches[0], kAllStates);
     m_manager->RemoveControl(&later);
+
+    // A view in a top-level its program has not shown yet leaves it hidden:
+    // presenting it would map a window still being built.
+    RecordingView* unshown = new RecordingView();
+    YDKPtr<YWSWindow> hidden = TopLevel(L"Not shown yet");
+    unshown->window = hidden;
+    m_manager->AddView(unshown);
+    m_manager->SetActiveView(unshown);
+    EXPECT_EQ(unshown->Take(), (std::vector<std::string>{"SetDocument", "GetWindow", "SetActive 1"}));
+    EXPECT_FALSE(hidden->IsVisible());
+    m_manager->RemoveView(unshown);
+    unshown->Release();
+
     m_manager->AddView(nullptr);
     m_manager->AddControl(nullptr);
     m_manager->SetActiveView(nullptr);
