@@ -145,7 +145,7 @@ TEST_F(ApplicationProcesses, ProgramsListEachOtherTakeCommandLinesAndNoticeAKill
     const size_t hostFrom = host.LineCount();
     const size_t oneFrom = one.LineCount();
     const Clock::time_point killed = Clock::now();
-    ASSERT_EQ(::kill(two.Pid(), SIGKILL), 0);
+    ASSERT_TRUE(two.Signal(SIGKILL));
     Clock::time_point seenByHost;
     Clock::time_point seenByOne;
     EXPECT_FALSE(host.WaitLine("ended " + peerTwo, hostFrom, std::chrono::seconds(3), &seenByHost).empty());

@@ -128,7 +128,7 @@ TEST(MessageObjectProcesses, ClientsFollowTheOwnerAcrossProcessesAndItsReturn)
     // The owner dies: the clients are told; a new owner brings the state back.
     const size_t oneFrom = one.LineCount();
     const size_t twoFrom = two.LineCount();
-    ::kill(owner->Pid(), SIGKILL);
+    owner->Signal(SIGKILL);
     EXPECT_EQ(owner->WaitExit(), 128 + SIGKILL);
     owner.reset();
     EXPECT_FALSE(one.WaitLine("disconnected", oneFrom).empty());

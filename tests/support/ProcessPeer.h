@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,10 @@ public:
         }
         ::close(in[0]);
         ::close(out[1]);
+#ifdef SYS_pidfd_open
+        if (m_pid > 0)
+            m_process = static_cast<int>(::syscall(SYS_pidfd_open, m_pid, 0));
+#endif
         m_input = in[1];
         m_output = out[0];
         m_reader = std::thread([this] { _Read(); });
@@ -62,9 +67,11 @@ public:
     {
         if (m_pid > 0 && m_status < 0)
         {
-            ::kill(m_pid, SIGKILL);
+            Signal(SIGKILL);
             ::waitpid(m_pid, nullptr, 0);
         }
+        if (m_process >= 0)
+            ::close(m_process);
         if (m_input >= 0)
             ::close(m_input);
         if (m_reader.joinable())
@@ -76,6 +83,19 @@ public:
     ProcessPeer& operator=(const ProcessPeer&) = delete;
 
     pid_t Pid() const { return m_pid; }
+    // Signals the program while it is the one this peer started: through a
+    // descriptor of the process, so that once it has ended and something
+    // else reaped it, a process that took over its pid is not hit.
+    bool Signal(int signal)
+    {
+        if (m_pid <= 0 || m_status >= 0)
+            return false;
+#ifdef SYS_pidfd_send_signal
+        if (m_process >= 0)
+            return ::syscall(SYS_pidfd_send_signal, m_process, signal, nullptr, 0) == 0;
+#endif
+        return ::kill(m_pid, signal) == 0;
+    }
 
     void Command(const std::string& line)
     {
@@ -181,6 +201,7 @@ private:
     }
 
     pid_t m_pid = -1;
+    int m_process = -1; // the process's descriptor, -1 where the kernel has none
     int m_status = -1;
     int m_input = -1;
     int m_output = -1;

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -66,6 +69,54 @@ inline std::set<pid_t> DescendantsOf(pid_t ancestor, bool withZombies)
         for (auto it = below.begin(); it != below.end();)
             it = processes.at(*it).state == 'Z' ? below.erase(it) : std::next(it);
     return below;
+}
+
+// Whether `pid` runs (no zombie) below this process or below the test
+// runner that runs it ($YOREL_TEST_RUNNER, which adopts what the test's
+// programs leave; without one, the process that started this one). A pid
+// read from a log may have gone and been taken by a process of another
+// test meanwhile: that one is not ours.
+inline bool IsOwnProcess(pid_t pid)
+{
+    if (pid <= 0)
+        return false;
+    const std::map<pid_t, ProcessInfo> processes = Processes();
+    const auto found = processes.find(pid);
+    if (found == processes.end() || found->second.state == 'Z')
+        return false;
+    const pid_t self = ::getpid();
+    const char* named = std::getenv("YOREL_TEST_RUNNER");
+    const pid_t runner = named != nullptr && *named != 0 ? static_cast<pid_t>(std::atoi(named)) : ::getppid();
+    pid_t at = found->second.parent;
+    for (size_t steps = 0; at > 1 && steps < processes.size(); ++steps)
+    {
+        if (at == self || at == runner)
+            return true;
+        const auto up = processes.find(at);
+        if (up == processes.end())
+            return false;
+        at = up->second.parent;
+    }
+    return false;
+}
+
+// Sends `signal` to `pid` only while it is one of this test's processes
+// (IsOwnProcess). The check and the signal go through a descriptor of the
+// process, so a pid taken over after the check is not signalled.
+inline bool SignalOwnProcess(pid_t pid, int signal)
+{
+    if (pid <= 0)
+        return false;
+#if defined(SYS_pidfd_open) && defined(SYS_pidfd_send_signal)
+    const int descriptor = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (descriptor >= 0)
+    {
+        const bool sent = IsOwnProcess(pid) && ::syscall(SYS_pidfd_send_signal, descriptor, signal, nullptr, 0) == 0;
+        ::close(descriptor);
+        return sent;
+    }
+#endif
+    return IsOwnProcess(pid) && ::kill(pid, signal) == 0;
 }
 
 inline std::string CommandLineOf(pid_t pid)

@@ -64,16 +64,17 @@ inline XvfbProcess StartXvfb(const std::vector<std::string>& arguments)
 // Ends a server StartXvfb made. A TERM that lands between the server's last
 // look at its flags and its wait for clients goes unheard until its next
 // timer, minutes later: it is sent again until the server has ended, and
-// KILL follows after 10 s.
+// KILL follows after 10 s. It is signalled only while it is still this
+// process's unreaped child: a test that ended all its children first has
+// reaped it, and its pid may be another process's by then.
 inline void StopXvfb(pid_t pid)
 {
     if (pid <= 0)
         return;
-    ::kill(pid, SIGTERM);
-    for (int tries = 1; ::waitpid(pid, nullptr, WNOHANG) == 0; ++tries)
+    for (int tries = 0; ::waitpid(pid, nullptr, WNOHANG) == 0; ++tries)
     {
-        ::usleep(100 * 1000);
         ::kill(pid, tries >= 100 ? SIGKILL : SIGTERM);
+        ::usleep(100 * 1000);
     }
 }
 } // namespace yoreltest

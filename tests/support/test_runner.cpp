@@ -189,6 +189,9 @@ int main(int argc, char** argv)
 
     const std::string ring = RingBaseOf(::getpid());
     ::setenv("YOREL_LOG_NAME", ring.c_str(), 1);
+    // What the test's programs leave comes to the runner: tests tell their
+    // own processes from others' by it.
+    ::setenv("YOREL_TEST_RUNNER", std::to_string(::getpid()).c_str(), 1);
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/yorel-run-XXXXXX";
     std::vector<char> folder(pattern.begin(), pattern.end());

@@ -301,7 +301,7 @@ TEST_F(AssetObjectTest, TheAssetMakerKilledWhileWritingLeavesNoLesson)
     };
     ASSERT_TRUE(yoreltest::WaitFor([&] { return Writing() || Exists(out); }, std::chrono::seconds(120)));
     ASSERT_FALSE(Exists(out)) << "the write was over before it was seen";
-    ::kill(maker.Pid(), SIGKILL);
+    maker.Signal(SIGKILL);
     maker.WaitExit();
     EXPECT_FALSE(Exists(out));
 }

@@ -107,7 +107,7 @@ TEST_F(TwoPrograms, ClassesTheActiveClassAndEveryChangeReachTheOtherProgram)
     EXPECT_EQ(owner.CountLines("event 0 0 " + id + " -1 -1 -"), 1u);
 
     // With the owner gone, the client's own class reaches its own listener.
-    ::kill(owner.Pid(), SIGKILL);
+    owner.Signal(SIGKILL);
     owner.WaitExit();
     // A class made in the moment before the client hears of the loss may go
     // to the dead bus; once it knows, every one reaches its own listener.

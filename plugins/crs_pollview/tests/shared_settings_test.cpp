@@ -255,7 +255,7 @@ TEST_F(ActivityOwner, TheEndOfTheOwningProgramFreesItAndStopsTheDevice)
     EXPECT_FALSE(manager->CanStartAssessment());
     EXPECT_FALSE(m_settings->AcquireActivity(Details(manager)->GetActivityToken()));
     const uint32_t stops = Devices()->GetStopCount();
-    ::kill(client->Pid(), SIGKILL);
+    client->Signal(SIGKILL);
     client->WaitExit();
     EXPECT_TRUE(Pump([&] { return m_settings->GetActivityOwner().IsFree(); }, std::chrono::seconds(120)));
     EXPECT_TRUE(Pump([&] { return Devices()->GetStopCount() > stops; }));

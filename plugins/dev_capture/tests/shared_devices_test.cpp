@@ -88,7 +88,7 @@ TEST_F(SharedDevices, AClientStartedLaterSeesTheHostsDevicesAndStrokes)
     // The host killed: every proxy is disconnected and, with nobody else
     // holding it, leaves; a new host rebuilds them.
     const size_t beforeKill = client.LineCount();
-    ::kill(host->Pid(), SIGKILL);
+    host->Signal(SIGKILL);
     host->WaitExit();
     EXPECT_FALSE(client.WaitLine("changed 7 3", beforeKill, kDeadline).empty());
     EXPECT_TRUE(AskUntil(client, "devices", "devices"));

@@ -108,7 +108,7 @@ TEST_F(CanvasBus, RecentFilesSettingsDevicesAndManagersReachEveryProcess)
 
     // A is killed: the host frees its device and B hears of it.
     markB = m_b->LineCount();
-    ::kill(m_a->Pid(), SIGKILL);
+    m_a->Signal(SIGKILL);
     EXPECT_EQ(m_a->WaitExit(), 128 + SIGKILL);
     EXPECT_FALSE(m_b->WaitLine("event 6/0/1", markB, kDeadline).empty());
     EXPECT_TRUE(AskUntil(*m_b, "assigned 2 7 0", "assigned 0"));
@@ -155,7 +155,7 @@ TEST_F(CanvasBus, TheListKeepsTheLatest32ManagersAndAnUnlistedProgramWhileItRuns
     for (ProcessPeer* peer : {m_b.get(), m_host.get()})
         EXPECT_TRUE(ListStartsWith(*peer, Entry(c, 1)));
     const size_t markHost = m_host->LineCount();
-    ::kill(m_a->Pid(), SIGKILL);
+    m_a->Signal(SIGKILL);
     EXPECT_EQ(m_a->WaitExit(), 128 + SIGKILL);
     EXPECT_FALSE(m_host
                      ->WaitLine("application " + std::to_string(YOS_APPLICATION_EVENT_ENDED) + " " +
@@ -170,7 +170,7 @@ TEST_F(CanvasBus, TheListKeepsTheLatest32ManagersAndAnUnlistedProgramWhileItRuns
         EXPECT_TRUE(AskUntil(*peer, "managerlist", "managerlist " + Entry(c, 1)));
 
     // ... and loses it once it is gone.
-    ::kill(c.Pid(), SIGKILL);
+    c.Signal(SIGKILL);
     EXPECT_EQ(c.WaitExit(), 128 + SIGKILL);
     EXPECT_TRUE(AskUntil(*m_host, "accepts 9 1000", "accepts 9 1"));
     EXPECT_TRUE(AskUntil(*m_b, "accepts 5 1000", "accepts 5 1"));

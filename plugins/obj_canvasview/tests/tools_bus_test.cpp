@@ -49,7 +49,7 @@ protected:
     void TearDown() override
     {
         if (m_host)
-            ::kill(m_host->Pid(), SIGCONT);
+            m_host->Signal(SIGCONT);
     }
 
     // The host in its mode and the clients, all known connected.
@@ -143,9 +143,9 @@ TEST_F(ToolsBus, AReceivedTableRemovesWhatItLacks)
 
 TEST_F(ToolsBus, AStoppedOwnerDoesNotHoldUpTheDefaultInput)
 {
-    ASSERT_EQ(::kill(m_host->Pid(), SIGSTOP), 0);
+    ASSERT_TRUE(m_host->Signal(SIGSTOP));
     const std::string stall = Ask(*m_b, "stall 4d", "stall");
-    ::kill(m_host->Pid(), SIGCONT);
+    m_host->Signal(SIGCONT);
     ASSERT_FALSE(stall.empty());
     EXPECT_LT(std::stol(stall.substr(6)), 50000) << stall;
     EXPECT_EQ(AskUntil(*m_b, "inputs", "inputs 2"), "inputs 2");

@@ -102,7 +102,7 @@ TEST(InterchangePlugin, AProgramKilledInTheMiddleOfASaveLeavesTheOldFile)
         // Half of it is in the temporary file beside the lesson.
         std::vector<std::string> names = Names(folder);
         ASSERT_EQ(2u, names.size()) << testing::PrintToString(names);
-        ASSERT_EQ(0, ::kill(host.Pid(), SIGKILL));
+        ASSERT_TRUE(host.Signal(SIGKILL));
         EXPECT_EQ(128 + SIGKILL, host.WaitExit());
     }
     EXPECT_EQ(old, yoreltest::ReadFile(file));

@@ -244,7 +244,7 @@ struct EndOnFailure
     {
         if (!::testing::Test::HasFailure())
             return;
-        ::kill(notebook.Pid(), SIGTERM);
+        notebook.Signal(SIGTERM);
         notebook.WaitExit(std::chrono::seconds(20));
         adopted.EndAll([](pid_t pid) { ::kill(pid, SIGKILL); });
     }

@@ -276,16 +276,6 @@ std::vector<pid_t> ToolsStarts(const std::string& home)
     return starts;
 }
 
-// Whether the process runs: there and no zombie.
-bool Runs(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    const size_t close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
-}
-
 // The notebook processes below this one that still run (a closed window's
 // process may take a moment to end).
 size_t RunningNotebooks()
@@ -373,12 +363,12 @@ TEST_F(NotebookProgramTest, ASecondNotebookStartsNoToolsAndSendsItsNextFileToANe
         EXPECT_TRUE(CloseTopWindow("b.ink - "));
         EXPECT_TRUE(CloseTopWindow("a.ink - "));
         EXPECT_EQ(second.WaitExit(std::chrono::seconds(10)), 0);
-        EXPECT_TRUE(Runs(toolsPid)) << "a notebook still runs";
+        EXPECT_TRUE(yoreltest::IsOwnProcess(toolsPid)) << "a notebook still runs";
         // The last one decides by the running list: the others are gone first.
         EXPECT_TRUE(yoreltest::WaitFor([] { return RunningNotebooks() == 1; }, std::chrono::seconds(60)));
         EXPECT_TRUE(CloseTopWindow("Untitled - "));
         EXPECT_EQ(first.WaitExit(std::chrono::seconds(10)), 0);
-        EXPECT_TRUE(yoreltest::WaitFor([&] { return !Runs(toolsPid); }))
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return !yoreltest::IsOwnProcess(toolsPid); }))
             << "the last notebook ends the tools\n" << LinesOf({first.Pid(), toolsPid});
         // None but the first notebook started the tools.
         EXPECT_EQ(ToolsStarts(m_home).size(), 1u);

@@ -3,6 +3,7 @@
 // processes the test leaves running, and stops a test that runs too long.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "FileTestHelpers.h"
+#include "ProcessTable.h"
 
 namespace
 {
@@ -206,4 +208,29 @@ TEST(TestRunner, TheLeakCheckAtExitSurvivesThreadBlocksOfLoadedLibraries)
 #if defined(__SANITIZE_ADDRESS__) || defined(YOREL_ASAN_RUNTIME)
     EXPECT_GT(std::atoi(Field(run.output, "at16").c_str()), 0) << run.output;
 #endif
+}
+
+// A pid from a log is signalled only while it is one of the test's own
+// processes: a child, not once it is reaped (its pid may be another's by
+// then), and never a process outside the test, such as its runner.
+TEST(TestRunner, OnlyTheTestsOwnProcessesAreSignalled)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(yoreltest::IsOwnProcess(child));
+    EXPECT_TRUE(yoreltest::SignalOwnProcess(child, SIGTERM));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_FALSE(yoreltest::IsOwnProcess(child));
+    EXPECT_FALSE(yoreltest::SignalOwnProcess(child, SIGTERM));
+    const char* runner = std::getenv("YOREL_TEST_RUNNER");
+    const pid_t above = runner != nullptr ? static_cast<pid_t>(std::atoi(runner)) : ::getppid();
+    for (const pid_t outside : {pid_t(1), above})
+        EXPECT_FALSE(yoreltest::SignalOwnProcess(outside, 0)) << outside;
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "InteractiveTestSupport.h"
+#include "ProcessTable.h"
 #include "WindowTestSupport.h"
 #include "YISManagerHost.h"
 #include "YDKModule.h"
@@ -25,12 +26,14 @@ std::vector<std::string> Notes()
     return notes;
 }
 
+// Earlier cases' recorders are in the log too, long ended: only a process
+// still this test's own is signalled.
 void EndRecorders()
 {
     std::ifstream log(std::string(std::getenv("HOME")) + "/launches.log");
     for (std::string line; std::getline(log, line);)
         if (line.find(" as bus:") != std::string::npos)
-            ::kill(static_cast<pid_t>(std::atoi(line.c_str())), SIGTERM);
+            yoreltest::SignalOwnProcess(static_cast<pid_t>(std::atoi(line.c_str())), SIGTERM);
 }
 
 // An application with instances of the test's own, which note their

@@ -382,7 +382,7 @@ TEST_F(TrayInteractive, ABarCalibratedInTheTrayDrivesThePointerAndAKilledTrayGiv
         // itself, which would find the bar again and drive it.
         EXPECT_EQ(client.Quit(), 0);
         PlugBar(false);
-        ASSERT_EQ(0, ::kill(tray->Pid(), SIGKILL));
+        ASSERT_TRUE(tray->Signal(SIGKILL));
         tray->WaitExit(std::chrono::seconds(60));
         tray.reset();
         EXPECT_EQ(m_screen.Control(), std::make_pair(10, 10));

@@ -715,7 +715,7 @@ protected:
     }
     static void Kill(yoreltest::ProcessPeer& peer)
     {
-        ::kill(peer.Pid(), SIGKILL);
+        peer.Signal(SIGKILL);
         peer.WaitExit();
     }
 };

@@ -13,6 +13,7 @@
 #include <vector>
 #include <string>
 
+#include "ProcessTable.h"
 #include "ServiceTestSupport.h"
 #include "TestInstallation.h"
 #include "WindowTestSupport.h"
@@ -294,7 +295,7 @@ TEST_F(NotebookPage, AWokenBoardStartsTheNotebookWithTheConnectCommand)
         std::ifstream log(home + "/launches.log");
         for (std::string line; std::getline(log, line);)
             if (line.find(" as bus:notebook") != std::string::npos)
-                ::kill(static_cast<pid_t>(std::atoi(line.c_str())), SIGTERM);
+                yoreltest::SignalOwnProcess(static_cast<pid_t>(std::atoi(line.c_str())), SIGTERM);
     }
 }
 

@@ -88,7 +88,7 @@ TEST_F(CoverLockTest, KilledHolderLeavesTheFileButNotTheLock)
 {
     auto first = Start();
     ASSERT_EQ(first->WaitLine("held"), "held created");
-    ASSERT_EQ(::kill(first->Pid(), SIGKILL), 0);
+    ASSERT_TRUE(first->Signal(SIGKILL));
     EXPECT_EQ(first->WaitExit(), 128 + SIGKILL);
     ASSERT_TRUE(Exists(m_path));
     auto next = Start();
@@ -170,7 +170,7 @@ TEST_F(CoverLockTest, HolderOfAnotherUserExcludesAndIsExcluded)
     // The file a killed root holder leaves stays open to the other user.
     auto killed = Start();
     ASSERT_EQ(killed->WaitLine("held"), "held created");
-    ASSERT_EQ(::kill(killed->Pid(), SIGKILL), 0);
+    ASSERT_TRUE(killed->Signal(SIGKILL));
     killed->WaitExit();
     EXPECT_EQ(RunAsNobody(COVER_LOCK_HOLDER), 0);
 }

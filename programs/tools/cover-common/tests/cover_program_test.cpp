@@ -50,7 +50,7 @@ TEST_F(CoverLock, TheSecondCoverProgramEndsSilentlyWhileTheFirstRuns)
     // Then the other program starts.
     ProcessPeer shade(Program("yorel-reveal").c_str(), {});
     EXPECT_NE(WaitCover("yorel-reveal"), 0u);
-    ::kill(shade.Pid(), SIGTERM);
+    shade.Signal(SIGTERM);
     EXPECT_GE(shade.WaitExit(60s), 0);
 }
 
@@ -82,7 +82,7 @@ TEST_F(CoverLock, AKilledHolderLeavesTheFileButNotTheLock)
     {
         ProcessPeer spotlight(Program("yorel-spotlight").c_str(), {});
         ASSERT_NE(WaitCover("yorel-spotlight"), 0u);
-        ASSERT_EQ(::kill(spotlight.Pid(), SIGKILL), 0);
+        ASSERT_TRUE(spotlight.Signal(SIGKILL));
         EXPECT_EQ(spotlight.WaitExit(60s), 128 + SIGKILL);
     }
     struct stat left{};

@@ -243,15 +243,6 @@ std::vector<std::string> ArgumentsOf(const std::string& home, pid_t pid)
     return arguments;
 }
 
-bool Runs(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    const size_t close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
-}
-
 // Stand-ins of the markup program, the gallery and an application with a
 // place in the applications menu, links to app_peer that run as those
 // applications while the test lives.
@@ -293,8 +284,7 @@ public:
         ::unsetenv("APP_PEER_LAUNCHED_AS");
         for (const char* name : {"bus:markup", "bus:gallery", kMenuSysName})
             for (pid_t pid : StartsAs(std::getenv("HOME"), name))
-                if (Runs(pid))
-                    ::kill(pid, SIGTERM);
+                yoreltest::SignalOwnProcess(pid, SIGTERM);
     }
     StandIns(const StandIns&) = delete;
     StandIns& operator=(const StandIns&) = delete;
@@ -339,7 +329,7 @@ TEST_F(ToolsProgram, TheGalleryAndMarkupButtonsStartTheirProgramsAndScreenMouseE
         ASSERT_TRUE(yoreltest::WaitFor([&] { return markupLines("runs") >= 1; }, std::chrono::seconds(60)));
         ASSERT_TRUE(press("screen_markup"));
         ASSERT_TRUE(press("screen_mouse"));
-        EXPECT_TRUE(yoreltest::WaitFor([&] { return !Runs(markup); }, std::chrono::seconds(60)));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return !yoreltest::IsOwnProcess(markup); }, std::chrono::seconds(60)));
         EXPECT_TRUE(yoreltest::WaitFor([&] { return markupLines("is off") > off; }, std::chrono::seconds(60)));
         EXPECT_EQ(StartsAs(m_home, "bus:markup").size(), 1u);
         ASSERT_TRUE(AskToClose(toolbox));
