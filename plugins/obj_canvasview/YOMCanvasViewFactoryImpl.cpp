@@ -1,5 +1,6 @@
 #include "YOMCanvasViewFactoryImpl.h"
 
+#include "YOMDocumentFiles.h"
 #include "YOMDocumentManagerImpl.h"
 #include "YSAFileAttachmentWindow.h"
 #include "YSAMultiPageWindow.h"
@@ -57,6 +58,14 @@ YOSBOOL YOMCanvasViewFactoryImpl::CreateDocumentManager(YWSWindow* host, const w
     if (out == nullptr)
         return 0;
     *out = new YOMDocumentManagerImpl(host, name, flags);
+    return 1;
+}
+
+YOSBOOL YOMCanvasViewFactoryImpl::LoadAhead(const wchar_t* path)
+{
+    if (path == nullptr || *path == 0)
+        return 0;
+    YOMStartLoadAhead(path);
     return 1;
 }
 

@@ -28,6 +28,7 @@ public:
                                    float marginY, float spare1, float spare2, YOSBOOL showInsertionMark,
                                    YOSBOOL copyOnlyFromOutside, uint32_t activeFill, uint32_t activeBorder,
                                    uint32_t inactiveFill, uint32_t inactiveBorder, YOMSelectionManager** out) override;
+    YOSBOOL LoadAhead(const wchar_t* path) override;
     YOSBOOL CreateMultiPageView(YOMDocumentManager* manager, YWSWindow* parent, uint32_t flags, uint32_t background,
                                 uint32_t frame, uint32_t number, uint32_t activeFill, uint32_t activeBorder,
                                 uint32_t inactiveFill, uint32_t inactiveBorder, YOMView** out) override;

@@ -8,6 +8,7 @@
 #include "YOMCanvasViewGlobals.h"
 #include "YOMClipboardManagerImpl.h"
 #include "YOMCursorManager.h"
+#include "YOMDocumentFiles.h"
 #include "YOMCodes.h"
 #include "YOMDeviceManagerImpl.h"
 #include "YOMEditorToolsManagerImpl.h"
@@ -191,6 +192,8 @@ YOSBOOL YOMCanvasViewModule::CreateServices()
 YOSBOOL YOMCanvasViewModule::Shutdown()
 {
     YOMCanvasViewGlobals& globals = YOMGlobals();
+    // A lesson read ahead for a window that never opened it.
+    YOMDropLoadAhead();
     if (m_nCommandsRegistered > 0)
     {
         // Only the names it holds: a name it was refused belongs to another.

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "YDKGlobals.h"
@@ -139,6 +142,96 @@ uint32_t LoadDocumentFile(const wchar_t* path, const wchar_t* password, YOMProgr
         MakeFileLinksAbsolute(document, GetFolderOfPath(path).GetBuffer());
     *out = document.Detach();
     return code;
+}
+
+struct YOMLoadAhead
+{
+    std::wstring path;
+    // The file as it was before the read; the answer is used only if the
+    // file is the same when the open takes it.
+    struct stat before = {};
+    bool existed = false;
+    uint32_t code = 0;
+    YDKPtr<YOMObject> document;
+    std::thread thread;
+
+    ~YOMLoadAhead()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+namespace
+{
+std::mutex s_aheadLock;
+std::shared_ptr<YOMLoadAhead> s_ahead;
+
+bool StatOf(const std::wstring& path, struct stat* info)
+{
+    return ::stat(YDKToUTF8(path.c_str()).c_str(), info) == 0;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+} // namespace
+
+void YOMStartLoadAhead(const wchar_t* path)
+{
+    if (path == nullptr || *path == 0)
+        return;
+    auto ahead = std::make_shared<YOMLoadAhead>();
+    ahead->path = path;
+    ahead->existed = StatOf(ahead->path, &ahead->before);
+    YOMLoadAhead* state = ahead.get();
+    try
+    {
+        ahead->thread = std::thread([state] {
+            state->code = LoadDocumentFile(state->path.c_str(), nullptr, nullptr, &state->document);
+        });
+    }
+    catch (const std::system_error&)
+    {
+        return;
+    }
+    std::shared_ptr<YOMLoadAhead> previous;
+    {
+        std::lock_guard<std::mutex> guard(s_aheadLock);
+        previous = std::move(s_ahead);
+        s_ahead = std::move(ahead);
+    }
+}
+
+std::shared_ptr<YOMLoadAhead> YOMTakeLoadAhead(const std::wstring& path)
+{
+    std::lock_guard<std::mutex> guard(s_aheadLock);
+    if (s_ahead == nullptr || s_ahead->path != path)
+        return nullptr;
+    return std::move(s_ahead);
+}
+
+bool YOMFinishLoadAhead(YOMLoadAhead& ahead, uint32_t* code, YOMObject** out)
+{
+    if (ahead.thread.joinable())
+        ahead.thread.join();
+    struct stat now = {};
+    const bool exists = StatOf(ahead.path, &now);
+    if (exists != ahead.existed || (exists && !SameFile(ahead.before, now)))
+        return false;
+    *code = ahead.code;
+    *out = ahead.document.Detach();
+    return true;
+}
+
+void YOMDropLoadAhead()
+{
+    std::shared_ptr<YOMLoadAhead> dropped;
+    std::lock_guard<std::mutex> guard(s_aheadLock);
+    dropped = std::move(s_ahead);
 }
 
 bool LoadNativeDocument(const wchar_t* path, YOMObject** out)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "YDKPtr.h"
@@ -36,6 +37,19 @@ uint32_t LoadDocumentFile(const wchar_t* path, const wchar_t* password, YOMProgr
                           YOMObject** out);
 // Only ".ink" files; true when one loaded with code 0 and gave a document.
 bool LoadNativeDocument(const wchar_t* path, YOMObject** out);
+
+// A program's first lesson, read on a thread of its own while the program
+// builds its window (LoadDocumentFile without a password); the open of the
+// same path takes it instead of reading the file again. One at a time.
+struct YOMLoadAhead;
+void YOMStartLoadAhead(const wchar_t* path);
+// The read begun for exactly this path (null if none): the caller's now.
+std::shared_ptr<YOMLoadAhead> YOMTakeLoadAhead(const std::wstring& path);
+// Waits for the read; false when the file changed since it began (it is
+// to be read again), else its code and document.
+bool YOMFinishLoadAhead(YOMLoadAhead& ahead, uint32_t* code, YOMObject** out);
+// Drops a read nobody took, after it ends.
+void YOMDropLoadAhead();
 
 // Saves the list; a single document has its file links written relative to
 // the target folder. The document's lock is held from the first rewrite to

@@ -273,7 +273,14 @@ void YOMDocumentManagerImpl::SetActiveView(YOMView* view)
     {
         YDKPtr<YWSWindow> window;
         if (view->GetWindow(&window) && !window.IsNull())
-            window->Activate();
+        {
+            // Presenting a top-level not shown yet would map it half built
+            // (its program shows it once it is whole).
+            YDKPtr<YWSWindow> top;
+            top.Attach(YDKGetTopLevelWindow(window));
+            if (top.IsNull() || top->IsVisible())
+                window->Activate();
+        }
         view->SetActive(1);
     }
     RefreshCommandStates();

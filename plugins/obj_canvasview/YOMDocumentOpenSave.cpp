@@ -292,6 +292,8 @@ struct YOMDocumentManagerImpl::LoadTask
     bool untitled = false;
     // The controls heard of the load before the thread started.
     bool begun = false;
+    // The file as read while the window was built, if it was.
+    std::shared_ptr<YOMLoadAhead> ahead;
 };
 
 struct YOMDocumentManagerImpl::SaveTask
@@ -330,6 +332,8 @@ YOSBOOL YOMDocumentManagerImpl::Open(const wchar_t* path, uint32_t flags, const 
     if ((settings != nullptr && settings->GetConnectOnNew()) || (flags & 0x1) != 0)
         _SetAutoConnect(preferred);
     RebuildDeviceList();
+    // A lesson read ahead that this open did not take is not wanted.
+    YOMDropLoadAhead();
     return 1;
 }
 
@@ -419,6 +423,7 @@ bool YOMDocumentManagerImpl::_StartLoad(const std::wstring& path, bool import)
     task->path = path;
     task->import = import;
     task->untitled = m_bUntitledNext || IsRecoveryFile(path);
+    task->ahead = YOMTakeLoadAhead(path);
     // On the GTK thread the controls hear of the load here, after the thread
     // started and before anything it asks of the GTK thread: it then loads
     // at once instead of waiting its turn behind, say, a new window's first
@@ -462,8 +467,10 @@ uint32_t YOMDocumentManagerImpl::_LoadThread(void* data)
     for (;;)
     {
         loaded.Release();
-        code = LoadDocumentFile(task->path.c_str(), password.empty() ? nullptr : password.c_str(), nullptr,
-                                &loaded);
+        const std::shared_ptr<YOMLoadAhead> ahead = std::move(task->ahead);
+        if (ahead == nullptr || !password.empty() || !YOMFinishLoadAhead(*ahead, &code, &loaded))
+            code = LoadDocumentFile(task->path.c_str(), password.empty() ? nullptr : password.c_str(), nullptr,
+                                    &loaded);
         if (code == 0 && loaded.IsNull())
             code = YOM_SERIALIZER_FAILED;
         if (code == 0)

@@ -119,13 +119,6 @@ YOSBOOL YDKApplicationCallbackImpl::OnAppStart(YDK_APPLICATION_ARGS* arguments)
         return 0;
     }
 
-    if (only)
-    {
-        YDKPtr<YCMComponentManager> components;
-        if (g_oRoot->GetInterface(IID_YCMComponentManager, components.Receive()) && !components.IsNull())
-            components->ShowSplashWindow(-1);
-    }
-
     bool badConnect = false;
     const YSA_START_REQUEST request =
         arguments != nullptr
@@ -134,6 +127,16 @@ YOSBOOL YDKApplicationCallbackImpl::OnAppStart(YDK_APPLICATION_ARGS* arguments)
             : YSA_START_REQUEST();
     if (badConnect)
         YDK_LOG(YOS_LOG_ERROR, nullptr, L"A CONNECT command names no readable device id; it is ignored");
+    // The lesson is read while the window is built; the window's open takes it.
+    if (!request.document.empty())
+        s_oViewFactory->LoadAhead(request.document.c_str());
+
+    if (only)
+    {
+        YDKPtr<YCMComponentManager> components;
+        if (g_oRoot->GetInterface(IID_YCMComponentManager, components.Receive()) && !components.IsNull())
+            components->ShowSplashWindow(-1);
+    }
 
     s_pNotebookWindow =
         new YSANotebookWindow(request.document.empty() ? nullptr : request.document.c_str(), request.flags,

@@ -219,8 +219,6 @@ YSANotebookWindow::YSANotebookWindow(const wchar_t* document, uint32_t startFlag
         views->CreateDocumentManager(m_pWindow, name.c_str(), 1023, &m_oManager);
     if (!m_oManager.IsNull())
     {
-        m_oManager->AddControl(this);
-        m_bControlAdded = true;
         _CreateTabView(showProperties);
         views->CreateSinglePageView(m_oManager, nullptr, 1, 14, 0xFFF6F8FC, 0xFF000000, 0xFFA7BAE4, 0xFFA7BAE4,
                                     0xFF000000, 0, 16.0f, 0xFFFFFFFF, 0xFF00FF00, 0x280000FF, 0xFF0000FF,
@@ -236,6 +234,10 @@ YSANotebookWindow::YSANotebookWindow(const wchar_t* document, uint32_t startFlag
         }
         else
             m_pVotePane->UpdateCommandState();
+        // Joined once its views are made: it then gets the command states
+        // once, not again with each view.
+        m_oManager->AddControl(this);
+        m_bControlAdded = true;
     }
     OnDocumentChanged(nullptr);
     _AttachHotKeysRecursively(L"HOT_KEY_NOTEBOOK", m_pWindow);

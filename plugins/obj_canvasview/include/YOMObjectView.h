@@ -172,6 +172,10 @@ public:
                                         uint32_t background, uint32_t frame, uint32_t number, uint32_t activeFill,
                                         uint32_t activeBorder, uint32_t inactiveFill, uint32_t inactiveBorder,
                                         YOMView** out) = 0;
+    // Starts reading the lesson a document manager's Open is about to get,
+    // so that the read overlaps the building of its window. Open takes it
+    // (or drops it); a manager's other opens read the file themselves.
+    virtual YOSBOOL LoadAhead(const wchar_t* path) = 0;
 };
 
 // ---- editor tools

@@ -401,6 +401,19 @@ TEST_F(DocumentManagerTest, ViewsAndTheActiveView)
     ASSERT_EQ(later.batches.size(), 1u) << "a control added later gets the states once";
     EXPECT_EQ(later.batches[0], kAllStates);
     m_manager->RemoveControl(&later);
+
+    // A view in a top-level its program has not shown yet leaves it hidden:
+    // presenting it would map a window still being built.
+    RecordingView* unshown = new RecordingView();
+    YDKPtr<YWSWindow> hidden = TopLevel(L"Not shown yet");
+    unshown->window = hidden;
+    m_manager->AddView(unshown);
+    m_manager->SetActiveView(unshown);
+    EXPECT_EQ(unshown->Take(), (std::vector<std::string>{"SetDocument", "GetWindow", "SetActive 1"}));
+    EXPECT_FALSE(hidden->IsVisible());
+    m_manager->RemoveView(unshown);
+    unshown->Release();
+
     m_manager->AddView(nullptr);
     m_manager->AddControl(nullptr);
     m_manager->SetActiveView(nullptr);
@@ -2048,6 +2061,69 @@ TEST_F(DocumentFilesTest, APasswordIsAskedUntilRightOrCancelled)
     ASSERT_TRUE(Settled());
     EXPECT_NE(Document().Get(), before.Get());
     EXPECT_EQ(Serializer(L"lock")->passwords.back(), L"secret");
+}
+
+TEST_F(DocumentFilesTest, ALessonReadAheadIsTheOpensFirstReadUnlessItsFileChangedSince)
+{
+    // Rewritten after the read began (perhaps while it read): read again.
+    const std::string lesson = Lesson("ahead.ink", 3);
+    ASSERT_TRUE(m_factory->LoadAhead(yoreltest::Wide(lesson).c_str()));
+    Lesson("ahead.ink", 5);
+    m_manager->Open(yoreltest::Wide(lesson).c_str(), 0, nullptr);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Document()->GetPageCount(), 5u);
+    EXPECT_EQ(FilePath(), yoreltest::Wide(lesson));
+    EXPECT_FALSE(m_manager->IsModified());
+
+    // Gone after the read: the open reports it and keeps the document.
+    const std::string gone = Lesson("gone.ink");
+    ASSERT_TRUE(m_factory->LoadAhead(yoreltest::Wide(gone).c_str()));
+    ASSERT_EQ(::unlink(gone.c_str()), 0);
+    YDKPtr<YOMDocument> before = Document();
+    {
+        BoxAnswers boxes;
+        m_manager->Open(yoreltest::Wide(gone).c_str(), 0, nullptr);
+        ASSERT_TRUE(Settled());
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return !boxes.boxes.empty(); }));
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"STR_LOAD_FAIL_FILE_NOT_FOUND"});
+    }
+    EXPECT_EQ(Document().Get(), before.Get());
+
+    // Another file's read is not wanted once an open is done.
+    const std::wstring other = yoreltest::Wide(Lesson("other.ink"));
+    ASSERT_TRUE(m_factory->LoadAhead(other.c_str()));
+    m_manager->Open(yoreltest::Wide(lesson).c_str(), 0, nullptr);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(YOMTakeLoadAhead(other), nullptr);
+    EXPECT_EQ(FilePath(), yoreltest::Wide(lesson));
+    EXPECT_FALSE(m_factory->LoadAhead(L""));
+
+    // Taken: the file is read once before the password is asked, and the
+    // controls hear of the load as always.
+    yoreltest::WriteFile(Path("ahead.lock"), "locked");
+    const std::wstring locked = yoreltest::Wide(Path("ahead.lock"));
+    m_passwords.answers = {L"secret"};
+    m_control.notes.clear();
+    ASSERT_TRUE(m_factory->LoadAhead(locked.c_str()));
+    m_manager->Open(locked.c_str(), 0, nullptr);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Serializer(L"lock")->passwords, (std::vector<std::wstring>{L"", L"secret"}));
+    EXPECT_EQ(m_passwords.asked, 1);
+    EXPECT_EQ(std::count(m_control.notes.begin(), m_control.notes.end(), "OnLoadBegin"), 1);
+    EXPECT_EQ(std::count(m_control.notes.begin(), m_control.notes.end(), "OnLoadEnd"), 1);
+
+    // Changed while the read ahead was under way: read again.
+    yoreltest::WriteFile(Path("ahead.slow"), "one");
+    const std::wstring slow = yoreltest::Wide(Path("ahead.slow"));
+    ASSERT_TRUE(m_factory->LoadAhead(slow.c_str()));
+    yoreltest::WriteFile(Path("ahead.slow"), "two, longer");
+    Serializer(L"slow")->release = true;
+    BoxAnswers boxes;
+    boxes.answers = {YWS_MB_NO};
+    m_manager->Open(slow.c_str(), 0, nullptr);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"STR_ASK_SAVE_DOCUMENT"}) << "the lock file opened modified";
+    EXPECT_EQ(Serializer(L"slow")->passwords.size(), 2u);
 }
 
 TEST_F(DocumentFilesTest, ImportAndInsertGoThroughTheView)
