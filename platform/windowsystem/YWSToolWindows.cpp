@@ -141,7 +141,20 @@ bool YWSShowToggleRowCheck(GtkWidget* widget, bool checked)
     GtkWidget* toggle = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(widget), kToolToggle));
     if (toggle == nullptr)
         return false;
+    // A new check state only moves the button's child by the theme's
+    // displacement; its size stays. GTK still queues a resize for it, and
+    // that re-lays out the whole toolbox a moment later. With the tool item
+    // made to take the resize at once, the button is placed again inside the
+    // room the item has, and nothing above the item is touched. The field is
+    // set directly: gtk_container_set_resize_mode queues a resize itself.
+    GtkContainer* item = GTK_IS_CONTAINER(widget) ? GTK_CONTAINER(widget) : nullptr;
+    const bool here = item != nullptr && item->resize_mode == GTK_RESIZE_PARENT && gtk_widget_get_visible(widget) &&
+                      gtk_widget_get_realized(widget);
+    if (here)
+        item->resize_mode = GTK_RESIZE_IMMEDIATE;
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(toggle), checked ? TRUE : FALSE);
+    if (here)
+        item->resize_mode = GTK_RESIZE_PARENT;
     return true;
 }
 

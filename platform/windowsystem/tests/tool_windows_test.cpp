@@ -167,6 +167,65 @@ TEST(ToolWindows, AToggleRowSendsItsCommandAndKeepsTheCheckStateTheProgramGave)
     EXPECT_TRUE(MenusLetGo());
 }
 
+// A check state the program gives moves the button's picture by the theme's
+// displacement at once, as GTK's own re-layout of the whole window places it,
+// and the item still follows a later change of its picture's size.
+TEST(ToolWindows, AToggleRowsCheckStatePlacesThePictureAsTheWholeWindowsLayoutDoes)
+{
+    BarsTable fixture;
+    ToolRow row(YWS_TOOLBAR_TOGGLE_ROW | 0x1000, "Displaced toggle row");
+    ASSERT_FALSE(row.bar.IsNull());
+    const uint16_t save = fixture.Id(L"MENU_ITEM_SAVE");
+    const YDKPtr<YGSBitmapImage> red = fixture.Image(L"IMAGE_RED");
+    ASSERT_TRUE(row.bar->AppendItem(save, L"Save", red));
+    GtkWidget* shell = GTK_WIDGET(row.top.shell);
+    GtkWidget* toggle = ToggleOf(shell, save);
+    ASSERT_NE(toggle, nullptr);
+    gtk_rc_parse_string("style \"yws-test-displaced\" { GtkButton::child-displacement-x = 3\n"
+                        "GtkButton::child-displacement-y = 2 }\n"
+                        "widget \"*.yws-test-displaced\" style \"yws-test-displaced\"\n");
+    gtk_widget_set_name(toggle, "yws-test-displaced");
+    GtkWidget* item = gtk_widget_get_parent(gtk_widget_get_parent(toggle));
+    ASSERT_TRUE(GTK_IS_TOOL_ITEM(item));
+    const auto place = [](GtkWidget* widget) {
+        GtkAllocation allocation{0, 0, 0, 0};
+        gtk_widget_get_allocation(widget, &allocation);
+        return allocation;
+    };
+    const auto picture = [&] { return gtk_bin_get_child(GTK_BIN(toggle)); };
+    ASSERT_TRUE(PumpUntil([&] { return picture() != nullptr && place(picture()).width > 1; }));
+    PumpFor(std::chrono::milliseconds(100));
+    const GtkAllocation plain = place(picture());
+    const GtkAllocation room = place(item);
+    const auto displaced = [&](int dx, int dy) {
+        const GtkAllocation now = place(picture());
+        return now.x == plain.x + dx && now.y == plain.y + dy && now.width == plain.width &&
+               now.height == plain.height;
+    };
+
+    for (int round = 0; round < 2; ++round)
+    {
+        ASSERT_TRUE(row.bar->CheckItem(save, 1));
+        EXPECT_TRUE(PumpUntil([&] { return displaced(3, 2); })) << round;
+        // GTK's re-layout of the whole window places it the same.
+        gtk_widget_queue_resize(shell);
+        PumpFor(std::chrono::milliseconds(100));
+        EXPECT_TRUE(displaced(3, 2)) << round;
+        const GtkAllocation kept = place(item);
+        EXPECT_TRUE(kept.x == room.x && kept.y == room.y && kept.width == room.width && kept.height == room.height);
+        ASSERT_TRUE(row.bar->CheckItem(save, 0));
+        EXPECT_TRUE(PumpUntil([&] { return displaced(0, 0); })) << round;
+    }
+
+    // Checked, the item still shrinks without its picture and grows back.
+    ASSERT_TRUE(row.bar->CheckItem(save, 1));
+    PumpFor(std::chrono::milliseconds(50));
+    ASSERT_TRUE(row.bar->SetItemImage(save, nullptr));
+    EXPECT_TRUE(PumpUntil([&] { return place(item).width < room.width; }));
+    ASSERT_TRUE(row.bar->SetItemImage(save, red));
+    EXPECT_TRUE(PumpUntil([&] { return place(item).width == room.width; }));
+}
+
 TEST(ToolWindows, AnItemsPictureAndTextChangeWhileItShows)
 {
     BarsTable fixture;
