@@ -198,6 +198,7 @@ void YOMStartLoadAhead(const wchar_t* path)
     {
         return;
     }
+    // An earlier read is joined once the lock is let go.
     std::shared_ptr<YOMLoadAhead> previous;
     {
         std::lock_guard<std::mutex> guard(s_aheadLock);

@@ -118,6 +118,12 @@ bool Stamp(const std::string& path, FileStamp* out)
     return true;
 }
 
+bool SameFile(const FileStamp& a, const FileStamp& b)
+{
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified == b.modified &&
+           a.changed == b.changed;
+}
+
 bool SameKey(const Record& a, const Record& b)
 {
     if (a.folder != b.folder || a.extension != b.extension || a.wanted.size() != b.wanted.size() ||
@@ -128,9 +134,7 @@ bool SameKey(const Record& a, const Record& b)
             return false;
     for (size_t i = 0; i < a.files.size(); ++i)
     {
-        const FileStamp &x = a.files[i], &y = b.files[i];
-        if (x.name != y.name || x.device != y.device || x.inode != y.inode || x.size != y.size ||
-            x.modified != y.modified || x.changed != y.changed)
+        if (a.files[i].name != b.files[i].name || !SameFile(a.files[i], b.files[i]))
             return false;
     }
     return true;

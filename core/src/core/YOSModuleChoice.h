@@ -37,6 +37,8 @@ struct Record
 // The identity of the file the path names (links followed); false when it
 // cannot be read.
 bool Stamp(const std::string& path, FileStamp* out);
+// The same file, unchanged: all but the names equal.
+bool SameFile(const FileStamp& a, const FileStamp& b);
 
 // Folder, extension, wanted ids and files all equal.
 bool SameKey(const Record& a, const Record& b);

@@ -118,12 +118,6 @@ void WritePrefetchList(const std::string& path, const ArchiveList& list)
     yosmodulechoice::WriteWhole(path, text, 0600);
 }
 
-bool SameStamp(const yosmodulechoice::FileStamp& a, const yosmodulechoice::FileStamp& b)
-{
-    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified == b.modified &&
-           a.changed == b.changed;
-}
-
 void ResourceReplaceTable(std::mutex& lock, YOSStringTable*& slot, YOSStringTable* table)
 {
     if (table != nullptr)
@@ -340,7 +334,7 @@ YDKPtr<YOSResourceImpl> YOSResourceFactoryImpl::_TakePrefetched(const std::wstri
     lock.unlock();
     // A file replaced since is read again as it is now.
     yosmodulechoice::FileStamp now;
-    if (resource.IsNull() || !yosmodulechoice::Stamp(YOSToUTF8(path.c_str()), &now) || !SameStamp(stamp, now))
+    if (resource.IsNull() || !yosmodulechoice::Stamp(YOSToUTF8(path.c_str()), &now) || !yosmodulechoice::SameFile(stamp, now))
         return YDKPtr<YOSResourceImpl>();
     return resource;
 }
