@@ -625,6 +625,10 @@ TEST_F(NotebookImport, HostileNotebookWritesNothingOutsideItsFolder)
     const fs::path cwd = fs::current_path();
     const std::set<std::string> home = Tree(m_home), here = Tree(cwd), runtime = Tree(yomink::AttachmentRoot());
     const std::set<std::string> folders = OwnFolders();
+    // The process's peak before the load: earlier cases and the sanitizer's
+    // own holdings are not the load's.
+    struct rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
     std::atomic<bool> done{false}, moved{false};
     std::thread watcher([&] {
         while (!done)
@@ -675,6 +679,6 @@ TEST_F(NotebookImport, HostileNotebookWritesNothingOutsideItsFolder)
     EXPECT_EQ(1u, m_logger.Count(L"whose name leaves its folder"));
     struct rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    EXPECT_LT(usage.ru_maxrss, 512 * 1024) << "kilobytes";
+    EXPECT_LT(usage.ru_maxrss - before.ru_maxrss, 512 * 1024) << "kilobytes the load added to the peak";
 }
 } // namespace
