@@ -78,6 +78,24 @@ int StrokePointCount(const std::string& page)
     return blank == std::string::npos ? -1 : std::atoi(page.c_str() + blank + 1);
 }
 
+// What a person would see when the pen does not draw: the screen, kept
+// under the build folder, and every visible window with its title and place.
+std::string ScreenReport()
+{
+    ::mkdir(NOTEBOOK_SCREENSHOTS, 0755);
+    const std::string shot = std::string(NOTEBOOK_SCREENSHOTS) + "/notebook_pen_not_drawn.png";
+    std::string report = std::system(("import -window root " + shot + " 2>/dev/null").c_str()) == 0
+                             ? "\n  screen: " + shot
+                             : std::string();
+    for (const std::string& window : VisibleWindows(""))
+    {
+        const notebooktest::WindowBox box = notebooktest::WindowGeometry(window);
+        report += "\n  window " + window + " '" + WindowTitle(window) + "' at " + std::to_string(box.x) + "," +
+                  std::to_string(box.y) + " " + std::to_string(box.width) + "x" + std::to_string(box.height);
+    }
+    return report;
+}
+
 size_t Count(const std::string& text, const std::string& what)
 {
     size_t n = 0;
@@ -119,7 +137,8 @@ TEST_F(NotebookEndToEndTest, APenStrokeIsSavedAndShowsWhenTheLessonIsOpenedAgain
                 drawn = yoreltest::WaitFor([&] { return WindowTitle(window).find("lesson.ink* - ") == 0; },
                                            std::chrono::seconds(10));
             }
-            ASSERT_TRUE(drawn) << WindowTitle(window);
+            if (!drawn)
+                FAIL() << WindowTitle(window) << ScreenReport();
 
             EXPECT_EQ(std::system("xdotool key ctrl+s"), 0);
             ASSERT_TRUE(yoreltest::WaitFor([&] { return WindowTitle(window).find("lesson.ink - ") == 0; },
