@@ -293,10 +293,15 @@ size_t RunningNotebooks()
     return count;
 }
 
-// Ctrl+Q to the window on top and waits until the window is gone.
-bool CloseTopWindow(const std::string& title)
+// Ctrl+Q to the window of that title and waits until it is gone. The keys
+// go where the focus is: each notebook takes it as it shows, and processes
+// started together show in either order, so the window is given it first.
+bool CloseWindow(const std::string& title)
 {
-    return std::system("xdotool mousemove 600 400 sleep 0.2 key ctrl+q") == 0 &&
+    const std::string window = VisibleWindow(title);
+    return !window.empty() &&
+           std::system(("xdotool windowfocus --sync " + window + " mousemove 600 400 sleep 0.2 key ctrl+q").c_str()) ==
+               0 &&
            yoreltest::WaitFor([&] { return VisibleWindow(title).empty(); }, std::chrono::seconds(30));
 }
 
@@ -359,14 +364,14 @@ TEST_F(NotebookProgramTest, ASecondNotebookStartsNoToolsAndSendsItsNextFileToANe
         EXPECT_TRUE(yoreltest::WaitFor([&] { return !VisibleWindow("a.ink - ").empty(); }, std::chrono::seconds(90)));
         EXPECT_TRUE(yoreltest::WaitFor([&] { return !VisibleWindow("b.ink - ").empty(); }, std::chrono::seconds(90)));
 
-        // The newest window is on top: the third notebook, then the second.
-        EXPECT_TRUE(CloseTopWindow("b.ink - "));
-        EXPECT_TRUE(CloseTopWindow("a.ink - "));
+        // The third notebook, then the second.
+        EXPECT_TRUE(CloseWindow("b.ink - "));
+        EXPECT_TRUE(CloseWindow("a.ink - "));
         EXPECT_EQ(second.WaitExit(std::chrono::seconds(10)), 0);
         EXPECT_TRUE(yoreltest::IsOwnProcess(toolsPid)) << "a notebook still runs";
         // The last one decides by the running list: the others are gone first.
         EXPECT_TRUE(yoreltest::WaitFor([] { return RunningNotebooks() == 1; }, std::chrono::seconds(60)));
-        EXPECT_TRUE(CloseTopWindow("Untitled - "));
+        EXPECT_TRUE(CloseWindow("Untitled - "));
         EXPECT_EQ(first.WaitExit(std::chrono::seconds(10)), 0);
         EXPECT_TRUE(yoreltest::WaitFor([&] { return !yoreltest::IsOwnProcess(toolsPid); }))
             << "the last notebook ends the tools\n" << LinesOf({first.Pid(), toolsPid});
@@ -397,8 +402,8 @@ TEST_F(NotebookProgramTest, AFurtherFileWithCommandLineSyntaxInItsNameOpensAsIts
         const std::string window = VisibleWindow("<CONNECT=x> 100% -d.ink - ");
         EXPECT_EQ(notebooktest::WindowTitle(window).rfind("a <CONNECT=x> 100% -d.ink - ", 0), 0u)
             << notebooktest::WindowTitle(window);
-        EXPECT_TRUE(CloseTopWindow("<CONNECT=x> 100% -d.ink - "));
-        EXPECT_TRUE(CloseTopWindow("first.ink - "));
+        EXPECT_TRUE(CloseWindow("<CONNECT=x> 100% -d.ink - "));
+        EXPECT_TRUE(CloseWindow("first.ink - "));
         EXPECT_EQ(first.WaitExit(std::chrono::seconds(10)), 0);
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
