@@ -26,8 +26,10 @@
 #include "TestInstallation.h"
 #include "YorelTestSupport.h"
 
-// Last: its macros clash with the names above.
+// Last: their macros clash with the names above.
 #include <X11/Xlib.h>
+
+#include "PointerCursor.h"
 
 namespace
 {
@@ -122,13 +124,20 @@ TEST_F(NotebookEndToEndTest, APenStrokeIsSavedAndShowsWhenTheLessonIsOpenedAgain
             ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("lesson.ink - ")).empty(); },
                                            std::chrono::seconds(90)));
 
+            // The cursor over the page, away from the path, with the selection.
+            const ScreenPoint rest{700, 250};
+            notebooktest::CursorImage cursor;
+            ASSERT_TRUE(notebooktest::WaitForCursorChangeAt(&cursor, rest.x, rest.y, std::chrono::seconds(30)));
+
             // A pad's pen button: the word goes to the running system program.
             ProcessPeer word((installation.Dir() + "/yorel-tray").c_str(),
                              {"<COMMAND NAME=\"YOM_CHANGE_TOOL\" TOOL=\"PEN\"/>"});
             ASSERT_EQ(word.WaitExit(std::chrono::seconds(60)), 0);
-            // The pen reaches the notebook over the bus: until it has, a drag
-            // only selects on the empty page and changes nothing. A stroke
-            // marks the lesson changed.
+            // The pen reaches the notebook over the bus, and its cursor shows
+            // it: a drag begun before would select, or draw only its end.
+            if (!notebooktest::WaitForCursorChangeAt(&cursor, rest.x, rest.y, std::chrono::seconds(90)))
+                FAIL() << "the page's cursor still shows the selection" << ScreenReport();
+            // A stroke marks the lesson changed.
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
             bool drawn = false;
             while (!drawn && std::chrono::steady_clock::now() < deadline)

@@ -27,6 +27,9 @@
 #include "ToolsProcessSupport.h"
 #include "YorelTestSupport.h"
 
+// Last: its X headers' macros clash with the names above.
+#include "PointerCursor.h"
+
 namespace
 {
 using namespace toolstest;
@@ -128,8 +131,15 @@ TEST_F(ToolsEndToEnd, ThePenTheHighlighterAndTheEraserChosenOnTheToolboxWorkOnTh
         EXPECT_EQ(placed.y, std::max(0, std::min(std::max(220, 384 - placed.height / 2), 768 - placed.height)));
 
         // 3. The pen: a stroke through 21 points marks the lesson changed.
+        // Each tool is used once the page's cursor shows it (the click's
+        // tool reaches the notebook over the bus), at a point off the paths.
         const std::vector<Point> pen = Path(0), highlighter = Path(80);
+        const Point rest{700, 250};
+        notebooktest::CursorImage cursor;
+        ASSERT_TRUE(notebooktest::WaitForCursorChangeAt(&cursor, rest.x, rest.y, std::chrono::seconds(30)));
         ASSERT_TRUE(ClickAt(found["pen"].x, found["pen"].y));
+        ASSERT_TRUE(notebooktest::WaitForCursorChangeAt(&cursor, rest.x, rest.y, std::chrono::seconds(90)))
+            << "the page's cursor does not show the pen";
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
         bool drawn = false;
         // Until the pen reaches the notebook over the bus a drag only selects.
@@ -148,6 +158,8 @@ TEST_F(ToolsEndToEnd, ThePenTheHighlighterAndTheEraserChosenOnTheToolboxWorkOnTh
 
         // 4. The highlighter: a translucent yellow stroke 80 pixels lower.
         ASSERT_TRUE(ClickAt(found["highlighter"].x, found["highlighter"].y));
+        ASSERT_TRUE(notebooktest::WaitForCursorChangeAt(&cursor, rest.x, rest.y, std::chrono::seconds(90)))
+            << "the page's cursor does not show the highlighter";
         const Point middle = highlighter[10];
         bool highlighted = false;
         const auto highlightDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
@@ -168,6 +180,8 @@ TEST_F(ToolsEndToEnd, ThePenTheHighlighterAndTheEraserChosenOnTheToolboxWorkOnTh
 
         // 5. The eraser along the highlighter's path: page white again, the pen's stroke stays.
         ASSERT_TRUE(ClickAt(found["eraser"].x, found["eraser"].y));
+        ASSERT_TRUE(notebooktest::WaitForCursorChangeAt(&cursor, rest.x, rest.y, std::chrono::seconds(90)))
+            << "the page's cursor does not show the eraser";
         bool erased = false;
         const auto eraseDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
         while (!erased && std::chrono::steady_clock::now() < eraseDeadline)
