@@ -5,7 +5,9 @@
 // bus host (the system program) to a bus client that echoes it, in the same
 // run. The tools program answers no bare frame of the bus, so the echo is a
 // client of its own. Goal: the tool change's median at most 3 times the
-// round trip's. Counters: medians and p99 in milliseconds, and the ratio.
+// round trip's. Counters: medians and p99 in milliseconds, and the ratio;
+// button_*: the same until the tool buttons alone show the new tool, before
+// the properties panel follows.
 // The round trips run back to back, while each tool change comes after a
 // pause, which every thread on its way wakes from: one more round trip
 // after each pause, between the tool changes, gives the ratio to a
@@ -156,22 +158,62 @@ Box Difference(const Box& whole, const std::vector<char>& a, const std::vector<c
     return box;
 }
 
+// The part of `box` from its top down to the first run of `gap` rows in
+// which the two pictures of `whole` agree: the tool buttons, above the
+// properties the tool also changes.
+Box TopBand(const Box& whole, const Box& box, const std::vector<char>& a, const std::vector<char>& b, int gap)
+{
+    const size_t pixel = whole.width > 0 ? a.size() / (static_cast<size_t>(whole.width) * whole.height) : 0;
+    const auto rowDiffers = [&](int y) {
+        const size_t at = (static_cast<size_t>(y) * whole.width + box.x) * pixel;
+        return std::memcmp(a.data() + at, b.data() + at, box.width * pixel) != 0;
+    };
+    int bottom = box.y;
+    for (int y = box.y, same = 0; y < box.y + box.height && same < gap; ++y)
+    {
+        same = rowDiffers(y) ? 0 : same + 1;
+        if (same == 0)
+            bottom = y;
+    }
+    Box band = box;
+    band.height = bottom - box.y + 1;
+    return band;
+}
+
+// The box's rows cut from a picture of `whole`.
+std::vector<char> Cut(const Box& whole, const std::vector<char>& picture, const Box& box)
+{
+    std::vector<char> cut;
+    const size_t pixel = whole.width > 0 ? picture.size() / (static_cast<size_t>(whole.width) * whole.height) : 0;
+    for (int y = 0; y < box.height; ++y)
+    {
+        const char* row = picture.data() + (static_cast<size_t>(box.y + y) * whole.width + box.x) * pixel;
+        cut.insert(cut.end(), row, row + box.width * pixel);
+    }
+    return cut;
+}
+
 // Pen and highlighter by turns. The first turns warm up, each until the
 // toolbox's pixels change, and learn how the toolbox looks settled with
 // either button checked; a measured turn ends when the part in which the
 // two looks differ shows the new tool's look whole. Reading that part alone
 // keeps each look at the screen short, so that the reading neither holds
-// the X server from the toolbox's drawing nor adds its own time.
+// the X server from the toolbox's drawing nor adds its own time. `button`:
+// each turn also until the band of that part holding the tool buttons shows
+// the new look, the rest of the part being the properties the tool changes.
 template <class Ping>
 Summary MeasureToolChanges(Display* display, Window toolbox, YOMEditorTools* tools, Ping ping, Summary& idleTrip,
-                           std::string& failure)
+                           Summary& button, std::string& failure)
 {
     constexpr int kWarmUp = 10;
     const Box whole = WholeWindow(display, toolbox);
     std::vector<char> settled[2];
     Box part;
+    Box band;
     std::vector<char> wanted[2];
+    std::vector<char> wantedBand[2];
     std::vector<double> samples;
+    std::vector<double> buttonSamples;
     std::vector<double> trips;
     const auto start = Clock::now();
     for (int i = 0; i < kToolChanges + kWarmUp && failure.empty(); ++i)
@@ -198,20 +240,26 @@ Summary MeasureToolChanges(Display* display, Window toolbox, YOMEditorTools* too
                 failure = "the toolbox looks the same with either tool";
                 break;
             }
+            band = TopBand(whole, part, settled[0], settled[1], 16);
             for (int look = 0; look < 2; ++look)
-                for (int y = 0; y < part.height; ++y)
-                {
-                    const size_t pixel = settled[look].size() / (static_cast<size_t>(whole.width) * whole.height);
-                    const char* row = settled[look].data() + (static_cast<size_t>(part.y + y) * whole.width + part.x) * pixel;
-                    wanted[look].insert(wanted[look].end(), row, row + part.width * pixel);
-                }
+            {
+                wanted[look] = Cut(whole, settled[look], part);
+                wantedBand[look] = Cut(whole, settled[look], band);
+            }
         }
         const auto begin = Clock::now();
         tools->SetTool(i % 2 == 0 ? 0x10001 : 0x10002);
         const auto deadline = begin + std::chrono::seconds(10);
+        bool bandShown = i < kWarmUp;
         const auto done = [&] {
-            return i < kWarmUp ? Pixels(display, toolbox, whole) != before
-                               : Pixels(display, toolbox, part) == wanted[i % 2];
+            if (i < kWarmUp)
+                return Pixels(display, toolbox, whole) != before;
+            if (!bandShown && Pixels(display, toolbox, band) == wantedBand[i % 2])
+            {
+                bandShown = true;
+                buttonSamples.push_back(Microseconds(Clock::now() - begin));
+            }
+            return Pixels(display, toolbox, part) == wanted[i % 2];
         };
         while (!done())
             if (Clock::now() > deadline)
@@ -223,6 +271,7 @@ Summary MeasureToolChanges(Display* display, Window toolbox, YOMEditorTools* too
             samples.push_back(Microseconds(Clock::now() - begin));
     }
     idleTrip = Summarise(trips, Clock::now() - start);
+    button = Summarise(buttonSamples, Clock::now() - start);
     return Summarise(samples, Clock::now() - start);
 }
 
@@ -240,7 +289,7 @@ void BM_ToolChangeToTheToolboxsButton(benchmark::State& state)
     const fs::path tree = MakeTree(scratch);
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("YOREL_APPLICATION_DIR", tree.c_str(), 1);
-    Summary change, trip, idleTrip;
+    Summary change, trip, idleTrip, button;
     std::string failure;
     {
         Child tray({(tree / "yorel-tray").string()}, true);
@@ -280,7 +329,7 @@ void BM_ToolChangeToTheToolboxsButton(benchmark::State& state)
             uint32_t sequence = 0;
             const auto ping = [&] { return PingEcho(bus, queue, self, target, &sequence); };
             trip = Measure(kRoundTrips, ping);
-            change = MeasureToolChanges(display, toolbox, tools, ping, idleTrip, failure);
+            change = MeasureToolChanges(display, toolbox, tools, ping, idleTrip, button, failure);
             StopListening(bus, queue);
         }
         if (display != nullptr)
@@ -306,6 +355,9 @@ void BM_ToolChangeToTheToolboxsButton(benchmark::State& state)
     state.counters["idle_round_trip_median_ms"] = idleTrip.median / 1000;
     state.counters["idle_round_trip_p99_ms"] = idleTrip.p99 / 1000;
     state.counters["ratio_to_idle_round_trip"] = idleTrip.median > 0 ? change.median / idleTrip.median : 0;
+    state.counters["button_median_ms"] = button.median / 1000;
+    state.counters["button_p99_ms"] = button.p99 / 1000;
+    state.counters["button_ratio_to_idle_round_trip"] = idleTrip.median > 0 ? button.median / idleTrip.median : 0;
 }
 } // namespace
 

@@ -141,20 +141,25 @@ bool YWSShowToggleRowCheck(GtkWidget* widget, bool checked)
     GtkWidget* toggle = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(widget), kToolToggle));
     if (toggle == nullptr)
         return false;
-    // A new check state only moves the button's child by the theme's
-    // displacement; its size stays. GTK still queues a resize for it, and
-    // that re-lays out the whole toolbox a moment later. With the tool item
-    // made to take the resize at once, the button is placed again inside the
-    // room the item has, and nothing above the item is touched. The field is
-    // set directly: gtk_container_set_resize_mode queues a resize itself.
-    GtkContainer* item = GTK_IS_CONTAINER(widget) ? GTK_CONTAINER(widget) : nullptr;
-    const bool here = item != nullptr && item->resize_mode == GTK_RESIZE_PARENT && gtk_widget_get_visible(widget) &&
-                      gtk_widget_get_realized(widget);
-    if (here)
-        item->resize_mode = GTK_RESIZE_IMMEDIATE;
+    // A new check state changes how the button is drawn and moves its child
+    // by the theme's displacement; its size stays. GTK's own path queues a
+    // resize for the button, which sizes the item or the whole toolbox again.
+    // The button is given the pressed look GTK is about to give it, so GTK
+    // sees nothing to lay out, and only the child is placed again.
+    if ((gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(toggle)) != FALSE) == checked)
+        return true;
+    GtkButton* button = GTK_BUTTON(toggle);
+    const bool pressed =
+        !GTK_TOGGLE_BUTTON(toggle)->inconsistent && (checked || (button->in_button && button->button_down));
+    const bool moves = (button->depressed != 0) != pressed;
+    button->depressed = pressed ? 1 : 0;
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(toggle), checked ? TRUE : FALSE);
-    if (here)
-        item->resize_mode = GTK_RESIZE_PARENT;
+    if (moves && gtk_widget_get_visible(toggle) && gtk_widget_get_realized(toggle))
+    {
+        GtkAllocation allocation{0, 0, 0, 0};
+        gtk_widget_get_allocation(toggle, &allocation);
+        GTK_WIDGET_GET_CLASS(toggle)->size_allocate(toggle, &allocation);
+    }
     return true;
 }
 

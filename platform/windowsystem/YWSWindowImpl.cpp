@@ -811,7 +811,11 @@ YOSBOOL YWSWindowImpl::Update()
         if (!_Usable(L"Update") || m_pClient == nullptr)
             return 0;
         if (GdkWindow* window = gtk_widget_get_window(m_pClient))
+        {
             gdk_window_process_updates(window, TRUE);
+            // On to the X server now, not when the main loop next waits.
+            gdk_display_flush(gdk_window_get_display(window));
+        }
         return 1;
     });
 }

@@ -226,6 +226,41 @@ TEST(ToolWindows, AToggleRowsCheckStatePlacesThePictureAsTheWholeWindowsLayoutDo
     EXPECT_TRUE(PumpUntil([&] { return place(item).width == room.width; }));
 }
 
+// A check state the program gives is drawn, pressed or not, without laying
+// out the item or the window again.
+TEST(ToolWindows, AToggleRowsCheckStateLaysOutNothing)
+{
+    BarsTable fixture;
+    ToolRow row(YWS_TOOLBAR_TOGGLE_ROW | 0x1000, "Toggle row without a re-layout");
+    ASSERT_FALSE(row.bar.IsNull());
+    const uint16_t save = fixture.Id(L"MENU_ITEM_SAVE");
+    ASSERT_TRUE(row.bar->AppendItem(save, L"Save", fixture.Image(L"IMAGE_RED")));
+    GtkWidget* shell = GTK_WIDGET(row.top.shell);
+    GtkWidget* toggle = ToggleOf(shell, save);
+    ASSERT_NE(toggle, nullptr);
+    GtkWidget* item = gtk_widget_get_parent(gtk_widget_get_parent(toggle));
+    ASSERT_TRUE(GTK_IS_TOOL_ITEM(item));
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(toggle) && toggle->allocation.width > 1; }));
+    PumpFor(std::chrono::milliseconds(100));
+    int allocations = 0;
+    const auto count = +[](GtkWidget*, GtkAllocation*, gpointer counter) { ++*static_cast<int*>(counter); };
+    const gulong onItem = g_signal_connect(item, "size-allocate", G_CALLBACK(count), &allocations);
+    const gulong onShell = g_signal_connect(shell, "size-allocate", G_CALLBACK(count), &allocations);
+
+    for (const bool checked : {true, false, true, false})
+    {
+        ASSERT_TRUE(row.bar->CheckItem(save, checked ? 1 : 0));
+        EXPECT_EQ(ToggleActive(toggle), checked);
+        EXPECT_EQ(GTK_BUTTON(toggle)->depressed != 0, checked);
+        EXPECT_EQ(gtk_widget_get_state(toggle), checked ? GTK_STATE_ACTIVE : GTK_STATE_NORMAL);
+        PumpFor(std::chrono::milliseconds(100));
+        EXPECT_EQ(row.bar->IsItemChecked(save) != 0, checked);
+    }
+    EXPECT_EQ(allocations, 0);
+    g_signal_handler_disconnect(item, onItem);
+    g_signal_handler_disconnect(shell, onShell);
+}
+
 TEST(ToolWindows, AnItemsPictureAndTextChangeWhileItShows)
 {
     BarsTable fixture;

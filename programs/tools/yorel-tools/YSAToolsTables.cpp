@@ -270,8 +270,10 @@ void YSAToolsWindow::SyncTool()
     if (found == m_toolItem.end())
         return;
     const uint16_t item = found->second;
-    if (item != m_nCurrentItem)
-        _CheckToolButton(tool, item);
+    const uint16_t button = item != m_nCurrentItem ? _CheckToolButton(tool, item) : YWS_ID_NONE;
+    // The buttons show before the properties below are worked out.
+    if (button != YWS_ID_NONE && m_pWindow != nullptr)
+        m_pWindow->Update();
     // The tool's own properties, shown without sending them back.
     uint32_t mask = 0;
     float width = 0;
@@ -305,6 +307,13 @@ void YSAToolsWindow::SyncTool()
     UpdatePropertyState(mask, mask);
     // The selection tool shows the selection's style at once.
     SyncSelectionProperties();
+    // The properties the change repainted show in this turn of the main
+    // loop too.
+    if (m_pWindow != nullptr)
+        m_pWindow->Update();
+    if (button != YWS_ID_NONE)
+        YDK_LOG(YOS_LOG_STATUS, static_cast<YOSInterface*>(this), L"Tool 0x%X of input %u shows on button %u", tool,
+                static_cast<unsigned>(m_oTools->GetUID()), static_cast<unsigned>(button));
 }
 
 const std::vector<YDKPtr<YWSWindow>>& YSAToolsWindow::_BarsHolding(YWSWindow* area, uint16_t item)
@@ -331,7 +340,7 @@ const std::vector<YDKPtr<YWSWindow>>& YSAToolsWindow::_BarsHolding(YWSWindow* ar
     return bars;
 }
 
-void YSAToolsWindow::_CheckToolButton(uint32_t tool, uint16_t item)
+uint16_t YSAToolsWindow::_CheckToolButton(uint32_t tool, uint16_t item)
 {
     uint32_t previousTool = 0;
     if (m_nCurrentItem != YWS_ID_NONE)
@@ -379,8 +388,7 @@ void YSAToolsWindow::_CheckToolButton(uint32_t tool, uint16_t item)
     m_nCurrentItem = item;
     if (group != m_groupOf.end())
         m_groupTool[group->second] = tool;
-    YDK_LOG(YOS_LOG_STATUS, static_cast<YOSInterface*>(this), L"Tool 0x%X of input %u shows on button %u", tool,
-            static_cast<unsigned>(m_oTools->GetUID()), static_cast<unsigned>(groupButton != YWS_ID_NONE ? groupButton : item));
+    return groupButton != YWS_ID_NONE ? groupButton : item;
 }
 
 void YSAToolsWindow::ApplyModeMask()

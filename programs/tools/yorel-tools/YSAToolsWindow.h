@@ -197,7 +197,8 @@ private:
     void _OnToolCommand(uint16_t id);
     // The toolbar item that shows a tool: its group's button, else its own.
     uint16_t _ButtonOf(uint32_t tool) const;
-    void _CheckToolButton(uint32_t tool, uint16_t item);
+    // Checks the tool's button; answers the button.
+    uint16_t _CheckToolButton(uint32_t tool, uint16_t item);
     // The toolbars under the area (null: every row) that hold the item,
     // found once: each look walks every item of every bar through the
     // window system. Forgotten whenever the toolbox adds bars or items.
