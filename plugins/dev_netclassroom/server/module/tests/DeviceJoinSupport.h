@@ -74,17 +74,32 @@ inline bool Pick(clienttest::MainLoop& loop, const boost::shared_ptr<YMPManageme
 }
 
 // Joins the active class as `id` with the class code and picks the row:
-// true once the host accepted the student.
-inline bool JoinAndPick(clienttest::MainLoop& loop, const boost::shared_ptr<YMPManagementServiceImpl>& service,
-                        bool web, const std::string& id, const std::string& code, int32_t row,
-                        clienttest::Reports& reports)
+// success once the host accepted the student; a failure names the step
+// and the service's reports so far.
+inline ::testing::AssertionResult JoinAndPick(clienttest::MainLoop& loop,
+                                              const boost::shared_ptr<YMPManagementServiceImpl>& service, bool web,
+                                              const std::string& id, const std::string& code, int32_t row,
+                                              clienttest::Reports& reports)
 {
     reports.Clear();
-    return Connect(loop, service, web, id, false, "", code) && reports.WaitCount(3) && Pick(loop, service, row) &&
-           ndtest::Eventually([&] {
-               const auto lines = reports.Lines();
-               return !lines.empty() && lines.back() == "event 1 512";
-           });
+    const auto failed = [&](const char* step) {
+        std::string heard;
+        for (const std::string& line : reports.Lines())
+            heard += "\n  " + line;
+        return ::testing::AssertionFailure() << id << " " << step << "; its reports:" << heard;
+    };
+    if (!Connect(loop, service, web, id, false, "", code))
+        return failed("did not connect");
+    if (!reports.WaitCount(3))
+        return failed("got no class list");
+    if (!Pick(loop, service, row))
+        return failed("could not pick its row");
+    if (!ndtest::Eventually([&] {
+            const auto lines = reports.Lines();
+            return !lines.empty() && lines.back() == "event 1 512";
+        }))
+        return failed("was not accepted");
+    return ::testing::AssertionSuccess();
 }
 
 // A teacher and a class logging in together: the teacher (TCP) and every

@@ -227,8 +227,9 @@ protected:
     {
         return devicejoin::Pick(loop, service, row);
     }
-    bool JoinAndPick(const boost::shared_ptr<YMPManagementServiceImpl>& service, bool web, const std::string& id,
-                     const std::string& code, int32_t row, clienttest::Reports& reports)
+    ::testing::AssertionResult JoinAndPick(const boost::shared_ptr<YMPManagementServiceImpl>& service, bool web,
+                                           const std::string& id, const std::string& code, int32_t row,
+                                           clienttest::Reports& reports)
     {
         return devicejoin::JoinAndPick(loop, service, web, id, code, row, reports);
     }
