@@ -463,7 +463,10 @@ TEST_F(ToolsProgram, TheApplicationsMenuOffersAnInstalledApplicationAndChoosingI
         ASSERT_TRUE(yoreltest::WaitFor([&] { return StartsAs(m_home, StandIns::kMenuSysName).size() == 1; }))
             << "choosing the entry started nothing";
         const pid_t started = StartsAs(m_home, StandIns::kMenuSysName)[0];
-        EXPECT_EQ(ArgumentsOf(m_home, started), std::vector<std::string>{StandIns::kMenuCommandWritten});
+        // The started program notes its arguments after its start.
+        const std::vector<std::string> expected{StandIns::kMenuCommandWritten};
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return ArgumentsOf(m_home, started).size() >= expected.size(); }));
+        EXPECT_EQ(ArgumentsOf(m_home, started), expected);
         ASSERT_TRUE(AskToClose(toolbox));
         EXPECT_EQ(tools.WaitExit(std::chrono::seconds(30)), 0);
     }
