@@ -2,13 +2,11 @@
 // finding controls, and what each kind of control answers to.
 #include <gtk/gtk.h>
 
-#include <gdkmm/pixbuf.h>
-#include <gtkmm/main.h>
 
 #include <algorithm>
 
 #include "YDKGlobals.h"
-#include "YDKPixbuf.h"
+#include "YDKGdkPixbuf.h"
 #include "YDKPlatform.h"
 #include "YWSMonitors.h"
 #include "YWSThreadRule.h"
@@ -67,10 +65,7 @@ GdkPixbuf* YWSPixbuf(YGSBitmapImage* image)
 {
     if (image == nullptr)
         return nullptr;
-    // The kit's bridge makes gtkmm objects, which need gtkmm's types.
-    Gtk::Main::init_gtkmm_internals();
-    Glib::RefPtr<Gdk::Pixbuf> pixbuf = YDKImageToPixbuf(image);
-    return pixbuf ? static_cast<GdkPixbuf*>(g_object_ref(pixbuf->gobj())) : nullptr;
+    return YDKImageToGdkPixbuf(image);
 }
 
 bool YWSWindowImpl::_IsControl(const wchar_t* operation, uint32_t kind)

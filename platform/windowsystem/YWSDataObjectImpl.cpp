@@ -4,8 +4,6 @@
 
 #include <gtk/gtk.h>
 
-#include <gdkmm/pixbuf.h>
-#include <gtkmm/main.h>
 
 #include <cstdio>
 #include <memory>
@@ -13,7 +11,7 @@
 
 #include "YDKGlobals.h"
 #include "YDKImageDecode.h"
-#include "YDKPixbuf.h"
+#include "YDKGdkPixbuf.h"
 #include "YDKPlatform.h"
 #include "YOSObject.h"
 #include "YWSSelectionReader.h"
@@ -68,8 +66,9 @@ YGSBitmapImage* PngToImage(const std::string& bytes)
     GdkPixbuf* pixbuf = YDKDecodePixbuf("png", bytes.data(), bytes.size());
     if (pixbuf == nullptr)
         return nullptr;
-    Gtk::Main::init_gtkmm_internals();
-    return YDKPixbufToImage(Glib::wrap(pixbuf, false));
+    YGSBitmapImage* image = YDKGdkPixbufToImage(pixbuf);
+    g_object_unref(pixbuf);
+    return image;
 }
 } // namespace
 

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "YDKGdkPixbuf.h"
+
 namespace Gdk
 {
 class Pixbuf;
@@ -16,9 +18,6 @@ class Pixbuf;
 class YGSBitmapImage;
 class YGSImageTable;
 
-// Writes width x height pixels with bytes 0 and 2 exchanged; source and
-// destination may be the same array.
-void YDKSwapRedBlue(uint32_t width, uint32_t height, const uint8_t* source, uint8_t* destination);
 // An RGBA pixbuf owning a copy of the image's pixels; empty for null.
 Glib::RefPtr<Gdk::Pixbuf> YDKImageToPixbuf(YGSBitmapImage* image);
 // Fills width x height x 4 bytes with graphics-service pixels, following

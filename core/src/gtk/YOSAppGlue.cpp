@@ -6,10 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <glibmm/dispatcher.h>
 #include <gtk/gtk.h>
-#include <gtkmm/main.h>
-#include <gtkmm/window.h>
 #include <pango/pangocairo.h>
 
 #include <cerrno>
@@ -52,6 +49,57 @@ enum MainLoopState
     kQuitting = 4
 };
 
+// A call of the handler on the GTK main thread for each Emit, from any
+// thread, when the main loop gets to it (at the default priority). Plain
+// GLib rather than the C++ binding: the core then loads none of the binding,
+// whose relocation alone took milliseconds of every program's start.
+class MainThreadSignal
+{
+public:
+    explicit MainThreadSignal(void (*handler)()) : m_pHandler(handler) {}
+    // On the main thread, which alone runs the handler: a pending call is dropped.
+    ~MainThreadSignal()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_nSource != 0)
+            g_source_remove(m_nSource);
+    }
+    MainThreadSignal(const MainThreadSignal&) = delete;
+    MainThreadSignal& operator=(const MainThreadSignal&) = delete;
+
+    void Emit()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        ++m_nPending;
+        if (m_nSource == 0)
+            m_nSource = g_idle_add_full(G_PRIORITY_DEFAULT, &MainThreadSignal::Run, this, nullptr);
+    }
+
+private:
+    static gboolean Run(gpointer data)
+    {
+        MainThreadSignal* signal = static_cast<MainThreadSignal*>(data);
+        void (*handler)() = signal->m_pHandler;
+        unsigned int count = 0;
+        {
+            std::lock_guard<std::mutex> guard(signal->m_lock);
+            count = signal->m_nPending;
+            signal->m_nPending = 0;
+            signal->m_nSource = 0;
+        }
+        // The handlers run after the signal's last touch: an emit they make
+        // adds a call of its own.
+        for (unsigned int i = 0; i < count; ++i)
+            handler();
+        return G_SOURCE_REMOVE;
+    }
+
+    void (*const m_pHandler)();
+    std::mutex m_lock;
+    unsigned int m_nPending = 0;
+    guint m_nSource = 0;
+};
+
 // The application window: never shown; its dispatchers carry the core's
 // progress to the GTK main thread, and it runs what other threads post there.
 class AppWindow
@@ -67,35 +115,21 @@ public:
     bool Post(YOSMainThreadFn function, void* argument, YOSThreadEvent* completion, YOSBOOL* result);
     void OnCommandLine(const std::wstring& text);
 
-    Glib::Dispatcher m_start;
-    Glib::Dispatcher m_started;
-    Glib::Dispatcher m_stop;
-    Glib::Dispatcher m_quit;
-    Glib::Dispatcher m_postedCalls;
+    MainThreadSignal m_start;
+    MainThreadSignal m_started;
+    MainThreadSignal m_stop;
+    MainThreadSignal m_quit;
+    MainThreadSignal m_postedCalls;
     const int32_t m_nMainThread;
 
 private:
-
-    // The top-level GTK window, made only when there is a display: its title
-    // names the application and closing it stops the program.
-    class HiddenWindow : public Gtk::Window
-    {
-    public:
-        explicit HiddenWindow(AppWindow* owner) : m_pOwner(owner) {}
-
-    protected:
-        bool on_delete_event(GdkEventAny* event) override
-        {
-            m_pOwner->m_stop.emit();
-            return Gtk::Window::on_delete_event(event);
-        }
-
-    private:
-        AppWindow* m_pOwner;
-    };
+    static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer owner);
 
     YOSMainThreadQueue m_posted;
-    HiddenWindow* m_pWindow = nullptr;
+    // The top-level GTK window, made only when there is a display: its title
+    // names the application and closing it stops the program. Held with a
+    // reference of its own, as GTK destroys a closed window itself.
+    GtkWidget* m_pWindow = nullptr;
 };
 
 // The process-wide state of the running application.
@@ -143,11 +177,11 @@ void SendProgram(uint32_t event, YOS_APP_ARGUMENTS* arguments)
 }
 
 // Emits one of the window's dispatchers from any thread, while it exists.
-void Emit(Glib::Dispatcher AppWindow::*dispatcher)
+void Emit(MainThreadSignal AppWindow::*signal)
 {
     std::lock_guard<std::recursive_mutex> guard(g_glue.lock);
     if (g_glue.window != nullptr)
-        (g_glue.window->*dispatcher).emit();
+        (g_glue.window->*signal).Emit();
 }
 
 // The running application's record of this process: the self instance of
@@ -232,7 +266,7 @@ void OnAppDispatchStart()
     YOS_REFUSE(nullptr, L"The program '%ls' cannot start: its core run did not start", g_glue.applicationId.c_str());
     g_glue.startFailed = true;
     g_glue.state = kQuitting;
-    Gtk::Main::quit();
+    gtk_main_quit();
 }
 
 void OnAppDispatchStarted()
@@ -291,22 +325,26 @@ void OnAppDispatchQuit()
     if (g_glue.state != kStopping)
         return;
     g_glue.state = kQuitting;
-    Gtk::Main::quit();
+    gtk_main_quit();
 }
 
 // ---- the application window
 
-AppWindow::AppWindow(const std::wstring& applicationId) : m_nMainThread(YOSGetThreadId())
+void ProcessPostedCallsOnMain()
 {
-    m_start.connect(&OnAppDispatchStart);
-    m_started.connect(&OnAppDispatchStarted);
-    m_stop.connect(&OnAppDispatchStop);
-    m_quit.connect(&OnAppDispatchQuit);
-    m_postedCalls.connect(sigc::mem_fun(*this, &AppWindow::ProcessPostedCalls));
+    ProcessPostedCallsOnLoop(nullptr);
+}
+
+AppWindow::AppWindow(const std::wstring& applicationId)
+    : m_start(&OnAppDispatchStart), m_started(&OnAppDispatchStarted), m_stop(&OnAppDispatchStop),
+      m_quit(&OnAppDispatchQuit), m_postedCalls(&ProcessPostedCallsOnMain), m_nMainThread(YOSGetThreadId())
+{
     if (gdk_display_get_default() != nullptr)
     {
-        m_pWindow = new HiddenWindow(this);
-        m_pWindow->set_title(YDKToUTF8(applicationId.c_str()));
+        m_pWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        g_object_ref(m_pWindow);
+        gtk_window_set_title(GTK_WINDOW(m_pWindow), YDKToUTF8(applicationId.c_str()).c_str());
+        g_signal_connect(m_pWindow, "delete-event", G_CALLBACK(&AppWindow::OnDelete), this);
         // The font map starts reading the font configuration on a thread of
         // its own (PrepareText below waits for it).
         pango_cairo_font_map_get_default();
@@ -315,13 +353,24 @@ AppWindow::AppWindow(const std::wstring& applicationId) : m_nMainThread(YOSGetTh
 
 AppWindow::~AppWindow()
 {
-    delete m_pWindow;
+    if (m_pWindow == nullptr)
+        return;
+    g_signal_handlers_disconnect_by_data(m_pWindow, this);
+    gtk_widget_destroy(m_pWindow);
+    g_object_unref(m_pWindow);
+}
+
+gboolean AppWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer owner)
+{
+    static_cast<AppWindow*>(owner)->m_stop.Emit();
+    // GTK's own handling goes on: the window is destroyed.
+    return FALSE;
 }
 
 bool AppWindow::Post(YOSMainThreadFn function, void* argument, YOSThreadEvent* completion, YOSBOOL* result)
 {
     return m_posted.Post(function, argument, completion, result, [this] {
-        m_postedCalls.emit();
+        m_postedCalls.Emit();
         YOSInvokeOnMainLoop(&ProcessPostedCallsOnLoop, nullptr, G_PRIORITY_DEFAULT_IDLE);
     });
 }
@@ -432,7 +481,7 @@ void RunMainLoop()
     YOSInstallGdkLock();
     YOSEnterGdkLock();
     YOSSetMainLoopRunning(true);
-    Gtk::Main::run();
+    gtk_main();
     YOSSetMainLoopRunning(false);
     // Calls that came in while the loop was ending run here rather than never.
     if (g_glue.window != nullptr)
@@ -620,7 +669,7 @@ YOSBOOL YOSRunApplication(YOSCoreImpl* core, const wchar_t* applicationId, uint3
     // The archives this program's last start opened load beside this start.
     if (YOSResourceFactoryImpl* resources = g_pYOSResourceFactory.Get())
         resources->StartPrefetch(PrefetchListPath(identifier));
-    g_glue.window->m_start.emit();
+    g_glue.window->m_start.Emit();
 
     RunMainLoop();
     // A start that never finished; the factory may have gone with the core's stop.

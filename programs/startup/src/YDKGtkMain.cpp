@@ -1,6 +1,5 @@
 #include <dlfcn.h>
 #include <gtk/gtk.h>
-#include <gtkmm/main.h>
 
 #include <unistd.h>
 
@@ -16,15 +15,6 @@
 
 namespace
 {
-// The program's GTK main object. GTK itself is initialised by main, which
-// carries on without a display.
-class YOSMain : public Gtk::Main
-{
-public:
-    YOSMain() : Gtk::Main() { Gtk::Main::init_gtkmm_internals(); }
-    ~YOSMain() override {}
-};
-
 // Mapping and relocating the core library and the libraries it needs takes
 // milliseconds that the start would spend waiting after GTK's set-up: it is
 // opened on a thread of its own while GTK opens the display, and the
@@ -75,7 +65,6 @@ int YDKRunWithGtk(int* argc, char*** argv, const std::function<int(bool hasDispl
         coreLibrary = OpenCoreLibrary();
         InitDBusThreads();
     });
-    YOSMain gtkMain;
     const bool hasDisplay = gtk_init_check(argc, argv) != FALSE;
     if (hasDisplay)
         XSetIOErrorHandler(&OnDisplayLost);

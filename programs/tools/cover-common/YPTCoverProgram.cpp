@@ -1,5 +1,7 @@
 #include "YPTCoverProgram.h"
 
+#include <gtkmm/main.h>
+
 #include <cwchar>
 
 #include "YDKFacilities.h"
@@ -58,6 +60,9 @@ YOSBOOL YPTCoverManager::SetupWindow(void* argument)
     YPTCoverManager* manager = static_cast<YPTCoverManager*>(argument);
     if (s_pCover != nullptr || manager == nullptr)
         return 1;
+    // The cover's windows are the C++ binding's, which the start-up code no
+    // longer sets up: once per process, before the first one.
+    Gtk::Main::init_gtkmm_internals();
     s_pCover = manager->m_makeWindow();
     if (!s_pCover->ShowCover())
     {
