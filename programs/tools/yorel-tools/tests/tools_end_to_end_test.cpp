@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -150,9 +151,21 @@ TEST_F(ToolsEndToEnd, ThePenTheHighlighterAndTheEraserChosenOnTheToolboxWorkOnTh
                                        std::chrono::seconds(10));
         }
         ASSERT_TRUE(drawn) << WindowTitle(notebook);
+        // The page may still be drawing the drag's last events when its
+        // middle shows: each step waits for the whole path.
         const std::string page = Shot("tools_end_to_end_page");
-        EXPECT_TRUE(yoreltest::WaitFor([&] { return Screenshot(page) && Luma(PicturePixel(page, pen[10].x, pen[10].y)) < 64; },
-                                       std::chrono::seconds(30)));
+        const auto whole = [&](const std::vector<Point>& path, const std::function<bool(long)>& shows) {
+            return yoreltest::WaitFor(
+                [&] {
+                    return Screenshot(page) && std::all_of(path.begin(), path.end(), [&](const Point& point) {
+                               return shows(PicturePixel(page, point.x, point.y));
+                           });
+                },
+                std::chrono::seconds(30));
+        };
+        const auto dark = [](long rgb) { return Luma(rgb) < 64; };
+        const auto white = [](long rgb) { return rgb == 0xFFFFFF; };
+        EXPECT_TRUE(whole(pen, dark));
         for (const Point& point : pen)
             EXPECT_LT(Luma(PicturePixel(page, point.x, point.y)), 64) << point.x << "," << point.y;
 
@@ -171,6 +184,7 @@ TEST_F(ToolsEndToEnd, ThePenTheHighlighterAndTheEraserChosenOnTheToolboxWorkOnTh
                 std::chrono::seconds(10));
         }
         ASSERT_TRUE(highlighted) << std::hex << PicturePixel(page, middle.x, middle.y);
+        EXPECT_TRUE(whole(highlighter, Highlighted));
         for (const Point& point : highlighter)
         {
             EXPECT_TRUE(Highlighted(PicturePixel(page, point.x, point.y))) << point.x << "," << point.y;
@@ -192,6 +206,7 @@ TEST_F(ToolsEndToEnd, ThePenTheHighlighterAndTheEraserChosenOnTheToolboxWorkOnTh
                 std::chrono::seconds(10));
         }
         ASSERT_TRUE(erased);
+        EXPECT_TRUE(whole(highlighter, white));
         for (const Point& point : highlighter)
             EXPECT_EQ(PicturePixel(page, point.x, point.y), 0xFFFFFF) << point.x << "," << point.y;
         for (const Point& point : pen)
