@@ -335,6 +335,12 @@ public:
     bool Next(Clock::time_point until, std::vector<XRectangle>& areas, Clock::time_point& when)
     {
         areas.clear();
+        if (!m_held.empty())
+        {
+            areas.swap(m_held);
+            when = m_heldWhen;
+            return true;
+        }
         while (areas.empty())
         {
             if (XPending(m_display) == 0)
@@ -347,21 +353,39 @@ public:
                     continue;
             }
             when = Clock::now();
-            while (XPending(m_display) > 0)
-            {
-                XEvent event;
-                XNextEvent(m_display, &event);
-                if (event.type == m_event + XDamageNotify)
-                    areas.push_back(reinterpret_cast<const XDamageNotifyEvent&>(event).area);
-            }
+            Take(areas);
         }
         return true;
     }
 
+    // Whether notices of paints touching the box have come since the last
+    // Next, such as those the server sent before the reply to a read; Next
+    // gives them later.
+    bool Came(const Box& box)
+    {
+        if (m_held.empty())
+            m_heldWhen = Clock::now();
+        Take(m_held);
+        return Touches(m_held, box);
+    }
+
 private:
+    void Take(std::vector<XRectangle>& areas)
+    {
+        while (XPending(m_display) > 0)
+        {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type == m_event + XDamageNotify)
+                areas.push_back(reinterpret_cast<const XDamageNotifyEvent&>(event).area);
+        }
+    }
+
     Display* m_display;
     int m_event = 0;
     ::Damage m_damage = 0;
+    std::vector<XRectangle> m_held;
+    Clock::time_point m_heldWhen;
 };
 
 // Pen and highlighter by turns. The first turns warm up, each until the
@@ -411,6 +435,7 @@ Changes MeasureToolChanges(Display* display, Window toolbox, YOMEditorTools* too
         }
         if (i >= kWarmUp)
             trips.push_back(Microseconds(Clock::now() - pinged));
+
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         const std::vector<char> before = Pixels(display, toolbox, whole);
         // The look the previous turn ended in.
@@ -442,9 +467,15 @@ Changes MeasureToolChanges(Display* display, Window toolbox, YOMEditorTools* too
         if (byNotices)
         {
             // Each read follows a notice of a paint there; the time is the
-            // notice's, the read only proving what it brought.
+            // notice's, the read only proving what it brought. When more
+            // paints there came before the read's reply, the read may show
+            // their pixels: then the time is the reply's.
             bool bandShown = false;
             Clock::time_point when;
+            const auto shownAt = [&](const Box& box) {
+                const auto read = Clock::now();
+                return notices.Came(box) ? read : when;
+            };
             while (failure.empty())
             {
                 if (!notices.Next(std::min(deadline, Clock::now() + std::chrono::milliseconds(200)), areas, when))
@@ -458,11 +489,11 @@ Changes MeasureToolChanges(Display* display, Window toolbox, YOMEditorTools* too
                 if (!bandShown && Touches(areas, band) && bandReader->Shows(wantedBand[i % 2]))
                 {
                     bandShown = true;
-                    paintedButtonSamples.push_back(Microseconds(when - begin));
+                    paintedButtonSamples.push_back(Microseconds(shownAt(band) - begin));
                 }
                 if (bandShown && Touches(areas, part) && partReader->Shows(wanted[i % 2]))
                 {
-                    paintedSamples.push_back(Microseconds(when - begin));
+                    paintedSamples.push_back(Microseconds(shownAt(part) - begin));
                     break;
                 }
             }
