@@ -10,9 +10,10 @@
 // - painted_button_*: from SetTool until the X server holds the checked
 //   button's new pixels. The toolbox's window reports each paint through
 //   XDamage; the time taken is that of the damage notice after which the
-//   band of the tool buttons reads as the new look, each read (XShm, only
-//   the band) made after a notice, so that no read of the benchmark's own
-//   runs while the toolbox paints.
+//   band of the tool buttons reads as the new look. The band is read
+//   (through XShm, no socket copy) only after a notice of a paint there,
+//   so that the benchmark neither polls the server while the toolbox
+//   paints nor counts its own reads; pixels changed with no notice fail.
 // - painted_change_*: the same until the whole part the tool changes (the
 //   buttons and the properties below them) reads as the new look.
 // - change_*, button_*: the same ends found by polling the part and the
