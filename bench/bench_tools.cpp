@@ -5,9 +5,22 @@
 // bus host (the system program) to a bus client that echoes it, in the same
 // run. The tools program answers no bare frame of the bus, so the echo is a
 // client of its own. Goal: the tool change's median at most 3 times the
-// round trip's. Counters: medians and p99 in milliseconds, and the ratio;
-// button_*: the same until the tool buttons alone show the new tool, before
-// the properties panel follows.
+// round trip's, judged on painted_button_ratio_to_idle_round_trip.
+// Counters: medians and p99 in milliseconds, and the ratio.
+// - painted_button_*: from SetTool until the X server holds the checked
+//   button's new pixels. The toolbox's window reports each paint through
+//   XDamage; the time taken is that of the damage notice after which the
+//   band of the tool buttons reads as the new look. The band is read
+//   (through XShm, no socket copy) only after a notice of a paint there,
+//   so that the benchmark neither polls the server while the toolbox
+//   paints nor counts its own reads; pixels changed with no notice fail.
+// - painted_change_*: the same until the whole part the tool changes (the
+//   buttons and the properties below them) reads as the new look.
+// - change_*, button_*: the same ends found by polling the part and the
+//   band with XGetImage. A read of the whole part (about 215 KB) takes the
+//   server most of a millisecond on busy cores, so these end up to a read
+//   late and slow the toolbox's paint; kept to compare with earlier runs.
+// The two ways take turns in the same run, two tool changes each.
 // The round trips run back to back, while each tool change comes after a
 // pause, which every thread on its way wakes from: one more round trip
 // after each pause, between the tool changes, gives the ratio to a
@@ -18,12 +31,18 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xdamage.h>
 #include <gtk/gtk.h>
+#include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -193,30 +212,220 @@ std::vector<char> Cut(const Box& whole, const std::vector<char>& picture, const 
     return cut;
 }
 
+bool Touches(const std::vector<XRectangle>& areas, const Box& box)
+{
+    for (const XRectangle& area : areas)
+        if (area.x < box.x + box.width && box.x < area.x + area.width && area.y < box.y + box.height &&
+            box.y < area.y + area.height)
+            return true;
+    return false;
+}
+
+// A box of the window read through shared memory: the server copies the
+// pixels into the segment, and no socket carries them. XGetImage when the
+// server has no XShm.
+class ShmBox
+{
+public:
+    ShmBox(Display* display, Window window, const Box& box) : m_display(display), m_window(window), m_box(box)
+    {
+        XWindowAttributes attributes;
+        if (!XShmQueryExtension(display) || !XGetWindowAttributes(display, window, &attributes))
+            return;
+        m_image = XShmCreateImage(display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap,
+                                  nullptr, &m_info, static_cast<unsigned>(box.width),
+                                  static_cast<unsigned>(box.height));
+        if (m_image == nullptr)
+            return;
+        m_info.shmid = ::shmget(IPC_PRIVATE, static_cast<size_t>(m_image->bytes_per_line) * m_image->height,
+                                IPC_CREAT | 0600);
+        void* address = m_info.shmid < 0 ? reinterpret_cast<void*>(-1) : ::shmat(m_info.shmid, nullptr, 0);
+        if (address == reinterpret_cast<void*>(-1))
+        {
+            if (m_info.shmid >= 0)
+                ::shmctl(m_info.shmid, IPC_RMID, nullptr);
+            XDestroyImage(m_image);
+            m_image = nullptr;
+            return;
+        }
+        m_info.shmaddr = m_image->data = static_cast<char*>(address);
+        m_info.readOnly = False;
+        m_bAttached = XShmAttach(display, &m_info) != 0;
+        XSync(display, False);
+        // Gone once both sides detach, even if this process dies.
+        ::shmctl(m_info.shmid, IPC_RMID, nullptr);
+    }
+    ~ShmBox()
+    {
+        if (m_image == nullptr)
+            return;
+        if (m_bAttached)
+        {
+            XShmDetach(m_display, &m_info);
+            XSync(m_display, False);
+        }
+        ::shmdt(m_info.shmaddr);
+        m_image->data = nullptr;
+        XDestroyImage(m_image);
+    }
+    ShmBox(const ShmBox&) = delete;
+    ShmBox& operator=(const ShmBox&) = delete;
+
+    // Whether the box shows `wanted` (its rows without padding).
+    bool Shows(const std::vector<char>& wanted)
+    {
+        if (!m_bAttached)
+            return Pixels(m_display, m_window, m_box) == wanted;
+        if (!XShmGetImage(m_display, m_window, m_image, m_box.x, m_box.y, AllPlanes))
+            return false;
+        const size_t row = static_cast<size_t>(m_box.width) * m_image->bits_per_pixel / 8;
+        if (wanted.size() != row * m_box.height)
+            return false;
+        for (int y = 0; y < m_box.height; ++y)
+            if (std::memcmp(m_image->data + static_cast<size_t>(y) * m_image->bytes_per_line, wanted.data() + y * row,
+                            row) != 0)
+                return false;
+        return true;
+    }
+
+private:
+    Display* m_display;
+    Window m_window;
+    Box m_box;
+    XShmSegmentInfo m_info{};
+    XImage* m_image = nullptr;
+    bool m_bAttached = false;
+};
+
+// The window's paints as the server reports them: a notice for each area
+// drawn, sent once the drawing is done.
+class PaintNotices
+{
+public:
+    PaintNotices(Display* display, Window window) : m_display(display)
+    {
+        int error = 0;
+        if (XDamageQueryExtension(display, &m_event, &error))
+            m_damage = XDamageCreate(display, window, XDamageReportRawRectangles);
+        XSync(display, False);
+    }
+    ~PaintNotices()
+    {
+        if (m_damage != 0)
+            XDamageDestroy(m_display, m_damage);
+    }
+    PaintNotices(const PaintNotices&) = delete;
+    PaintNotices& operator=(const PaintNotices&) = delete;
+
+    bool Works() const
+    {
+        return m_damage != 0;
+    }
+
+    // Drops the notices so far.
+    void Drop()
+    {
+        XSync(m_display, False);
+        XEvent event;
+        while (XPending(m_display) > 0)
+            XNextEvent(m_display, &event);
+    }
+
+    // The areas of the notices that have come, waiting for one until
+    // `until`; `when`: the time they were seen. False when none came.
+    bool Next(Clock::time_point until, std::vector<XRectangle>& areas, Clock::time_point& when)
+    {
+        areas.clear();
+        if (!m_held.empty())
+        {
+            areas.swap(m_held);
+            when = m_heldWhen;
+            return true;
+        }
+        while (areas.empty())
+        {
+            if (XPending(m_display) == 0)
+            {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+                if (left.count() < 0)
+                    return false;
+                pollfd connection{ConnectionNumber(m_display), POLLIN, 0};
+                if (::poll(&connection, 1, static_cast<int>(left.count()) + 1) <= 0)
+                    continue;
+            }
+            when = Clock::now();
+            Take(areas);
+        }
+        return true;
+    }
+
+    // Whether notices of paints touching the box have come since the last
+    // Next, such as those the server sent before the reply to a read; Next
+    // gives them later.
+    bool Came(const Box& box)
+    {
+        if (m_held.empty())
+            m_heldWhen = Clock::now();
+        Take(m_held);
+        return Touches(m_held, box);
+    }
+
+private:
+    void Take(std::vector<XRectangle>& areas)
+    {
+        while (XPending(m_display) > 0)
+        {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type == m_event + XDamageNotify)
+                areas.push_back(reinterpret_cast<const XDamageNotifyEvent&>(event).area);
+        }
+    }
+
+    Display* m_display;
+    int m_event = 0;
+    ::Damage m_damage = 0;
+    std::vector<XRectangle> m_held;
+    Clock::time_point m_heldWhen;
+};
+
 // Pen and highlighter by turns. The first turns warm up, each until the
 // toolbox's pixels change, and learn how the toolbox looks settled with
 // either button checked; a measured turn ends when the part in which the
-// two looks differ shows the new tool's look whole. Reading that part alone
-// keeps each look at the screen short, so that the reading neither holds
-// the X server from the toolbox's drawing nor adds its own time. `button`:
-// each turn also until the band of that part holding the tool buttons shows
-// the new look, the rest of the part being the properties the tool changes.
+// two looks differ shows the new tool's look whole. `button`: each turn
+// also until the band of that part holding the tool buttons shows the new
+// look, the rest of the part being the properties the tool changes.
+// Measured turns go two by two to polling (the part alone read, so that
+// each read stays short) and to the damage notices (`painted`,
+// `paintedButton`).
+struct Changes
+{
+    Summary change, button, painted, paintedButton, idleTrip;
+};
+
 template <class Ping>
-Summary MeasureToolChanges(Display* display, Window toolbox, YOMEditorTools* tools, Ping ping, Summary& idleTrip,
-                           Summary& button, std::string& failure)
+Changes MeasureToolChanges(Display* display, Window toolbox, YOMEditorTools* tools, Ping ping, std::string& failure)
 {
     constexpr int kWarmUp = 10;
     const Box whole = WholeWindow(display, toolbox);
+    PaintNotices notices(display, toolbox);
+    if (!notices.Works())
+        failure = "the X server reports no damage";
     std::vector<char> settled[2];
     Box part;
     Box band;
     std::vector<char> wanted[2];
     std::vector<char> wantedBand[2];
+    std::unique_ptr<ShmBox> partReader;
+    std::unique_ptr<ShmBox> bandReader;
     std::vector<double> samples;
     std::vector<double> buttonSamples;
+    std::vector<double> paintedSamples;
+    std::vector<double> paintedButtonSamples;
     std::vector<double> trips;
+    std::vector<XRectangle> areas;
     const auto start = Clock::now();
-    for (int i = 0; i < kToolChanges + kWarmUp && failure.empty(); ++i)
+    for (int i = 0; i < 2 * kToolChanges + kWarmUp && failure.empty(); ++i)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         const auto pinged = Clock::now();
@@ -227,6 +436,7 @@ Summary MeasureToolChanges(Display* display, Window toolbox, YOMEditorTools* too
         }
         if (i >= kWarmUp)
             trips.push_back(Microseconds(Clock::now() - pinged));
+
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         const std::vector<char> before = Pixels(display, toolbox, whole);
         // The look the previous turn ended in.
@@ -246,10 +456,50 @@ Summary MeasureToolChanges(Display* display, Window toolbox, YOMEditorTools* too
                 wanted[look] = Cut(whole, settled[look], part);
                 wantedBand[look] = Cut(whole, settled[look], band);
             }
+            partReader = std::make_unique<ShmBox>(display, toolbox, part);
+            bandReader = std::make_unique<ShmBox>(display, toolbox, band);
         }
+        const bool byNotices = i >= kWarmUp && (i - kWarmUp) / 2 % 2 == 1;
+        if (byNotices)
+            notices.Drop();
         const auto begin = Clock::now();
         tools->SetTool(i % 2 == 0 ? 0x10001 : 0x10002);
         const auto deadline = begin + std::chrono::seconds(10);
+        if (byNotices)
+        {
+            // Each read follows a notice of a paint there; the time is the
+            // notice's, the read only proving what it brought. When more
+            // paints there came before the read's reply, the read may show
+            // their pixels: then the time is the reply's.
+            bool bandShown = false;
+            Clock::time_point when;
+            const auto shownAt = [&](const Box& box) {
+                const auto read = Clock::now();
+                return notices.Came(box) ? read : when;
+            };
+            while (failure.empty())
+            {
+                if (!notices.Next(std::min(deadline, Clock::now() + std::chrono::milliseconds(200)), areas, when))
+                {
+                    if (Clock::now() > deadline)
+                        failure = "the toolbox did not follow the tool";
+                    else if (bandShown ? partReader->Shows(wanted[i % 2]) : bandReader->Shows(wantedBand[i % 2]))
+                        failure = "the toolbox painted without a damage notice";
+                    continue;
+                }
+                if (!bandShown && Touches(areas, band) && bandReader->Shows(wantedBand[i % 2]))
+                {
+                    bandShown = true;
+                    paintedButtonSamples.push_back(Microseconds(shownAt(band) - begin));
+                }
+                if (bandShown && Touches(areas, part) && partReader->Shows(wanted[i % 2]))
+                {
+                    paintedSamples.push_back(Microseconds(shownAt(part) - begin));
+                    break;
+                }
+            }
+            continue;
+        }
         bool bandShown = i < kWarmUp;
         const auto done = [&] {
             if (i < kWarmUp)
@@ -270,9 +520,9 @@ Summary MeasureToolChanges(Display* display, Window toolbox, YOMEditorTools* too
         if (i >= kWarmUp)
             samples.push_back(Microseconds(Clock::now() - begin));
     }
-    idleTrip = Summarise(trips, Clock::now() - start);
-    button = Summarise(buttonSamples, Clock::now() - start);
-    return Summarise(samples, Clock::now() - start);
+    const auto total = Clock::now() - start;
+    return Changes{Summarise(samples, total), Summarise(buttonSamples, total), Summarise(paintedSamples, total),
+                   Summarise(paintedButtonSamples, total), Summarise(trips, total)};
 }
 
 void BM_ToolChangeToTheToolboxsButton(benchmark::State& state)
@@ -289,7 +539,8 @@ void BM_ToolChangeToTheToolboxsButton(benchmark::State& state)
     const fs::path tree = MakeTree(scratch);
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("YOREL_APPLICATION_DIR", tree.c_str(), 1);
-    Summary change, trip, idleTrip, button;
+    Summary trip;
+    Changes changes;
     std::string failure;
     {
         Child tray({(tree / "yorel-tray").string()}, true);
@@ -329,7 +580,7 @@ void BM_ToolChangeToTheToolboxsButton(benchmark::State& state)
             uint32_t sequence = 0;
             const auto ping = [&] { return PingEcho(bus, queue, self, target, &sequence); };
             trip = Measure(kRoundTrips, ping);
-            change = MeasureToolChanges(display, toolbox, tools, ping, idleTrip, button, failure);
+            changes = MeasureToolChanges(display, toolbox, tools, ping, failure);
             StopListening(bus, queue);
         }
         if (display != nullptr)
@@ -347,6 +598,9 @@ void BM_ToolChangeToTheToolboxsButton(benchmark::State& state)
         state.SkipWithError(failure.c_str());
         return;
     }
+    const Summary& change = changes.change;
+    const Summary& idleTrip = changes.idleTrip;
+    const Summary& button = changes.button;
     state.counters["change_median_ms"] = change.median / 1000;
     state.counters["change_p99_ms"] = change.p99 / 1000;
     state.counters["round_trip_median_ms"] = trip.median / 1000;
@@ -358,6 +612,15 @@ void BM_ToolChangeToTheToolboxsButton(benchmark::State& state)
     state.counters["button_median_ms"] = button.median / 1000;
     state.counters["button_p99_ms"] = button.p99 / 1000;
     state.counters["button_ratio_to_idle_round_trip"] = idleTrip.median > 0 ? button.median / idleTrip.median : 0;
+    const Summary& painted = changes.painted;
+    const Summary& paintedButton = changes.paintedButton;
+    state.counters["painted_change_median_ms"] = painted.median / 1000;
+    state.counters["painted_change_p99_ms"] = painted.p99 / 1000;
+    state.counters["painted_ratio_to_idle_round_trip"] = idleTrip.median > 0 ? painted.median / idleTrip.median : 0;
+    state.counters["painted_button_median_ms"] = paintedButton.median / 1000;
+    state.counters["painted_button_p99_ms"] = paintedButton.p99 / 1000;
+    state.counters["painted_button_ratio_to_idle_round_trip"] =
+        idleTrip.median > 0 ? paintedButton.median / idleTrip.median : 0;
 }
 } // namespace
 
