@@ -19,6 +19,11 @@
 
 namespace devicejoin
 {
+// What a device waits here for the host's answers: none of these tests is
+// about that wait, and a class of thirty logging in on a loaded machine
+// under the sanitizers can take longer than a device's 5 s.
+constexpr int kReplyWaitMs = 60000;
+
 // Made on the main loop with the protocols it offers (1 management, 2 vote,
 // 4 tablet), its reports watched there.
 inline boost::shared_ptr<YMPManagementServiceImpl> Make(clienttest::MainLoop& loop, bool web, uint32_t protocols,
@@ -27,7 +32,10 @@ inline boost::shared_ptr<YMPManagementServiceImpl> Make(clienttest::MainLoop& lo
     auto service = loop.Invoke([&] {
         boost::shared_ptr<YMPManagementService> made;
         EXPECT_TRUE(YMPServiceFactory().CreateManagementService(protocols, made, loop.Dispatcher(), web));
-        return boost::dynamic_pointer_cast<YMPManagementServiceImpl>(made);
+        auto impl = boost::dynamic_pointer_cast<YMPManagementServiceImpl>(made);
+        if (impl)
+            impl->SetReplyTimeout(kReplyWaitMs);
+        return impl;
     });
     if (service)
         reports.Watch(*service, loop.Id());
