@@ -100,7 +100,7 @@ private:
     guint m_nSource = 0;
 };
 
-// The application window: never shown; its dispatchers carry the core's
+// The application window: never shown; its signals carry the core's
 // progress to the GTK main thread, and it runs what other threads post there.
 class AppWindow
 {
@@ -119,7 +119,6 @@ public:
     MainThreadSignal m_started;
     MainThreadSignal m_stop;
     MainThreadSignal m_quit;
-    MainThreadSignal m_postedCalls;
     const int32_t m_nMainThread;
 
 private:
@@ -176,7 +175,7 @@ void SendProgram(uint32_t event, YOS_APP_ARGUMENTS* arguments)
     g_glue.programCallback(g_glue.programUser, YOS_CALLBACK_APPLICATION, &record);
 }
 
-// Emits one of the window's dispatchers from any thread, while it exists.
+// Emits one of the window's signals from any thread, while it exists.
 void Emit(MainThreadSignal AppWindow::*signal)
 {
     std::lock_guard<std::recursive_mutex> guard(g_glue.lock);
@@ -213,7 +212,7 @@ void ProcessPostedCallsOnLoop(void*)
         g_glue.window->ProcessPostedCalls();
 }
 
-// ---- the dispatchers' handlers, on the GTK main thread
+// ---- the signals' handlers, on the GTK main thread
 
 // The first text a program lays out waits for the font configuration and
 // loads the default font, some ten milliseconds that would fall on the way
@@ -330,14 +329,9 @@ void OnAppDispatchQuit()
 
 // ---- the application window
 
-void ProcessPostedCallsOnMain()
-{
-    ProcessPostedCallsOnLoop(nullptr);
-}
-
 AppWindow::AppWindow(const std::wstring& applicationId)
     : m_start(&OnAppDispatchStart), m_started(&OnAppDispatchStarted), m_stop(&OnAppDispatchStop),
-      m_quit(&OnAppDispatchQuit), m_postedCalls(&ProcessPostedCallsOnMain), m_nMainThread(YOSGetThreadId())
+      m_quit(&OnAppDispatchQuit), m_nMainThread(YOSGetThreadId())
 {
     if (gdk_display_get_default() != nullptr)
     {
@@ -369,10 +363,9 @@ gboolean AppWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer owner)
 
 bool AppWindow::Post(YOSMainThreadFn function, void* argument, YOSThreadEvent* completion, YOSBOOL* result)
 {
-    return m_posted.Post(function, argument, completion, result, [this] {
-        m_postedCalls.Emit();
-        YOSInvokeOnMainLoop(&ProcessPostedCallsOnLoop, nullptr, G_PRIORITY_DEFAULT_IDLE);
-    });
+    // One wake at the default priority; it finds no window once that has gone.
+    return m_posted.Post(function, argument, completion, result,
+                         [] { YOSInvokeOnMainLoop(&ProcessPostedCallsOnLoop, nullptr, G_PRIORITY_DEFAULT); });
 }
 
 void AppWindow::OnCommandLine(const std::wstring& text)
