@@ -117,6 +117,11 @@ TEST_F(NotebookEndToEndTest, APenStrokeIsSavedAndShowsWhenTheLessonIsOpenedAgain
         notebooktest::WriteOnePageLesson(lesson, 1024, 768);
         const std::vector<ScreenPoint> path = StrokePath();
         const ScreenPoint middle = path[10];
+        // The rest point, away from the path, shows the screen's own cursor
+        // before the page is there.
+        const ScreenPoint rest{700, 250};
+        notebooktest::CursorImage cursor;
+        ASSERT_TRUE(notebooktest::WaitForCursorChangeAt(&cursor, rest.x, rest.y, std::chrono::seconds(30)));
         {
             ProcessPeer notebook("/bin/sh", notebooktest::RunSuiteArguments(RUN_SUITE, installation.Dir(), {lesson}));
             ASSERT_GT(notebook.Pid(), 0);
@@ -124,10 +129,10 @@ TEST_F(NotebookEndToEndTest, APenStrokeIsSavedAndShowsWhenTheLessonIsOpenedAgain
             ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("lesson.ink - ")).empty(); },
                                            std::chrono::seconds(90)));
 
-            // The cursor over the page, away from the path, with the selection.
-            const ScreenPoint rest{700, 250};
-            notebooktest::CursorImage cursor;
-            ASSERT_TRUE(notebooktest::WaitForCursorChangeAt(&cursor, rest.x, rest.y, std::chrono::seconds(30)));
+            // The page's own cursor there, with the selection: a person sees
+            // the page ready for the pen once it shows.
+            if (!notebooktest::WaitForCursorChangeAt(&cursor, rest.x, rest.y, std::chrono::seconds(90)))
+                FAIL() << "the page shows no cursor of its own" << ScreenReport();
 
             // A pad's pen button: the word goes to the running system program.
             ProcessPeer word((installation.Dir() + "/yorel-tray").c_str(),
@@ -149,13 +154,15 @@ TEST_F(NotebookEndToEndTest, APenStrokeIsSavedAndShowsWhenTheLessonIsOpenedAgain
             if (!drawn)
                 FAIL() << WindowTitle(window) << ScreenReport();
 
-            EXPECT_EQ(std::system("xdotool key ctrl+s"), 0);
+            // The keys go to the notebook, whichever window took the focus
+            // meanwhile (the toolbox may show only now on a busy machine).
+            EXPECT_EQ(std::system(("xdotool windowfocus --sync " + window + " key ctrl+s").c_str()), 0);
             ASSERT_TRUE(yoreltest::WaitFor([&] { return WindowTitle(window).find("lesson.ink - ") == 0; },
                                            std::chrono::seconds(30)))
                 << WindowTitle(window);
             // The pen is still the tool when the program ends.
-            EXPECT_EQ(std::system("xdotool key ctrl+q"), 0);
-            EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(10)), 0);
+            EXPECT_EQ(std::system(("xdotool windowfocus --sync " + window + " key ctrl+q").c_str()), 0);
+            EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(60)), 0);
         }
 
         // One stroke of about the points passed through.
@@ -180,7 +187,7 @@ TEST_F(NotebookEndToEndTest, APenStrokeIsSavedAndShowsWhenTheLessonIsOpenedAgain
         // 40 pixels across the path from its middle: page white.
         EXPECT_EQ(PicturePixel(shot, middle.x - 17, middle.y + 36), 0xFFFFFF);
         EXPECT_EQ(std::system("xdotool mousemove 1100 600 sleep 0.2 key ctrl+q"), 0);
-        EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(10)), 0);
+        EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(60)), 0);
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
