@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "LogRingReader.h"
 #include "NotebookTestSupport.h"
 #include "PackageFixtures.h"
 #include "ReplayBoardFolder.h"
@@ -81,7 +82,8 @@ int StrokePointCount(const std::string& page)
 }
 
 // What a person would see when the pen does not draw: the screen, kept
-// under the build folder, and every visible window with its title and place.
+// under the build folder, and every visible window with its title and place;
+// then the last errors the programs logged.
 std::string ScreenReport()
 {
     ::mkdir(NOTEBOOK_SCREENSHOTS, 0755);
@@ -95,6 +97,14 @@ std::string ScreenReport()
         report += "\n  window " + window + " '" + WindowTitle(window) + "' at " + std::to_string(box.x) + "," +
                   std::to_string(box.y) + " " + std::to_string(box.width) + "x" + std::to_string(box.height);
     }
+    // The suite's programs log to this test's ring: its last errors (a
+    // message object that found no owner, tool data dropped) say where.
+    std::vector<std::string> errors;
+    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(65536).unread)
+        if (record.level == 2)
+            errors.push_back(std::to_string(record.processId) + " " + record.function + ": " + record.text);
+    for (size_t i = errors.size() > 20 ? errors.size() - 20 : 0; i < errors.size(); ++i)
+        report += "\n  logged " + errors[i];
     return report;
 }
 
