@@ -36,6 +36,14 @@ void WindowOnSizeAllocate(GtkWidget*, GtkAllocation* allocation, gpointer data)
     WindowOf(data)->OnSizeAllocate(allocation->width, allocation->height);
 }
 
+// A cursor set before the client had its X window, or on the one it had
+// before it was moved into another container (a frame of bars built round
+// it), is on no window: each new one takes it.
+void WindowOnRealize(GtkWidget*, gpointer data)
+{
+    WindowOf(data)->OnClientRealized();
+}
+
 gboolean WindowOnButton(GtkWidget*, GdkEventButton* event, gpointer data)
 {
     return WindowOf(data)->OnButton(event);
@@ -216,6 +224,7 @@ GtkWidget* YWSWindowImpl::_MakeClient()
     gtk_widget_add_events(client, kWindowClientEvents);
     g_signal_connect(client, "expose-event", G_CALLBACK(WindowOnExpose), this);
     g_signal_connect(client, "size-allocate", G_CALLBACK(WindowOnSizeAllocate), this);
+    g_signal_connect(client, "realize", G_CALLBACK(WindowOnRealize), this);
     g_signal_connect(client, "button-press-event", G_CALLBACK(WindowOnButton), this);
     g_signal_connect(client, "button-release-event", G_CALLBACK(WindowOnButton), this);
     g_signal_connect(client, "motion-notify-event", G_CALLBACK(WindowOnMotion), this);

@@ -293,3 +293,40 @@ TEST(WindowCursors, PictureCursorKeepsItsHotSpotAndNullGivesTheArrow)
     })) << "the default pointer again";
 }
 } // namespace
+
+namespace
+{
+// A cursor set on a window that has no X window yet (not shown, or a
+// child made in a hidden top-level, as a page is while its frame is built)
+// shows once the window does, without another call.
+TEST(WindowCursors, ACursorSetBeforeTheWindowShowsIsShownWithIt)
+{
+    for (const bool child : {false, true})
+    {
+        SCOPED_TRACE(child ? "child of a hidden top-level" : "hidden top-level");
+        PaintedWindow top(MakeTopLevel(L"Cursor before", 100, 100, 200, 200));
+        YWSWindow* target = top.Window();
+        YDKPtr<YWSWindow> inner;
+        if (child)
+        {
+            YWSWindow* made = nullptr;
+            ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"CONTENT", 20, 20, 160, 160, 0x5002, 0, top.Window(),
+                                                       &made));
+            inner.Attach(made);
+            target = made;
+        }
+        YDKPtr<YGSBitmapImage> picture = SolidImage(24, 24, 0xFF00FF00);
+        ASSERT_FALSE(picture.IsNull());
+        ASSERT_TRUE(target->SetCursor(picture, 5, 6));
+        ASSERT_TRUE(top.Window()->Show(1));
+        ASSERT_NE(WindowUnderPointer(200, 200), nullptr);
+        EXPECT_TRUE(PumpUntil([] {
+            const ShownCursor c = CursorShown();
+            return c.hotX == 5 && c.hotY == 6 && c.width == 24 && c.height == 24;
+        })) << "shown: " << CursorShown().width << "x" << CursorShown().height << " hot " << CursorShown().hotX << ","
+            << CursorShown().hotY;
+        if (!inner.IsNull())
+            inner->Destroy();
+    }
+}
+} // namespace

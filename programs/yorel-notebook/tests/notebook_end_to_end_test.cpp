@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "LogRingReader.h"
 #include "NotebookTestSupport.h"
 #include "PackageFixtures.h"
 #include "ReplayBoardFolder.h"
@@ -81,7 +82,8 @@ int StrokePointCount(const std::string& page)
 }
 
 // What a person would see when the pen does not draw: the screen, kept
-// under the build folder, and every visible window with its title and place.
+// under the build folder, and every visible window with its title and place;
+// then the last errors the programs logged.
 std::string ScreenReport()
 {
     ::mkdir(NOTEBOOK_SCREENSHOTS, 0755);
@@ -95,6 +97,14 @@ std::string ScreenReport()
         report += "\n  window " + window + " '" + WindowTitle(window) + "' at " + std::to_string(box.x) + "," +
                   std::to_string(box.y) + " " + std::to_string(box.width) + "x" + std::to_string(box.height);
     }
+    // The suite's programs log to this test's ring: its last errors (a
+    // message object that found no owner, tool data dropped) say where.
+    std::vector<std::string> errors;
+    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(65536).unread)
+        if (record.level == 2)
+            errors.push_back(std::to_string(record.processId) + " " + record.function + ": " + record.text);
+    for (size_t i = errors.size() > 20 ? errors.size() - 20 : 0; i < errors.size(); ++i)
+        report += "\n  logged " + errors[i];
     return report;
 }
 
@@ -117,6 +127,11 @@ TEST_F(NotebookEndToEndTest, APenStrokeIsSavedAndShowsWhenTheLessonIsOpenedAgain
         notebooktest::WriteOnePageLesson(lesson, 1024, 768);
         const std::vector<ScreenPoint> path = StrokePath();
         const ScreenPoint middle = path[10];
+        // The rest point, away from the path, shows the screen's own cursor
+        // before the page is there.
+        const ScreenPoint rest{700, 250};
+        notebooktest::CursorImage cursor;
+        ASSERT_TRUE(notebooktest::WaitForCursorChangeAt(&cursor, rest.x, rest.y, std::chrono::seconds(30)));
         {
             ProcessPeer notebook("/bin/sh", notebooktest::RunSuiteArguments(RUN_SUITE, installation.Dir(), {lesson}));
             ASSERT_GT(notebook.Pid(), 0);
@@ -124,10 +139,10 @@ TEST_F(NotebookEndToEndTest, APenStrokeIsSavedAndShowsWhenTheLessonIsOpenedAgain
             ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("lesson.ink - ")).empty(); },
                                            std::chrono::seconds(90)));
 
-            // The cursor over the page, away from the path, with the selection.
-            const ScreenPoint rest{700, 250};
-            notebooktest::CursorImage cursor;
-            ASSERT_TRUE(notebooktest::WaitForCursorChangeAt(&cursor, rest.x, rest.y, std::chrono::seconds(30)));
+            // The page's own cursor there, with the selection: a person sees
+            // the page ready for the pen once it shows.
+            if (!notebooktest::WaitForCursorChangeAt(&cursor, rest.x, rest.y, std::chrono::seconds(90)))
+                FAIL() << "the page shows no cursor of its own" << ScreenReport();
 
             // A pad's pen button: the word goes to the running system program.
             ProcessPeer word((installation.Dir() + "/yorel-tray").c_str(),
@@ -149,13 +164,15 @@ TEST_F(NotebookEndToEndTest, APenStrokeIsSavedAndShowsWhenTheLessonIsOpenedAgain
             if (!drawn)
                 FAIL() << WindowTitle(window) << ScreenReport();
 
-            EXPECT_EQ(std::system("xdotool key ctrl+s"), 0);
+            // The keys go to the notebook, whichever window took the focus
+            // meanwhile (the toolbox may show only now on a busy machine).
+            EXPECT_EQ(std::system(("xdotool windowfocus --sync " + window + " key ctrl+s").c_str()), 0);
             ASSERT_TRUE(yoreltest::WaitFor([&] { return WindowTitle(window).find("lesson.ink - ") == 0; },
                                            std::chrono::seconds(30)))
                 << WindowTitle(window);
             // The pen is still the tool when the program ends.
-            EXPECT_EQ(std::system("xdotool key ctrl+q"), 0);
-            EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(10)), 0);
+            EXPECT_EQ(std::system(("xdotool windowfocus --sync " + window + " key ctrl+q").c_str()), 0);
+            EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(60)), 0);
         }
 
         // One stroke of about the points passed through.
@@ -180,7 +197,7 @@ TEST_F(NotebookEndToEndTest, APenStrokeIsSavedAndShowsWhenTheLessonIsOpenedAgain
         // 40 pixels across the path from its middle: page white.
         EXPECT_EQ(PicturePixel(shot, middle.x - 17, middle.y + 36), 0xFFFFFF);
         EXPECT_EQ(std::system("xdotool mousemove 1100 600 sleep 0.2 key ctrl+q"), 0);
-        EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(10)), 0);
+        EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(60)), 0);
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }

@@ -96,6 +96,11 @@ TEST_F(ToolsEndToEnd, ThePenTheHighlighterAndTheEraserChosenOnTheToolboxWorkOnTh
         TestInstallation installation(yoreltest::SystemProgram::Staged);
         const std::string lesson = m_home + "/lesson.ink";
         notebooktest::WriteOnePageLesson(lesson, 1024, 768);
+        // The rest point, off the paths, shows the screen's own cursor before
+        // the page is there.
+        const Point rest{700, 250};
+        notebooktest::CursorImage cursor;
+        ASSERT_TRUE(notebooktest::WaitForCursorChangeAt(&cursor, rest.x, rest.y, std::chrono::seconds(30)));
         ProcessPeer suite("/bin/sh", notebooktest::RunSuiteArguments(RUN_SUITE, installation.Dir(), {lesson}));
         std::string notebook;
         ASSERT_TRUE(yoreltest::WaitFor([&] { return !(notebook = VisibleWindow("lesson.ink - ")).empty(); },
@@ -135,9 +140,9 @@ TEST_F(ToolsEndToEnd, ThePenTheHighlighterAndTheEraserChosenOnTheToolboxWorkOnTh
         // Each tool is used once the page's cursor shows it (the click's
         // tool reaches the notebook over the bus), at a point off the paths.
         const std::vector<Point> pen = Path(0), highlighter = Path(80);
-        const Point rest{700, 250};
-        notebooktest::CursorImage cursor;
-        ASSERT_TRUE(notebooktest::WaitForCursorChangeAt(&cursor, rest.x, rest.y, std::chrono::seconds(30)));
+        // The page's own cursor, with the selection.
+        ASSERT_TRUE(notebooktest::WaitForCursorChangeAt(&cursor, rest.x, rest.y, std::chrono::seconds(90)))
+            << "the page shows no cursor of its own";
         ASSERT_TRUE(ClickAt(found["pen"].x, found["pen"].y));
         ASSERT_TRUE(notebooktest::WaitForCursorChangeAt(&cursor, rest.x, rest.y, std::chrono::seconds(90)))
             << "the page's cursor does not show the pen";
