@@ -46,6 +46,8 @@ public:
     YOSBOOL Read(void* buffer, uint32_t elementSize, uint32_t count, uint32_t* countRead) override;
     YOSBOOL Write(const void* data, uint32_t elementSize, uint32_t count, uint32_t* countWritten) override;
     YOSBOOL Flush() override;
+    // What the ring holds: the reader alone adds to it.
+    uint32_t GetReadyBytes() override { return uint32_t(m_ringHeld.load()); }
 
     uint32_t ReceivePacketSize();
 
