@@ -676,6 +676,10 @@ bool cMutex::Lock(uint32_t milliseconds)
     pthread_mutex_t* mutex = _Mutex();
     if (milliseconds == yosdebugimpl::kInfinite)
         return yosdebugimpl::Acquired(mutex, pthread_mutex_lock(mutex));
+    // A free ring, the usual case, costs no clock reading for a deadline.
+    const int tried = pthread_mutex_trylock(mutex);
+    if (tried != EBUSY)
+        return yosdebugimpl::Acquired(mutex, tried);
 #if defined(__SANITIZE_THREAD__)
     // The thread checker knows no pthread_mutex_clocklock: it would take
     // the next unlock for one of an unlocked mutex.

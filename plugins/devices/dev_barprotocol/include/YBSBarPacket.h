@@ -15,7 +15,8 @@
 constexpr size_t YBS_BAR_MAX_PACKET = 17;
 constexpr size_t YBS_BAR_RING_SIZE = 256;
 // Reads ask for at most 8 bytes, and only while fewer than the wanted count
-// (at most 128) are held: the ring never holds more than 136 bytes.
+// (at most 128) are held: the ring never holds more than 136 bytes. A read
+// of bytes the stream says are ready may ask for more, up to that bound.
 constexpr size_t YBS_BAR_READ_PIECE = 8;
 constexpr size_t YBS_BAR_MAX_WANTED = 128;
 constexpr size_t YBS_BAR_RING_BOUND = YBS_BAR_MAX_WANTED + YBS_BAR_READ_PIECE;
@@ -76,6 +77,9 @@ struct YBSBarReadResult
 };
 using YBSBarReader = std::function<YBSBarReadResult(uint8_t* into, size_t most)>;
 using YBSBarSleeper = std::function<void(uint32_t milliseconds)>;
+// Bytes the stream would hand out now without waiting; 0 when it cannot
+// tell.
+using YBSBarReady = std::function<size_t()>;
 
 class YBSBarRing
 {
@@ -87,10 +91,14 @@ public:
     // Reads until `wanted` bytes are held (at most 128), pieces of up to 8
     // bytes, sleeping 10 ms after an empty read; `budget` more attempts
     // after the first. False only on a stream failure other than a time-out.
-    bool Fill(const YBSBarReader& read, const YBSBarSleeper& sleep, size_t wanted, int32_t budget);
+    // With `ready`, a read takes all the bytes ready at once, within the
+    // bound, when they are more than a piece: packets that came together
+    // are then taken without a read each, and no read waits longer.
+    bool Fill(const YBSBarReader& read, const YBSBarSleeper& sleep, size_t wanted, int32_t budget,
+              const YBSBarReady& ready = nullptr);
     // Makes sure the ring holds one whole packet when the bar sent one:
     // with `wait` an empty ring gets 10 retries for its first byte.
-    bool Receive(const YBSBarReader& read, const YBSBarSleeper& sleep, bool wait);
+    bool Receive(const YBSBarReader& read, const YBSBarSleeper& sleep, bool wait, const YBSBarReady& ready = nullptr);
     // The next whole packet, valid until the next call; null when none.
     const YBSBarPacket* TakePacket();
 

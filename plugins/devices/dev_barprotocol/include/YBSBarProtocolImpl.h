@@ -117,6 +117,11 @@ private:
     };
 
     YDKPtr<YOSIO> _Stream();
+    // The stream with what it says of the bytes it holds ready, when it
+    // can tell.
+    YDKPtr<YOSIO> _Stream(YDKPtr<YBSDeviceIO>& device);
+    // Sets or clears the stream, under m_lock.
+    void _SetStream(YDKPtr<YOSIO> stream);
     YBSBarReader _Reader(YOSIO* stream);
     bool _Send(YOSIO* stream, const YBSBarPacket& packet);
     bool _SendNow(const YBSBarPacket& packet);
@@ -145,6 +150,8 @@ private:
     std::mutex m_replyLock;
     YDKPtr<YBSConnection> m_connection;
     YDKPtr<YOSIO> m_stream;
+    // The same stream as a device stream, or none, set with it.
+    YDKPtr<YBSDeviceIO> m_deviceStream;
     // Whether m_stream is set, changed with it under m_lock: ReadEvent
     // needs the stream itself only to refill the ring.
     std::atomic<bool> m_hasStream{false};

@@ -55,17 +55,23 @@ void YBSBarRing::Append(const uint8_t* bytes, size_t count)
     }
 }
 
-bool YBSBarRing::Fill(const YBSBarReader& read, const YBSBarSleeper& sleep, size_t wanted, int32_t budget)
+bool YBSBarRing::Fill(const YBSBarReader& read, const YBSBarSleeper& sleep, size_t wanted, int32_t budget,
+                      const YBSBarReady& ready)
 {
     wanted = std::min(wanted, YBS_BAR_MAX_WANTED);
     for (; budget >= 0; --budget)
     {
         if (Held() >= wanted)
             return true;
-        uint8_t piece[YBS_BAR_READ_PIECE];
-        const YBSBarReadResult result = read(piece, YBS_BAR_READ_PIECE);
+        // Fewer than the wanted count are held, so the bound leaves room
+        // for more than a piece.
+        size_t most = YBS_BAR_READ_PIECE;
+        if (ready)
+            most = std::max(most, std::min(ready(), YBS_BAR_RING_BOUND - Held()));
+        uint8_t piece[YBS_BAR_RING_BOUND];
+        const YBSBarReadResult result = read(piece, most);
         if (result.count > 0)
-            Append(piece, std::min(static_cast<size_t>(result.count), YBS_BAR_READ_PIECE));
+            Append(piece, std::min(static_cast<size_t>(result.count), most));
         if (result.count < 0 && result.lastError != YBS_BAR_LAST_ERROR_TIMEOUT)
             return false;
         if (result.count <= 0)
@@ -74,16 +80,16 @@ bool YBSBarRing::Fill(const YBSBarReader& read, const YBSBarSleeper& sleep, size
     return true;
 }
 
-bool YBSBarRing::Receive(const YBSBarReader& read, const YBSBarSleeper& sleep, bool wait)
+bool YBSBarRing::Receive(const YBSBarReader& read, const YBSBarSleeper& sleep, bool wait, const YBSBarReady& ready)
 {
     if (Empty())
     {
-        if (!Fill(read, sleep, 1, wait ? kReceiveBudget : 0))
+        if (!Fill(read, sleep, 1, wait ? kReceiveBudget : 0, ready))
             return false;
         if (Empty())
             return true;
     }
-    return Fill(read, sleep, YBSBarPacketLength(m_bytes[m_read]), kReceiveBudget);
+    return Fill(read, sleep, YBSBarPacketLength(m_bytes[m_read]), kReceiveBudget, ready);
 }
 
 const YBSBarPacket* YBSBarRing::TakePacket()

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <utility>
 
 #include "YBSClock.h"
 #include "YDKGlobals.h"
@@ -96,6 +97,28 @@ YDKPtr<YOSIO> YBSBarProtocolImpl::_Stream()
 {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_stream;
+}
+
+YDKPtr<YOSIO> YBSBarProtocolImpl::_Stream(YDKPtr<YBSDeviceIO>& device)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    device = m_deviceStream;
+    return m_stream;
+}
+
+void YBSBarProtocolImpl::_SetStream(YDKPtr<YOSIO> stream)
+{
+    // Asked once here, not at every read.
+    YDKPtr<YBSDeviceIO> device;
+    if (!stream.IsNull())
+        stream.QueryInterface(device);
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        std::swap(m_stream, stream);
+        std::swap(m_deviceStream, device);
+        m_hasStream.store(!m_stream.IsNull());
+    }
+    // The old stream goes after the lock: its last reference closes it.
 }
 
 YBSBarReader YBSBarProtocolImpl::_Reader(YOSIO* stream)
@@ -232,20 +255,12 @@ bool YBSBarProtocolImpl::_Recover()
         return false;
     if (stream->IsOpen())
         stream->Flush();
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_stream.Release();
-        m_hasStream.store(false);
-    }
+    _SetStream(nullptr);
     stream.Release();
     m_connection->Close();
     if (!m_connection->Open() || !m_connection->GetIO(&stream) || stream.IsNull())
         return false;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_stream = stream;
-        m_hasStream.store(true);
-    }
+    _SetStream(stream);
     m_clock->Wait(m_never, YBS_BAR_RESYNC_PAUSE_MS);
     _Drain(stream);
     return true;
@@ -268,11 +283,7 @@ YOSBOOL YBSBarProtocolImpl::Setup(YBSConnection* connection, uint32_t* productId
     };
     if (!connection->GetIO(&stream) || stream.IsNull() || !stream->IsOpen())
         return fail();
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_stream = stream;
-        m_hasStream.store(true);
-    }
+    _SetStream(stream);
     m_ring.Clear();
     m_hasRing = true;
     m_buttons.Reset();
@@ -394,13 +405,7 @@ YOSBOOL YBSBarProtocolImpl::Setup(YBSConnection* connection, uint32_t* productId
 
 YOSBOOL YBSBarProtocolImpl::Close()
 {
-    YDKPtr<YOSIO> stream;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        stream = std::move(m_stream);
-        m_hasStream.store(false);
-    }
-    stream.Release();
+    _SetStream(nullptr);
     m_connection.Release();
     m_ring.Clear();
     m_hasRing = false;
@@ -445,10 +450,14 @@ int32_t YBSBarProtocolImpl::ReadEvent(uint32_t* index, uint32_t* value, YOSPOINT
     const YBSBarPacket* taken = m_ring.TakePacket();
     if (taken == nullptr)
     {
-        const YDKPtr<YOSIO> stream = _Stream();
+        YDKPtr<YBSDeviceIO> device;
+        const YDKPtr<YOSIO> stream = _Stream(device);
         if (stream.IsNull())
             return _Closed(index);
-        if (!m_ring.Receive(_Reader(stream), m_retryPause, true))
+        YBSBarReady ready;
+        if (!device.IsNull())
+            ready = [raw = device.Get()] { return size_t(raw->GetReadyBytes()); };
+        if (!m_ring.Receive(_Reader(stream), m_retryPause, true, ready))
         {
             // A stream failure: the bar may still be there on a fresh start.
             const uint32_t oldProduct = m_productId.load(), oldDevice = m_deviceId.load();

@@ -2,6 +2,7 @@
 // damaged ones read as status 5, and the ring's bound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -200,5 +201,92 @@ TEST_F(BarRingTest, NothingIsHeldPastTheBound)
         EXPECT_TRUE(m_ring.Fill(script.Reader(), script.Sleeper(), YBS_BAR_MAX_WANTED - 1, 100));
         EXPECT_LE(m_ring.Held(), YBS_BAR_RING_BOUND);
     }
+}
+
+// A stream of queued bytes that tells how many are ready; each read hands
+// out what is queued, up to what it asks for.
+struct ReadyStream
+{
+    std::deque<uint8_t> queued;
+    bool tells = true;
+    std::vector<size_t> asked;
+
+    void Queue(const Bytes& bytes) { queued.insert(queued.end(), bytes.begin(), bytes.end()); }
+    YBSBarReader Reader()
+    {
+        return [this](uint8_t* into, size_t most) {
+            asked.push_back(most);
+            const size_t n = std::min(most, queued.size());
+            std::copy_n(queued.begin(), n, into);
+            queued.erase(queued.begin(), queued.begin() + long(n));
+            return YBSBarReadResult{int32_t(n), 0};
+        };
+    }
+    YBSBarReady Ready()
+    {
+        return [this] { return tells ? queued.size() : size_t(0); };
+    }
+};
+
+TEST_F(BarRingTest, BytesReadyAreTakenInOneReadWithinTheBound)
+{
+    const Bytes position = Wire(YBSBarMakePacket({0x24, 0x01, 0x02, 0x03, 0x04}));
+    const struct
+    {
+        bool tells;
+        size_t packets;
+        std::vector<size_t> asked;
+    } cases[] = {
+        // A stream that cannot tell is read a piece at a time.
+        {false, 3, {8}},
+        // One packet is less than a piece: a piece is asked for.
+        {true, 1, {8}},
+        // Four packets, all ready.
+        {true, 4, {24}},
+        // Far more than the bound: the ring takes what it may hold.
+        {true, 60, {YBS_BAR_RING_BOUND}},
+    };
+    for (const auto& c : cases)
+    {
+        m_ring.Clear();
+        ReadyStream stream;
+        stream.tells = c.tells;
+        for (size_t i = 0; i < c.packets; ++i)
+            stream.Queue(position);
+        EXPECT_TRUE(m_ring.Receive(stream.Reader(), [](uint32_t) {}, true, stream.Ready()));
+        EXPECT_EQ(stream.asked, c.asked) << c.packets;
+        EXPECT_LE(m_ring.Held(), YBS_BAR_RING_BOUND);
+    }
+}
+
+TEST_F(BarRingTest, PacketsReadTogetherKeepTheirBoundariesAndDamage)
+{
+    const Bytes position = Wire(YBSBarMakePacket({0x24, 0x01, 0x02, 0x03, 0x04}));
+    const Bytes penUp = Wire(YBSBarMakePacket({0x51, 0x55}));
+    const Bytes status = Wire(YBSBarMakePacket({0x92, 0x01, 0x00}));
+    Bytes damaged = position;
+    damaged.back() ^= 0xFF;
+    const std::vector<Bytes> sent = {position, damaged, penUp, status, position, penUp};
+    ReadyStream stream;
+    for (const Bytes& packet : sent)
+        stream.Queue(packet);
+    // The last packet's second half comes later.
+    Bytes late(stream.queued.end() - 2, stream.queued.end());
+    stream.queued.erase(stream.queued.end() - 2, stream.queued.end());
+    const auto sleep = [](uint32_t) {};
+    std::vector<Bytes> taken;
+    while (taken.size() < sent.size() - 1)
+    {
+        ASSERT_TRUE(m_ring.Receive(stream.Reader(), sleep, true, stream.Ready()));
+        taken.push_back(Take());
+    }
+    EXPECT_EQ(stream.asked.size(), 1u) << "everything ready came in one read";
+    EXPECT_TRUE(Take().empty()) << "half a packet is not taken";
+    stream.Queue(late);
+    ASSERT_TRUE(m_ring.Receive(stream.Reader(), sleep, true, stream.Ready()));
+    taken.push_back(Take());
+    const std::vector<Bytes> expected = {position, kDamaged, penUp, status, position, penUp};
+    EXPECT_EQ(taken, expected);
+    EXPECT_TRUE(m_ring.Empty());
 }
 } // namespace

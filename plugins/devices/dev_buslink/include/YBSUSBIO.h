@@ -46,6 +46,8 @@ public:
     YOSBOOL Read(void* buffer, uint32_t elementSize, uint32_t count, uint32_t* countRead) override;
     YOSBOOL Write(const void* data, uint32_t elementSize, uint32_t count, uint32_t* countWritten) override;
     YOSBOOL Flush() override;
+    // What the ring holds: the reader alone adds to it.
+    uint32_t GetReadyBytes() override { return uint32_t(m_ringHeld.load()); }
 
     uint32_t ReceivePacketSize();
 
@@ -99,13 +101,13 @@ private:
     // m_ringRead (taken under the lock); the bytes between them are counted
     // atomically, so a packet passes from the reader to Read without the
     // lock while neither side has to wait. The request and the stop are
-    // changed under the lock and read by the reader without it.
+    // changed under the lock and read by the reader without it. What the
+    // reader changes for each packet sits on a cache line of its own, apart
+    // from what Read changes for each read: a read watching for the next
+    // packet does not take the reader's line away at every write of its own.
     std::mutex m_ringLock;
     std::condition_variable m_changed;
     std::vector<uint8_t> m_ring;
-    size_t m_ringRead = 0;
-    size_t m_ringWrite = 0;
-    std::atomic<size_t> m_ringHeld{0};
     std::atomic<bool> m_request{false};
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_stopping{false};
@@ -114,16 +116,23 @@ private:
     // Counted without the ring lock: a read or write in flight need not
     // meet the reader on it twice more.
     std::atomic<int> m_inFlight{0};
-    // Counts the reader's changes to the ring and errors, readable without
-    // the ring lock; with the time (steady nanoseconds) the reader last put a
-    // packet in: a read that finds the ring empty while packets keep coming
-    // watches it a moment before it sleeps (see Read).
-    std::atomic<uint32_t> m_changes{0};
-    std::atomic<int64_t> m_lastPacket{0};
     // Threads blocked on m_changed, counted under the lock before they look
     // at what they wait for: nobody is woken when nobody waits.
     std::atomic<int> m_waiting{0};
-    std::unique_ptr<std::thread> m_reader;
+    // The reader's line: where it appends, what is held, and a count of its
+    // changes to the ring and errors, readable without the ring lock.
+    alignas(64) size_t m_ringWrite = 0;
+    std::atomic<size_t> m_ringHeld{0};
+    std::atomic<uint32_t> m_changes{0};
+    // Read's line, under the lock: where it takes, and when a read last
+    // looked at the ring and found it empty or was woken, with the change
+    // count it saw then. A read that finds the ring empty while the reader
+    // changed it since a look a moment ago watches it before it sleeps
+    // (see Read): the reader's packets cost no clock reading each.
+    alignas(64) size_t m_ringRead = 0;
+    int64_t m_lookedAt = 0;
+    uint32_t m_lookedChanges = 0;
+    alignas(64) std::unique_ptr<std::thread> m_reader;
 };
 
 class LinuxUSBIO final : public YBSUSBIO

@@ -14,10 +14,10 @@ namespace
 {
 constexpr size_t kClaimEntries = 10;
 constexpr size_t kRingPackets = 32;
-// A read that finds the ring empty within this time of the last packet
-// watches for the next one for at most kWatch before it sleeps: packets
-// that come back to back then pass without a sleep and a wake each. A
-// bar's reports 5 ms apart never watch.
+// A read that finds the ring empty, when the reader changed it since a read
+// looked at most this long ago, watches for the next packet for at most
+// kWatch before it sleeps: packets that come back to back then pass without
+// a sleep and a wake each. A bar's reports 5 ms apart never watch.
 constexpr int64_t kStreaming = 200000;
 constexpr int64_t kWatch = 30000;
 
@@ -102,6 +102,8 @@ YOSBOOL YBSUSBIO::Open(const wchar_t*, uint32_t mode)
         m_ring.assign(kRingPackets * packetSize, 0);
         m_ringRead = m_ringWrite = 0;
         m_ringHeld = 0;
+        m_lookedAt = 0;
+        m_lookedChanges = m_changes.load();
         m_request = false;
         m_stop = false;
         m_errorSignalled = false;
@@ -169,7 +171,6 @@ void YBSUSBIO::Run()
             std::memcpy(m_ring.data() + at, buffer.data(), first);
             std::memcpy(m_ring.data(), buffer.data() + first, received - first);
             m_ringWrite = (at + received) % capacity;
-            m_lastPacket.store(SteadyNanoseconds(), std::memory_order_relaxed);
             // Held before the waiters are looked at, as a waiter counts
             // itself before it looks at what is held: one of the two sees
             // the other. Packets that keep coming are read ahead while the
@@ -270,17 +271,24 @@ YOSBOOL YBSUSBIO::Read(void* buffer, uint32_t elementSize, uint32_t count, uint3
         const auto answered = [&] {
             return m_ringHeld.load() >= elementSize || m_errorSignalled || m_pendingError || m_stop.load();
         };
-        if (!answered() && SteadyNanoseconds() - m_lastPacket.load(std::memory_order_relaxed) < kStreaming)
+        if (!answered())
         {
-            // Packets are streaming: the next is likely a few microseconds
-            // away, less than a sleep and a wake cost.
+            const int64_t now = SteadyNanoseconds();
             const uint32_t seen = m_changes.load(std::memory_order_acquire);
-            hold.unlock();
-            const int64_t until = SteadyNanoseconds() + kWatch;
-            while (m_changes.load(std::memory_order_acquire) == seen && !m_stopping.load() &&
-                   SteadyNanoseconds() < until)
-                CpuRelax();
-            hold.lock();
+            const bool streaming = seen != m_lookedChanges && now - m_lookedAt < kStreaming;
+            m_lookedAt = now;
+            m_lookedChanges = seen;
+            if (streaming)
+            {
+                // The next packet is likely a few microseconds away, less
+                // than a sleep and a wake cost.
+                hold.unlock();
+                const int64_t until = now + kWatch;
+                while (m_changes.load(std::memory_order_acquire) == seen && !m_stopping.load() &&
+                       SteadyNanoseconds() < until)
+                    CpuRelax();
+                hold.lock();
+            }
         }
         if (!answered())
         {
@@ -291,6 +299,10 @@ YOSBOOL YBSUSBIO::Read(void* buffer, uint32_t elementSize, uint32_t count, uint3
             else
                 m_changed.wait(hold, answered);
             --m_waiting;
+            // What the reader did up to this wake is seen: only packets
+            // that follow it make the next empty ring a stream.
+            m_lookedAt = SteadyNanoseconds();
+            m_lookedChanges = m_changes.load(std::memory_order_acquire);
             if (!got)
             {
                 m_request = false;

@@ -134,6 +134,7 @@ TEST_F(USBConnectionTest, ReadsTakeWholeElementsAndKeepTheRest)
     ASSERT_TRUE(io->Read(buffer, 3, 4, &got));
     EXPECT_EQ(2u, got);
     EXPECT_EQ(6, buffer[5]);
+    EXPECT_EQ(1u, static_cast<YBSDeviceIO*>(io.Get())->GetReadyBytes()) << "the byte kept is ready";
     // The byte kept and the next packet make the next element.
     device->Send(kIn, {8, 9});
     ASSERT_TRUE(io->Read(buffer, 3, 1, &got));

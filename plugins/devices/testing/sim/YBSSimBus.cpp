@@ -156,14 +156,20 @@ int SimDevice::Transfer(uint8_t endpoint, uint8_t* data, int length, int* transf
         *transferred = length;
         return YBS_USB_SUCCESS;
     }
-    ++m_waiting[endpoint];
-    m_changed.notify_all();
-    const auto ready = [&] { return m_unplugged || !queue.empty(); };
-    if (timeout == 0)
-        m_changed.wait(hold, ready);
-    else
-        m_changed.wait_for(hold, std::chrono::milliseconds(timeout), ready);
-    --m_waiting[endpoint];
+    // A packet already queued is handed out at once, without the wait and
+    // the clock reading it costs: a stream of packets pays for neither.
+    if (queue.empty())
+    {
+        int& waiting = m_waiting[endpoint];
+        ++waiting;
+        m_changed.notify_all();
+        const auto ready = [&] { return m_unplugged || !queue.empty(); };
+        if (timeout == 0)
+            m_changed.wait(hold, ready);
+        else
+            m_changed.wait_for(hold, std::chrono::milliseconds(timeout), ready);
+        --waiting;
+    }
     if (m_unplugged)
         return YBS_USB_ERROR_NO_DEVICE;
     if (queue.empty())
