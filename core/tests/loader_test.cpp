@@ -3,6 +3,8 @@
 // finds the core through its own folder and reports what the core loaded.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,6 +20,8 @@
 #include "YDKPlatform.h"
 #include "YOSCore.h"
 #include "YOSDebugImpl.h"
+#include "YOSModuleChoice.h"
+#include "YOSModulePreload.h"
 #include "YOSValueObjects.h"
 #include "YorelTestSupport.h"
 
@@ -288,6 +292,215 @@ TEST_F(LoaderTest, ALaterChoiceOpensOnlyTheChosenFilesWhileTheFolderStaysAsItWas
     const std::vector<std::string> broken = RunHost(tree, {"--want", "X"});
     EXPECT_TRUE(Has(Facts(broken, "journal"), "tp_setup load"));
     EXPECT_EQ((std::vector<std::string>{"tp_y", "tp_x"}), Facts(broken, "kept"));
+}
+// The preload hint of a tree's host program, and its file's identity.
+std::string HintOf(const std::string& tree)
+{
+    const std::string real = fs::canonical(tree).string();
+    return yosmodulepreload::HintPath(std::string(std::getenv("HOME")) + "/.yorel", real + "/module_host",
+                                      real + "/system");
+}
+
+std::pair<ino_t, int64_t> Identity(const std::string& path)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        return {0, 0};
+    return {info.st_ino, static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+std::vector<std::string> HintNames(const std::string& path)
+{
+    std::vector<std::string> names;
+    EXPECT_TRUE(yosmodulepreload::ReadHint(path, &names)) << path;
+    return names;
+}
+
+TEST_F(LoaderTest, APreloadOpensTheLastChoiceAheadAndLeavesOnlyWhatTheLoaderKept)
+{
+    const std::string tree = MakeTree({"tp_x", "tp_y", "tp_z"});
+    const std::string hint = HintOf(tree);
+
+    // A program that does not preload keeps no hint.
+    RunHost(tree, {"--run", "X"});
+    EXPECT_FALSE(fs::exists(hint));
+
+    // The first start has nothing to preload and notes its choice, in the
+    // order the loader opens the files.
+    const std::vector<std::string> first = RunHost(tree, {"--preload", "--run", "X"});
+    EXPECT_EQ(std::vector<std::string>{"0"}, Facts(first, "preloading"));
+    EXPECT_EQ((std::vector<std::string>{"tp_y", "tp_x"}), Facts(first, "kept"));
+    EXPECT_EQ((std::vector<std::string>{"tp_x.so", "tp_y.so"}), HintNames(hint));
+    const std::pair<ino_t, int64_t> written = Identity(hint);
+
+    // The next one opens those ahead; a start that finds its hint right
+    // leaves the file alone.
+    const std::vector<std::string> second = RunHost(tree, {"--preload", "--run", "X"});
+    EXPECT_EQ(std::vector<std::string>{"2"}, Facts(second, "preloading"));
+    EXPECT_EQ((std::vector<std::string>{"tp_y", "tp_x"}), Facts(second, "kept"));
+    EXPECT_EQ(written, Identity(hint));
+
+    // A stale hint: the loader still goes by its record, the file it did not
+    // take is no longer mapped once the modules are added, and no entry of it
+    // ran. The hint is mended.
+    ASSERT_TRUE(yosmodulechoice::WriteWhole(hint, yosmodulepreload::Format({"tp_z.so", "tp_y.so"}), 0600));
+    const std::vector<std::string> stale = RunHost(tree, {"--preload", "--run", "X"});
+    EXPECT_EQ(std::vector<std::string>{"2"}, Facts(stale, "preloading"));
+    EXPECT_EQ((std::vector<std::string>{"tp_y", "tp_x"}), Facts(stale, "kept"));
+    std::vector<std::string> mapped = Facts(stale, "mapped");
+    std::sort(mapped.begin(), mapped.end());
+    EXPECT_EQ((std::vector<std::string>{"tp_x.so", "tp_y.so"}), mapped);
+    EXPECT_FALSE(Has(Facts(stale, "journal"), "tp_z load"));
+    EXPECT_EQ((std::vector<std::string>{"tp_x.so", "tp_y.so"}), HintNames(hint));
+
+    // Hints that are none open nothing and cost nothing else; a file that is
+    // not in the system folder is not opened from elsewhere.
+    fs::copy_file(fs::path(YTP_PLUGIN_DIR) / "tp_setup.so", fs::path(tree) / "tp_setup.so");
+    for (const char* bad : {"\x01 not a hint\n", "yorel module preload 1\nmodule tp_y.so\n",
+                            "yorel module preload 1\nmodule ../tp_setup.so\nend\n",
+                            "yorel module preload 1\nmodule tp_setup.so\nend\n"})
+    {
+        ASSERT_TRUE(yosmodulechoice::WriteWhole(hint, bad, 0600));
+        const std::vector<std::string> out = RunHost(tree, {"--preload", "--run", "X"});
+        EXPECT_EQ((std::vector<std::string>{"tp_y", "tp_x"}), Facts(out, "kept")) << bad;
+        EXPECT_FALSE(Has(Facts(out, "mapped"), "tp_setup.so")) << bad;
+        EXPECT_EQ((std::vector<std::string>{"tp_x.so", "tp_y.so"}), HintNames(hint)) << bad;
+    }
+}
+} // namespace
+
+namespace
+{
+TEST(ModulePreloadHint, TakesOnlyPlainPluginFileNames)
+{
+    const struct
+    {
+        std::string name;
+        bool taken;
+    } cases[] = {
+        {"objectmodel.so", true},
+        {"a.so", true},
+        {std::string(252, 'n') + ".so", true},
+        {std::string(253, 'n') + ".so", false}, // too long
+        {".so", false},
+        {"", false},
+        {"..", false},
+        {"../system/a.so", false},
+        {"sub/a.so", false},
+        {"/usr/lib/a.so", false},
+        {"a.so.1", false},
+        {"a.txt", false},
+        {"a.so\n", false},
+        {std::string("a\0.so", 5), false},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.taken, yosmodulepreload::AcceptableName(c.name)) << c.name;
+        // A hint with such a name is no hint at all.
+        const std::string text = "yorel module preload 1\nmodule " + c.name + "\nend\n";
+        std::vector<std::string> names;
+        EXPECT_EQ(c.taken, yosmodulepreload::Parse(text, &names)) << c.name;
+        EXPECT_EQ(c.taken, !yosmodulepreload::Format({c.name}).empty()) << c.name;
+    }
+}
+
+TEST(ModulePreloadHint, ReadsBackWhatItWroteAndNothingElse)
+{
+    const std::vector<std::string> names{"b.so", "a.so"};
+    std::vector<std::string> read;
+    ASSERT_TRUE(yosmodulepreload::Parse(yosmodulepreload::Format(names), &read));
+    EXPECT_EQ(names, read);
+    ASSERT_TRUE(yosmodulepreload::Parse(yosmodulepreload::Format({}), &read));
+    EXPECT_TRUE(read.empty());
+    std::vector<std::string> many(yosmodulepreload::kMaxNames + 1, "a.so");
+    EXPECT_TRUE(yosmodulepreload::Format(many).empty());
+    for (const char* bad : {"", "yorel module preload 1\n", "yorel module preload 1\nmodule a.so\n",
+                            "yorel module preload 1\nend\nmodule a.so\n", "yorel module preload 1\nend",
+                            "yorel module preload 2\nend\n", "yorel module preload 1\nfile a.so\nend\n",
+                            "yorel module preload 1\nmodule a.txt\nend\n"})
+    {
+        read = {"left"};
+        EXPECT_FALSE(yosmodulepreload::Parse(bad, &read)) << bad;
+        EXPECT_TRUE(read.empty()) << bad;
+    }
+    std::string tooMany = "yorel module preload 1\n";
+    for (size_t i = 0; i <= yosmodulepreload::kMaxNames; ++i)
+        tooMany += "module a.so\n";
+    EXPECT_FALSE(yosmodulepreload::Parse(tooMany + "end\n", &read));
+}
+
+TEST(ModulePreloadHint, IsWrittenOnlyWhenTheChoiceChanges)
+{
+    const std::string folder = std::string(std::getenv("HOME")) + "/hints";
+    fs::create_directories(folder);
+    const std::string path = yosmodulepreload::HintPath(folder, "/opt/p/program", "/opt/p/system");
+    EXPECT_NE(path, yosmodulepreload::HintPath(folder, "/opt/p/other", "/opt/p/system"));
+    EXPECT_NE(path, yosmodulepreload::HintPath(folder, "/opt/p/program", "/opt/q/system"));
+    EXPECT_TRUE(yosmodulepreload::HintPath(folder, "", "/opt/p/system").empty());
+
+    EXPECT_TRUE(yosmodulepreload::NoteHint(path, {"a.so", "b.so"}));
+    const std::pair<ino_t, int64_t> written = Identity(path);
+    EXPECT_FALSE(yosmodulepreload::NoteHint(path, {"a.so", "b.so"}));
+    EXPECT_EQ(written, Identity(path));
+    EXPECT_TRUE(yosmodulepreload::NoteHint(path, {"b.so", "a.so"}));
+    EXPECT_EQ((std::vector<std::string>{"b.so", "a.so"}), HintNames(path));
+    // Nothing chosen: no hint.
+    EXPECT_TRUE(yosmodulepreload::NoteHint(path, {}));
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(yosmodulepreload::NoteHint(path, {}));
+    // A garbled hint is replaced.
+    ASSERT_TRUE(yosmodulechoice::WriteWhole(path, "garbage", 0600));
+    EXPECT_TRUE(yosmodulepreload::NoteHint(path, {"a.so"}));
+    EXPECT_EQ(std::vector<std::string>{"a.so"}, HintNames(path));
+}
+
+TEST(ModulePreloadHint, IsReadOnlyFromARegularFileOfItsOwn)
+{
+    const std::string folder = std::string(std::getenv("HOME")) + "/hint-files";
+    fs::create_directories(folder);
+    const std::string hint = folder + "/real.hint";
+    ASSERT_TRUE(yosmodulepreload::NoteHint(hint, {"a.so"}));
+    std::vector<std::string> names;
+    EXPECT_TRUE(yosmodulepreload::ReadHint(hint, &names));
+
+    const std::string link = folder + "/link.hint";
+    fs::create_symlink(hint, link);
+    EXPECT_FALSE(yosmodulepreload::ReadHint(link, &names));
+    // A pipe in its place: refused at once, not waited on.
+    const std::string pipe = folder + "/pipe.hint";
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+    EXPECT_FALSE(yosmodulepreload::ReadHint(pipe, &names));
+    const std::string big = folder + "/big.hint";
+    std::ofstream(big) << yosmodulepreload::Format({"a.so"}) << std::string(70 * 1024, '\n');
+    EXPECT_FALSE(yosmodulepreload::ReadHint(big, &names));
+    EXPECT_FALSE(yosmodulepreload::ReadHint(folder + "/missing.hint", &names));
+    EXPECT_TRUE(names.empty());
+}
+
+TEST(ModulePreloadHint, OpensOnlyRegularFilesOfTheFolderAndTheirHandlesRelease)
+{
+    const fs::path home = std::getenv("HOME");
+    const fs::path system = home / "preload-tree" / "system";
+    fs::create_directories(system);
+    fs::copy_file(fs::path(YTP_PLUGIN_DIR) / "tp_z.so", system / "tp_z.so");
+    // Beside the folder, and a link to it from inside: neither is opened.
+    fs::copy_file(fs::path(YTP_PLUGIN_DIR) / "tp_y.so", home / "preload-tree" / "tp_y.so");
+    fs::create_symlink(home / "preload-tree" / "tp_y.so", system / "tp_link.so");
+    const auto isOpen = [](const fs::path& path) {
+        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (handle != nullptr)
+            ::dlclose(handle);
+        return handle != nullptr;
+    };
+
+    const std::vector<void*> handles =
+        yosmodulepreload::OpenFiles(system.string(), {"tp_y.so", "tp_link.so", "tp_gone.so", "../tp_y.so", "tp_z.so"});
+    ASSERT_EQ(1u, handles.size());
+    EXPECT_TRUE(isOpen(system / "tp_z.so"));
+    EXPECT_FALSE(isOpen(home / "preload-tree" / "tp_y.so"));
+    for (void* handle : handles)
+        ::dlclose(handle);
+    EXPECT_FALSE(isOpen(system / "tp_z.so"));
 }
 } // namespace
 

@@ -1,5 +1,8 @@
 #include "YOSCoreImpl.h"
 
+#include <string>
+#include <vector>
+
 #include "YDKPlatform.h"
 #include "YOSAppGlue.h"
 #include "YOSApplicationManagerImpl.h"
@@ -9,12 +12,14 @@
 #include "YOSEventFactoryImpl.h"
 #include "YOSEventHostRegistry.h"
 #include "YOSFileSystem.h"
+#include "YOSFileSystemImpl.h"
 #include "YOSGeometryFactoryImpl.h"
 #include "YOSIOFactoryImpl.h"
 #include "YOSJSONFactoryImpl.h"
 #include "YOSLoaderImpl.h"
 #include "YOSMessageBusImpl.h"
 #include "YOSMessageFactoryImpl.h"
+#include "YOSModulePreload.h"
 #include "YOSResourceFactoryImpl.h"
 #include "YOSRootImpl.h"
 #include "YOSServiceManagerImpl.h"
@@ -328,8 +333,43 @@ YOSBOOL YOSCoreImpl::LoadSystemModules(uint32_t flags)
     return 1;
 }
 
+namespace yoscoreimpl
+{
+// The file names of the chosen modules that lie in the system folder, in
+// their order, for the next start's preload.
+std::vector<std::string> PreloadNames(YOSList* modules, const std::string& systemFolder)
+{
+    std::vector<std::string> names;
+    YOSEnumeration* elements = nullptr;
+    if (modules == nullptr || !modules->CreateEnumeration(&elements) || elements == nullptr)
+        return names;
+    const std::string prefix = systemFolder + "/";
+    while (elements->HasMore())
+    {
+        YOSInterface* element = nullptr;
+        elements->GetNext(&element);
+        YOS_MODULE_INFO* info = nullptr;
+        if (element == nullptr || !static_cast<YOSModule*>(element)->GetInfo(&info) || info == nullptr)
+            continue;
+        const std::string path = YOSPathToOS(info->path);
+        if (path.compare(0, prefix.size(), prefix) == 0 &&
+            yosmodulepreload::AcceptableName(path.substr(prefix.size())))
+            names.push_back(path.substr(prefix.size()));
+    }
+    elements->Release();
+    return names;
+}
+
+// The early handles go once the loader holds what it kept.
+struct PreloadEnd
+{
+    ~PreloadEnd() { yosmodulepreload::Finish(); }
+};
+} // namespace yoscoreimpl
+
 void YOSCoreImpl::LoadAndAddModules(bool loadAll, const YOSIID* wantedIds, uint32_t idCount)
 {
+    const yoscoreimpl::PreloadEnd preloadEnd;
     YOSRoot* root = g_pYOSRoot.Get();
     YOSLoader* loader = g_pYOSLoader.Get();
     YOSFileSystem* files = nullptr;
@@ -365,7 +405,14 @@ void YOSCoreImpl::LoadAndAddModules(bool loadAll, const YOSIID* wantedIds, uint3
             loader->LoadModulesByCapability(folder->GetBuffer(), L"so", wanted, &modules, 1);
         wanted->Release();
     }
+    // A program that preloads keeps the hint of its next start; only a choice
+    // counts, and only from the folder the preload opens.
+    const std::string systemFolder = YOSPathToOS(folder->GetBuffer());
     folder->Release();
+    if (!loadAll && yosmodulepreload::Asked() && systemFolder == yosmodulepreload::SystemFolder())
+        yosmodulepreload::NoteHint(yosmodulepreload::HintPath(yosmodulepreload::UserFolder(),
+                                                              yosmodulepreload::ProgramFile(), systemFolder),
+                                   yoscoreimpl::PreloadNames(modules, systemFolder));
     if (modules != nullptr && modules->IsEmpty())
         YOSSafeRelease(modules);
     if (modules == nullptr)

@@ -9,12 +9,18 @@
 //   globals <module> <own|shared>   whose g_pModule the library sees
 //   exports <symbol>          a kit global visible from outside a plug-in
 //   journal <module> <step>   every step the modules reported, in order
+//   preloading <n>            files the core's preload took from its hint
+//   mapped <file>             files of the system folder mapped after a run
 //
-// Usage: module_host [--bus] [--program-mask=N] [--unload-running]
-//                    (--system | --all | --want NAME...)
+// Usage: module_host [--bus] [--program-mask=N] [--unload-running] [--preload]
+//                    (--system | --all | --want NAME... | --run NAME...)
 // --unload-running unloads the modules while the services still run.
+// --preload starts the core's preload before the core, as programs do.
+// --run chooses the modules by the core's own start of a run.
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,6 +98,32 @@ void LoadWanted(const std::vector<std::string>& names)
     loader->UnloadModules(modules, 1);
 }
 
+// The files of the system folder this process has mapped, each once.
+void ReportMapped()
+{
+    wchar_t folder[4096];
+    YDKGetApplicationDirectory(folder, 4096);
+    const std::string system = YDKToUTF8(folder) + "system/";
+    std::vector<std::string> seen;
+    FILE* maps = std::fopen("/proc/self/maps", "r");
+    char line[8192];
+    while (maps != nullptr && std::fgets(line, sizeof(line), maps) != nullptr)
+    {
+        const char* path = std::strstr(line, system.c_str());
+        if (path == nullptr)
+            continue;
+        std::string name = path + system.size();
+        if (!name.empty() && name.back() == '\n')
+            name.pop_back();
+        if (std::find(seen.begin(), seen.end(), name) == seen.end())
+            seen.push_back(name);
+    }
+    if (maps != nullptr)
+        std::fclose(maps);
+    for (const std::string& name : seen)
+        std::printf("mapped %s\n", name.c_str());
+}
+
 void Report(YOSCore* core)
 {
     for (YOSModule* module : Modules())
@@ -124,6 +156,7 @@ int main(int argc, char** argv)
 {
     bool bus = false;
     bool unloadRunning = false;
+    bool preload = false;
     long programMask = -1;
     std::string mode;
     std::vector<std::string> wanted;
@@ -134,6 +167,8 @@ int main(int argc, char** argv)
             bus = true;
         else if (argument == "--unload-running")
             unloadRunning = true;
+        else if (argument == "--preload")
+            preload = true;
         else if (argument.rfind("--program-mask=", 0) == 0)
             programMask = std::strtol(argument.c_str() + 15, nullptr, 0);
         else if (argument.rfind("--", 0) == 0)
@@ -143,6 +178,12 @@ int main(int argc, char** argv)
     }
 
     void* library = YDKLoadLibrary(L"yorelsys.so");
+    if (preload)
+    {
+        using PreloadFn = uint32_t (*)();
+        PreloadFn start = reinterpret_cast<PreloadFn>(YDKGetAddress(library, "YOSPreloadModules"));
+        std::printf("preloading %u\n", start != nullptr ? static_cast<unsigned>(start()) : 0u);
+    }
     YOSCreateCoreFn create = reinterpret_cast<YOSCreateCoreFn>(YDKGetAddress(library, "CreateCore"));
     if (create == nullptr)
         return 2;
@@ -165,12 +206,24 @@ int main(int argc, char** argv)
             core->LoadSystemModules(1);
         else if (mode == "--want")
             LoadWanted(wanted);
+        else if (mode == "--run")
+        {
+            std::vector<YOSIID> ids;
+            for (const std::string& name : wanted)
+                for (const YTPNamedId& named : kYTPNamedIds)
+                    if (YDKToUTF8(named.name) == name)
+                        ids.push_back(*named.id);
+            core->RunWithArguments(0, nullptr, nullptr, ids.data(), static_cast<uint32_t>(ids.size()));
+            ReportMapped();
+        }
         Report(core);
         core->StartServices();
         if (unloadRunning)
             core->UnloadAllModules();
         core->StopServices();
         core->UnloadAllModules();
+        if (mode == "--run")
+            core->Quit();
     }
     root->UnregisterInterface(IID_YTPJournal);
     for (const std::string& entry : journal->Entries())

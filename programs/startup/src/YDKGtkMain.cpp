@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -61,15 +62,30 @@ int YDKRunWithGtk(int* argc, char*** argv, const std::function<int(bool hasDispl
 {
     // GLib's thread support is always on; D-Bus's GLib side needs asking.
     void* coreLibrary = nullptr;
-    std::thread opening([&coreLibrary] {
+    using EndPreload = void (*)();
+    EndPreload endPreload = nullptr;
+    std::thread opening([&coreLibrary, &endPreload] {
         coreLibrary = OpenCoreLibrary();
         InitDBusThreads();
+        // The plug-ins this program chose at its last start are opened on a
+        // thread of the core's (YOSModulePreload.h) while GTK and the core
+        // start; the program does not wait for them.
+        using Preload = uint32_t (*)();
+        if (coreLibrary != nullptr)
+        {
+            endPreload = reinterpret_cast<EndPreload>(::dlsym(coreLibrary, "YOSEndModulePreload"));
+            if (Preload preload = reinterpret_cast<Preload>(::dlsym(coreLibrary, "YOSPreloadModules")))
+                preload();
+        }
     });
     const bool hasDisplay = gtk_init_check(argc, argv) != FALSE;
     if (hasDisplay)
         XSetIOErrorHandler(&OnDisplayLost);
     opening.join();
     const int status = body(hasDisplay);
+    // A program that ended before its core loaded modules still holds them.
+    if (endPreload != nullptr)
+        endPreload();
     if (coreLibrary != nullptr)
         ::dlclose(coreLibrary);
     return status;
