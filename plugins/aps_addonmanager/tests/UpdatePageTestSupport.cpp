@@ -199,10 +199,17 @@ bool Steps::RunAll()
 
 void ClickScreen(GdkPoint point)
 {
+    // Waited for, as a person ends one click before the next: a test that
+    // goes on as soon as the press is seen would otherwise move the pointer
+    // of its next click while this one's release is still to come. The X
+    // server queues the events for the main loop that runs after.
     const std::string command =
         "xdotool mousemove " + std::to_string(point.x) + " " + std::to_string(point.y) + " sleep 0.05 click 1";
     GError* error = nullptr;
-    EXPECT_TRUE(g_spawn_command_line_async(command.c_str(), &error)) << (error != nullptr ? error->message : "");
+    gint status = 0;
+    EXPECT_TRUE(g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, &status, &error))
+        << (error != nullptr ? error->message : "");
+    EXPECT_EQ(status, 0) << command;
     if (error != nullptr)
         g_error_free(error);
 }

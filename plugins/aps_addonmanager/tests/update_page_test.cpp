@@ -131,10 +131,11 @@ TEST_F(UpdatePage, CheckNowListsTheGroupsWithVersionsAndSizesAndChecksCarryOver)
     GtkWidget* details = PageButton(ModuleText(L"STR_BUTTON_DETAILS"));
     ASSERT_NE(details, nullptr);
     ClickScreen(RowPoint(maths, false));
-    ASSERT_TRUE(PumpUntil([&] { return StatusText() == "Geometry and algebra tools."; }));
+    ASSERT_TRUE(PumpUntil([&] { return StatusText() == "Geometry and algebra tools."; })) << StatusText();
     EXPECT_TRUE(gtk_widget_is_sensitive(details));
     ClickScreen(RowPoint(science, false));
-    ASSERT_TRUE(PumpUntil([&] { return StatusText() == "Experiments."; }));
+    ASSERT_TRUE(PumpUntil([&] { return StatusText() == "Experiments."; }))
+        << "shown: \"" << StatusText() << "\", statuses " << ::testing::PrintToString(m_page->statuses);
     EXPECT_FALSE(gtk_widget_is_sensitive(details)) << "an ftp page gets no details button";
 }
 
