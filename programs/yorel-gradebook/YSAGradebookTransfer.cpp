@@ -209,10 +209,25 @@ void YSAGradebookWindow::ImportClasses(const wchar_t* path)
     auto* request = new ImportRequest{this, file, YVM_ARCHIVE_TYPE};
     if (!m_pEventManager->StartProcessingThread(&RunImportRequest, request, true))
     {
-        YDK_LOG(YOS_LOG_STATUS, nullptr, L"An import runs already: '%ls' is not imported", file.c_str());
         Release();
         delete request;
+        // Only a named file can come while the window is disabled: a later
+        // launch's, which the teacher asked for as much as the running one.
+        if (path != nullptr && *path != L'\0')
+        {
+            YDK_LOG(YOS_LOG_STATUS, nullptr, L"An import runs already: '%ls' is imported after it", file.c_str());
+            m_waitingImports.push_back(file);
+        }
     }
+}
+
+void YSAGradebookWindow::_ImportWaiting()
+{
+    if (m_waitingImports.empty() || m_pEventManager == nullptr || m_pEventManager->IsProcessing())
+        return;
+    const std::wstring next = m_waitingImports.front();
+    m_waitingImports.pop_front();
+    ImportClasses(next.c_str());
 }
 
 bool YSAGradebookWindow::RunClassImport(const std::wstring& path, const std::wstring& type)

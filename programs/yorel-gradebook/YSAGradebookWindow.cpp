@@ -648,6 +648,9 @@ void YSAGradebookWindow::OnEvent(YOSEvent* event)
         return;
     if (m_pEventManager != nullptr && m_pEventManager->DispatchEvent(event))
         return;
+    // The end of an import comes as the processing-done command, which the
+    // manager lets through.
+    _ImportWaiting();
     if (m_nVoteEventType != 0 && YOSEventTypeNumber(event->GetCode()) == m_nVoteEventType &&
         YOSEventGroup(event->GetCode()) == YVM_GROUP_PROGRESS && YOSEventCode(event->GetCode()) == 0)
     {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <thread>
 #include <map>
@@ -166,7 +167,10 @@ public:
 
     // A gradebook archive (empty: asked for in an open dialog) imported on
     // the event manager's processing thread while the window is disabled.
+    // A named archive that comes while another import runs (a later launch)
+    // waits and is imported after it.
     void ImportClasses(const wchar_t* path);
+    size_t GetWaitingImportCount() const { return m_waitingImports.size(); }
     // A student list asked for and read into the selected class.
     void ImportStudents();
     // Fills the dialog with the file types of the serializers of those
@@ -503,6 +507,8 @@ private:
     void _ReadLastPath();
     void _ListenToDatabase();
     void _StopListeningToDatabase();
+    // The first waiting archive, once no import runs.
+    void _ImportWaiting();
     void _OnVoteModelEvent(YOSEvent* event);
     void _OnStudentEvent(uint32_t code, YOS_EVENT_RECORD* record, YVMStudent* student, YVMClass* current,
                          int32_t level);
@@ -593,6 +599,7 @@ private:
     std::map<std::wstring, uint32_t> m_attendanceCodeByText;
     int32_t m_nNewStudentId = -1;
     std::wstring m_sLastPath;
+    std::deque<std::wstring> m_waitingImports;
     uint32_t m_nClipboardFormat = 0;
     YDKPtr<YWSWindow> m_oCellEditor, m_oCellListEditor;
     YSAPanelHook m_panelHook;

@@ -2443,6 +2443,27 @@ TEST_F(GradebookImportTest, AnArchiveOfTwoClassesImportsTwiceUnderFreeNamesWithP
               Sql("SELECT COUNT(*) FROM CLASS_STUDENT m JOIN CLASS c ON c.ID = m.ClassID WHERE c.Name = 'apple'"));
 }
 
+// An archive named while another import runs (a later launch) is imported
+// after it, not dropped.
+TEST_F(GradebookImportTest, AnArchiveNamedDuringAnImportIsImportedAfterIt)
+{
+    const std::string first = ExportArchive("first.yva", {L"apple"});
+    const std::string second = ExportArchive("second.yva", {L"Banana"});
+    const size_t items = ClassItems();
+    m_pWindow->ImportClasses(YDKFromUTF8(first.c_str()).c_str());
+    ASSERT_TRUE(m_pWindow->GetEventManager()->IsProcessing());
+    m_pWindow->ImportClasses(YDKFromUTF8(second.c_str()).c_str());
+    EXPECT_EQ(m_pWindow->GetWaitingImportCount(), 1u);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return m_pWindow->GetWaitingImportCount() == 0 && !m_pWindow->GetEventManager()->IsProcessing(); },
+        std::chrono::seconds(60)));
+    EXPECT_FALSE(ClassNamed(L"apple[1]").IsNull());
+    EXPECT_FALSE(ClassNamed(L"Banana[1]").IsNull());
+    EXPECT_EQ(ClassItems(), items + 2);
+    EXPECT_TRUE(m_pWindow->GetMainWindow()->IsEnabled());
+    EXPECT_TRUE(m_boxes.empty());
+}
+
 // The vote model's progress event (group 5, code 0) as the window's
 // dispatcher gets it: the title of the running operation and the percent in
 // the status bar, nothing for another kind or operation or a short record;
