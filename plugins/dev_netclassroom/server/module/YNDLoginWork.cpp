@@ -5,7 +5,7 @@
 
 #include "YNDAsideThreads.h"
 
-bool YNDLoginWork::Post(std::function<void()> job)
+bool YNDLoginWork::Post(std::function<void()> job, bool behind)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_bStopped)
@@ -23,17 +23,18 @@ bool YNDLoginWork::Post(std::function<void()> job)
         }
         m_bRunning = true;
     }
-    m_jobs.push_back(std::move(job));
+    (behind ? m_behind : m_jobs).push_back(std::move(job));
     return true;
 }
 
 void YNDLoginWork::_Run()
 {
     std::unique_lock<std::mutex> guard(m_lock);
-    while (!m_jobs.empty())
+    while (!m_jobs.empty() || !m_behind.empty())
     {
-        std::function<void()> job = std::move(m_jobs.front());
-        m_jobs.pop_front();
+        std::deque<std::function<void()>>& queue = !m_jobs.empty() ? m_jobs : m_behind;
+        std::function<void()> job = std::move(queue.front());
+        queue.pop_front();
         guard.unlock();
         job();
         // What the job holds goes before the next one runs.

@@ -18,8 +18,10 @@ public:
     ~YNDLoginWork() { Stop(); }
 
     // Queues the job; false, the job not taken, once stopped or when no
-    // thread can be made (the caller then runs it itself).
-    bool Post(std::function<void()> job);
+    // thread can be made (the caller then runs it itself). A job posted
+    // `behind` runs once no other job waits: a login's answer need not wait
+    // for the records of the logins before it.
+    bool Post(std::function<void()> job, bool behind = false);
     // Runs the jobs queued so far, refuses later ones and returns when the
     // thread is done with them.
     void Stop();
@@ -30,6 +32,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_idle;
     std::deque<std::function<void()>> m_jobs;
+    std::deque<std::function<void()>> m_behind;
     // A thread runs while jobs are queued and ends when none is left.
     bool m_bRunning = false;
     bool m_bStopped = false;

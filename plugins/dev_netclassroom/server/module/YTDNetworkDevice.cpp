@@ -170,7 +170,8 @@ void YTDNetworkDevice::OnStudentMessage(const YMPMessagePtr& message)
     boost::weak_ptr<YTDNetworkDevice> self = shared_from_this();
     YDKPtr<YVMClass> classObject = m_class;
     const YMPProtocolPtr protocol = m_protocol;
-    auto answer = [self, claimed, classObject, protocol, code, row, name]() {
+    YTDNetworkDeviceManager* manager = m_pManager;
+    auto answer = [self, manager, claimed, classObject, protocol, code, row, name]() {
         try
         {
             if (!claimed.IsNull() && !g_oSystem.IsNull())
@@ -188,7 +189,10 @@ void YTDNetworkDevice::OnStudentMessage(const YMPMessagePtr& message)
                                                         YMPErrorCode::FromCategory(static_cast<int16_t>(code))));
             if (!device)
                 return;
-            if (vote)
+            // The attach stores the vote device's record: behind the answers
+            // of the devices that chose meanwhile. A later choice of this
+            // device disconnects it first, so the attach then does nothing.
+            if (vote && !manager->PostLoginWork([vote] { vote->Attach(); }, true))
                 vote->Attach();
             if (!device->m_bShutDown)
                 device->CreateTabletDevice(name, row);

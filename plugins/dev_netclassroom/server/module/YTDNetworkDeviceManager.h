@@ -100,9 +100,12 @@ public:
     // A student row is held by at most one device; false when it is taken.
     bool ClaimStudentID(int32_t id);
     // Queues a login's storage work (attendance, the vote device's record)
-    // on the login worker, in order; false when it is not taken (the caller
-    // runs it itself).
-    bool PostLoginWork(std::function<void()> job) { return m_loginWork.Post(std::move(job)); }
+    // on the login worker, in order (see YNDLoginWork::Post); false when it
+    // is not taken (the caller runs it itself).
+    bool PostLoginWork(std::function<void()> job, bool behind = false)
+    {
+        return m_loginWork.Post(std::move(job), behind);
+    }
     // The voters' answers and finished marks, under the voter lock.
     YNDVoterStore* GetVoterStore() { return &m_voters; }
     void ReleaseStudentID(int32_t id);
