@@ -53,7 +53,8 @@ YNDVoteDeviceImpl::YNDVoteDeviceImpl(int32_t studentNumber, const YMPProtocolPtr
 }
 
 boost::shared_ptr<YNDVoteDeviceImpl> YNDVoteDeviceImpl::Create(int32_t studentNumber, const YMPProtocolPtr& protocol,
-                                                               YNDVoterStore* voters, YVDDeviceFactory* factory)
+                                                               YNDVoterStore* voters, YVDDeviceFactory* factory,
+                                                               bool attach)
 {
     if (!protocol || voters == nullptr || factory == nullptr)
         return nullptr;
@@ -72,8 +73,23 @@ boost::shared_ptr<YNDVoteDeviceImpl> YNDVoteDeviceImpl::Create(int32_t studentNu
     }
     device->m_device->GetEventSource(&device->m_events);
     device->m_device->SetStudentID(studentNumber);
-    device->m_device->Attach(device.get(), nullptr);
+    if (attach)
+        device->m_device->Attach(device.get(), nullptr);
     return device;
+}
+
+bool YNDVoteDeviceImpl::Attach()
+{
+    if (m_bDisconnected || m_device.IsNull())
+        return false;
+    m_device->Attach(this, nullptr);
+    // A disconnect during the attach found nothing to detach yet.
+    if (m_bDisconnected)
+    {
+        m_device->Detach();
+        return false;
+    }
+    return true;
 }
 
 YNDVoteDeviceImpl::~YNDVoteDeviceImpl()
@@ -85,6 +101,9 @@ YNDVoteDeviceImpl::~YNDVoteDeviceImpl()
 
 bool YNDVoteDeviceImpl::Disconnect()
 {
+    // Heard no more: a device made for the same connection takes over.
+    m_bDisconnected = true;
+    m_messageSlot.disconnect();
     if (!m_device.IsNull())
         m_device->Detach();
     return true;

@@ -30,13 +30,19 @@ class YNDVoterStore;
 class YNDVoteDeviceImpl : public YVDDeviceCallback, public boost::enable_shared_from_this<YNDVoteDeviceImpl>
 {
 public:
-    // Makes the device, subscribes to the connection's vote messages and
-    // attaches to a new vote-layer device; the attach may start a running
-    // assessment at once (resumed). Null when the vote layer made no device.
+    // Makes the device, subscribes to the connection's vote messages and,
+    // unless `attach` is false (Attach follows), attaches to a new vote-layer
+    // device; the attach may start a running assessment at once (resumed).
+    // Null when the vote layer made no device.
     static boost::shared_ptr<YNDVoteDeviceImpl> Create(int32_t studentNumber, const YMPProtocolPtr& protocol,
-                                                       YNDVoterStore* voters, YVDDeviceFactory* factory);
+                                                       YNDVoterStore* voters, YVDDeviceFactory* factory,
+                                                       bool attach = true);
     ~YNDVoteDeviceImpl() override;
 
+    // Attaches to the vote-layer device made by Create, on any thread (the
+    // vote layer stores the device's record meanwhile); false, and nothing
+    // attached, once disconnected.
+    bool Attach();
     // The vote layer's view of the handset ends; true.
     bool Disconnect();
 
@@ -75,6 +81,8 @@ private:
     void PostState(uint32_t code);
 
     int32_t m_nStudent;
+    // Set by Disconnect: an attach still to come, or running, is undone.
+    std::atomic<bool> m_bDisconnected{false};
     YMPProtocolPtr m_protocol;
     YNDVoterStore* m_pVoters;
     YDKPtr<YVDDeviceFactory> m_factory;

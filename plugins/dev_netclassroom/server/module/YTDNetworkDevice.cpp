@@ -127,6 +127,9 @@ void YTDNetworkDevice::OnMessageAvailable(YMPProtocolPtr, YMPMessagePtr message)
 
 void YTDNetworkDevice::OnStudentMessage(const YMPMessagePtr& message)
 {
+    // A device shut down claims no student again.
+    if (m_bShutDown)
+        return;
     auto choice = boost::dynamic_pointer_cast<YMPStudentMessage>(message);
     YMPStudentElementPtr element = choice ? choice->GetStudent() : YMPStudentElementPtr();
     const std::string id = element ? element->GetStudentID() : std::string();
@@ -139,6 +142,7 @@ void YTDNetworkDevice::OnStudentMessage(const YMPMessagePtr& message)
             break;
         }
     uint16_t code = kInvalidStudent;
+    YDKPtr<YVMStudent> claimed;
     if (!found.IsNull())
     {
         const int32_t row = found->GetID();
@@ -151,33 +155,80 @@ void YTDNetworkDevice::OnStudentMessage(const YMPMessagePtr& message)
                 m_pManager->ReleaseStudentID(m_nStudentID);
             m_nStudentID = row;
             code = YND_CODE_OK;
-            if (!g_oSystem.IsNull())
-            {
-                const YOS_SYSTEM_TIME today = g_oSystem->GetLocalTime();
-                int32_t value = YVM_ATTENDANCE_NONE;
-                if (!found->GetAttendance(today, m_class, &value) || value == YVM_ATTENDANCE_NONE)
-                    found->SetAttendance(today, m_class, YVM_ATTENDANCE_PRESENT);
-            }
+            claimed = found;
         }
         else
             code = kStudentInUse;
     }
-    m_protocol->Send(YMP_PROTOCOL_MANAGEMENT,
-                     boost::make_shared<YMPStudentAckMessage>(YMPErrorCode::FromCategory(static_cast<int16_t>(code))));
-    if (code == YND_CODE_OK && !found.IsNull())
-    {
-        CreateVoteDevice(m_nStudentID);
-        CreateTabletDevice(element ? YDKFromUTF8(element->GetStudentName().c_str()) : std::wstring(), m_nStudentID);
-    }
+    const int32_t row = m_nStudentID;
+    const std::wstring name =
+        code == YND_CODE_OK && element ? YDKFromUTF8(element->GetStudentName().c_str()) : std::wstring();
+    // The rest waits for the disk (the gradebook's attendance, the vote
+    // device's record): it runs on the login worker, whose jobs keep the
+    // order of the choices, so that no other connection of this server
+    // waits behind it.
+    boost::weak_ptr<YTDNetworkDevice> self = shared_from_this();
+    YDKPtr<YVMClass> classObject = m_class;
+    const YMPProtocolPtr protocol = m_protocol;
+    YTDNetworkDeviceManager* manager = m_pManager;
+    auto answer = [self, manager, claimed, classObject, protocol, code, row, name]() {
+        try
+        {
+            if (!claimed.IsNull() && !g_oSystem.IsNull())
+            {
+                const YOS_SYSTEM_TIME today = g_oSystem->GetLocalTime();
+                int32_t value = YVM_ATTENDANCE_NONE;
+                if (!claimed->GetAttendance(today, classObject, &value) || value == YVM_ATTENDANCE_NONE)
+                    claimed->SetAttendance(today, classObject, YVM_ATTENDANCE_PRESENT);
+            }
+            YTDNetworkDevicePtr device = code == YND_CODE_OK ? self.lock() : YTDNetworkDevicePtr();
+            // Listening before the answer goes, so that nothing the device
+            // sends once it has the answer is missed.
+            boost::shared_ptr<YNDVoteDeviceImpl> vote = device ? device->CreateVoteDevice(row) : nullptr;
+            protocol->Send(YMP_PROTOCOL_MANAGEMENT, boost::make_shared<YMPStudentAckMessage>(
+                                                        YMPErrorCode::FromCategory(static_cast<int16_t>(code))));
+            if (!device)
+                return;
+            // The attach stores the vote device's record: behind the answers
+            // of the devices that chose meanwhile. A later choice of this
+            // device disconnects it first, so the attach then does nothing.
+            if (vote && !manager->PostLoginWork([vote] { vote->Attach(); }, true))
+                vote->Attach();
+            if (!device->m_bShutDown)
+                device->CreateTabletDevice(name, row);
+        }
+        catch (const std::exception& error)
+        {
+            YND_LOG(YOS_LOG_ERROR, 0, nullptr, L"OnStudentMessage: exception: %hs", error.what());
+        }
+    };
+    if (!m_pManager->PostLoginWork(answer))
+        answer();
 }
 
-bool YTDNetworkDevice::CreateVoteDevice(int32_t voterId)
+boost::shared_ptr<YNDVoteDeviceImpl> YTDNetworkDevice::CreateVoteDevice(int32_t voterId)
 {
-    if (m_voteDevice)
-        m_voteDevice->Disconnect();
-    m_voteDevice =
-        YNDVoteDeviceImpl::Create(voterId, m_protocol, m_pManager->GetVoterStore(), YNDGlobal().voteFactory.Get());
-    return true;
+    boost::shared_ptr<YNDVoteDeviceImpl> old;
+    {
+        std::lock_guard<std::mutex> guard(m_voteLock);
+        if (m_bShutDown)
+            return nullptr;
+        old.swap(m_voteDevice);
+    }
+    if (old)
+        old->Disconnect();
+    // Not attached yet: the caller attaches it once the answer is sent.
+    boost::shared_ptr<YNDVoteDeviceImpl> vote = YNDVoteDeviceImpl::Create(
+        voterId, m_protocol, m_pManager->GetVoterStore(), YNDGlobal().voteFactory.Get(), false);
+    std::lock_guard<std::mutex> guard(m_voteLock);
+    if (m_bShutDown)
+    {
+        if (vote)
+            vote->Disconnect();
+        return nullptr;
+    }
+    m_voteDevice = vote;
+    return vote;
 }
 
 namespace
@@ -252,10 +303,21 @@ bool YTDNetworkDevice::CreateHubDevice(YHDHub* hub)
 
 void YTDNetworkDevice::Shutdown()
 {
+    boost::shared_ptr<YNDVoteDeviceImpl> vote;
+    {
+        std::lock_guard<std::mutex> guard(m_voteLock);
+        m_bShutDown = true;
+        vote.swap(m_voteDevice);
+    }
     EndTablet();
-    if (m_voteDevice)
-        m_voteDevice->Disconnect();
-    m_voteDevice.reset();
+    if (vote)
+        vote->Disconnect();
+    vote.reset();
+    // The claim goes with the listing: a choice still being stored may hold
+    // this object a while longer.
+    if (m_nStudentID != -1 && m_pManager != nullptr)
+        m_pManager->ReleaseStudentID(m_nStudentID);
+    m_nStudentID = -1;
     m_hubDevice.Release();
 }
 

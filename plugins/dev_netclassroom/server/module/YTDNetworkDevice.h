@@ -1,6 +1,7 @@
 // One authenticated mobile device on one connection. A student device gets
 // the class list, chooses its student and is marked present; a teacher
-// device needs no list. Runs on the I/O thread of its server.
+// device needs no list. Runs on the I/O thread of its server; what a
+// choice stores and makes runs on the manager's login worker.
 #pragma once
 
 #include <atomic>
@@ -45,8 +46,8 @@ public:
     // The device's tablet, once made; empty before.
     boost::shared_ptr<YNDTabletDeviceImpl> GetTabletDevice();
 
-    // Ends the device's part in the suite; the connection stays until the
-    // object ends.
+    // Ends the device's part in the suite and lets its student go; the
+    // connection stays until the object ends.
     void Shutdown();
     void SendShutdown(uint16_t code);
     // The device behind the network hub, through the module's hub factory;
@@ -58,8 +59,9 @@ public:
 private:
     bool SendClassroom();
     void OnStudentMessage(const YMPMessagePtr& message);
-    // Made with the vote and tablet devices; until then nothing.
-    bool CreateVoteDevice(int32_t voterId);
+    // Replaces the vote device with a new one, listening but not attached
+    // yet; none once the device is shut down (or none made).
+    boost::shared_ptr<YNDVoteDeviceImpl> CreateVoteDevice(int32_t voterId);
     bool CreateTabletDevice(const std::wstring& name, int32_t studentId);
 
     YTDNetworkDeviceManager* m_pManager;
@@ -73,6 +75,10 @@ private:
     boost::signals2::connection m_messageSlot;
     // Written on the I/O thread, read from others.
     std::atomic<int16_t> m_nAppState{0};
+    // The vote device is made on the login worker and ended by Shutdown;
+    // once shut down no answer still to come makes devices.
+    std::mutex m_voteLock;
+    std::atomic<bool> m_bShutDown{false};
     boost::shared_ptr<YNDVoteDeviceImpl> m_voteDevice;
     YDKPtr<YHDDevice> m_hubDevice;
     // Made and ended on the GTK thread.

@@ -119,6 +119,8 @@ YTDNetworkDeviceManager::~YTDNetworkDeviceManager()
 {
     StopService(0);
     StopService(1);
+    // Logins still storing end before what their jobs reach.
+    m_loginWork.Stop();
     _StopListening();
     m_hub.Release();
     YNDWipe(m_teacherCode);

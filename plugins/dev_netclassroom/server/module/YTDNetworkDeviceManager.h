@@ -27,6 +27,7 @@
 #include "YMPConnectionGate.h"
 #include "YMPServer.h"
 #include "YNDLoginGuard.h"
+#include "YNDLoginWork.h"
 #include "YNDManagerProbe.h"
 #include "YNDVoterStore.h"
 #include "YTDNetworkDevice.h"
@@ -98,6 +99,13 @@ public:
 
     // A student row is held by at most one device; false when it is taken.
     bool ClaimStudentID(int32_t id);
+    // Queues a login's storage work (attendance, the vote device's record)
+    // on the login worker, in order (see YNDLoginWork::Post); false when it
+    // is not taken (the caller runs it itself).
+    bool PostLoginWork(std::function<void()> job, bool behind = false)
+    {
+        return m_loginWork.Post(std::move(job), behind);
+    }
     // The voters' answers and finished marks, under the voter lock.
     YNDVoterStore* GetVoterStore() { return &m_voters; }
     void ReleaseStudentID(int32_t id);
@@ -233,4 +241,6 @@ private:
     uint32_t m_nClassChanges = 0;
     unsigned long m_nClassChangeThread = 0;
     std::condition_variable m_holdChanged;
+    // Its jobs call back into the manager: stopped first at the end.
+    YNDLoginWork m_loginWork;
 };
