@@ -2,6 +2,8 @@
 // selection (GTK 2's GtkClipboard).
 #include "YWSDataObjectImpl.h"
 
+#include <algorithm>
+
 #include <gtk/gtk.h>
 
 
@@ -446,7 +448,37 @@ YOSBOOL YWSDataObjectImpl::HasFormat(uint32_t format)
         if (m_remoteHas)
             return m_remoteHas(format) ? 1 : 0;
         const std::vector<std::string> wanted = ywsdata::TargetsOf(format);
-        return !wanted.empty() && _HasTarget(wanted) ? 1 : 0;
+        if (wanted.empty())
+            return 0;
+        std::vector<bool> has;
+        _HasTargets({wanted}, &has);
+        return has[0] ? 1 : 0;
+    });
+}
+
+uint32_t YWSDataObjectImpl::HasFormats(const uint32_t* formats, uint32_t count)
+{
+    if (formats == nullptr)
+        return 0;
+    count = std::min<uint32_t>(count, 32);
+    return YWSOnGtkThread(L"HasFormats", [&]() -> uint32_t {
+        uint32_t offered = 0;
+        if (_IsLocal() || m_remoteHas)
+        {
+            for (uint32_t i = 0; i < count; ++i)
+                if (_IsLocal() ? m_entries.count(formats[i]) != 0 : m_remoteHas(formats[i]))
+                    offered |= 1u << i;
+            return offered;
+        }
+        std::vector<std::vector<std::string>> sets;
+        for (uint32_t i = 0; i < count; ++i)
+            sets.push_back(ywsdata::TargetsOf(formats[i]));
+        std::vector<bool> has;
+        _HasTargets(sets, &has);
+        for (uint32_t i = 0; i < count; ++i)
+            if (has[i])
+                offered |= 1u << i;
+        return offered;
     });
 }
 
@@ -743,18 +775,19 @@ bool YWSDataObjectImpl::_ReadSelection(uint32_t format, std::string* bytes)
     return false;
 }
 
-bool YWSDataObjectImpl::_HasTarget(const std::vector<std::string>& targets)
+void YWSDataObjectImpl::_HasTargets(const std::vector<std::vector<std::string>>& sets, std::vector<bool>* has)
 {
+    has->assign(sets.size(), false);
     // Without an owner nothing is offered: the reader's connection need not
     // be opened for that.
     if (!ywsselection::HasOwner("CLIPBOARD"))
-        return false;
-    bool has = false;
+        return;
     const ywsselection::ReadResult result =
-        ywsselection::HasTarget(DisplayName(), "CLIPBOARD", targets, &has, ReadLimits());
+        ywsselection::HasTargets(DisplayName(), "CLIPBOARD", sets, has, ReadLimits());
     if (result == ywsselection::ReadResult::kTimedOut)
         YDK_LOG(YOS_LOG_ERROR, static_cast<YWSDataObject*>(this), L"The clipboard's owner did not list its formats");
-    return has;
+    if (has->size() != sets.size())
+        has->assign(sets.size(), false);
 }
 
 void YWSDataObjectImpl::Shutdown()

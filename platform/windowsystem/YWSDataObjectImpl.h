@@ -48,6 +48,7 @@ public:
 
     uint32_t GetKind() override { return m_nKind; }
     YOSBOOL HasFormat(uint32_t format) override;
+    uint32_t HasFormats(const uint32_t* formats, uint32_t count) override;
     YOSBOOL GetData(uint32_t format, YOSInterface** out) override;
     YOSBOOL SetData(uint32_t format, YOSInterface* data) override;
     YOSBOOL SetFormatData(uint32_t format, YOSInterface* data, uint32_t flags) override;
@@ -100,7 +101,8 @@ private:
     bool _IsLocal() const { return !m_remoteRead && (!m_bClipboard || m_bOwned); }
     // Another client's data of the format; false when none, too slow or too big.
     bool _ReadSelection(uint32_t format, std::string* bytes);
-    bool _HasTarget(const std::vector<std::string>& targets);
+    // has[i]: another client offers one of sets[i]; its owner asked once.
+    void _HasTargets(const std::vector<std::vector<std::string>>& sets, std::vector<bool>* has);
 
     std::atomic<int32_t> m_nRefCount{1};
     YWSWindowSystemImpl* m_pSystem;

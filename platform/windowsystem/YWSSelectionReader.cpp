@@ -328,22 +328,33 @@ ReadResult Read(const std::string& display, const char* selection, const std::st
     return ReaderOf(display).Read(selection, target, bytes, &type, limits);
 }
 
-ReadResult HasTarget(const std::string& display, const char* selection, const std::vector<std::string>& targets,
-                     bool* has, const Limits& limits)
+ReadResult HasTargets(const std::string& display, const char* selection,
+                      const std::vector<std::vector<std::string>>& sets, std::vector<bool>* has,
+                      const Limits& limits)
 {
-    *has = false;
+    has->assign(sets.size(), false);
     Reader& reader = ReaderOf(display);
     std::vector<Atom> offered;
     const ReadResult result = reader.Targets(selection, &offered, limits);
     if (result != ReadResult::kData)
         return result;
-    for (const std::string& target : targets)
-    {
-        const Atom wanted = XInternAtom(reader.GetDisplay(), target.c_str(), False);
-        if (std::find(offered.begin(), offered.end(), wanted) != offered.end())
-            *has = true;
-    }
+    for (size_t i = 0; i < sets.size(); ++i)
+        for (const std::string& target : sets[i])
+        {
+            const Atom wanted = XInternAtom(reader.GetDisplay(), target.c_str(), False);
+            if (std::find(offered.begin(), offered.end(), wanted) != offered.end())
+                (*has)[i] = true;
+        }
     return ReadResult::kData;
+}
+
+ReadResult HasTarget(const std::string& display, const char* selection, const std::vector<std::string>& targets,
+                     bool* has, const Limits& limits)
+{
+    std::vector<bool> one;
+    const ReadResult result = HasTargets(display, selection, {targets}, &one, limits);
+    *has = !one.empty() && one[0];
+    return result;
 }
 } // namespace ywsselection
 

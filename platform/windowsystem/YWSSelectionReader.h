@@ -38,6 +38,11 @@ ReadResult Read(const std::string& display, const char* selection, const std::st
 // named: a bogus atom in another client's list must not raise an X error).
 ReadResult HasTarget(const std::string& display, const char* selection, const std::vector<std::string>& targets,
                      bool* has, const Limits& limits = Limits());
+// The same for several lists of targets at once, with one look at the
+// owner's offer: has[i] tells whether the owner offers one of sets[i].
+ReadResult HasTargets(const std::string& display, const char* selection,
+                      const std::vector<std::vector<std::string>>& sets, std::vector<bool>* has,
+                      const Limits& limits = Limits());
 // Closes the reader's connection; the window system's shutdown.
 void Close();
 // Whether any client owns the selection, asked on GDK's connection (the GTK

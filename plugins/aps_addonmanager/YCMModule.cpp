@@ -97,6 +97,9 @@ YOSBOOL YCMModule::OnServiceStart()
         m_bMessagesInitialized = YDKEventManager::InitializeMessages();
         YCMSplashWindow::InitializeList();
         m_bSplashList = true;
+        // The host of the bus shows no splash.
+        if (!IsBusHost(g_oRoot))
+            YCMSplashWindow::PreparePicture();
     }
     g_oEventFactory->RegisterEventType(&YNS_EVENT_TYPE_NETWORK_CLIENT);
     if (m_pManager == nullptr)

@@ -382,7 +382,13 @@ uint32_t YOMClipboardManagerImpl::PasteKind(YWSDataObject* data, uint32_t accept
     if (data == nullptr)
         return 0;
     acceptable &= ~kClipboardMarks;
-    if (data->HasFormat(m_objectFormat))
+    // One look at another program's offer for every format asked below.
+    enum { kObjects, kFiles, kPicture, kBitmap, kText, kRichText, kCount };
+    const uint32_t formats[kCount] = {m_objectFormat, YWS_DATA_FILES, YWS_DATA_PICTURE,
+                                      YWS_DATA_BITMAP, YWS_DATA_TEXT,  YWS_DATA_RICH_TEXT};
+    const uint32_t offered = data->HasFormats(formats, kCount);
+    const auto has = [offered](int which) { return (offered & (1u << which)) != 0; };
+    if (has(kObjects))
     {
         LoadInkFromClipboard(data, false);
         const uint32_t kinds = Set(data->GetKind()).kinds;
@@ -396,7 +402,7 @@ uint32_t YOMClipboardManagerImpl::PasteKind(YWSDataObject* data, uint32_t accept
     YDKPtr<YOSInterface> raw;
     YDKPtr<YOSList> files;
     YDKPtr<YOSEnumeration> items;
-    if (data->HasFormat(YWS_DATA_FILES) && data->GetData(YWS_DATA_FILES, &raw) &&
+    if (has(kFiles) && data->GetData(YWS_DATA_FILES, &raw) &&
         !(files = ClipboardAs<YOSList>(raw.Get())).IsNull() && files->CreateEnumeration(&items))
     {
         bool first = true, same = true;
@@ -415,8 +421,7 @@ uint32_t YOMClipboardManagerImpl::PasteKind(YWSDataObject* data, uint32_t accept
             return marks ? common | kClipboardMarkFiles : common;
     }
     if ((acceptable & YOM_PASTE_OBJECTS) != 0 &&
-        (data->HasFormat(YWS_DATA_PICTURE) || data->HasFormat(YWS_DATA_BITMAP) || data->HasFormat(YWS_DATA_TEXT) ||
-         data->HasFormat(YWS_DATA_RICH_TEXT)))
+        (has(kPicture) || has(kBitmap) || has(kText) || has(kRichText)))
         return YOM_PASTE_OBJECTS;
     return 0;
 }

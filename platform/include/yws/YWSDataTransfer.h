@@ -50,6 +50,16 @@ public:
     // 0 clipboard data, 1 drag data.
     virtual uint32_t GetKind() = 0;
     virtual YOSBOOL HasFormat(uint32_t format) = 0;
+    // Which of the formats (at most 32) are offered: bit i for formats[i].
+    // The clipboard asks another client's offer once for all of them.
+    virtual uint32_t HasFormats(const uint32_t* formats, uint32_t count)
+    {
+        uint32_t offered = 0;
+        for (uint32_t i = 0; formats != nullptr && i < count && i < 32; ++i)
+            if (HasFormat(formats[i]))
+                offered |= 1u << i;
+        return offered;
+    }
     // The data of the format (table above) with a reference; false and null
     // when there is none or it cannot be read.
     virtual YOSBOOL GetData(uint32_t format, YOSInterface** out) = 0;

@@ -3,6 +3,7 @@
 // (a peer of this binary, and xclip).
 #include <glib/gstdio.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "FileTestHelpers.h"
@@ -450,6 +451,57 @@ TEST(ClipboardTwoPrograms, EachNewCopyOfTheOwnerIsSeenAtOnce)
     ASSERT_TRUE(peer.Stop());
     EXPECT_FALSE(clipboard->HasFormat(YWS_DATA_TEXT));
     EXPECT_FALSE(clipboard->HasFormat(YWS_DATA_BITMAP));
+}
+
+// Formats asked at once answer as each asked alone, whoever owns the
+// clipboard; a copy between two evaluations shows in the second.
+TEST(ClipboardTwoPrograms, FormatsAskedAtOnceAnswerAsEachAlone)
+{
+    PeerProcess peer;
+    ASSERT_TRUE(peer.Start());
+    YDKPtr<YWSDataObject> clipboard = Clipboard();
+    const std::vector<uint32_t> formats = AllFormats();
+    const auto bitOf = [&](uint32_t format) {
+        return 1u << uint32_t(std::find(formats.begin(), formats.end(), format) - formats.begin());
+    };
+    const auto atOnce = [&] { return clipboard->HasFormats(formats.data(), uint32_t(formats.size())); };
+    const auto alone = [&] {
+        uint32_t offered = 0;
+        for (uint32_t format : formats)
+            offered |= clipboard->HasFormat(format) ? bitOf(format) : 0;
+        return offered;
+    };
+    std::string everything = "offer";
+    for (uint32_t format : formats)
+        everything += " " + std::to_string(format);
+    const struct
+    {
+        const char* name;
+        std::string ask;
+        uint32_t offered;
+    } copies[] = {
+        {"the peer's text", "copy " + std::to_string(YWS_DATA_TEXT), bitOf(YWS_DATA_TEXT)},
+        {"the peer's bitmap", "copy " + std::to_string(YWS_DATA_BITMAP), bitOf(YWS_DATA_BITMAP)},
+        {"all the peer offers", everything, (1u << formats.size()) - 1},
+    };
+    for (const auto& copy : copies)
+    {
+        SCOPED_TRACE(copy.name);
+        ASSERT_EQ(peer.Ask(copy.ask), "ok");
+        EXPECT_EQ(copy.offered, atOnce());
+        EXPECT_EQ(alone(), atOnce());
+    }
+    // This process copies: its own formats are answered.
+    ASSERT_TRUE(clipboard->SetData(YWS_DATA_RICH_TEXT, Fixture(YWS_DATA_RICH_TEXT).Get()));
+    EXPECT_EQ(bitOf(YWS_DATA_RICH_TEXT), atOnce());
+    EXPECT_EQ(alone(), atOnce());
+    // The peer takes it back; once it ends, nothing is offered.
+    ASSERT_EQ(peer.Ask("copy " + std::to_string(YWS_DATA_TEXT)), "ok");
+    EXPECT_TRUE(PumpUntil([&] { return atOnce() == bitOf(YWS_DATA_TEXT); }));
+    EXPECT_EQ(alone(), atOnce());
+    ASSERT_TRUE(peer.Stop());
+    EXPECT_EQ(0u, atOnce());
+    EXPECT_EQ(0u, alone());
 }
 
 // This process copies, the peer reads: the peer waits while this process

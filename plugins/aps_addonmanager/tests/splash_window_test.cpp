@@ -2,7 +2,8 @@
 // manager's selector names, the legal notice drawn in its box at the largest
 // size that fits, the panel colour where the picture is missing, its end
 // 1700 ms after its own start, and the module's stop closing every splash
-// through the GTK thread, also while that thread is blocked. The about
+// through the GTK thread, also while that thread is blocked; the picture
+// decoded ahead shows as the one decoded at the open. The about
 // dialog without its picture shows the panel colour. A screenshot of the
 // splash is kept under the build folder.
 #include <gtk/gtk.h>
@@ -223,6 +224,35 @@ TEST_F(SplashWindow, CloseAllOnTheGtkThreadClosesAtOnce)
     EXPECT_TRUE(YCMSplashWindow::CloseAll());
     EXPECT_EQ(0u, YCMSplashWindow::OpenCount());
     EXPECT_TRUE(SplashGone());
+    YCMSplashWindow::InitializeList();
+}
+
+// The picture decoded ahead on its own thread shows as the one decoded at
+// the open; one that no splash took ends with the module's stop.
+TEST_F(SplashWindow, APictureDecodedAheadShowsAsTheOneDecodedAtTheOpen)
+{
+    YCMSplashWindow::Show(YWS_AREA_CURRENT_MONITOR, L"");
+    const Shown atOpen = WaitForSplash();
+    ASSERT_NE(nullptr, atOpen.top);
+    const std::vector<uint32_t> decodedAtOpen = ScreenPixels(atOpen.x, atOpen.y, atOpen.width, atOpen.height);
+    ASSERT_TRUE(YCMSplashWindow::CloseAll());
+    ASSERT_TRUE(PumpUntil(SplashGone, std::chrono::seconds(30)));
+
+    YCMSplashWindow::InitializeList();
+    YCMSplashWindow::PreparePicture();
+    YCMSplashWindow::PreparePicture(); // one decode
+    YCMSplashWindow::Show(YWS_AREA_CURRENT_MONITOR, L"");
+    const Shown ahead = WaitForSplash();
+    ASSERT_NE(nullptr, ahead.top);
+    EXPECT_EQ(atOpen.width, ahead.width);
+    EXPECT_EQ(atOpen.height, ahead.height);
+    EXPECT_EQ(decodedAtOpen, ScreenPixels(ahead.x, ahead.y, ahead.width, ahead.height));
+    ASSERT_TRUE(YCMSplashWindow::CloseAll());
+    ASSERT_TRUE(PumpUntil(SplashGone, std::chrono::seconds(30)));
+
+    YCMSplashWindow::InitializeList();
+    YCMSplashWindow::PreparePicture();
+    EXPECT_TRUE(YCMSplashWindow::CloseAll());
     YCMSplashWindow::InitializeList();
 }
 

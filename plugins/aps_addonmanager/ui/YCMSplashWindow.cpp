@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "YCMComponentManager.h"
@@ -43,11 +44,42 @@ struct YCMSplashList
     YDKPtr<YWSWindowSystem> system;
     // The command that asks a splash to close, delivered on the GTK thread.
     uint16_t closeCommand = YWS_ID_NONE;
+    // The picture decoded ahead by PreparePicture's thread: set by the
+    // thread, read once it has been joined.
+    std::mutex pictureGuard;
+    std::thread pictureThread;
+    YDKPtr<YGSBitmapImage> picture;
+    bool pictureTaken = true;
 
     ~YCMSplashList()
     {
+        EndPicture();
         if (!system.IsNull() && closeCommand != YWS_ID_NONE)
             system->ReleaseId(closeCommand);
+    }
+
+    void EndPicture()
+    {
+        std::lock_guard<std::mutex> guard(pictureGuard);
+        if (pictureThread.joinable())
+            pictureThread.join();
+        picture.Release();
+        pictureTaken = true;
+    }
+
+    // The prepared picture (null when its decode failed); false when none
+    // was prepared or a splash took it already.
+    bool TakePicture(YDKPtr<YGSBitmapImage>& out)
+    {
+        std::lock_guard<std::mutex> guard(pictureGuard);
+        if (pictureThread.joinable())
+            pictureThread.join();
+        if (pictureTaken)
+            return false;
+        pictureTaken = true;
+        out = picture;
+        picture.Release();
+        return true;
     }
 };
 
@@ -73,6 +105,24 @@ void YCMSplashWindow::InitializeList()
     g_splashList = std::move(list);
 }
 
+void YCMSplashWindow::PreparePicture()
+{
+    std::shared_ptr<YCMSplashList> list = CurrentList();
+    if (list == nullptr)
+        return;
+    std::lock_guard<std::mutex> guard(list->pictureGuard);
+    if (list->pictureThread.joinable() || !list->pictureTaken)
+        return;
+    list->pictureTaken = false;
+    // The list joins the thread before it goes, so the thread may use it.
+    YCMSplashList* target = list.get();
+    list->pictureThread = std::thread([target] {
+        YDKPtr<YGSBitmapImage> picture;
+        if (YDKGetImage(kSplashImage, &picture))
+            target->picture = picture;
+    });
+}
+
 bool YCMSplashWindow::CloseAll()
 {
     std::shared_ptr<YCMSplashList> list;
@@ -82,6 +132,8 @@ bool YCMSplashWindow::CloseAll()
     }
     if (list == nullptr)
         return true;
+    // The decode ahead ends before the module lets go of the image table.
+    list->EndPicture();
     std::unique_lock<std::mutex> lock(list->lock);
     // Sent, not closed here: a window call from this thread would wait for
     // the GTK thread, which may itself be waiting for this stop. On the GTK
@@ -169,7 +221,9 @@ bool YCMSplashWindow::_Open(uint32_t selector)
     if (m_list == nullptr || g_oWindowFactory.IsNull() || g_oWindowSystem.IsNull() || m_pListener == nullptr ||
         g_oEventFactory.IsNull())
         return false;
-    if (!YDKGetImage(kSplashImage, &m_picture) || m_picture.IsNull())
+    if (!m_list->TakePicture(m_picture))
+        YDKGetImage(kSplashImage, &m_picture);
+    if (m_picture.IsNull())
         YDK_LOG(YOS_LOG_ERROR, nullptr, L"The picture %ls is missing: the splash window shows the panel colour",
                 kSplashImage);
     m_nWidth = m_picture.IsNull() ? kDefaultWidth : m_picture->GetWidth();

@@ -35,6 +35,10 @@ public:
 
     // Module start and stop, only where a window system is present.
     static void InitializeList();
+    // Decodes the splash picture on a thread of its own while the program
+    // starts; the next splash takes it instead of decoding it on the GTK
+    // thread. After InitializeList; CloseAll waits for the thread.
+    static void PreparePicture();
     // Closes every open splash through the GTK thread and waits for their
     // ends at most kCloseAllMilliseconds; windows left then close when the
     // GTK thread runs again. True when all had gone.

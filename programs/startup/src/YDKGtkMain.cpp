@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 #include <gtk/gtk.h>
+#include <pango/pangocairo.h>
 
 #include <unistd.h>
 
@@ -80,7 +81,14 @@ int YDKRunWithGtk(int* argc, char*** argv, const std::function<int(bool hasDispl
     });
     const bool hasDisplay = gtk_init_check(argc, argv) != FALSE;
     if (hasDisplay)
+    {
         XSetIOErrorHandler(&OnDisplayLost);
+        // Pango reads the font configuration on a thread of its own once the
+        // first font map is made. Made here, that read runs beside the core's
+        // set-up; made with the first text, it held the GTK thread for tens
+        // of milliseconds, and the window system's start waits for that thread.
+        pango_cairo_font_map_get_default();
+    }
     opening.join();
     const int status = body(hasDisplay);
     // A program that ended before its core loaded modules still holds them.
