@@ -14,12 +14,14 @@
 #include <algorithm>
 #include <chrono>
 #include <clocale>
+#include <cstring>
 #include <cwchar>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "LogRingReader.h"
 #include "YOSDebugImpl.h"
@@ -194,6 +196,80 @@ TEST_F(LogRing, NamesAndTextsAreCutAsTheRecordPrescribes)
     {
         EXPECT_EQ(stored[i], texts[i].stored) << texts[i].title;
         EXPECT_TRUE(ring.unread[2 + i].textTerminated) << texts[i].title;
+    }
+}
+
+// Records land in slots that held the longest record there is: every byte
+// of the new one is its own, zero after each name and text, as a record
+// cleared and then filled would be.
+TEST_F(LogRing, ARecordOverwritesEveryByteOfItsSlot)
+{
+    const std::string junk(600, 'J');
+    const void* allOnes = reinterpret_cast<const void*>(~uintptr_t(0));
+    for (uint32_t i = 0; i < YOS_LOG_RECORD_COUNT; ++i)
+        m_pLogger->Log(junk.c_str(), -1, junk.c_str(), 7, YOS_LOG_FLAG_SHARED, 0xFFFFFFFFu, allOnes, junk.c_str());
+    std::vector<YOS_LOG_RECORD> records(4096);
+    while (m_pLogger->GetRecords(records.data(), uint32_t(records.size()), nullptr, nullptr, 0) > 0)
+    {
+    }
+
+    struct RecordCase
+    {
+        const char* file;
+        const char* function;
+        int32_t line;
+        int32_t level;
+        uint32_t colour;
+        uintptr_t object;
+        const char* text;
+        std::string stored;
+    };
+    const std::string name127(127, 'f');
+    const std::string name128(128, 'g');
+    const std::string long600(600, 'x');
+    const RecordCase cases[] = {
+        {"LinuxUSBIO.cpp", "LogTraffic", 47, 0, 0, 0x5000, "Rx: 81 12 34 56 78 9A BC 00 ", "Rx: 81 12 34 56 78 9A BC 00 "},
+        {"LinuxUSBIO.cpp", "LogTraffic", 47, 0, 0, 0x5000, "Tx: 0A ", "Tx: 0A "},
+        {"LinuxUSBIO.cpp", "LogTraffic", 47, 0, 0, 0x5000, "Rx: ", "Rx: "},
+        {"a.cpp", "F", 1, 2, 0xFF00FF00u, 0, nullptr, ""},
+        {"a.cpp", "F", 1, 1, 0, 0, "", ""},
+        {nullptr, nullptr, 0, 0, 0, 0, "no names", "no names"},
+        {name127.c_str(), name128.c_str(), 9, 0, 0, 0, "names", "names"},
+        {"a.cpp", "F", 1, 0, 0, 0, "line\r\n", "line"},
+        {"a.cpp", "F", 1, 0, 0, 0, long600.c_str(), std::string(511, 'x')},
+        {"a.cpp", "F", 1, 0, 0, 0, "a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+    };
+    const int64_t before = NowMilliseconds();
+    for (const RecordCase& c : cases)
+        m_pLogger->Log(c.file, c.line, c.function, c.level, YOS_LOG_FLAG_SHARED, c.colour,
+                       reinterpret_cast<const void*>(c.object), c.text);
+    const int64_t after = NowMilliseconds();
+    const uint32_t count = sizeof(cases) / sizeof(cases[0]);
+    ASSERT_EQ(m_pLogger->GetRecords(records.data(), uint32_t(records.size()), nullptr, nullptr, 0), count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const RecordCase& c = cases[i];
+        const YOS_LOG_RECORD& got = records[i];
+        EXPECT_GE(got.timeStamp, before) << i;
+        EXPECT_LE(got.timeStamp, after) << i;
+        YOS_LOG_RECORD expected;
+        std::memset(&expected, 0, sizeof(expected));
+        if (c.file != nullptr)
+            std::memcpy(expected.file, c.file, std::min<size_t>(std::strlen(c.file), 128));
+        if (c.function != nullptr)
+            std::memcpy(expected.function, c.function, std::min<size_t>(std::strlen(c.function), 128));
+        expected.line = c.line;
+        expected.level = c.level;
+        expected.processId = ::getpid();
+        expected.threadId = ::gettid();
+        expected.timeStamp = got.timeStamp;
+        expected.colour = c.colour;
+        expected.object = c.object;
+        std::memcpy(expected.text, c.stored.data(), c.stored.size());
+        const uint8_t* a = reinterpret_cast<const uint8_t*>(&got);
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(&expected);
+        const size_t differs = size_t(std::mismatch(a, a + sizeof(expected), b).first - a);
+        EXPECT_EQ(differs, sizeof(expected)) << "case " << i << ": first differing byte at offset " << differs;
     }
 }
 

@@ -70,38 +70,35 @@ void InitSharedMutex(pthread_mutexattr_t* attr, pthread_mutex_t* mutex, const ch
         ReportStep(where, __LINE__, "pthread_mutex_init", rc);
 }
 
-// Copies a name into its 128-byte field: NUL-terminated when shorter.
-void CopyName(char* field, const char* name)
+// Everything of a record but its text, taken before the ring is locked.
+struct RecordFields
 {
-    if (name == nullptr)
-        return;
-    const size_t length = ::strnlen(name, YOS_LOG_NAME_LENGTH);
-    std::memcpy(field, name, length);
+    const char* file;
+    int32_t line;
+    const char* function;
+    int32_t level;
+    uint32_t colour;
+    const void* object;
+    int32_t processId;
+    int32_t threadId;
+};
+
+// Copies a name into its 128-byte field: the rest of the field is zero, so
+// the name is NUL-terminated when shorter.
+void PutName(char* field, const char* name)
+{
+    const size_t length = name != nullptr ? ::strnlen(name, YOS_LOG_NAME_LENGTH) : 0;
+    if (length > 0)
+        std::memcpy(field, name, length);
+    std::memset(field + length, 0, YOS_LOG_NAME_LENGTH - length);
 }
 
-// Everything of a record but its text. Async-signal-safe.
-void FillRecord(YOS_LOG_RECORD& record, const char* file, int32_t line, const char* function, int32_t level,
-                uint32_t colour, const void* object, int32_t processId, int32_t threadId)
-{
-    std::memset(&record, 0, sizeof(record));
-    CopyName(record.file, file);
-    CopyName(record.function, function);
-    record.line = line;
-    record.level = level;
-    record.processId = processId;
-    record.threadId = threadId;
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    record.timeStamp = static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-    record.colour = colour;
-    record.object = reinterpret_cast<uintptr_t>(object);
-}
-
-// At most 511 bytes of a NUL-terminated text, of its first `length` bytes,
+// Up to 511 bytes of a NUL-terminated text, of its first `length` bytes,
 // cut on a UTF-8 character boundary, without trailing CR and LF. A byte that
 // starts no well-formed character is stored as U+FFFD, so that readers of
-// the ring always find UTF-8. Async-signal-safe.
-void CopyText(YOS_LOG_RECORD& record, const char* text, size_t length)
+// the ring always find UTF-8. Answers the bytes stored; the rest of the
+// field is left as it was. Async-signal-safe.
+size_t CopyText(char* field, const char* text, size_t length)
 {
     static const unsigned char kReplacement[] = {0xEF, 0xBF, 0xBD};
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
@@ -111,7 +108,8 @@ void CopyText(YOS_LOG_RECORD& record, const char* text, size_t length)
     size_t at = 0;
     while (at < asciiMost && bytes[at] < 0x80)
         ++at;
-    std::memcpy(record.text, bytes, at);
+    if (at > 0)
+        std::memcpy(field, bytes, at);
     size_t used = at;
     while (at < length)
     {
@@ -127,12 +125,42 @@ void CopyText(YOS_LOG_RECORD& record, const char* text, size_t length)
         }
         if (used + size > YOS_LOG_TEXT_SIZE - 1)
             break;
-        std::memcpy(record.text + used, piece, size);
+        std::memcpy(field + used, piece, size);
         used += size;
         at += n;
     }
-    while (used > 0 && (record.text[used - 1] == '\r' || record.text[used - 1] == '\n'))
-        record.text[--used] = 0;
+    while (used > 0 && (field[used - 1] == '\r' || field[used - 1] == '\n'))
+        --used;
+    return used;
+}
+
+// Writes every byte of a record once: straight into its slot of the ring,
+// where a copy through a record on the stack cost a clearing and a copy of
+// 808 bytes more per line. Async-signal-safe.
+void WriteRecord(YOS_LOG_RECORD& record, const RecordFields& fields, int64_t timeStamp, const char* text,
+                 size_t length)
+{
+    PutName(record.file, fields.file);
+    PutName(record.function, fields.function);
+    record.line = fields.line;
+    record.level = fields.level;
+    record.reserved = 0;
+    record.fill = 0;
+    record.processId = fields.processId;
+    record.threadId = fields.threadId;
+    record.timeStamp = timeStamp;
+    record.colour = fields.colour;
+    record.object = reinterpret_cast<uintptr_t>(fields.object);
+    const size_t used = text != nullptr ? CopyText(record.text, text, length) : 0;
+    std::memset(record.text + used, 0, YOS_LOG_TEXT_SIZE - used);
+}
+
+// Milliseconds since 1970-01-01 UTC. Async-signal-safe.
+int64_t NowMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 // ---- fatal signals: everything below runs in the handler and uses only
@@ -942,12 +970,16 @@ YOSBOOL YOSDebugImpl::Log(const char* file, int32_t line, const char* function, 
 {
     if ((flags & YOS_LOG_FLAG_SHARED) == 0 || m_pHeader == nullptr)
         return 1;
-    YOS_LOG_RECORD record;
-    yosdebugimpl::FillRecord(record, file, line, function, level, colour, object, YOSGetProcessId(),
-                             YOSGetThreadId());
-    if (text != nullptr)
-        yosdebugimpl::CopyText(record, text, ::strnlen(text, YOS_LOG_TEXT_SIZE));
-    return _Append(record, false);
+    const yosdebugimpl::RecordFields fields{file, line, function, level, colour, object, YOSGetProcessId(),
+                                            YOSGetThreadId()};
+    const int64_t timeStamp = yosdebugimpl::NowMilliseconds();
+    const size_t length = text != nullptr ? ::strnlen(text, YOS_LOG_TEXT_SIZE) : 0;
+    if (!_Lock(false))
+        return 0;
+    const uint32_t n = *_Index(YOSLogHeader::kWriteIndex);
+    yosdebugimpl::WriteRecord(*_Slot(n), fields, timeStamp, text, length);
+    _Publish(n);
+    return 1;
 }
 
 void YOSDebugImpl::LogFromSignal(const char* function, const char* text)
@@ -957,33 +989,39 @@ void YOSDebugImpl::LogFromSignal(const char* function, const char* text)
     static volatile sig_atomic_t s_nRingUnavailable = 0;
     if (m_pHeader != nullptr && s_nRingUnavailable == 0)
     {
-        YOS_LOG_RECORD record;
-        yosdebugimpl::FillRecord(record, YOSSourceBaseName(__FILE__), __LINE__, function, YOS_LOG_ERROR, 0, nullptr,
-                                 static_cast<int32_t>(::getpid()), static_cast<int32_t>(::syscall(SYS_gettid)));
-        yosdebugimpl::CopyText(record, text, std::strlen(text));
-        if (_Append(record, true))
+        const yosdebugimpl::RecordFields fields{YOSSourceBaseName(__FILE__), __LINE__, function, YOS_LOG_ERROR, 0,
+                                                nullptr, static_cast<int32_t>(::getpid()),
+                                                static_cast<int32_t>(::syscall(SYS_gettid))};
+        const int64_t timeStamp = yosdebugimpl::NowMilliseconds();
+        if (_Lock(true))
+        {
+            const uint32_t n = *_Index(YOSLogHeader::kWriteIndex);
+            yosdebugimpl::WriteRecord(*_Slot(n), fields, timeStamp, text, std::strlen(text));
+            _Publish(n);
             return;
+        }
         s_nRingUnavailable = 1;
     }
     (void)!::write(STDERR_FILENO, text, std::strlen(text));
     (void)!::write(STDERR_FILENO, "\n", 1);
 }
 
-YOSBOOL YOSDebugImpl::_Append(const YOS_LOG_RECORD& record, bool fromSignal)
+bool YOSDebugImpl::_Lock(bool fromSignal)
 {
-    if (!(fromSignal ? m_pMutex->LockFromSignal() : m_pMutex->Lock(1000)))
-    {
-        static const char kTimeout[] = "Timeout acquiring log mutex!\n";
-        if (fromSignal)
-            (void)!::write(STDERR_FILENO, kTimeout, sizeof(kTimeout) - 1);
-        else
-            std::fputs(kTimeout, stderr);
-        return 0;
-    }
+    if (fromSignal ? m_pMutex->LockFromSignal() : m_pMutex->Lock(1000))
+        return true;
+    static const char kTimeout[] = "Timeout acquiring log mutex!\n";
+    if (fromSignal)
+        (void)!::write(STDERR_FILENO, kTimeout, sizeof(kTimeout) - 1);
+    else
+        std::fputs(kTimeout, stderr);
+    return false;
+}
+
+void YOSDebugImpl::_Publish(uint32_t n)
+{
     uint32_t* writeIndex = _Index(YOSLogHeader::kWriteIndex);
     uint32_t* readIndex = _Index(YOSLogHeader::kReadIndex);
-    const uint32_t n = *writeIndex;
-    std::memcpy(_Slot(n), &record, sizeof(record));
     *writeIndex = n + 1;
     const uint32_t unread = n + 1 - *readIndex;
     if (unread == 1)
@@ -991,7 +1029,6 @@ YOSBOOL YOSDebugImpl::_Append(const YOS_LOG_RECORD& record, bool fromSignal)
     else if (unread >= YOS_LOG_RECORD_COUNT)
         *readIndex = n + 1 - (YOS_LOG_RECORD_COUNT - 1); // the oldest unread record is given up
     m_pMutex->Unlock();
-    return 1;
 }
 
 uint32_t YOSDebugImpl::GetRecords(YOS_LOG_RECORD* records, uint32_t count, uint32_t* readIndex,

@@ -112,8 +112,10 @@ private:
     void _Close();
     uint32_t* _Index(size_t offset) const { return reinterpret_cast<uint32_t*>(m_pHeader + offset); }
     YOS_LOG_RECORD* _Slot(uint32_t counter) const;
-    // Appends a filled record under the ring mutex.
-    YOSBOOL _Append(const YOS_LOG_RECORD& record, bool fromSignal);
+    // Takes the ring mutex; the record of the write index is then written
+    // in its slot and published with _Publish, which lets the mutex go.
+    bool _Lock(bool fromSignal);
+    void _Publish(uint32_t n);
 
     cSharedMemory* m_pSharedMemory = nullptr;
     cMutex* m_pMutex = nullptr;
