@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -113,14 +114,22 @@ void YCMSplashWindow::PreparePicture()
     std::lock_guard<std::mutex> guard(list->pictureGuard);
     if (list->pictureThread.joinable() || !list->pictureTaken)
         return;
-    list->pictureTaken = false;
     // The list joins the thread before it goes, so the thread may use it.
     YCMSplashList* target = list.get();
-    list->pictureThread = std::thread([target] {
-        YDKPtr<YGSBitmapImage> picture;
-        if (YDKGetImage(kSplashImage, &picture))
-            target->picture = picture;
-    });
+    try
+    {
+        list->pictureThread = std::thread([target] {
+            YDKPtr<YGSBitmapImage> picture;
+            if (YDKGetImage(kSplashImage, &picture))
+                target->picture = picture;
+        });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread: the splash decodes its picture when it opens.
+        return;
+    }
+    list->pictureTaken = false;
 }
 
 bool YCMSplashWindow::CloseAll()
