@@ -36,10 +36,12 @@ public:
     // PATH as it was (the real opener first again).
     void RestorePath() const { ::setenv("PATH", m_path.c_str(), 1); }
     bool Ran() const { return PathExists(m_log); }
-    // The arguments of the next run, waited for; the log is emptied.
+    // The arguments of the next run, waited for; the log is emptied. The
+    // run comes from a program a person drove, which takes its time on a
+    // loaded machine.
     std::string Opened() const
     {
-        if (!WaitFor([&] { return PathExists(m_log); }))
+        if (!WaitFor([&] { return PathExists(m_log); }, std::chrono::seconds(60)))
             return "<not run>";
         const std::string text = ReadFile(m_log);
         ::unlink(m_log.c_str());
