@@ -62,8 +62,8 @@ YTDNetworkDevice::YTDNetworkDevice(YTDNetworkDeviceManager* manager, const YMPPr
 YTDNetworkDevice::~YTDNetworkDevice()
 {
     EndTablet();
-    if (m_nStudentID != -1 && m_pManager != nullptr)
-        m_pManager->ReleaseStudentID(m_nStudentID);
+    if (m_pManager != nullptr)
+        m_pManager->ReleaseStudentOf(m_nStudentID);
     m_messageSlot.disconnect();
     m_protocol->Close();
 }
@@ -145,20 +145,12 @@ void YTDNetworkDevice::OnStudentMessage(const YMPMessagePtr& message)
     YDKPtr<YVMStudent> claimed;
     if (!found.IsNull())
     {
-        const int32_t row = found->GetID();
-        if (row == m_nStudentID)
-            code = YND_CODE_OK;
-        else if (m_pManager->ClaimStudentID(row))
-        {
-            // The new student is held before the old one is let go.
-            if (m_nStudentID != -1)
-                m_pManager->ReleaseStudentID(m_nStudentID);
-            m_nStudentID = row;
-            code = YND_CODE_OK;
+        const int changed = m_pManager->ChangeStudentID(found->GetID(), m_nStudentID, m_bShutDown);
+        if (changed == -1)
+            return;
+        code = changed == 0 ? kStudentInUse : YND_CODE_OK;
+        if (changed == 2)
             claimed = found;
-        }
-        else
-            code = kStudentInUse;
     }
     const int32_t row = m_nStudentID;
     const std::wstring name =
@@ -315,9 +307,8 @@ void YTDNetworkDevice::Shutdown()
     vote.reset();
     // The claim goes with the listing: a choice still being stored may hold
     // this object a while longer.
-    if (m_nStudentID != -1 && m_pManager != nullptr)
-        m_pManager->ReleaseStudentID(m_nStudentID);
-    m_nStudentID = -1;
+    if (m_pManager != nullptr)
+        m_pManager->ReleaseStudentOf(m_nStudentID);
     m_hubDevice.Release();
 }
 

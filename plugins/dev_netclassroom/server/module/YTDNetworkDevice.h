@@ -71,7 +71,9 @@ private:
     bool m_bTeacher;
     YDKPtr<YVMClass> m_class;
     std::vector<YDKPtr<YVMStudent>> m_students;
-    int32_t m_nStudentID = -1;
+    // Changed on the I/O thread and let go by Shutdown, both under the
+    // manager's devices' lock.
+    std::atomic<int32_t> m_nStudentID{-1};
     boost::signals2::connection m_messageSlot;
     // Written on the I/O thread, read from others.
     std::atomic<int16_t> m_nAppState{0};

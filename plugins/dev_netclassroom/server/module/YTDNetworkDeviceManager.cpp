@@ -748,6 +748,30 @@ void YTDNetworkDeviceManager::ReleaseStudentID(int32_t id)
     m_claims.erase(id);
 }
 
+int YTDNetworkDeviceManager::ChangeStudentID(int32_t row, std::atomic<int32_t>& current,
+                                             const std::atomic<bool>& shutDown)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+    if (shutDown)
+        return -1;
+    if (row == current)
+        return 1;
+    if (!m_claims.insert(row).second)
+        return 0;
+    const int32_t old = current.exchange(row);
+    if (old != -1)
+        m_claims.erase(old);
+    return 2;
+}
+
+void YTDNetworkDeviceManager::ReleaseStudentOf(std::atomic<int32_t>& current)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+    const int32_t old = current.exchange(-1);
+    if (old != -1)
+        m_claims.erase(old);
+}
+
 uint32_t YTDNetworkDeviceManager::GetClaimCount()
 {
     std::lock_guard<std::recursive_mutex> lock(m_devicesLock);

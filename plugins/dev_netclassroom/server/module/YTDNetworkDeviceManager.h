@@ -99,6 +99,13 @@ public:
 
     // A student row is held by at most one device; false when it is taken.
     bool ClaimStudentID(int32_t id);
+    // A device's student becomes `row`, under the devices' lock, which the
+    // device's shutdown holds too: -1 once the device is shut down, 0 when
+    // another device holds the row, 1 when it is the device's already, 2
+    // when newly claimed (the old one let go once the new is held).
+    int ChangeStudentID(int32_t row, std::atomic<int32_t>& current, const std::atomic<bool>& shutDown);
+    // Lets the device's student go (nothing when it has none).
+    void ReleaseStudentOf(std::atomic<int32_t>& current);
     // Queues a login's storage work (attendance, the vote device's record)
     // on the login worker, in order (see YNDLoginWork::Post); false when it
     // is not taken (the caller runs it itself).
