@@ -667,6 +667,9 @@ TEST_F(TrayProgramTest, SettingsWordsFromASecondLaunchOrBusSettingsOpenTheLangua
         EXPECT_EQ(Send(installation, {kShutdownWord}), 0);
         EXPECT_EQ(tray->WaitExit(), 0);
     }
+    // The second system program ends by itself once it has handed the word
+    // over, which on a loaded machine can come after the first one's exit.
+    EXPECT_TRUE(OnlyChildrenLeft({}));
     EXPECT_TRUE(EndStrays(adopted).empty());
 }
 
