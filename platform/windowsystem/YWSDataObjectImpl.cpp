@@ -786,8 +786,6 @@ void YWSDataObjectImpl::_HasTargets(const std::vector<std::vector<std::string>>&
         ywsselection::HasTargets(DisplayName(), "CLIPBOARD", sets, has, ReadLimits());
     if (result == ywsselection::ReadResult::kTimedOut)
         YDK_LOG(YOS_LOG_ERROR, static_cast<YWSDataObject*>(this), L"The clipboard's owner did not list its formats");
-    if (has->size() != sets.size())
-        has->assign(sets.size(), false);
 }
 
 void YWSDataObjectImpl::Shutdown()

@@ -347,15 +347,6 @@ ReadResult HasTargets(const std::string& display, const char* selection,
         }
     return ReadResult::kData;
 }
-
-ReadResult HasTarget(const std::string& display, const char* selection, const std::vector<std::string>& targets,
-                     bool* has, const Limits& limits)
-{
-    std::vector<bool> one;
-    const ReadResult result = HasTargets(display, selection, {targets}, &one, limits);
-    *has = !one.empty() && one[0];
-    return result;
-}
 } // namespace ywsselection
 
 namespace ywsselection

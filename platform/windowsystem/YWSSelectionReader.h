@@ -34,12 +34,10 @@ struct Limits
 // The data of the target ("TARGETS" answers atoms: see ReadTargets).
 ReadResult Read(const std::string& display, const char* selection, const std::string& target, std::string* bytes,
                 const Limits& limits = Limits());
-// Whether the owner offers one of the targets (atoms are compared, never
-// named: a bogus atom in another client's list must not raise an X error).
-ReadResult HasTarget(const std::string& display, const char* selection, const std::vector<std::string>& targets,
-                     bool* has, const Limits& limits = Limits());
-// The same for several lists of targets at once, with one look at the
-// owner's offer: has[i] tells whether the owner offers one of sets[i].
+// For several lists of targets at once, with one look at the owner's
+// offer: has[i] tells whether the owner offers one of sets[i] (atoms are
+// compared, never named: a bogus atom in another client's list must not
+// raise an X error).
 ReadResult HasTargets(const std::string& display, const char* selection,
                       const std::vector<std::vector<std::string>>& sets, std::vector<bool>* has,
                       const Limits& limits = Limits());
