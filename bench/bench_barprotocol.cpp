@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -32,7 +34,9 @@ constexpr uint32_t kPositions = 20000;
 constexpr int kTurns = 10;
 typedef std::chrono::steady_clock Clock;
 
-// Counts the pen events of the device and keeps when each arrived.
+// Counts the pen events of the device and keeps when each arrived. The
+// waiting thread sleeps until the awaited count: a waiter that spins takes
+// a core and the counter's cache line from the threads it waits for.
 class Counter final : public YOSEventListenerCallback
 {
 public:
@@ -50,17 +54,20 @@ public:
         const uint64_t n = count.load();
         m_arrivals[n % m_arrivals.size()] = Clock::now();
         count.store(n + 1);
+        if (n + 1 == m_awaited.load())
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_reached.notify_all();
+        }
     }
     bool WaitFor(uint64_t total)
     {
-        const auto end = Clock::now() + std::chrono::seconds(120);
-        while (count.load() < total)
-        {
-            if (Clock::now() > end)
-                return false;
-            std::this_thread::yield();
-        }
-        return true;
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_awaited.store(total);
+        const bool reached =
+            m_reached.wait_for(hold, std::chrono::seconds(120), [&] { return count.load() >= total; });
+        m_awaited.store(0);
+        return reached;
     }
     Clock::time_point Arrival(uint64_t n) const { return m_arrivals[n % m_arrivals.size()]; }
     std::atomic<uint64_t> count{0};
@@ -70,6 +77,9 @@ private:
     YDKPtr<YOSEventListener> m_listener;
     YDKPtr<YOSEventHost> m_host;
     std::vector<Clock::time_point> m_arrivals;
+    std::atomic<uint64_t> m_awaited{0};
+    std::mutex m_lock;
+    std::condition_variable m_reached;
 };
 
 // Point i of the stroke, in the bar's 1/100 units, within product 2's board.
