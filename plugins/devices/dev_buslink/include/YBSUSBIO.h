@@ -29,6 +29,9 @@ constexpr uint32_t YBS_IO_ERROR_PIPE = 4;
 // 64 bytes 0x20001, else none (-1).
 uint32_t YBSProtocolTypeForPacketSize(uint32_t packetSize);
 
+// How many packets of this size a stream's receive ring holds.
+size_t YBSUSBRingPackets(uint32_t packetSize);
+
 // The devices claimed in this process, by key "%d %d" (bus, address), in a
 // table of 10 entries under one lock. TryClaim is false when the key is
 // claimed already; with the table full it claims without an entry.

@@ -13,7 +13,6 @@
 namespace
 {
 constexpr size_t kClaimEntries = 10;
-constexpr size_t kRingPackets = 32;
 // A read that finds the ring empty, when the reader changed it since a read
 // looked at most this long ago, watches for the next packet for at most
 // kWatch before it sleeps: packets that come back to back then pass without
@@ -37,6 +36,18 @@ int64_t SteadyNanoseconds()
 std::mutex g_claimLock;
 std::array<std::wstring, kClaimEntries> g_claimed;
 } // namespace
+
+size_t YBSUSBRingPackets(uint32_t packetSize)
+{
+    // At least 32 packets; small packets get 4 KB, so that a burst (a bar's
+    // stored strokes, a stream of positions) is read ahead far enough for
+    // the protocol to take many packets a read instead of one hand-over each.
+    constexpr size_t kLeastPackets = 32;
+    constexpr size_t kLeastBytes = 4096;
+    if (packetSize == 0)
+        return kLeastPackets;
+    return std::max(kLeastPackets, kLeastBytes / packetSize);
+}
 
 uint32_t YBSProtocolTypeForPacketSize(uint32_t packetSize)
 {
@@ -99,7 +110,7 @@ YOSBOOL YBSUSBIO::Open(const wchar_t*, uint32_t mode)
     m_open = true;
     {
         std::lock_guard<std::mutex> ring(m_ringLock);
-        m_ring.assign(kRingPackets * packetSize, 0);
+        m_ring.assign(YBSUSBRingPackets(packetSize) * packetSize, 0);
         m_ringRead = m_ringWrite = 0;
         m_ringHeld = 0;
         m_lookedAt = 0;

@@ -143,20 +143,32 @@ TEST_F(USBConnectionTest, ReadsTakeWholeElementsAndKeepTheRest)
     EXPECT_EQ(9, buffer[2]);
     EXPECT_GE(m_log.Count(L"0 Rx: 01 02 03 04 05 06 07 "), 1u);
 
-    // Packets that keep coming are read ahead while the ring (32 packets)
-    // has room: 20 leave the device after one read; of 60, those past a
+    // Packets that keep coming are read ahead while the ring has room: 20
+    // leave the device after one read; of a ring and 28 more, those past a
     // full ring wait on the device, and none is lost.
-    for (uint8_t i = 0; i < 20; ++i)
-        device->Send(kIn, std::vector<uint8_t>(8, i));
+    const size_t ring = YBSUSBRingPackets(8);
+    EXPECT_EQ(512u, ring) << "4 KB of 8-byte packets";
+    EXPECT_EQ(64u, YBSUSBRingPackets(64));
+    EXPECT_EQ(32u, YBSUSBRingPackets(512)) << "never fewer than 32";
+    const size_t total = ring + 28;
+    auto packet = [](size_t i) { return std::vector<uint8_t>{uint8_t(i), uint8_t(i >> 8), 0, 0, 0, 0, 0, 7}; };
+    for (size_t i = 0; i < 20; ++i)
+        device->Send(kIn, packet(i));
     ASSERT_TRUE(io->Read(buffer, 8, 1, &got));
-    EXPECT_EQ(0, buffer[7]);
+    EXPECT_EQ(0, buffer[0]);
     EXPECT_TRUE(device->WaitForDrained(kIn)) << "read ahead";
-    for (uint8_t i = 20; i < 60; ++i)
-        device->Send(kIn, std::vector<uint8_t>(8, i));
-    for (uint8_t i = 1; i < 60; ++i)
+    for (size_t i = 20; i < total; ++i)
+        device->Send(kIn, packet(i));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (static_cast<YBSDeviceIO*>(io.Get())->GetReadyBytes() < ring * 8 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(ring * 8, static_cast<YBSDeviceIO*>(io.Get())->GetReadyBytes()) << "the ring fills";
+    EXPECT_FALSE(device->WaitForDrained(kIn, std::chrono::milliseconds(100))) << "a full ring reads no further";
+    for (size_t i = 1; i < total; ++i)
     {
-        ASSERT_TRUE(io->Read(buffer, 8, 1, &got)) << int(i);
-        EXPECT_EQ(i, buffer[0]);
+        ASSERT_TRUE(io->Read(buffer, 8, 1, &got)) << i;
+        ASSERT_EQ(i, size_t(buffer[0]) | size_t(buffer[1]) << 8);
     }
     EXPECT_TRUE(connection->Close());
 }
@@ -176,10 +188,15 @@ TEST_F(USBConnectionTest, AStreamOfPacketsArrivesWholeAndInOrderWhateverTheReadS
     auto byteAt = [](size_t at) { return uint8_t(at % 251); };
     std::thread sender([&] {
         std::vector<uint8_t> burst;
+        // Bursts of 1 to 70 packets, and one of twice the ring.
+        const size_t longBurst = 8 * 2 * YBSUSBRingPackets(8);
+        bool longSent = false;
         for (size_t at = 0; at < kBytes;)
         {
             burst.clear();
-            const size_t length = std::min<size_t>(kBytes - at, 8 * (1 + (at / 8) % 70));
+            const bool makeLong = !longSent && at >= 8 * 1000;
+            longSent = longSent || makeLong;
+            const size_t length = std::min<size_t>(kBytes - at, makeLong ? longBurst : 8 * (1 + (at / 8) % 70));
             for (size_t i = 0; i < length; ++i)
                 burst.push_back(byteAt(at + i));
             device->SendPackets(kIn, burst.data(), burst.size(), 8);
