@@ -197,6 +197,23 @@ bool YOSEventHostImpl::_LoopEnds(bool poppedNull)
     return true;
 }
 
+void YOSEventHostImpl::_PrefetchAhead()
+{
+    // The events were made on the posting threads' cores: fetched while the
+    // one before is dispatched, they arrive without a stall each. The second
+    // one's object comes first; its record once the object is here.
+    if (m_batch.empty())
+        return;
+    if (m_batch.size() > 1 && m_batch[1] != nullptr)
+        __builtin_prefetch(m_batch[1]);
+    if (YOSEvent* next = m_batch.front())
+    {
+        const YOS_EVENT_RECORD* record = next->GetData();
+        __builtin_prefetch(record);
+        __builtin_prefetch(reinterpret_cast<const char*>(record) + 64);
+    }
+}
+
 void YOSEventHostImpl::Run()
 {
     __atomic_store_n(&m_nDispatchThread, YOSGetThreadId(), __ATOMIC_RELEASE);
@@ -216,6 +233,7 @@ void YOSEventHostImpl::Run()
         }
         YOSEvent* event = m_batch.front();
         m_batch.pop_front();
+        _PrefetchAhead();
         if (event != nullptr)
             _Dispatch(event, guard);
         if (guard.owns_lock())

@@ -53,6 +53,8 @@ private:
     ~YOSEventHostImpl() override;
     // With the lock held on entry; it may be let go on return.
     void _Dispatch(YOSEvent* event, std::unique_lock<std::mutex>& guard);
+    // Under the lock, before a dispatch: fetches the next events of the batch ahead.
+    void _PrefetchAhead();
     bool _OnDispatchThread() const;
     // Whether the loop ends here; a null event is a stop that a later start
     // may have withdrawn.
