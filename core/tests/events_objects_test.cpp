@@ -2,6 +2,7 @@
 // wait events, and the interface contract of every kind the factory makes.
 #include "events_test_support.h"
 
+#include <cstring>
 #include <deque>
 
 #include "YOSEventHostImpl.h"
@@ -81,6 +82,34 @@ TEST_F(EventObjects, EventKeepsItsOwnCopyOfTheRecord)
         // The copy is the event's: a holder's change is seen by every reader.
         copy->id = 42;
         EXPECT_EQ(event->GetCode(), 42u);
+    }
+    // A record longer than the long form (a device's record with its
+    // payload after the header), for each kind of event: every byte copied.
+    struct LongRecord
+    {
+        YOS_EVENT_RECORD head;
+        uint8_t tail[203];
+    } big{};
+    big.head = Record(nullptr, YOSMakeEventId(2, 1, 6), &payload);
+    big.head.size = sizeof(big);
+    for (size_t i = 0; i < sizeof(big.tail); ++i)
+        big.tail[i] = uint8_t(i * 7 + 1);
+    CountingTrigger trigger;
+    YDKPtr<YOSEvent> plain, fired;
+    YDKPtr<YOSWaitEvent> waited;
+    ASSERT_TRUE(m_pEvents->CreateEvent(&big.head, &plain));
+    ASSERT_TRUE(m_pEvents->CreateTriggerEvent(&big.head, &trigger, &fired));
+    ASSERT_TRUE(m_pEvents->CreateWaitEvent(&big.head, &waited));
+    std::memset(big.tail, 0, sizeof(big.tail));
+    for (YOSEvent* event : {plain.Get(), fired.Get(), static_cast<YOSEvent*>(waited.Get())})
+    {
+        const auto* copy = reinterpret_cast<const LongRecord*>(event->GetData());
+        ASSERT_EQ(sizeof(LongRecord), copy->head.size);
+        EXPECT_EQ(YOSEventData(&copy->head), &payload);
+        size_t wrong = 0;
+        for (size_t i = 0; i < sizeof(copy->tail); ++i)
+            wrong += copy->tail[i] != uint8_t(i * 7 + 1) ? 1 : 0;
+        EXPECT_EQ(0u, wrong);
     }
 }
 

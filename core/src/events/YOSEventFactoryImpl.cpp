@@ -65,7 +65,7 @@ YOSBOOL YOSEventFactoryImpl::CreateTimerEventSource(YOSInterface* owner, uint32_
 
 YOSBOOL YOSEventFactoryImpl::CreateEvent(const YOS_EVENT_RECORD* record, YOSEvent** out)
 {
-    return YOSHandOut(new YOSEventImpl(record), out);
+    return YOSHandOut(YOSEventImpl::Make(record), out);
 }
 
 YOSBOOL YOSEventFactoryImpl::CreateWaitEvent(const YOS_EVENT_RECORD* record, YOSWaitEvent** out)

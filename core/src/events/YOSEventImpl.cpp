@@ -4,13 +4,14 @@
 
 #include "YOSThreadSyncImpl.h"
 
-YOSEventRecordCopy::YOSEventRecordCopy(const YOS_EVENT_RECORD* record) : m_inline{}, m_pRecord(&m_inline)
+YOSEventRecordCopy::YOSEventRecordCopy(const YOS_EVENT_RECORD* record, void* storage)
+    : m_inline{}, m_pRecord(&m_inline)
 {
     const size_t size = record != nullptr ? record->size : 0;
     if (size > sizeof(YOS_EVENT_RECORD))
     {
-        m_pRecord = static_cast<YOS_EVENT_RECORD*>(::operator new(size));
-        std::memset(m_pRecord, 0, size);
+        m_bOwnBlock = storage == nullptr;
+        m_pRecord = static_cast<YOS_EVENT_RECORD*>(m_bOwnBlock ? ::operator new(size) : storage);
     }
     if (size != 0)
         std::memcpy(m_pRecord, record, size);
@@ -18,8 +19,17 @@ YOSEventRecordCopy::YOSEventRecordCopy(const YOS_EVENT_RECORD* record) : m_inlin
 
 YOSEventRecordCopy::~YOSEventRecordCopy()
 {
-    if (m_pRecord != &m_inline)
+    if (m_bOwnBlock)
         ::operator delete(m_pRecord);
+}
+
+YOSEventImpl* YOSEventImpl::Make(const YOS_EVENT_RECORD* record)
+{
+    static_assert(sizeof(YOSEventImpl) % alignof(YOS_EVENT_RECORD) == 0, "the record follows the event aligned");
+    const size_t size = record != nullptr ? record->size : 0;
+    const size_t extra = size > sizeof(YOS_EVENT_RECORD) ? size : 0;
+    void* block = ::operator new(sizeof(YOSEventImpl) + extra);
+    return new (block) YOSEventImpl(record, extra != 0 ? static_cast<char*>(block) + sizeof(YOSEventImpl) : nullptr);
 }
 
 YOSBOOL YOSEventImpl::QueryInterface(const YOSIID& id, void** out)

@@ -12,7 +12,9 @@
 class YOSEventRecordCopy
 {
 public:
-    explicit YOSEventRecordCopy(const YOS_EVENT_RECORD* record);
+    // A record longer than the inline one goes into `storage` (of its size,
+    // kept by the caller) when given, else into a block of its own.
+    explicit YOSEventRecordCopy(const YOS_EVENT_RECORD* record, void* storage = nullptr);
     ~YOSEventRecordCopy();
     YOSEventRecordCopy(const YOSEventRecordCopy&) = delete;
     YOSEventRecordCopy& operator=(const YOSEventRecordCopy&) = delete;
@@ -22,13 +24,16 @@ public:
 private:
     YOS_EVENT_RECORD m_inline;
     YOS_EVENT_RECORD* m_pRecord;
+    bool m_bOwnBlock = false;
 };
 
 // GetCode and GetData over the record copy, for every kind of event.
 template <class Face> class YOSEventRecordBase : public Face
 {
 public:
-    explicit YOSEventRecordBase(const YOS_EVENT_RECORD* record) : m_record(record) {}
+    explicit YOSEventRecordBase(const YOS_EVENT_RECORD* record, void* storage = nullptr) : m_record(record, storage)
+    {
+    }
     YOS_EVENT_ID GetCode() override { return m_record.Get()->id; }
     YOS_EVENT_RECORD* GetData() override { return m_record.Get(); }
 
@@ -41,8 +46,14 @@ class YOSEventImpl final : public YOSEventRecordBase<YOSEvent>
     YOS_IMPLEMENT_ATOMIC_COUNT();
 
 public:
-    explicit YOSEventImpl(const YOS_EVENT_RECORD* record) : YOSEventRecordBase(record) {}
+    // The event and a record longer than the inline one in one block: one
+    // allocation a post, and the record on the lines after the event's.
+    static YOSEventImpl* Make(const YOS_EVENT_RECORD* record);
+    static void operator delete(void* block) { ::operator delete(block); }
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+
+private:
+    YOSEventImpl(const YOS_EVENT_RECORD* record, void* storage) : YOSEventRecordBase(record, storage) {}
 };
 
 // Calls its trigger callback when the last reference goes, on whichever
