@@ -200,8 +200,9 @@ bool YOSEventHostImpl::_LoopEnds(bool poppedNull)
 void YOSEventHostImpl::_PrefetchAhead()
 {
     // The events were made on the posting threads' cores: fetched while the
-    // one before is dispatched, they arrive without a stall each. The second
-    // one's object comes first; its record once the object is here.
+    // one before is dispatched, they arrive without a stall each. The one
+    // after next gets its object fetched; the next, whose object was fetched
+    // the round before, its record.
     if (m_batch.empty())
         return;
     if (m_batch.size() > 1 && m_batch[1] != nullptr)
