@@ -972,14 +972,8 @@ YOSBOOL YOSDebugImpl::Log(const char* file, int32_t line, const char* function, 
         return 1;
     const yosdebugimpl::RecordFields fields{file, line, function, level, colour, object, YOSGetProcessId(),
                                             YOSGetThreadId()};
-    const int64_t timeStamp = yosdebugimpl::NowMilliseconds();
     const size_t length = text != nullptr ? ::strnlen(text, YOS_LOG_TEXT_SIZE) : 0;
-    if (!_Lock(false))
-        return 0;
-    const uint32_t n = *_Index(YOSLogHeader::kWriteIndex);
-    yosdebugimpl::WriteRecord(*_Slot(n), fields, timeStamp, text, length);
-    _Publish(n);
-    return 1;
+    return _Append(fields, text, length, false) ? 1 : 0;
 }
 
 void YOSDebugImpl::LogFromSignal(const char* function, const char* text)
@@ -992,36 +986,33 @@ void YOSDebugImpl::LogFromSignal(const char* function, const char* text)
         const yosdebugimpl::RecordFields fields{YOSSourceBaseName(__FILE__), __LINE__, function, YOS_LOG_ERROR, 0,
                                                 nullptr, static_cast<int32_t>(::getpid()),
                                                 static_cast<int32_t>(::syscall(SYS_gettid))};
-        const int64_t timeStamp = yosdebugimpl::NowMilliseconds();
-        if (_Lock(true))
-        {
-            const uint32_t n = *_Index(YOSLogHeader::kWriteIndex);
-            yosdebugimpl::WriteRecord(*_Slot(n), fields, timeStamp, text, std::strlen(text));
-            _Publish(n);
+        if (_Append(fields, text, std::strlen(text), true))
             return;
-        }
         s_nRingUnavailable = 1;
     }
     (void)!::write(STDERR_FILENO, text, std::strlen(text));
     (void)!::write(STDERR_FILENO, "\n", 1);
 }
 
-bool YOSDebugImpl::_Lock(bool fromSignal)
+bool YOSDebugImpl::_Append(const yosdebugimpl::RecordFields& fields, const char* text, size_t length, bool fromSignal)
 {
-    if (fromSignal ? m_pMutex->LockFromSignal() : m_pMutex->Lock(1000))
-        return true;
-    static const char kTimeout[] = "Timeout acquiring log mutex!\n";
-    if (fromSignal)
-        (void)!::write(STDERR_FILENO, kTimeout, sizeof(kTimeout) - 1);
-    else
-        std::fputs(kTimeout, stderr);
-    return false;
-}
-
-void YOSDebugImpl::_Publish(uint32_t n)
-{
+    // The clock is read before the lock, so that no writer waits on it.
+    const int64_t timeStamp = yosdebugimpl::NowMilliseconds();
+    if (!(fromSignal ? m_pMutex->LockFromSignal() : m_pMutex->Lock(1000)))
+    {
+        static const char kTimeout[] = "Timeout acquiring log mutex!\n";
+        if (fromSignal)
+            (void)!::write(STDERR_FILENO, kTimeout, sizeof(kTimeout) - 1);
+        else
+            std::fputs(kTimeout, stderr);
+        return false;
+    }
     uint32_t* writeIndex = _Index(YOSLogHeader::kWriteIndex);
     uint32_t* readIndex = _Index(YOSLogHeader::kReadIndex);
+    const uint32_t n = *writeIndex;
+    // The slot first, then the write index: a writer that dies between the
+    // two leaves its record unpublished.
+    yosdebugimpl::WriteRecord(*_Slot(n), fields, timeStamp, text, length);
     *writeIndex = n + 1;
     const uint32_t unread = n + 1 - *readIndex;
     if (unread == 1)
@@ -1029,6 +1020,7 @@ void YOSDebugImpl::_Publish(uint32_t n)
     else if (unread >= YOS_LOG_RECORD_COUNT)
         *readIndex = n + 1 - (YOS_LOG_RECORD_COUNT - 1); // the oldest unread record is given up
     m_pMutex->Unlock();
+    return true;
 }
 
 uint32_t YOSDebugImpl::GetRecords(YOS_LOG_RECORD* records, uint32_t count, uint32_t* readIndex,

@@ -6,6 +6,11 @@
 #include "YOSCoreGlobals.h"
 #include "YOSLogRing.h"
 
+namespace yosdebugimpl
+{
+struct RecordFields;
+}
+
 // The shared-memory object behind the ring. Created 0600 when missing, its
 // creator holding a lock on it until the version is published; otherwise
 // opened once its owner (this user) has sized it and published the version.
@@ -112,10 +117,9 @@ private:
     void _Close();
     uint32_t* _Index(size_t offset) const { return reinterpret_cast<uint32_t*>(m_pHeader + offset); }
     YOS_LOG_RECORD* _Slot(uint32_t counter) const;
-    // Takes the ring mutex; the record of the write index is then written
-    // in its slot and published with _Publish, which lets the mutex go.
-    bool _Lock(bool fromSignal);
-    void _Publish(uint32_t n);
+    // Writes a record straight into the next slot of the ring and publishes
+    // it, under the ring mutex; false when the mutex could not be had.
+    bool _Append(const yosdebugimpl::RecordFields& fields, const char* text, size_t length, bool fromSignal);
 
     cSharedMemory* m_pSharedMemory = nullptr;
     cMutex* m_pMutex = nullptr;
