@@ -145,11 +145,12 @@ void YTDNetworkDevice::OnStudentMessage(const YMPMessagePtr& message)
     YDKPtr<YVMStudent> claimed;
     if (!found.IsNull())
     {
-        const int changed = m_pManager->ChangeStudentID(found->GetID(), m_nStudentID, m_bShutDown);
-        if (changed == -1)
+        typedef YTDNetworkDeviceManager::StudentChange Change;
+        const Change changed = m_pManager->ChangeStudentID(found->GetID(), m_nStudentID, m_bShutDown);
+        if (changed == Change::kShutDown)
             return;
-        code = changed == 0 ? kStudentInUse : YND_CODE_OK;
-        if (changed == 2)
+        code = changed == Change::kTaken ? kStudentInUse : YND_CODE_OK;
+        if (changed == Change::kClaimed)
             claimed = found;
     }
     const int32_t row = m_nStudentID;

@@ -736,32 +736,21 @@ void YTDNetworkDeviceManager::_ForgetAssignment(const std::wstring& deviceId)
     m_studentAssignments.erase(assigned);
 }
 
-bool YTDNetworkDeviceManager::ClaimStudentID(int32_t id)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
-    return m_claims.insert(id).second;
-}
-
-void YTDNetworkDeviceManager::ReleaseStudentID(int32_t id)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
-    m_claims.erase(id);
-}
-
-int YTDNetworkDeviceManager::ChangeStudentID(int32_t row, std::atomic<int32_t>& current,
-                                             const std::atomic<bool>& shutDown)
+YTDNetworkDeviceManager::StudentChange YTDNetworkDeviceManager::ChangeStudentID(int32_t row,
+                                                                              std::atomic<int32_t>& current,
+                                                                              const std::atomic<bool>& shutDown)
 {
     std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
     if (shutDown)
-        return -1;
+        return StudentChange::kShutDown;
     if (row == current)
-        return 1;
+        return StudentChange::kAlreadyHeld;
     if (!m_claims.insert(row).second)
-        return 0;
+        return StudentChange::kTaken;
     const int32_t old = current.exchange(row);
     if (old != -1)
         m_claims.erase(old);
-    return 2;
+    return StudentChange::kClaimed;
 }
 
 void YTDNetworkDeviceManager::ReleaseStudentOf(std::atomic<int32_t>& current)

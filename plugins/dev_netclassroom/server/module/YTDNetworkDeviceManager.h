@@ -97,13 +97,17 @@ public:
     void ForgetTeacherCode() override;
     std::function<bool(float*, float*, float*, float*)> ScreenShareMonitor() override;
 
-    // A student row is held by at most one device; false when it is taken.
-    bool ClaimStudentID(int32_t id);
-    // A device's student becomes `row`, under the devices' lock, which the
-    // device's shutdown holds too: -1 once the device is shut down, 0 when
-    // another device holds the row, 1 when it is the device's already, 2
-    // when newly claimed (the old one let go once the new is held).
-    int ChangeStudentID(int32_t row, std::atomic<int32_t>& current, const std::atomic<bool>& shutDown);
+    // A student row is held by at most one device. A device's student
+    // becomes `row` under the devices' lock, which the device's shutdown
+    // holds too; a newly claimed row is held before the old one goes.
+    enum class StudentChange
+    {
+        kShutDown,    // the device is shut down: nothing changed
+        kTaken,       // another device holds the row
+        kAlreadyHeld, // the row is the device's already
+        kClaimed
+    };
+    StudentChange ChangeStudentID(int32_t row, std::atomic<int32_t>& current, const std::atomic<bool>& shutDown);
     // Lets the device's student go (nothing when it has none).
     void ReleaseStudentOf(std::atomic<int32_t>& current);
     // Queues a login's storage work (attendance, the vote device's record)
@@ -115,7 +119,6 @@ public:
     }
     // The voters' answers and finished marks, under the voter lock.
     YNDVoterStore* GetVoterStore() { return &m_voters; }
-    void ReleaseStudentID(int32_t id);
 
     // The vote model's events, on the GTK thread through the hidden window.
     void OnEvent(YOSEvent* event) override;
