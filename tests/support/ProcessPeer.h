@@ -4,14 +4,18 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <cstdlib>
 #include <mutex>
@@ -61,6 +65,7 @@ public:
 #endif
         m_input = in[1];
         m_output = out[0];
+        m_stop = ::eventfd(0, EFD_CLOEXEC);
         m_reader = std::thread([this] { _Read(); });
     }
     ~ProcessPeer()
@@ -74,10 +79,18 @@ public:
             ::close(m_process);
         if (m_input >= 0)
             ::close(m_input);
+        // Programs the peer started may hold its output open long after it
+        // ended: the reader takes what is there and stops instead of waiting
+        // for them.
+        const uint64_t one = 1;
+        if (m_stop >= 0)
+            (void)!::write(m_stop, &one, sizeof(one));
         if (m_reader.joinable())
             m_reader.join();
         if (m_output >= 0)
             ::close(m_output);
+        if (m_stop >= 0)
+            ::close(m_stop);
     }
     ProcessPeer(const ProcessPeer&) = delete;
     ProcessPeer& operator=(const ProcessPeer&) = delete;
@@ -182,8 +195,24 @@ private:
     {
         std::string pending;
         char buffer[4096];
+        bool stopping = false;
         for (;;)
         {
+            if (!stopping)
+            {
+                pollfd ready[2] = {{m_output, POLLIN, 0}, {m_stop, POLLIN, 0}};
+                if (::poll(ready, m_stop >= 0 ? 2 : 1, -1) < 0)
+                {
+                    if (errno == EINTR)
+                        continue;
+                    break;
+                }
+                if (ready[1].revents != 0)
+                {
+                    stopping = true;
+                    ::fcntl(m_output, F_SETFL, ::fcntl(m_output, F_GETFL) | O_NONBLOCK);
+                }
+            }
             const ssize_t n = ::read(m_output, buffer, sizeof(buffer));
             if (n <= 0)
                 break;
@@ -205,6 +234,7 @@ private:
     int m_status = -1;
     int m_input = -1;
     int m_output = -1;
+    int m_stop = -1; // an event that tells the reader to finish
     std::thread m_reader;
     std::mutex m_lock;
     std::condition_variable m_changed;

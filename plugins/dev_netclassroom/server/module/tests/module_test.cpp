@@ -421,7 +421,9 @@ TEST(ClassroomThreads, TheScreenSharesMonitorIsAskedOnTheMainThreadAndAStopLeave
     yoreltest::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_FALSE(pending(&rect[0], &rect[1], &rect[2], &rect[3]));
     pending = nullptr;
-    EXPECT_EQ(ThreadsNow(), threads);
+    // A thread the stop joined can still be listed for a moment as it ends.
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return ThreadsNow() == threads; }, std::chrono::seconds(20)))
+        << ThreadsNow() << " threads, " << threads << " before";
     EXPECT_TRUE(Manager()->IsServiceRunning(0));
 }
 
