@@ -337,3 +337,17 @@ TEST_F(BuildArchive, APictureFolderAddsItsTableAndDrawings)
     EXPECT_NE(failed.output.find("a picture folder without its images.txt"), std::string::npos) << failed.output;
 }
 } // namespace
+
+// A folder whose archive reads no picture still names a file it depends on:
+// the build tool drops an empty list, and the archive is made again at every
+// build without one.
+TEST_F(BuildArchive, AnArchiveWithoutPicturesStillListsWhatItDependsOn)
+{
+    fs::remove_all(source);
+    fs::create_directories(source);
+    WriteFile((source / "resource.xml").string(), "<RESOURCE/>\n");
+    const ToolResult built = Build();
+    ASSERT_EQ(built.status, 0) << built.output;
+    const std::string depends = ReadFile((root / "depends.d").string());
+    EXPECT_EQ(depends, Archive().string() + ": " + fs::absolute(BUILD_ARCHIVE).string() + "\n");
+}
