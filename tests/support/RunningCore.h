@@ -47,12 +47,12 @@ public:
         runningcore::Code() = -1;
         m_running = m_owner->RunWithArguments(YOS_CORE_RUN_THREAD, &runningcore::NoteCode, nullptr, wanted.data(),
                                               uint32_t(wanted.size())) &&
-                    WaitFor([] { return runningcore::Code() == YOS_CORE_STARTED; }, std::chrono::seconds(60));
+                    WaitFor([] { return runningcore::Code() == YOS_CORE_STARTED; }, kCoreRunDeadline);
     }
     ~RunningCore()
     {
         if (m_running && m_owner->Quit())
-            WaitFor([] { return runningcore::Code() == YOS_CORE_STOPPED; }, std::chrono::seconds(60));
+            WaitFor([] { return runningcore::Code() == YOS_CORE_STOPPED; }, kCoreRunDeadline);
         m_owner.Release();
         m_core.reset();
         m_installation.reset();

@@ -29,6 +29,10 @@ void ExpectInterfaceContract(YOSInterface* object, std::initializer_list<YOSIID>
 bool WaitFor(const std::function<bool()>& condition,
              std::chrono::milliseconds deadline = std::chrono::seconds(20));
 
+// For a core's start or stop seen from a test: it loads or ends its plug-ins,
+// under the sanitizer many times slower on a busy machine than alone.
+constexpr std::chrono::seconds kCoreRunDeadline{120};
+
 // The staged installation tree and the source tree, from the test environment.
 std::string StageDir();
 std::string SourceDir();

@@ -106,7 +106,7 @@ protected:
         const YOSIID wanted = IID_YGSGraphicsFactory;
         g_coreCode = 0;
         ASSERT_TRUE(m_pCore->RunWithArguments(YOS_CORE_RUN_THREAD, &NoteCoreCode, nullptr, &wanted, 1));
-        ASSERT_TRUE(yoreltest::WaitFor([] { return g_coreCode == YOS_CORE_STARTED; }));
+        ASSERT_TRUE(yoreltest::WaitFor([] { return g_coreCode == YOS_CORE_STARTED; }, yoreltest::kCoreRunDeadline));
         ASSERT_TRUE(LoadImageTableFacility());
         m_serializer.Attach(new YVMDatabaseSerializerImpl());
     }
@@ -118,7 +118,7 @@ protected:
         UnloadImageTableFacility();
         if (g_coreCode == YOS_CORE_STARTED && m_pCore->Quit())
         {
-            EXPECT_TRUE(yoreltest::WaitFor([] { return g_coreCode == YOS_CORE_STOPPED; }));
+            EXPECT_TRUE(yoreltest::WaitFor([] { return g_coreCode == YOS_CORE_STOPPED; }, yoreltest::kCoreRunDeadline));
         }
         VoteModelTest::TearDown();
         m_installation.reset();

@@ -83,7 +83,7 @@ TEST(GraphicsPlugin, TheCoreLoadsItFromTheSystemFolderForTheFactory)
     owner.Attach(CreateCore(2));
     const YOSIID wanted = IID_YGSGraphicsFactory;
     ASSERT_TRUE(owner->RunWithArguments(YOS_CORE_RUN_THREAD, &NoteCode, nullptr, &wanted, 1));
-    ASSERT_TRUE(yoreltest::WaitFor([] { return g_lastCode == YOS_CORE_STARTED; }));
+    ASSERT_TRUE(yoreltest::WaitFor([] { return g_lastCode == YOS_CORE_STARTED; }, yoreltest::kCoreRunDeadline));
 
     for (const YOSIID& id : {IID_YGSGraphicsFactory, IID_YGSGraphicsManager, IID_YGSImageManager, IID_YGSQREncoder})
     {
@@ -106,7 +106,7 @@ TEST(GraphicsPlugin, TheCoreLoadsItFromTheSystemFolderForTheFactory)
     factory.Release();
 
     ASSERT_TRUE(owner->Quit());
-    ASSERT_TRUE(yoreltest::WaitFor([] { return g_lastCode == YOS_CORE_STOPPED; }));
+    ASSERT_TRUE(yoreltest::WaitFor([] { return g_lastCode == YOS_CORE_STOPPED; }, yoreltest::kCoreRunDeadline));
 }
 
 TEST_F(GraphicsModuleTest, RegistersItsServicesAndAnswersTheirContracts)

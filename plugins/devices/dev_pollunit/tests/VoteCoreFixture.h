@@ -61,7 +61,7 @@ protected:
         const YOSIID wanted = IID_YGSGraphicsFactory;
         CoreCode() = 0;
         ASSERT_TRUE(m_pCore->RunWithArguments(YOS_CORE_RUN_THREAD, &NoteCoreCode, nullptr, &wanted, 1));
-        ASSERT_TRUE(yoreltest::WaitFor([] { return CoreCode() == YOS_CORE_STARTED; }));
+        ASSERT_TRUE(yoreltest::WaitFor([] { return CoreCode() == YOS_CORE_STARTED; }, yoreltest::kCoreRunDeadline));
         ASSERT_TRUE(LoadImageTableFacility());
     }
     void TearDown() override
@@ -69,7 +69,7 @@ protected:
         UnloadImageTableFacility();
         if (CoreCode() == YOS_CORE_STARTED && m_pCore->Quit())
         {
-            EXPECT_TRUE(yoreltest::WaitFor([] { return CoreCode() == YOS_CORE_STOPPED; }));
+            EXPECT_TRUE(yoreltest::WaitFor([] { return CoreCode() == YOS_CORE_STOPPED; }, yoreltest::kCoreRunDeadline));
         }
         VoteCoreTest::TearDown();
         m_installation.reset();

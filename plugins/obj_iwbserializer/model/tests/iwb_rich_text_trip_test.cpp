@@ -254,7 +254,7 @@ TEST(IwbRichTextTrip, NativeRtfKeepsItsTextAndStyles)
         owner.Attach(CreateCore(2));
         const YOSIID wanted = IID_YGSGraphicsFactory;
         ASSERT_TRUE(owner->RunWithArguments(YOS_CORE_RUN_THREAD, &NoteCode, nullptr, &wanted, 1));
-        ASSERT_TRUE(yoreltest::WaitFor([] { return g_lastCode == YOS_CORE_STARTED; }));
+        ASSERT_TRUE(yoreltest::WaitFor([] { return g_lastCode == YOS_CORE_STARTED; }, yoreltest::kCoreRunDeadline));
         YDKPtr<YGSGraphicsFactory> factory = core.Get<YGSGraphicsFactory>();
         ASSERT_FALSE(factory.IsNull());
         for (const Style& style : styles)
@@ -274,7 +274,7 @@ TEST(IwbRichTextTrip, NativeRtfKeepsItsTextAndStyles)
         }
         factory.Release();
         ASSERT_TRUE(owner->Quit());
-        ASSERT_TRUE(yoreltest::WaitFor([] { return g_lastCode == YOS_CORE_STOPPED; }));
+        ASSERT_TRUE(yoreltest::WaitFor([] { return g_lastCode == YOS_CORE_STOPPED; }, yoreltest::kCoreRunDeadline));
     }
 
     g_oObjectFactory.Attach(new YOSObjectFactoryImpl());
