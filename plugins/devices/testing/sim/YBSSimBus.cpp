@@ -27,7 +27,7 @@ std::shared_ptr<SimDevice> SimDevice::Interrupt(uint8_t busNumber, uint8_t devic
 void SimDevice::Send(uint8_t endpoint, const std::vector<uint8_t>& packet)
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    m_queues[endpoint].push_back({YBS_USB_SUCCESS, packet});
+    m_queues[endpoint].Push(YBS_USB_SUCCESS, packet.data(), packet.size());
     m_changed.notify_all();
 }
 
@@ -36,16 +36,16 @@ void SimDevice::SendPackets(uint8_t endpoint, const uint8_t* bytes, size_t lengt
     if (length == 0 || packetSize == 0)
         return;
     std::lock_guard<std::mutex> hold(m_lock);
-    std::deque<Item>& queue = m_queues[endpoint];
+    Queue& queue = m_queues[endpoint];
     for (size_t at = 0; at < length; at += packetSize)
-        queue.push_back({YBS_USB_SUCCESS, std::vector<uint8_t>(bytes + at, bytes + std::min(length, at + packetSize))});
+        queue.Push(YBS_USB_SUCCESS, bytes + at, std::min(length - at, packetSize));
     m_changed.notify_all();
 }
 
 void SimDevice::Fail(uint8_t endpoint, int result)
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    m_queues[endpoint].push_back({result, {}});
+    m_queues[endpoint].Push(result, nullptr, 0);
     m_changed.notify_all();
 }
 
@@ -130,13 +130,12 @@ int SimDevice::Transfer(uint8_t endpoint, uint8_t* data, int length, int* transf
     ++m_transfers[endpoint];
     if (m_unplugged)
         return YBS_USB_ERROR_NO_DEVICE;
-    std::deque<Item>& queue = m_queues[endpoint];
+    Queue& queue = m_queues[endpoint];
     if ((endpoint & YBS_USB_ENDPOINT_IN) == 0)
     {
         if (!queue.empty())
         {
-            const int result = queue.front().result;
-            queue.pop_front();
+            const int result = queue.Pop(nullptr, 0, nullptr);
             m_changed.notify_all();
             return result;
         }
@@ -174,15 +173,44 @@ int SimDevice::Transfer(uint8_t endpoint, uint8_t* data, int length, int* transf
         return YBS_USB_ERROR_NO_DEVICE;
     if (queue.empty())
         return YBS_USB_ERROR_TIMEOUT;
-    Item item = std::move(queue.front());
-    queue.pop_front();
+    int count = 0;
+    const int result = queue.Pop(data, length, &count);
     m_changed.notify_all();
-    if (item.result != YBS_USB_SUCCESS)
-        return item.result;
-    const int count = std::min<int>(length, int(item.data.size()));
-    std::copy(item.data.begin(), item.data.begin() + count, data);
+    if (result != YBS_USB_SUCCESS)
+        return result;
     *transferred = count;
     return YBS_USB_SUCCESS;
+}
+
+void SimDevice::Queue::Push(int result, const uint8_t* data, size_t size)
+{
+    items.push_back({result, uint32_t(size)});
+    bytes.insert(bytes.end(), data, data + size);
+}
+
+int SimDevice::Queue::Pop(uint8_t* data, int length, int* copied)
+{
+    const Item item = items.front();
+    items.pop_front();
+    if (copied != nullptr)
+    {
+        *copied = std::min<int>(length, int(item.size));
+        std::copy_n(bytes.data() + head, *copied, data);
+    }
+    head += item.size;
+    // Taken bytes are dropped when the queue empties, or in one move once
+    // they are most of the buffer.
+    if (items.empty())
+    {
+        bytes.clear();
+        head = 0;
+    }
+    else if (head > 65536 && head > bytes.size() / 2)
+    {
+        bytes.erase(bytes.begin(), bytes.begin() + std::ptrdiff_t(head));
+        head = 0;
+    }
+    return item.result;
 }
 
 int SimDevice::Control(uint8_t* data, uint16_t length)

@@ -92,11 +92,23 @@ private:
     struct Item
     {
         int result;
-        std::vector<uint8_t> data;
+        uint32_t size;
+    };
+    // An endpoint's packets in order, their bytes in one buffer: a stream
+    // of small packets costs no allocation each.
+    struct Queue
+    {
+        std::deque<Item> items;
+        std::vector<uint8_t> bytes;
+        size_t head = 0;
+        bool empty() const { return items.empty(); }
+        void Push(int result, const uint8_t* data, size_t size);
+        // The front packet: its result, and its bytes copied (cut to `length`).
+        int Pop(uint8_t* data, int length, int* copied);
     };
     std::mutex m_lock;
     std::condition_variable m_changed;
-    std::map<uint8_t, std::deque<Item>> m_queues;
+    std::map<uint8_t, Queue> m_queues;
     std::map<uint8_t, std::vector<std::vector<uint8_t>>> m_written;
     std::map<uint8_t, int> m_transfers;
     std::map<uint8_t, int> m_halts;
