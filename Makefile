@@ -48,8 +48,11 @@ test: build
 	sh scripts/check-test-processes $(BUILD_DIR) || status=1; \
 	exit $$status
 
+# Line tables only here too: a backtrace keeps its functions, files and lines,
+# and the optimised build takes a quarter less time.
 $(RELEASE_DIR)/build.ninja:
-	cmake -S . -B $(RELEASE_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYOREL_SANITIZE=OFF -DYOREL_TESTS=OFF
+	cmake -S . -B $(RELEASE_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYOREL_SANITIZE=OFF -DYOREL_TESTS=OFF \
+	  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 
 # The optimised tree `make run` starts.
 release: deps $(RELEASE_DIR)/build.ninja
