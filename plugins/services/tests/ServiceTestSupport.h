@@ -62,12 +62,13 @@ inline void LinkStagedSystem(const yoreltest::TestInstallation& installation, co
 }
 
 // Ends every program still running that the test's programs started;
-// answers how many there were.
+// answers how many there were, and names each on standard error.
 inline int EndStrays(yoreltest::AdoptedPrograms& adopted)
 {
     int strays = 0;
     EXPECT_TRUE(adopted.EndAll([&strays](pid_t pid) {
         ++strays;
+        std::fprintf(stderr, "stray program %d: %s\n", int(pid), yoreltest::CommandLineOf(pid).c_str());
         ::kill(pid, SIGKILL);
     }));
     return strays;
