@@ -62,9 +62,13 @@ inline void LinkStagedSystem(const yoreltest::TestInstallation& installation, co
 }
 
 // Ends every program still running that the test's programs started;
-// answers how many there were, and names each on standard error.
+// answers how many there were, and names each on standard error. One
+// already on its way out (a helper a program started as it ended, whose
+// large sanitized address space takes a while to go) is given ten seconds
+// to end by itself first, as the test runner gives a test's leftovers.
 inline int EndStrays(yoreltest::AdoptedPrograms& adopted)
 {
+    adopted.EndAll([](pid_t) {}, std::chrono::seconds(10));
     int strays = 0;
     EXPECT_TRUE(adopted.EndAll([&strays](pid_t pid) {
         ++strays;
