@@ -950,7 +950,8 @@ TEST(WebIDTransport, TheRealClientPostsOnlyToACertificateItTrusts)
         ASSERT_TRUE(requester.Request(ClassFacts()));
         ASSERT_TRUE(answered(requester));
         EXPECT_EQ(requester.GetWebID(), L"123-456");
-        EXPECT_TRUE(log.AtLevel(2).empty());
+        for (const std::wstring& line : log.AtLevel(2))
+            ADD_FAILURE() << line;
         EXPECT_EQ(service.WaitLine("request "), "request POST /v1/connections application/json");
         EXPECT_EQ(service.WaitLine("body "), "body " + YVMWebIDRequestBody(L"c0ffee", ClassFacts()));
         YNSExchangeClientManager(nullptr);

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "YDKGlobals.h"
@@ -9,7 +10,8 @@
 namespace
 {
 YNSCurlApi g_curl{};
-const YNSCurlApi* g_pCurl = nullptr;
+// Read without the once-flag by threads that end.
+std::atomic<const YNSCurlApi*> g_pCurl{nullptr};
 std::once_flag g_curlOnce;
 
 template <class Function> bool YNSBind(void* library, const char* name, Function* slot)
@@ -52,6 +54,7 @@ void YNSOpenCurl()
         YDK_LOG(YOS_LOG_ERROR, nullptr, L"%hs lacks a function the network client calls", YNS_CURL_LIBRARY);
         return;
     }
+    api.tls_thread_stop = reinterpret_cast<void (*)()>(::dlsym(library, "OPENSSL_thread_stop"));
     const CURLcode initialised = globalInit(CURL_GLOBAL_ALL);
     if (initialised != CURLE_OK)
     {
@@ -66,10 +69,17 @@ void YNSOpenCurl()
 const YNSCurlApi* YNSCurlLoad()
 {
     std::call_once(g_curlOnce, &YNSOpenCurl);
-    return g_pCurl;
+    return g_pCurl.load();
 }
 
 const YNSCurlApi& YNSCurl()
 {
     return g_curl;
+}
+
+void YNSCurlThreadEnd()
+{
+    const YNSCurlApi* curl = g_pCurl.load();
+    if (curl != nullptr && curl->tls_thread_stop != nullptr)
+        curl->tls_thread_stop();
 }

@@ -23,6 +23,9 @@ struct YNSCurlApi
     decltype(&::curl_multi_info_read) multi_info_read;
     decltype(&::curl_multi_socket_action) multi_socket_action;
     decltype(&::curl_version_info) version_info;
+    // The TLS library's own, found through libcurl; null when libcurl was
+    // built on another one.
+    void (*tls_thread_stop)();
 };
 
 // Opens libcurl and initialises it for the process, once, on whichever
@@ -33,3 +36,10 @@ const YNSCurlApi* YNSCurlLoad();
 // The table once YNSCurlLoad has answered it: for code that holds a handle
 // the library made.
 const YNSCurlApi& YNSCurl();
+
+// Frees what the TLS library keeps for the calling thread. For a thread of
+// ours that ends after using libcurl: the library's own clean-up at thread
+// exit depends on the order its thread-local slots were made in, and loses
+// a thread's error and random state when another library took a slot
+// between them.
+void YNSCurlThreadEnd();

@@ -335,6 +335,10 @@ void YNSNetworkClientManagerImpl::Impl::OpenMulti()
 
 void YNSNetworkClientManagerImpl::Impl::Run()
 {
+    struct ThreadEnd
+    {
+        ~ThreadEnd() { YNSCurlThreadEnd(); }
+    } end;
     for (;;)
     {
         try
