@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "FileTestHelpers.h"
 #include "LoggingOpener.h"
@@ -167,10 +168,15 @@ TEST_F(NotebookMediaHelpTest, AClickOnALessonsSoundOpensItsWorkingCopy)
                 {{yoreltest::Wide(entry), wav}});
     RunningSuite suite(installation, lesson, "sound.ink - ");
     ASSERT_TRUE(suite.Shown());
-    // The loudspeaker paints once the page does: the middle is no longer white.
+    // The loudspeaker's blue play disc at the page's middle. Not merely "not
+    // white": a window mapped but not yet painted shows the toolkit's grey,
+    // and a click then is lost on a page that is not there yet.
     ASSERT_TRUE(yoreltest::WaitFor(
-        [&] { return PicturePixel(Screenshot("notebook_sound_lesson.png"), kPageX, kPageY) != 0xFFFFFF; },
-        std::chrono::seconds(30)));
+        [&] {
+            const long pixel = PicturePixel(Screenshot("notebook_sound_lesson.png"), kPageX, kPageY);
+            return pixel >= 0 && (pixel & 0xFF) > ((pixel >> 16) & 0xFF) + 64;
+        },
+        std::chrono::seconds(60)));
 
     ASSERT_TRUE(ClickPage());
     const std::string opened = opener.Opened();
@@ -185,10 +191,19 @@ TEST_F(NotebookMediaHelpTest, AClickOnALessonsSoundOpensItsWorkingCopy)
 }
 
 // Whether the Help menu is open with its first item, Help Topics, chosen:
-// right of the item's text, the chosen item's dark background.
+// the bar's Help title and the item right of its text on the chosen dark
+// background, and left of the Help menu nothing chosen. A wider menu further
+// left (Insert, Tools) open with its first item chosen also darkens the
+// item's spot.
 bool HelpTopicsChosen()
 {
-    return notebooktest::Luma(PicturePixel(Screenshot("notebook_help_menu.png"), 350, 36)) < 128;
+    const std::string shot = Screenshot("notebook_help_menu.png");
+    const auto dark = [&](int x, int y) {
+        const long pixel = PicturePixel(shot, x, y);
+        return pixel >= 0 && notebooktest::Luma(pixel) < 128;
+    };
+    const long left = PicturePixel(shot, 225, 36);
+    return dark(350, 36) && dark(270, 4) && left >= 0 && notebooktest::Luma(left) >= 128;
 }
 
 TEST_F(NotebookMediaHelpTest, TheHelpMenuAndF1OpenTheNotebooksHelpPage)
@@ -214,11 +229,19 @@ TEST_F(NotebookMediaHelpTest, TheHelpMenuAndF1OpenTheNotebooksHelpPage)
     int tries = 0;
     ASSERT_TRUE(yoreltest::WaitFor(
         [&] {
-            if (HelpTopicsChosen())
+            // Chosen, and still so a second later: keys of an earlier try
+            // that the notebook had not yet read move the menu on.
+            const auto settled = [] {
+                if (!HelpTopicsChosen())
+                    return false;
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                return HelpTopicsChosen();
+            };
+            if (settled())
                 return true;
             const std::string closeFirst = tries++ > 0 ? "key Escape key Escape sleep 0.5 " : "";
             Xdotool("mousemove 1300 700 sleep 0.2 " + closeFirst + "key F10 sleep 0.5 key Left sleep 0.5 key Down");
-            return yoreltest::WaitFor([] { return HelpTopicsChosen(); }, std::chrono::seconds(5));
+            return yoreltest::WaitFor(settled, std::chrono::seconds(5));
         },
         std::chrono::seconds(90)));
     ASSERT_TRUE(Xdotool("key Return"));
