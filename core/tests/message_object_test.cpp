@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "BusTestSupport.h"
 #include "LogRingReader.h"
@@ -365,6 +367,48 @@ TEST_F(MessageObjects, SharedEventsReachEveryListenerOnce)
     Frame shared;
     ASSERT_TRUE(m_frames->WaitFor(Flags(YOS_MSGOBJ_EVENT), &shared));
     EXPECT_EQ(shared.payload, EventPayload("from-client", 11));
+}
+
+// A client drops the owner's events until its synchronisation notice: no
+// event of the owner may come between the state a client is sent and that
+// notice, where the client, already showing the state, would lose it. The
+// owner posts all along while clients come one after another.
+TEST_F(MessageObjects, NoOwnerEventComesBetweenAClientsStateAndItsNotice)
+{
+    auto owner = NewOwner(L"Amid", "zero", "one");
+    const int32_t id = owner->object->GetOwnerId();
+    std::atomic<bool> stop{false};
+    std::thread poster([&] {
+        YDKPtr<YOSEventSource> source;
+        ASSERT_TRUE(owner->object->GetEventSource(&source));
+        for (int i = 0; !stop; ++i)
+        {
+            source->Post(messagetest::MakeTextEvent(source, "tick" + std::to_string(i)));
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    });
+    constexpr size_t kClients = 12;
+    for (size_t i = 0; i < kClients; ++i)
+        NewSide(L"Amid", YOS_MSGOBJ_CLIENT, false);
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return m_frames->Count(Flags(YOS_MSGOBJ_SYNC_DONE)) >= kClients; },
+                                   std::chrono::seconds(20)));
+    stop = true;
+    poster.join();
+    size_t notices = 0;
+    int32_t previous = 0;
+    for (const Frame& f : m_frames->Frames())
+    {
+        if (f.source != id)
+            continue;
+        if (f.flags == YOS_MSGOBJ_SYNC_DONE)
+        {
+            ++notices;
+            EXPECT_TRUE(previous == YOS_MSGOBJ_OWNER_END || previous == YOS_MSGOBJ_SYNC_DONE)
+                << "notice " << notices << " after frame " << previous;
+        }
+        previous = f.flags;
+    }
+    EXPECT_EQ(notices, kClients);
 }
 
 TEST_F(MessageObjects, MalformedFramesAreDropped)

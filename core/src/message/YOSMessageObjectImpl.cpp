@@ -215,7 +215,7 @@ int32_t YOSMessageObjectCoreImpl::Unlock()
         m_mutex.unlock();
         return EPERM;
     }
-    if (--m_nLockDepth == 0 && !m_changed.empty())
+    if (--m_nLockDepth == 0 && (!m_changed.empty() || !m_syncReplies.empty()))
     {
         std::vector<int32_t> kinds;
         kinds.swap(m_changed);
@@ -235,11 +235,19 @@ int32_t YOSMessageObjectCoreImpl::Unlock()
                 values.emplace_back(kind, data);
         }
         // Refused sends are lost; the changed list is empty either way.
-        YOSMessageBusBatch batch(_Bus());
-        _Send(source, destination, begin);
-        for (const auto& value : values)
-            _SendItem(source, destination, item, value.first, value.second->GetData(), value.second->GetSize());
-        _Send(source, destination, end);
+        std::lock_guard<std::recursive_mutex> order(m_sendOrder);
+        if (!kinds.empty())
+        {
+            YOSMessageBusBatch batch(_Bus());
+            _Send(source, destination, begin);
+            for (const auto& value : values)
+                _SendItem(source, destination, item, value.first, value.second->GetData(), value.second->GetSize());
+            _Send(source, destination, end);
+        }
+        std::vector<int32_t> replies;
+        replies.swap(m_syncReplies);
+        for (int32_t reply : replies)
+            _Send(GetOwnerId(), reply, YOS_MSGOBJ_SYNC_DONE);
     }
     m_mutex.unlock();
     m_mutex.unlock();
@@ -572,12 +580,12 @@ void YOSMessageObjectHost::_Commit(int32_t source)
 
 void YOSMessageObjectHost::_Sync(int32_t source)
 {
+    // The notice follows the state in the outermost Unlock.
     Lock();
     for (int32_t kind : m_kinds)
         SetChanged(kind);
+    m_syncReplies.push_back(source);
     Unlock();
-    const int32_t id = GetOwnerId();
-    _Send(id, source, YOS_MSGOBJ_SYNC_DONE);
 }
 
 YOSBOOL YOSMessageObjectHost::OnPost(YOSEvent* event)
@@ -587,7 +595,10 @@ YOSBOOL YOSMessageObjectHost::OnPost(YOSEvent* event)
     YDKPtr<YOSData> data;
     const int32_t id = GetOwnerId();
     if (user != nullptr && user->SerializeEvent(event, &data) && !data.IsNull())
+    {
+        std::lock_guard<std::recursive_mutex> order(m_sendOrder);
         _SendEvent(id, id, YOS_MSGOBJ_OWNER_EVENT, data);
+    }
     return 1;
 }
 

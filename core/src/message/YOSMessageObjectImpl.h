@@ -147,6 +147,15 @@ protected:
     YOSEventSourceCoreImpl* m_pEventSource = nullptr; // its pre-filter is this object
     // Ids read without a lock.
     int32_t m_nObjectId = YOS_MSGBUS_NO_ID;
+    // Under the object mutex: the clients whose synchronisation notice goes
+    // out right after the next publication, in the same hold of the send
+    // order.
+    std::vector<int32_t> m_syncReplies;
+    // Held while a publication's frames (and the notices after it) or an
+    // owner's event go out, never while the user's callbacks run: a client
+    // drops the owner's events until its notice, so none may come between
+    // the state it was sent and that notice.
+    std::recursive_mutex m_sendOrder;
 
 private:
     // Scopes of this object open on the calling thread.
