@@ -645,4 +645,31 @@ TEST_F(RegistryHostileFile, EachCaseGivesALineAndTheDefaults)
         EXPECT_EQ(user.Column("SELECT COUNT(*) FROM \"/System\""), std::vector<std::string>{"1"});
     }
 }
+
+// A shared file another process keeps locked through the start could not be
+// checked: the abandoned statements say so, and it is not called damaged.
+TEST_F(RegistryHostileFile, AFileLockedThroughTheStartIsBusyNotDamaged)
+{
+    ::mkdir(m_install.GlobalDir().c_str(), 01777);
+    ::unlink(GlobalFile().c_str());
+    WriteGlobalFile(GlobalFile(), "");
+    RawFile other(GlobalFile());
+    ASSERT_EQ(sqlite3_exec(other.Handle(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    // Longer than the check's wait, shorter than the start's statements'.
+    std::thread release([&other] {
+        std::this_thread::sleep_for(std::chrono::seconds(12));
+        sqlite3_exec(other.Handle(), "COMMIT", nullptr, nullptr, nullptr);
+    });
+    {
+        TestCore core;
+        const yoreltest::RingSnapshot ring = yoreltest::ReadRingInChild();
+        for (const std::string& text : yoreltest::TextsFrom(ring, "_InspectFile"))
+            EXPECT_EQ(text.find("is damaged"), std::string::npos) << text;
+        bool busy = false;
+        for (const std::string& text : yoreltest::TextsFrom(ring, "_Execute"))
+            busy = busy || text.find("Registry file busy") != std::string::npos;
+        EXPECT_TRUE(busy);
+    }
+    release.join();
+}
 } // namespace

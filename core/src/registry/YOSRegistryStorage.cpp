@@ -191,11 +191,15 @@ void YOSRegistryStorage::_InspectFile(sqlite3* connection, const std::string& pa
     // Damage found once at start, with a line that names the file; reads of
     // damaged pages fail and give the defaults.
     std::wstring verdict;
-    _Execute(connection, "PRAGMA quick_check(1)", {}, [&verdict](const std::vector<std::wstring>& columns) {
-        if (!columns.empty())
-            verdict = columns[0];
-    });
-    if (verdict != L"ok")
+    const bool checked =
+        _Execute(connection, "PRAGMA quick_check(1)", {}, [&verdict](const std::vector<std::wstring>& columns) {
+            if (!columns.empty())
+                verdict = columns[0];
+        });
+    // A file another process kept locked could not be checked, which the
+    // abandoned statement has said; that is no damage.
+    const bool busy = !checked && RegistryIsBusy(sqlite3_errcode(connection));
+    if (verdict != L"ok" && !busy)
         YOS_LOG(YOS_LOG_ERROR, nullptr, L"Registry file '%hs' is damaged (%ls); what it holds may not be read",
                 path.c_str(), verdict.c_str());
     // Nothing of ours makes views or triggers: another user's are never run.
