@@ -13,11 +13,29 @@ tmp=$(mktemp -d)
 # shellcheck disable=SC2086 # YOREL_XVFB_ARGS: extra words, such as "-extension MIT-SHM"
 Xvfb -displayfd 3 -screen 0 "${YOREL_XVFB_SCREEN:-1024x768x24}" ${YOREL_XVFB_ARGS:-} -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xpid=$!
+# The shell reaps the server whenever it waits for any command once the
+# server has ended, and its pid may then be another process's (pids wrap
+# quickly while the suite runs): it is signalled only while its pid still
+# names the process started here (same start time, not a zombie), looked at
+# with builtins alone, so that no wait comes between the look and the signal.
+
+# Reads the pid's state and start time into xstate and xtime.
+look_at_server() {
+  read -r xstat 2>/dev/null < /proc/$xpid/stat || return 1
+  # shellcheck disable=SC2086 # the line's fields
+  set -- $xstat
+  xstate=$3 xtime=${22}
+}
+xstart=
+look_at_server && xstart=$xtime
+server_runs() {
+  look_at_server && [ "$xstate" != Z ] && [ -n "$xstart" ] && [ "$xtime" = "$xstart" ]
+}
 i=0
 while [ ! -s "$tmp/display" ]; do
   i=$((i+1))
-  if [ $i -gt 400 ] || ! kill -0 $xpid 2>/dev/null; then
-    cat "$tmp/xvfb.log" >&2; kill $xpid 2>/dev/null; rm -rf "$tmp"; exit 1
+  if [ $i -gt 400 ] || ! server_runs; then
+    cat "$tmp/xvfb.log" >&2; server_runs && kill $xpid 2>/dev/null; rm -rf "$tmp"; exit 1
   fi
   sleep 0.05
 done
@@ -26,11 +44,10 @@ DISPLAY=:$(head -n1 "$tmp/display"); export DISPLAY
 # A TERM that lands between the server's last look at its flags and its wait
 # for clients goes unheard until its next timer, minutes later: it is sent
 # again until the server has ended, and KILL follows after 10 s.
-kill $xpid 2>/dev/null
 i=0
-while [ "$(cut -d' ' -f3 /proc/$xpid/stat 2>/dev/null || echo Z)" != Z ]; do
+while server_runs; do
+  if [ $i -ge 100 ]; then kill -KILL $xpid 2>/dev/null; else kill $xpid 2>/dev/null; fi
   sleep 0.1
   i=$((i+1))
-  if [ $i -ge 100 ]; then kill -KILL $xpid 2>/dev/null; else kill $xpid 2>/dev/null; fi
 done
 wait $xpid 2>/dev/null; rm -rf "$tmp"; exit $rc
