@@ -250,7 +250,7 @@ TEST_F(Applications, ManifestsGiveNamesFlagsParametersAndTheirArchivePath)
     EXPECT_TRUE(notebook.IsNull());
 
     std::vector<std::string> logged =
-        yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "_ParseFileTypes");
+        yoreltest::TextsFrom(yoreltest::ReadLogRing(), "_ParseFileTypes");
     EXPECT_EQ(logged, (std::vector<std::string>{"App: 'Note Book' Ext: 'ink'", "App: 'Note Book' Ext: 'iwb'"}));
 
     yoreltest::ExpectInterfaceContract(manager, {IID_YOSApplicationManager, IID_YOSEventCaster});
@@ -280,7 +280,7 @@ TEST_F(Applications, BrokenArchivesAreLoggedAndLeftOut)
     YDKPtr<YOSList> all;
     ASSERT_TRUE(manager->GetApplications(&all));
     EXPECT_EQ(all->GetCount(), 1u) << "only the good archive";
-    const yoreltest::RingSnapshot ring = yoreltest::ReadRingInChild();
+    const yoreltest::RingSnapshot ring = yoreltest::ReadLogRing();
     const std::vector<std::string> failed = yoreltest::TextsFrom(ring, "_LoadApplications");
     const std::vector<std::string> attributes = yoreltest::TextsFrom(ring, "LogMissingAttribute");
     for (const auto& c : cases)
@@ -373,7 +373,7 @@ TEST_F(Applications, TerminateSignalsOnlyThisUsersProcessesOfTheApplicationsProg
     ASSERT_TRUE(static_cast<YOSApplicationImpl*>(toucher.Get())->AddRemoteInstance(child, &claimed));
     EXPECT_FALSE(toucher->Terminate(0));
     EXPECT_EQ(EndOf(child, std::chrono::milliseconds(300)), -1) << "not signalled";
-    const std::vector<std::string> logged = yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "Terminate");
+    const std::vector<std::string> logged = yoreltest::TextsFrom(yoreltest::ReadLogRing(), "Terminate");
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back(), "Process " + std::to_string(child) + " does not run '/usr/bin/touch' as this user: not signalled");
     claimed->Release();

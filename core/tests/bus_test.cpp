@@ -92,7 +92,7 @@ size_t ThreadsOfThisProcess()
 size_t LoggedLines(const std::string& part)
 {
     size_t count = 0;
-    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(5000).unread)
+    for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(5000).unread)
         count += record.text.find(part) != std::string::npos ? 1 : 0;
     return count;
 }

@@ -161,7 +161,7 @@ TEST_F(CoreRunTest, ARunWhoseThreadCannotStartFailsAtOnceAndIsLogged)
     EXPECT_EQ(answer, 0);
     EXPECT_EQ(heard.calls, 0) << "no sequence ran";
     EXPECT_EQ(m_core->Quit(), 0) << "no run is going on";
-    EXPECT_EQ(yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "_AbandonRun"),
+    EXPECT_EQ(yoreltest::TextsFrom(yoreltest::ReadLogRing(), "_AbandonRun"),
               std::vector<std::string>{"The system thread could not be started: the run ends"});
     // The system service no longer reports to the failed run's callback.
     EXPECT_EQ(System()->Shutdown(0), 0);

@@ -85,7 +85,7 @@ TEST(DatabaseCryptoCore, ServicesWorkThroughTheRoot)
         cipher = nullptr;
     }
 
-    const yoreltest::RingSnapshot ring = yoreltest::ReadRingInChild();
+    const yoreltest::RingSnapshot ring = yoreltest::ReadLogRing();
     ASSERT_TRUE(ring.opened);
     std::string all;
     for (const yoreltest::RawRecord& record : ring.unread)

@@ -123,7 +123,7 @@ TEST_F(LoaderTest, WantedIdKeepsItsProviderAndWhatThatRequires)
     EXPECT_TRUE(Facts(out, "exports").empty());
 
     // One record per file; a library that is no plug-in fails and loading goes on.
-    const std::vector<std::string> logged = yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "LoadModule");
+    const std::vector<std::string> logged = yoreltest::TextsFrom(yoreltest::ReadLogRing(), "LoadModule");
     EXPECT_EQ(4u, logged.size());
     for (const char* expected : {"Attempting to load the module in file /tp_x.so...succeeded",
                                  "Attempting to load the module in file /tp_y.so...succeeded",
@@ -151,7 +151,7 @@ TEST_F(LoaderTest, LogRecordsOfLoadingCarryTheirLevels)
 {
     const std::string tree = MakeTree({"tp_y", "tp_not_a_module"});
     RunHost(tree, {"--all"});
-    const yoreltest::RingSnapshot ring = yoreltest::ReadRingInChild();
+    const yoreltest::RingSnapshot ring = yoreltest::ReadLogRing();
     int seen = 0;
     for (const yoreltest::RawRecord& record : ring.unread)
     {
@@ -211,7 +211,7 @@ TEST_F(LoaderTest, MissingRequiredFacilityRefusesTheModule)
     const std::vector<std::string> program = RunHost(tree, {"--program-mask=0x10003"});
     EXPECT_EQ(std::vector<std::string>{"0"}, Facts(program, "program"));
     EXPECT_EQ((std::vector<std::string>{"Module initialization failed (Failed loading window system)"}),
-              yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "InitializeImpl"));
+              yoreltest::TextsFrom(yoreltest::ReadLogRing(), "InitializeImpl"));
 }
 
 TEST_F(LoaderTest, FacilityDoubleSatisfiesTheWindowSystem)
@@ -221,7 +221,7 @@ TEST_F(LoaderTest, FacilityDoubleSatisfiesTheWindowSystem)
     // The window module's facility ids pull in the module that provides them.
     EXPECT_EQ((std::vector<std::string>{"Facility Double", "tp_window"}), Facts(out, "kept"));
     EXPECT_EQ(std::vector<std::string>{"WINDOW tp_window"}, Facts(out, "service"));
-    EXPECT_TRUE(yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "InitializeImpl").empty());
+    EXPECT_TRUE(yoreltest::TextsFrom(yoreltest::ReadLogRing(), "InitializeImpl").empty());
 }
 
 // The records of earlier choices of a tree's system folder.
@@ -243,7 +243,7 @@ std::vector<fs::path> ChoiceRecords(const std::string& tree)
 TEST_F(LoaderTest, ALaterChoiceOpensOnlyTheChosenFilesWhileTheFolderStaysAsItWas)
 {
     const std::string tree = MakeTree({"tp_x", "tp_y", "tp_z"});
-    const auto loads = [] { return yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "LoadModule").size(); };
+    const auto loads = [] { return yoreltest::TextsFrom(yoreltest::ReadLogRing(), "LoadModule").size(); };
     const std::vector<std::string> first = RunHost(tree, {"--want", "X"});
     EXPECT_TRUE(Has(Facts(first, "journal"), "tp_z load"));
     EXPECT_EQ(1u, ChoiceRecords(tree).size());
@@ -602,6 +602,6 @@ TEST_F(LoaderInProcessTest, NameWithoutSeparatorIsLoggedWhole)
     EXPECT_FALSE(m_pLoader->LoadModule(L"no_such_module.so", &module));
     EXPECT_EQ(nullptr, module);
     EXPECT_EQ(std::vector<std::string>{"Attempting to load the module in file no_such_module.so...failed"},
-              yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "LoadModule"));
+              yoreltest::TextsFrom(yoreltest::ReadLogRing(), "LoadModule"));
 }
 } // namespace

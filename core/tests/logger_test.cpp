@@ -29,7 +29,7 @@
 
 namespace
 {
-using yoreltest::ReadRingInChild;
+using yoreltest::ReadLogRing;
 using yoreltest::RingSnapshot;
 
 std::string RingName()
@@ -130,7 +130,7 @@ TEST_F(LogRing, AnotherProcessReadsTheRecordAtThePublishedOffsets)
               1);
     const int64_t after = NowMilliseconds();
 
-    const RingSnapshot ring = ReadRingInChild();
+    const RingSnapshot ring = ReadLogRing();
     ASSERT_TRUE(ring.opened);
     EXPECT_EQ(ring.mode, 0600u);
     EXPECT_EQ(ring.owner, ::geteuid());
@@ -164,7 +164,7 @@ TEST_F(LogRing, NamesAndTextsAreCutAsTheRecordPrescribes)
     const std::string name200(200, 'h');
     m_pLogger->Log(name127.c_str(), 1, name128.c_str(), 0, 2, 0, nullptr, "names");
     m_pLogger->Log(name200.c_str(), 1, "", 0, 2, 0, nullptr, "long file");
-    RingSnapshot ring = ReadRingInChild();
+    RingSnapshot ring = ReadLogRing();
     ASSERT_EQ(ring.unread.size(), 2u);
     EXPECT_EQ(ring.unread[0].file, name127);
     EXPECT_TRUE(ring.unread[0].fileTerminated);
@@ -189,7 +189,7 @@ TEST_F(LogRing, NamesAndTextsAreCutAsTheRecordPrescribes)
     };
     for (const TextCase& c : texts)
         m_pLogger->Log("cuts.cpp", 1, "TextCut", 0, 2, 0, nullptr, c.text.c_str());
-    ring = ReadRingInChild();
+    ring = ReadLogRing();
     const std::vector<std::string> stored = yoreltest::TextsFrom(ring, "TextCut");
     ASSERT_EQ(stored.size(), sizeof(texts) / sizeof(texts[0]));
     for (size_t i = 0; i < stored.size(); ++i)
@@ -289,7 +289,7 @@ TEST_F(LogRing, FormatsAreFormattedOnlyWithAPercentAndCappedAt1024Characters)
     EXPECT_EQ(log(literal1024.c_str()), 1);
     EXPECT_EQ(log(literal1023.c_str()), 1);
     EXPECT_EQ(log(accents.c_str()), 1);
-    const RingSnapshot ring = ReadRingInChild();
+    const RingSnapshot ring = ReadLogRing();
     EXPECT_EQ(yoreltest::TextsFrom(ring, "Format"),
               std::vector<std::string>({"no percent here", "100% sure", tooLong, tooLong, std::string(511, 'y'),
                                         [] {
@@ -366,7 +366,7 @@ TEST_F(LogRing, TextIsFormattedTheSameInEveryLocaleAndStoredAsUTF8)
             EXPECT_EQ(c.log(m_pLogger), 1) << locale << ": " << c.title;
     }
     std::setlocale(LC_ALL, saved.c_str());
-    const std::vector<std::string> stored = yoreltest::TextsFrom(ReadRingInChild(), "Locale");
+    const std::vector<std::string> stored = yoreltest::TextsFrom(ReadLogRing(), "Locale");
     ASSERT_EQ(stored.size(), 2 * count);
     for (size_t l = 0; l < 2; ++l)
         for (size_t i = 0; i < count; ++i)
@@ -381,7 +381,7 @@ TEST_F(LogRing, CallsWithoutFlagBit1WriteNothingAndSucceed)
         EXPECT_EQ(m_pLogger->Log("flags.cpp", 1, "Flags", 2, flags, 0, nullptr, "skipped"), 1);
     }
     EXPECT_EQ(m_pLogger->Log("flags.cpp", 1, "Flags", 2, 0xFFFFFFFFu, 0, nullptr, "written"), 1);
-    const RingSnapshot ring = ReadRingInChild();
+    const RingSnapshot ring = ReadLogRing();
     EXPECT_EQ(ring.writeIndex, 1u);
     EXPECT_EQ(yoreltest::TextsFrom(ring, "Flags"), std::vector<std::string>({"written"}));
 }
@@ -391,7 +391,7 @@ TEST_F(LogRing, AtMost65535RecordsWaitForTheReader)
     const uint32_t total = 65536 + 10;
     for (uint32_t i = 0; i < total; ++i)
         m_pLogger->LogFormat("flood.cpp", 1, "Flood", 0, 2, 0, nullptr, L"record %u", i);
-    const RingSnapshot ring = ReadRingInChild(1);
+    const RingSnapshot ring = ReadLogRing(1);
     EXPECT_EQ(ring.writeIndex, total);
     EXPECT_EQ(ring.writeIndex - ring.readIndex, 65535u);
     ASSERT_EQ(ring.unread.size(), 1u);
@@ -417,7 +417,7 @@ TEST_F(LogRing, AReaderInAnotherProcessTakesTheRecordsAndResetsTheEvent)
         return 0;
     });
     EXPECT_EQ(status, 0);
-    const RingSnapshot ring = ReadRingInChild();
+    const RingSnapshot ring = ReadLogRing();
     EXPECT_EQ(ring.readIndex, 3u);
     EXPECT_EQ(ring.eventSignalled, 0);
     EXPECT_TRUE(ring.unread.empty());
@@ -453,7 +453,7 @@ TEST_F(LogRing, AWriterThatDiedHoldingTheMutexCostsNothing)
     testing::internal::CaptureStderr();
     EXPECT_EQ(m_pLogger->Log("dead.cpp", 1, "AfterDeath", 0, 2, 0, nullptr, "still logging"), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(yoreltest::TextsFrom(ReadRingInChild(), "AfterDeath"), std::vector<std::string>({"still logging"}));
+    EXPECT_EQ(yoreltest::TextsFrom(ReadLogRing(), "AfterDeath"), std::vector<std::string>({"still logging"}));
 }
 
 TEST_F(LogRing, AFatalSignalIsLoggedAndStillEndsTheProcess)
@@ -463,7 +463,7 @@ TEST_F(LogRing, AFatalSignalIsLoggedAndStillEndsTheProcess)
         return 0;
     });
     EXPECT_EQ(status, -SIGSEGV);
-    const RingSnapshot ring = ReadRingInChild();
+    const RingSnapshot ring = ReadLogRing();
     EXPECT_EQ(yoreltest::TextsFrom(ring, "SignalHandler"),
               std::vector<std::string>({"Signal 11 (invalid memory reference) received", "Address: 0x10",
                                         "Reason: address not mapped to object"}));
@@ -510,7 +510,7 @@ TEST_F(LogRing, AFatalSignalWhileTheRingIsHeldWritesToStandardErrorWithoutWaitin
     for (const char* line : {"Signal 11 (invalid memory reference) received\n", "Address: 0x10\n",
                              "Reason: address not mapped to object\n", "   RIP : ", " Flags : "})
         EXPECT_NE(errors.find(line), std::string::npos) << line << "\n" << errors;
-    EXPECT_TRUE(yoreltest::TextsFrom(ReadRingInChild(), "SignalHandler").empty());
+    EXPECT_TRUE(yoreltest::TextsFrom(ReadLogRing(), "SignalHandler").empty());
 }
 
 TEST(GlibLevels, FatalAndRecursionBitsAreMaskedFirst)
@@ -541,7 +541,7 @@ TEST_F(LogRing, GlibMessagesOfTheSuitesDomainsAreLogged)
     testing::internal::CaptureStderr();
     g_log("SomebodyElse", G_LOG_LEVEL_MESSAGE, "not ours");
     testing::internal::GetCapturedStderr();
-    const RingSnapshot ring = ReadRingInChild();
+    const RingSnapshot ring = ReadLogRing();
     ASSERT_EQ(yoreltest::TextsFrom(ring, "GlibLogFunc"),
               std::vector<std::string>({": careful 7", "Gtk: na\xC3\xAFve", "GLib: note"}));
     EXPECT_EQ(ring.unread[0].level, 2);
@@ -575,7 +575,7 @@ TEST(LogRingOpening, ARingWhoseCreatorDiedBeforePublishingIsMadeAgain)
                                                               RingName() + "' was never set up: made again\n");
         ASSERT_TRUE(logger.IsOpen());
         EXPECT_EQ(logger.Log("again.cpp", 1, "Again", 0, 2, 0, nullptr, "in the new ring"), 1);
-        const RingSnapshot ring = ReadRingInChild();
+        const RingSnapshot ring = ReadLogRing();
         EXPECT_EQ(ring.version, YOS_LOG_VERSION);
         EXPECT_EQ(ring.mode, 0600u);
         EXPECT_EQ(yoreltest::TextsFrom(ring, "Again"), std::vector<std::string>{"in the new ring"});
@@ -637,7 +637,7 @@ TEST(LogRingOpening, ProcessesFindingADeadRingAtOnceShareOneNewRing)
     ::close(logged[1]);
     ::close(go[0]);
     EXPECT_EQ(answers, std::string(kProcesses, 'y'));
-    std::vector<std::string> texts = yoreltest::TextsFrom(ReadRingInChild(), "Share");
+    std::vector<std::string> texts = yoreltest::TextsFrom(ReadLogRing(), "Share");
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(texts, (std::vector<std::string>{"process 0", "process 1", "process 2", "process 3"}));
     ::close(go[1]);

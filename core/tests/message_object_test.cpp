@@ -594,7 +594,7 @@ namespace
 // Whether a text the log ring holds (of any process of the test) contains the part.
 bool Logged(const std::string& part)
 {
-    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(65536).unread)
+    for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(65536).unread)
         if (record.text.find(part) != std::string::npos)
             return true;
     return false;

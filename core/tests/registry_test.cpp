@@ -480,7 +480,7 @@ TEST_F(Registry, ABusyFileIsWaitedForThenTheStoreFailsAndIsLogged)
     user->SetValue(L"abandoned", Bytes("no"));
     sqlite3_exec(other.Handle(), "COMMIT", nullptr, nullptr, nullptr);
     EXPECT_EQ(Read(user, L"abandoned"), "<missing>");
-    const std::vector<std::string> texts = yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "SetValue");
+    const std::vector<std::string> texts = yoreltest::TextsFrom(yoreltest::ReadLogRing(), "SetValue");
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.back(), "Registry value 'abandoned' could not be stored in '/System/Busy'");
 }
@@ -628,7 +628,7 @@ TEST_F(RegistryHostileFile, EachCaseGivesALineAndTheDefaults)
             EXPECT_FALSE(global->GetValue(L"huge", &huge));
             bool logged = false;
             std::string lines;
-            const yoreltest::RingSnapshot ring = yoreltest::ReadRingInChild();
+            const yoreltest::RingSnapshot ring = yoreltest::ReadLogRing();
             for (const char* function : {"_InspectFile", "_Execute"})
                 for (const std::string& text : yoreltest::TextsFrom(ring, function))
                 {
@@ -662,7 +662,7 @@ TEST_F(RegistryHostileFile, AFileLockedThroughTheStartIsBusyNotDamaged)
     });
     {
         TestCore core;
-        const yoreltest::RingSnapshot ring = yoreltest::ReadRingInChild();
+        const yoreltest::RingSnapshot ring = yoreltest::ReadLogRing();
         for (const std::string& text : yoreltest::TextsFrom(ring, "_InspectFile"))
             EXPECT_EQ(text.find("is damaged"), std::string::npos) << text;
         bool busy = false;

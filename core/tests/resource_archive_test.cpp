@@ -118,7 +118,7 @@ TEST_F(ResourceArchive, NotAZipArchiveFailsWithTheEntryMessages)
     YOSResource* out = reinterpret_cast<YOSResource*>(1);
     EXPECT_FALSE(g_pYOSResourceFactory->OpenResource(L"broken.yrf", L"resource.xml", &out));
     EXPECT_EQ(out, nullptr);
-    const std::vector<std::string> texts = yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "GetResourceDocument");
+    const std::vector<std::string> texts = yoreltest::TextsFrom(yoreltest::ReadLogRing(), "GetResourceDocument");
     EXPECT_EQ(texts, (std::vector<std::string>{"Error opening entry: resource[en_us].xml",
                                                "Error closing entry: resource[en_us].xml"}));
 }
@@ -201,7 +201,7 @@ TEST_F(ResourceArchive, WithoutASuitableVariantTheUSEnglishOneIsLookedForAndLogg
                             {L"resource[fr_fr].xml", ResourceIndex(Strings({{"STR_A", "Français"}}))},
                             {L"resource[es_es].xml", ResourceIndex(Strings({{"STR_A", "Español"}}))}});
     EXPECT_EQ(Text(Open(L"foreign.yrf"), L"STR_A"), L"Base");
-    const std::vector<std::string> texts = yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "GetResourceDocument");
+    const std::vector<std::string> texts = yoreltest::TextsFrom(yoreltest::ReadLogRing(), "GetResourceDocument");
     EXPECT_EQ(texts, (std::vector<std::string>{"Error opening entry: resource[en_us].xml",
                                                "Error closing entry: resource[en_us].xml"}));
 }
@@ -280,7 +280,7 @@ TEST_F(ResourceArchive, ADamagedEntryLeavesTheOthersReadable)
     YDKPtr<YOSResource> resource = Open(L"damaged.yrf");
     ASSERT_FALSE(resource.IsNull());
     EXPECT_EQ(Text(resource, L"STR_B"), L"Two");
-    EXPECT_EQ(yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "GetResourceDocument"),
+    EXPECT_EQ(yoreltest::TextsFrom(yoreltest::ReadLogRing(), "GetResourceDocument"),
               (std::vector<std::string>{"Error closing entry: resource[de_de].xml"}));
 
     // Ended by Close, by a release, and while a second stream is lent out.

@@ -138,7 +138,7 @@ TEST_F(StringTable, MacrosExpandThroughTheCoreTablesOEMFirst)
     const std::wstring loop = Expand(L"%LOOP%");
     EXPECT_EQ(loop.substr(0, 5), L"xxxxx");
     EXPECT_LT(loop.size(), 1000u);
-    const std::vector<std::string> texts = yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "LoadString");
+    const std::vector<std::string> texts = yoreltest::TextsFrom(yoreltest::ReadLogRing(), "LoadString");
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0], "Macro expansion stopped after 256 replacements: %LOOP%");
 
@@ -190,7 +190,7 @@ TEST_F(StringTable, TheStagedCoreArchivesDefineTheSuitesMacros)
         EXPECT_NE(value, macro);
     }
     // A core archive in the locale's place is there: nothing was logged.
-    EXPECT_TRUE(yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "GetResourceDocument").empty());
+    EXPECT_TRUE(yoreltest::TextsFrom(yoreltest::ReadLogRing(), "GetResourceDocument").empty());
 }
 
 TEST_F(StringTable, WithoutCoreArchivesTheCoreStartsWithoutTables)
@@ -199,6 +199,6 @@ TEST_F(StringTable, WithoutCoreArchivesTheCoreStartsWithoutTables)
     ::unlink((m_install.ResourcesDir() + "/yos_common.yrf").c_str());
     TestCore core;
     EXPECT_EQ(Expand(L"%PRODUCT%"), L"%PRODUCT%");
-    EXPECT_TRUE(yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "GetResourceDocument").empty());
+    EXPECT_TRUE(yoreltest::TextsFrom(yoreltest::ReadLogRing(), "GetResourceDocument").empty());
 }
 } // namespace

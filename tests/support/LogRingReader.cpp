@@ -3,10 +3,11 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "YOSLogRing.h"
 
@@ -18,6 +19,8 @@ namespace
 constexpr size_t kHeaderInObject = 4;
 constexpr size_t kRecordSize = 808;
 constexpr uint32_t kSlots = 65536;
+// The header bytes a snapshot reads (the event flag is byte 61).
+constexpr size_t kHeaderWords = 64;
 
 template <class T> T At(const uint8_t* base, size_t offset)
 {
@@ -51,95 +54,77 @@ RawRecord Decode(const uint8_t* r)
     return record;
 }
 
-bool WriteAll(int fd, const void* data, size_t size)
+// The ring stays mapped while its object is the same one: a test polls it
+// every few milliseconds, and mapping 53 MB afresh each time costs a fault a page.
+struct Mapping
 {
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    while (size > 0)
-    {
-        const ssize_t n = ::write(fd, bytes, size);
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
+    std::string name;
+    dev_t device = 0;
+    ino_t inode = 0;
+    size_t size = 0;
+    const uint8_t* base = nullptr;
+};
 
-// The child: header words, then the raw bytes of the unread records.
-void DumpRing(int fd, uint32_t maxRecords)
+const uint8_t* MapRing(struct stat* info)
 {
+    static std::mutex lock;
+    static Mapping mapping;
     char name[64];
     YOSGetLogRingName(name, sizeof(name));
     const int shm = ::shm_open(name, O_RDONLY, 0);
-    struct stat info{};
-    if (shm < 0 || ::fstat(shm, &info) != 0)
-        ::_exit(3);
-    void* mapped = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_SHARED, shm, 0);
+    if (shm < 0)
+        return nullptr;
+    const bool known = ::fstat(shm, info) == 0;
+    std::lock_guard<std::mutex> hold(lock);
+    if (!known || static_cast<size_t>(info->st_size) < kHeaderInObject + kHeaderWords)
+    {
+        ::close(shm);
+        return nullptr;
+    }
+    if (mapping.base == nullptr || mapping.name != name || mapping.device != info->st_dev ||
+        mapping.inode != info->st_ino || mapping.size != static_cast<size_t>(info->st_size))
+    {
+        if (mapping.base != nullptr)
+            ::munmap(const_cast<uint8_t*>(mapping.base), mapping.size);
+        mapping = Mapping();
+        void* mapped = ::mmap(nullptr, static_cast<size_t>(info->st_size), PROT_READ, MAP_SHARED, shm, 0);
+        if (mapped != MAP_FAILED)
+            mapping = Mapping{name, info->st_dev, info->st_ino, static_cast<size_t>(info->st_size),
+                              static_cast<const uint8_t*>(mapped)};
+    }
     ::close(shm);
-    if (mapped == MAP_FAILED)
-        ::_exit(4);
-    const uint8_t* object = static_cast<const uint8_t*>(mapped);
-    const uint8_t* header = object + kHeaderInObject;
-    const uint32_t words[] = {static_cast<uint32_t>(info.st_mode & 07777),
-                              static_cast<uint32_t>(info.st_uid),
-                              static_cast<uint32_t>(info.st_size),
-                              At<uint32_t>(object, 0),
-                              At<uint32_t>(header, 0),
-                              At<uint32_t>(header, 4),
-                              At<uint32_t>(header, 8),
-                              At<uint32_t>(header, 12),
-                              header[61]};
-    WriteAll(fd, words, sizeof(words));
-    const uint32_t unread = words[6] - words[7];
-    const uint32_t count = unread < maxRecords ? unread : maxRecords;
-    const uint8_t* ring = header + words[5];
-    for (uint32_t i = 0; i < count; ++i)
-        WriteAll(fd, ring + ((words[7] + i) % kSlots) * kRecordSize, kRecordSize);
-    ::_exit(0);
+    return mapping.base;
 }
 } // namespace
 
-RingSnapshot ReadRingInChild(uint32_t maxRecords)
+RingSnapshot ReadLogRing(uint32_t maxRecords)
 {
     RingSnapshot snapshot;
-    int fds[2];
-    if (::pipe(fds) != 0)
+    struct stat info{};
+    const uint8_t* object = MapRing(&info);
+    if (object == nullptr)
         return snapshot;
-    const pid_t child = ::fork();
-    if (child == 0)
-    {
-        ::close(fds[0]);
-        DumpRing(fds[1], maxRecords);
-    }
-    ::close(fds[1]);
-    std::vector<uint8_t> bytes;
-    uint8_t buffer[1 << 16];
-    for (;;)
-    {
-        const ssize_t n = ::read(fds[0], buffer, sizeof(buffer));
-        if (n <= 0)
-            break;
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    }
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || bytes.size() < 9 * sizeof(uint32_t))
-        return snapshot;
-    uint32_t words[9];
-    std::memcpy(words, bytes.data(), sizeof(words));
+    const uint8_t* header = object + kHeaderInObject;
     snapshot.opened = true;
-    snapshot.mode = words[0];
-    snapshot.owner = words[1];
-    snapshot.objectSize = words[2];
-    snapshot.addressWord = words[3];
-    snapshot.version = words[4];
-    snapshot.headerSize = words[5];
-    snapshot.writeIndex = words[6];
-    snapshot.readIndex = words[7];
-    snapshot.eventSignalled = static_cast<uint8_t>(words[8]);
-    for (size_t offset = sizeof(words); offset + kRecordSize <= bytes.size(); offset += kRecordSize)
-        snapshot.unread.push_back(Decode(bytes.data() + offset));
+    snapshot.mode = static_cast<uint32_t>(info.st_mode & 07777);
+    snapshot.owner = static_cast<uint32_t>(info.st_uid);
+    snapshot.objectSize = static_cast<uint64_t>(info.st_size);
+    snapshot.addressWord = At<uint32_t>(object, 0);
+    snapshot.version = At<uint32_t>(header, 0);
+    snapshot.headerSize = At<uint32_t>(header, 4);
+    snapshot.writeIndex = At<uint32_t>(header, 8);
+    snapshot.readIndex = At<uint32_t>(header, 12);
+    snapshot.eventSignalled = header[61];
+    const uint32_t unread = snapshot.writeIndex - snapshot.readIndex;
+    const uint32_t count = std::min(unread, maxRecords);
+    // A header that would put records past the object is not read through.
+    const uint64_t end = kHeaderInObject + uint64_t(snapshot.headerSize) + uint64_t(kSlots) * kRecordSize;
+    if (end > snapshot.objectSize)
+        return snapshot;
+    const uint8_t* ring = header + snapshot.headerSize;
+    snapshot.unread.reserve(count);
+    for (uint32_t i = 0; i < count; ++i)
+        snapshot.unread.push_back(Decode(ring + ((snapshot.readIndex + i) % kSlots) * kRecordSize));
     return snapshot;
 }
 
@@ -155,7 +140,7 @@ std::vector<std::string> TextsFrom(const RingSnapshot& ring, const std::string& 
 std::vector<std::string> ErrorsHolding(const std::string& text, uint32_t maxRecords)
 {
     std::vector<std::string> found;
-    for (const RawRecord& record : ReadRingInChild(maxRecords).unread)
+    for (const RawRecord& record : ReadLogRing(maxRecords).unread)
         if (record.level == 2 && record.text.find(text) != std::string::npos)
             found.push_back(record.text);
     return found;

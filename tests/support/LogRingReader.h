@@ -1,6 +1,7 @@
-// Reads this test process's log ring from a forked child that maps the
-// shared object by name and decodes it by the published byte offsets, as an
-// outside log viewer would.
+// Reads this test process's log ring as an outside log viewer would: the
+// shared object opened read-only by name and decoded by the published byte
+// offsets. No fork: a sanitized test process copies gigabytes of page tables
+// in one, and tests read the ring every few milliseconds while they wait.
 #pragma once
 
 #include <sys/types.h>
@@ -45,7 +46,7 @@ struct RingSnapshot
 };
 
 // At most `maxRecords` unread records are decoded.
-RingSnapshot ReadRingInChild(uint32_t maxRecords = 1000);
+RingSnapshot ReadLogRing(uint32_t maxRecords = 1000);
 
 // The texts of the unread records written by `function`.
 std::vector<std::string> TextsFrom(const RingSnapshot& ring, const std::string& function);

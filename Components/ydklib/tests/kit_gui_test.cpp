@@ -261,7 +261,7 @@ TEST(KitImages, AnImageFileIsLoggedAsSourceText)
     ASSERT_TRUE(YDKSaveImageToFile(image, path.c_str()));
     YDKCreateImageStructFromFile(path.c_str(), L"TWO");
     std::vector<std::string> lines;
-    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(100000).unread)
+    for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(100000).unread)
         if (record.function == "YDKCreateImageStructFromFile")
             lines.push_back(record.text);
     // The log keeps each record without its trailing line breaks.

@@ -331,7 +331,7 @@ TEST_F(KitModuleTest, OptionalFacilitiesMayBeMissing)
     EXPECT_NE(nullptr, g_oHelp.Get());
     EXPECT_EQ(nullptr, g_oWindowFactory.Get());
     EXPECT_EQ(nullptr, g_oWindowSystem.Get());
-    EXPECT_TRUE(yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "InitializeImpl").empty());
+    EXPECT_TRUE(yoreltest::TextsFrom(yoreltest::ReadLogRing(), "InitializeImpl").empty());
     module->Shutdown();
     EXPECT_EQ(nullptr, g_oGraphicsFactory.Get());
     EXPECT_EQ(nullptr, g_oHelp.Get());
@@ -376,7 +376,7 @@ TEST_F(KitModuleTest, MissingRequiredFacilityFailsAndUndoesEverything)
     m_pRoot->UnregisterInterface(IID_YMSMultimediaManager);
     EXPECT_FALSE(module->Initialize());
     EXPECT_EQ(std::vector<std::string>{"Module initialization failed (Failed loading multimedia system)"},
-              yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "InitializeImpl"));
+              yoreltest::TextsFrom(yoreltest::ReadLogRing(), "InitializeImpl"));
     for (const YOSInterface* global :
          {static_cast<YOSInterface*>(g_oGraphicsFactory), static_cast<YOSInterface*>(g_oMultimediaFactory),
           static_cast<YOSInterface*>(g_oMultimediaSystem), static_cast<YOSInterface*>(g_pAudioPlayer),

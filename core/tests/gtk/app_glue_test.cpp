@@ -80,7 +80,7 @@ TEST(AppGlue, AProgramWhoseCoreRunCannotStartEndsWithTheStartFailure)
     EXPECT_EQ(result, YOS_APP_RUN_FAILED);
     EXPECT_EQ(calls, 0) << "the program heard nothing";
     EXPECT_EQ(errors, "The program 'glue:refused' cannot start: its core run did not start\n");
-    EXPECT_EQ(yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "OnAppDispatchStart"),
+    EXPECT_EQ(yoreltest::TextsFrom(yoreltest::ReadLogRing(), "OnAppDispatchStart"),
               std::vector<std::string>{"The program 'glue:refused' cannot start: its core run did not start"});
 
     // The same core runs the program once threads can be made again; it

@@ -392,7 +392,7 @@ struct MessageBoxAnswer
 inline std::vector<std::string> LoggedLines(int32_t level, const std::string& part)
 {
     std::vector<std::string> lines;
-    for (const RawRecord& record : ReadRingInChild(100000).unread)
+    for (const RawRecord& record : ReadLogRing(100000).unread)
         if (record.level == level && record.text.find(part) != std::string::npos)
             lines.push_back(record.text);
     return lines;

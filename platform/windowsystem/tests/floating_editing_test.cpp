@@ -247,7 +247,7 @@ TEST(RichEditForEditing, RtfWithoutParagraphsShowsItsCharactersAndReadOnlyTakesN
 {
     Edit fixture;
     ASSERT_NE(fixture.view, nullptr);
-    ReadRingInChild(100000);
+    ReadLogRing(100000);
     struct Case
     {
         const char* name;

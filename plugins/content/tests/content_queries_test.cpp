@@ -152,7 +152,7 @@ TEST_F(ContentQueries, AgesAreTheUnionOfTheRangesFromOne)
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << Narrow(c.subject);
         EXPECT_EQ(Ages(ages), c.ages) << Narrow(c.subject);
     }
-    const std::vector<std::string> logged = yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "GetAges");
+    const std::vector<std::string> logged = yoreltest::TextsFrom(yoreltest::ReadLogRing(), "GetAges");
     EXPECT_EQ(logged, (std::vector<std::string>{"Skipped the age range -2147483648 to -5 of subject 'Ages3'",
                                                 "Skipped the age range -1 to 4 of subject 'Ages3'",
                                                 "Skipped the age range 0 to 2000000000 of subject 'Ages3'"}));

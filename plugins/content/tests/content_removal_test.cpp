@@ -168,7 +168,7 @@ TEST_F(ContentRemoval, OnlyDataFileNamesBelowTheAssetFolderAreListed)
         EXPECT_EQ(contenttest::TextsOf(files), c.listed ? std::vector<std::string>{c.name} : std::vector<std::string>())
             << c.name;
     }
-    const std::vector<std::string> logged = yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "GetPackAssetFiles");
+    const std::vector<std::string> logged = yoreltest::TextsFrom(yoreltest::ReadLogRing(), "GetPackAssetFiles");
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back(), "Refused the asset data file name ''");
     EXPECT_EQ(logged.front(), "Refused the asset data file name '../../x.ink'");

@@ -53,7 +53,7 @@ protected:
     std::string Dump() const { return Shell(".dump"); }
     static std::vector<std::string> LoggedBy(const std::string& function)
     {
-        return yoreltest::TextsFrom(yoreltest::ReadRingInChild(), function);
+        return yoreltest::TextsFrom(yoreltest::ReadLogRing(), function);
     }
 };
 

@@ -177,7 +177,7 @@ protected:
 
     static std::vector<std::string> Logged(const std::string& function)
     {
-        return yoreltest::TextsFrom(yoreltest::ReadRingInChild(), function);
+        return yoreltest::TextsFrom(yoreltest::ReadLogRing(), function);
     }
 
     std::unique_ptr<yoreltest::TestCore> m_core;

@@ -447,7 +447,7 @@ std::vector<std::string> ManagerLinesFrom(const std::string& anchor)
 {
     std::vector<std::string> lines;
     uint64_t manager = 0;
-    const yoreltest::RingSnapshot ring = yoreltest::ReadRingInChild(20000);
+    const yoreltest::RingSnapshot ring = yoreltest::ReadLogRing(20000);
     for (const yoreltest::RawRecord& record : ring.unread)
     {
         const std::string line = std::to_string(record.level) + " " + record.function + " " + record.text;

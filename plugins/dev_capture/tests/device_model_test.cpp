@@ -779,7 +779,7 @@ TEST_F(DeviceModel, HostileRecordsLoadWithoutTheirBadParts)
     EXPECT_GE(depth, 1);
     EXPECT_LE(depth, 17);
 
-    const yoreltest::RingSnapshot ring = yoreltest::ReadRingInChild();
+    const yoreltest::RingSnapshot ring = yoreltest::ReadLogRing();
     size_t errors = 0;
     for (const yoreltest::RawRecord& record : ring.unread)
         errors += record.level == YOS_LOG_ERROR ? 1 : 0;

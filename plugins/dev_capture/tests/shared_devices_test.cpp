@@ -121,7 +121,7 @@ TEST_F(SharedDevices, AClientStartedBeforeTheOwnerGoesOnAtOnceAndTakesTheDevices
     EXPECT_EQ(Ask(client, "devices", "devices"), "devices");
     bool wentOn = false;
     bool waited = false;
-    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(65536).unread)
+    for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(65536).unread)
     {
         wentOn = wentOn || record.text.find("'YCSMessageDevice' has no owner yet") != std::string::npos;
         waited = waited || record.text.find("'YCSMessageDevice' found no owner") != std::string::npos;

@@ -220,7 +220,7 @@ TEST_F(BitmapTest, BadDataLoadsNothing)
     readOnly->Close();
     readOnly->Open(nullptr, YOS_IO_READ);
     EXPECT_FALSE(small->Save(readOnly, L"image/png"));
-    const auto logged = yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "Save");
+    const auto logged = yoreltest::TextsFrom(yoreltest::ReadLogRing(), "Save");
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back().rfind("Error ", 0), 0u) << logged.back();
     if (m_images->HasSerializer(L"image/x-icon", YGS_SERIALIZER_LOAD))
@@ -325,7 +325,7 @@ TEST_F(BitmapTest, HostileHeadsOfEveryFormatAreRefusedBeforeTheDecoderSetsMemory
         EXPECT_TRUE(image.IsNull());
         if (c.logged == nullptr)
             continue;
-        const auto logged = yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "YDKLogImageRefusal");
+        const auto logged = yoreltest::TextsFrom(yoreltest::ReadLogRing(), "YDKLogImageRefusal");
         ASSERT_FALSE(logged.empty());
         EXPECT_NE(logged.back().find(c.logged), std::string::npos) << logged.back();
     }

@@ -283,7 +283,7 @@ TEST_P(DrawingTest, ClipsIntersectExcludeAndBand)
     m_graphics->SetClip(Rect(0, 0, 5, 5), 0, YGS_CLIP_XOR);
     m_graphics->FillRectangle(0, 0, 40, 40, kRed);
     ExpectOnlyBox(Read(), 10, 10, 20, 20);
-    const std::vector<std::string> logged = yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "SetClip");
+    const std::vector<std::string> logged = yoreltest::TextsFrom(yoreltest::ReadLogRing(), "SetClip");
     EXPECT_NE(std::find(logged.begin(), logged.end(), "Combine mode YGS_CLIP_UNION not supported"), logged.end());
     EXPECT_NE(std::find(logged.begin(), logged.end(), "Combine mode YGS_CLIP_XOR not supported"), logged.end());
 
@@ -411,7 +411,7 @@ TEST_P(DrawingTest, CallsCairoCannotTakeDrawNothingAndLaterDrawingWorks)
     m_graphics->SetTransform(nullptr);
     m_graphics->FillRectangle(0, 0, 4, 4, kRed);
     ExpectOnlyBox(Read(), 0, 0, 4, 4);
-    EXPECT_TRUE(yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "Recover").empty())
+    EXPECT_TRUE(yoreltest::TextsFrom(yoreltest::ReadLogRing(), "Recover").empty())
         << "the state was never lost to an error";
 }
 
@@ -430,7 +430,7 @@ TEST_P(DrawingTest, OddInputNeverFails)
     m_graphics->SetClip(nullptr, 0, YGS_CLIP_REPLACE);
     m_graphics->FillRectangle(0, 0, 4, 4, kRed);
     EXPECT_EQ(At(Read(), 1, 1), kRed);
-    const std::vector<std::string> logged = yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "CreateCairoLineCap");
+    const std::vector<std::string> logged = yoreltest::TextsFrom(yoreltest::ReadLogRing(), "CreateCairoLineCap");
     EXPECT_NE(std::find(logged.begin(), logged.end(), "Line cap YGS_LINE_CAP_STYLE_TRIANGLE not supported"),
               logged.end());
 }

@@ -280,7 +280,7 @@ TEST_F(ImageDrawingTest, BadInputDrawsNothingIsLoggedAndLaterDrawingWorks)
     EXPECT_EQ(At(words, 11, 11), kRed);
     EXPECT_EQ(yoreltest::CountPainted(words), 32u);
 
-    const yoreltest::RingSnapshot ring = yoreltest::ReadRingInChild();
+    const yoreltest::RingSnapshot ring = yoreltest::ReadLogRing();
     const std::vector<std::string> draws = yoreltest::TextsFrom(ring, "DrawImageRect");
     EXPECT_NE(std::find(draws.begin(), draws.end(), "No image to draw"), draws.end());
     EXPECT_EQ(std::count(draws.begin(), draws.end(), "Image rectangles that are not finite are not drawn"), 2);

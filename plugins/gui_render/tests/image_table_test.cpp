@@ -99,7 +99,7 @@ TEST_F(ImageTableTest, CoreImagesComeFromTheOemArchiveFirst)
     EXPECT_EQ(ResourcePixels(L"IMAGE_COMMON"), std::vector<Pixel>{kWhitePixel});
     // The first of two equal names wins; the second is logged.
     EXPECT_EQ(ResourcePixels(L"IMAGE_TWICE"), std::vector<Pixel>{kGreenPixel});
-    const auto logged = yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "ParseImages");
+    const auto logged = yoreltest::TextsFrom(yoreltest::ReadLogRing(), "ParseImages");
     EXPECT_NE(std::find(logged.begin(), logged.end(), "Duplicate image IMAGE_TWICE"), logged.end())
         << ::testing::PrintToString(logged);
     EXPECT_EQ(ResourcePixels(L"IMAGE_FOLDER"), std::vector<Pixel>{kBluePixel});
@@ -108,7 +108,7 @@ TEST_F(ImageTableTest, CoreImagesComeFromTheOemArchiveFirst)
         EXPECT_TRUE(ResourcePixels(missing).empty()) << std::wstring(missing).size();
     YDKPtr<YGSBitmapImage> image;
     EXPECT_FALSE(m_factory->GetResourceImage(nullptr, &image));
-    const auto missing = yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "GetResourceImage");
+    const auto missing = yoreltest::TextsFrom(yoreltest::ReadLogRing(), "GetResourceImage");
     EXPECT_NE(std::find(missing.begin(), missing.end(), "Image IMAGE_UNKNOWN not found"), missing.end());
     EXPECT_EQ(std::find(missing.begin(), missing.end(), "Image IMAGE_COMMON not found"), missing.end())
         << "found in the second archive";

@@ -342,7 +342,7 @@ TEST_F(GraphicsModuleTest, ManagerRegistersOncePerTypeAndTellsListeners)
     YDKPtr<YGSBitmapImage> image;
     EXPECT_FALSE(m_factory->LoadImage(Stream(yoreltest::ReadFixture("small.png")), L"image/x-unknown", &image));
     EXPECT_TRUE(image.IsNull());
-    const auto logged = yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "LoadImage");
+    const auto logged = yoreltest::TextsFrom(yoreltest::ReadLogRing(), "LoadImage");
     EXPECT_NE(std::find(logged.begin(), logged.end(), "No image format for image/x-unknown"), logged.end());
 }
 } // namespace

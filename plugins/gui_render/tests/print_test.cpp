@@ -254,7 +254,7 @@ TEST_F(PrintTest, AJobThatCannotWriteItsFileIsLogged)
     printer->EndPage();
     printer->EndPrintJob();
     Complete(graphics);
-    const std::vector<std::string> logged = yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "OnPrintJobDone");
+    const std::vector<std::string> logged = yoreltest::TextsFrom(yoreltest::ReadLogRing(), "OnPrintJobDone");
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0].rfind("The print job \"Lost\" failed: ", 0), 0u) << logged[0];
     EXPECT_GT(logged[0].size(), std::string("The print job \"Lost\" failed: ").size());
@@ -280,7 +280,7 @@ TEST_F(PrintTest, RecordsWithoutAPrinterAreRefused)
     EXPECT_FALSE(m_factory->CreateGraphics(&info, &graphics));
     EXPECT_EQ(graphics, nullptr);
     const std::vector<std::string> logged =
-        yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "CreatePrinterGraphics");
+        yoreltest::TextsFrom(yoreltest::ReadLogRing(), "CreatePrinterGraphics");
     EXPECT_EQ(std::count(logged.begin(), logged.end(), "The printer record names no printer"), 2);
 
     // A window record makes a window graphics whatever the operation.

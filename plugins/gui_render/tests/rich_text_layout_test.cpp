@@ -304,7 +304,7 @@ TEST_F(RichTextLayoutTest, HostileInputDraws)
     page->DrawRichText(L"{\\rtf1\\cf999\\cf998 a\\bin-5\\par}", 0, 0, 100, 50);
     const wchar_t lone[] = {L'a', static_cast<wchar_t>(0xD800), 0};
     page->DrawRichText(lone, 0, 0, 100, 50);
-    const yoreltest::RingSnapshot ring = yoreltest::ReadRingInChild();
+    const yoreltest::RingSnapshot ring = yoreltest::ReadLogRing();
     const std::vector<std::string> read = yoreltest::TextsFrom(ring, "RtfReader");
     // The loop's third case was read three times (draw, measure, height).
     EXPECT_EQ(std::count(read.begin(), read.end(), "Rich text read in part; skipped: binary runs, table indices"), 4);

@@ -254,7 +254,7 @@ TEST_F(TextTest, BadInputDrawsNothingAndIsLogged)
     m_page->DrawText(L"works", 0, 0, 100, 40, kFace, 12, 0, 0, 0, kInk);
     EXPECT_GT(yoreltest::CountPainted(yoreltest::ReadWords(m_page)), 20u);
 
-    const yoreltest::RingSnapshot ring = yoreltest::ReadRingInChild();
+    const yoreltest::RingSnapshot ring = yoreltest::ReadLogRing();
     const std::vector<std::string> drawn = yoreltest::TextsFrom(ring, "DrawText");
     EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "The text is not Unicode"), 2);
     EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "Text boxes that are not finite are not drawn"), 1);

@@ -481,7 +481,7 @@ TEST_F(VectorImageTest, RecordingsNeverHoldThemselves)
     b->DrawImage(AsImage(c), 0, 0);
     EXPECT_EQ(YGSGroupGraphicsImpl::FromImage(a)->GetRecordCount(), 2u);
     EXPECT_EQ(YGSGroupGraphicsImpl::FromImage(b)->GetRecordCount(), 1u);
-    const std::vector<std::string> logged = yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "DrawImageRect");
+    const std::vector<std::string> logged = yoreltest::TextsFrom(yoreltest::ReadLogRing(), "DrawImageRect");
     EXPECT_EQ(std::count(logged.begin(), logged.end(),
                          "A vector image cannot be recorded into itself or into a recording it holds"),
               3);
@@ -507,14 +507,14 @@ TEST_F(VectorImageTest, ReplaysNestDeeperThanSixteenAreCut)
     YDKPtr<YGSOffScreenGraphics> page = OffScreen(10, 10);
     page->DrawImage(AsImage(chain[15]), 0, 0);
     EXPECT_EQ(yoreltest::CountPainted(yoreltest::ReadWords(page)), 100u);
-    EXPECT_TRUE(yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "DrawImageRect").empty());
+    EXPECT_TRUE(yoreltest::TextsFrom(yoreltest::ReadLogRing(), "DrawImageRect").empty());
 
     page = OffScreen(10, 10);
     page->DrawImage(AsImage(chain[16]), 0, 0);
     page->SetOpacity(128);
     page->DrawImage(AsImage(chain[16]), 0, 0);
     EXPECT_EQ(yoreltest::CountPainted(yoreltest::ReadWords(page)), 0u);
-    const std::vector<std::string> logged = yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "DrawImageRect");
+    const std::vector<std::string> logged = yoreltest::TextsFrom(yoreltest::ReadLogRing(), "DrawImageRect");
     EXPECT_EQ(std::count(logged.begin(), logged.end(), "Vector images nested deeper than 16 are not drawn"), 2);
 }
 } // namespace

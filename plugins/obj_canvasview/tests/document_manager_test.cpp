@@ -987,10 +987,10 @@ TEST_F(DevicePageTest, NewAndCopiedPagesPlayTheirCueOnlyWhenAskedAndAudioFeedbac
 TEST_F(DevicePageTest, WithoutAnAudioPlayerTheCueIsSkippedWithALogLine)
 {
     g_pAudioPlayer.Release();
-    yoreltest::ReadRingInChild(100000);
+    yoreltest::ReadLogRing(100000);
     Impl()->NewPage(true);
     EXPECT_EQ(ViewCalls(), (std::vector<std::string>{"ExecuteCommand 8192", "InsertObject 0"}));
-    EXPECT_EQ(yoreltest::TextsFrom(yoreltest::ReadRingInChild(100000), "PlayCue"),
+    EXPECT_EQ(yoreltest::TextsFrom(yoreltest::ReadLogRing(100000), "PlayCue"),
               (std::vector<std::string>{"Audio cue AUDIO_NEW_PAGE skipped: no audio player"}));
 }
 

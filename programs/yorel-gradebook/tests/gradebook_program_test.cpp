@@ -38,7 +38,7 @@ using GradebookProgramTest = notebooktest::NotebookHomeTest;
 std::vector<std::string> LinesOf(pid_t process, const std::string& part)
 {
     std::vector<std::string> lines;
-    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(65536).unread)
+    for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(65536).unread)
         if (record.processId == process && record.text.find(part) != std::string::npos)
             lines.push_back(record.text);
     return lines;
@@ -82,7 +82,7 @@ int Launch(const TestInstallation& installation, const std::vector<std::string>&
 // of the locale are the application manager's and pass).
 void ExpectNoErrorLines(pid_t process)
 {
-    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(65536).unread)
+    for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(65536).unread)
         EXPECT_FALSE(record.processId == process && record.level == 2 && record.function != "GetResourceDocument")
             << record.function << ": " << record.text;
 }

@@ -100,7 +100,7 @@ std::string ScreenReport()
     // The suite's programs log to this test's ring: its last errors (a
     // message object that found no owner, tool data dropped) say where.
     std::vector<std::string> errors;
-    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(65536).unread)
+    for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(65536).unread)
         if (record.level == 2)
             errors.push_back(std::to_string(record.processId) + " " + record.function + ": " + record.text);
     for (size_t i = errors.size() > 20 ? errors.size() - 20 : 0; i < errors.size(); ++i)

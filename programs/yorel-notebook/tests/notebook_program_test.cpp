@@ -58,7 +58,7 @@ TEST_F(NotebookProgramTest, StartsWithItsMainWindowAndEndsOnCtrlQ)
 
         // The command states of the start went to the bars that hold their
         // items: neither the menu bar nor the toolbar was asked for one it lacks.
-        for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(65536).unread)
+        for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(65536).unread)
             EXPECT_TRUE(record.text.find(": no item ") == std::string::npos ||
                         (record.text.rfind("EnableItem", 0) != 0 && record.text.rfind("CheckItem", 0) != 0))
                 << record.function << ": " << record.text;
@@ -310,7 +310,7 @@ bool CloseWindow(const std::string& title)
 std::string LinesOf(const std::vector<pid_t>& processes)
 {
     std::vector<std::string> lines;
-    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(65536).unread)
+    for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(65536).unread)
         for (pid_t process : processes)
             if (record.processId == process)
                 lines.push_back(std::to_string(process) + " " + record.function + ": " + record.text + "\n");

@@ -117,13 +117,13 @@ void HoldLogRing()
     static YOSDebugImpl ring;
 }
 
-LogMark::LogMark() : m_nStart((HoldLogRing(), yoreltest::ReadRingInChild(kRingRecords).unread.size()))
+LogMark::LogMark() : m_nStart((HoldLogRing(), yoreltest::ReadLogRing(kRingRecords).unread.size()))
 {
 }
 
 std::vector<yoreltest::RawRecord> LogMark::Records() const
 {
-    std::vector<yoreltest::RawRecord> records = yoreltest::ReadRingInChild(kRingRecords).unread;
+    std::vector<yoreltest::RawRecord> records = yoreltest::ReadLogRing(kRingRecords).unread;
     records.erase(records.begin(), records.begin() + static_cast<long>(std::min(m_nStart, records.size())));
     return records;
 }

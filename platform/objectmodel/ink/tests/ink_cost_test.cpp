@@ -42,7 +42,7 @@ protected:
     }
     static std::vector<std::string> Logged(const char* function)
     {
-        return yoreltest::TextsFrom(yoreltest::ReadRingInChild(), function);
+        return yoreltest::TextsFrom(yoreltest::ReadLogRing(), function);
     }
     std::string Path(const char* name) const { return m_dir + "/" + name; }
 

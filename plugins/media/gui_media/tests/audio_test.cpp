@@ -90,11 +90,11 @@ TEST_F(AudioTableTest, ClipsComeByNameThroughTheSerializerOfTheirFilesType)
                                  "</AUDIOTABLE>"),
         {{L"sounds/x.wav", wav}, {L"sounds/X.WAV", other}, {L"sounds/other.wav", other}, {L"sounds/x", wav},
          {L"sounds.d/x", wav}, {L"sounds/x.ogg", wav}});
-    yoreltest::ReadRingInChild(100000);
+    yoreltest::ReadLogRing(100000);
     YDKPtr<YMSAudioClipTable> table = OpenTable(archive);
     ASSERT_FALSE(table.IsNull());
     // The second AUDIO of a name is dropped, with one line.
-    EXPECT_EQ(yoreltest::TextsFrom(yoreltest::ReadRingInChild(100000), "ParseAudioClips"),
+    EXPECT_EQ(yoreltest::TextsFrom(yoreltest::ReadLogRing(100000), "ParseAudioClips"),
               (std::vector<std::string>{"Duplicate image AUDIO_TWICE"}));
     EXPECT_EQ(static_cast<YMSAudioClipTableImpl*>(table.Get())->GetNames(),
               (std::vector<std::wstring>{L"AUDIO_DOTTED_FOLDER", L"AUDIO_GONE", L"AUDIO_NO_TYPE", L"AUDIO_OGG",

@@ -114,10 +114,10 @@ TEST_F(ConverterTest, TheRealProgramProbesPreviewsAndConvertsAVideo)
 {
     UseStagedProgram();
     const std::string avi = MakeAvi();
-    yoreltest::ReadRingInChild(100000);
+    yoreltest::ReadLogRing(100000);
     YMSFFMpegConverterImpl converter(yoreltest::Wide(avi).c_str(), m_listener);
     // Made while conversion is off: one line, and it works anyway.
-    EXPECT_EQ(yoreltest::TextsFrom(yoreltest::ReadRingInChild(100000), "YMSFFMpegConverterCommonImpl"),
+    EXPECT_EQ(yoreltest::TextsFrom(yoreltest::ReadLogRing(100000), "YMSFFMpegConverterCommonImpl"),
               (std::vector<std::string>{"Attempt to use YMSFFMpegConverter when clip conversion is not available."}));
 
     int32_t type = 0;

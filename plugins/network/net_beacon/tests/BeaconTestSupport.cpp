@@ -170,7 +170,7 @@ bool AdvertiserTest::Has(YNSServiceAdvertiser* advertiser, uint32_t id, uint32_t
 std::vector<std::string> AdvertiserTest::LoggedContaining(const std::string& part)
 {
     std::vector<std::string> texts;
-    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(20000).unread)
+    for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(20000).unread)
         if (record.text.find(part) != std::string::npos)
             texts.push_back(record.text);
     return texts;

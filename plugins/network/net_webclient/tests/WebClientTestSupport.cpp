@@ -223,7 +223,7 @@ std::vector<std::wstring> WebClientTest::Texts(YOSList* list)
 
 std::vector<std::string> WebClientTest::Logged(const std::string& function)
 {
-    const yoreltest::RingSnapshot ring = yoreltest::ReadRingInChild(20000);
+    const yoreltest::RingSnapshot ring = yoreltest::ReadLogRing(20000);
     std::vector<std::string> texts;
     for (const yoreltest::RawRecord& record : ring.unread)
         if (function.empty() || record.function == function)

@@ -108,7 +108,7 @@ TEST_F(CoverLock, ASecondStartHandsItsWordsToTheFirst)
         EXPECT_EQ(second.WaitExit(60s), 0);
     }
     const auto logged = [&](const std::string& text) {
-        for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(65536).unread)
+        for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(65536).unread)
             if (record.processId == spotlight.Pid() && record.text == text && record.function == "OnAppSubmit")
                 return true;
         return false;

@@ -40,7 +40,7 @@ std::string Images(const std::string& name)
 std::vector<std::string> LinesOf(pid_t process, const std::string& part)
 {
     std::vector<std::string> lines;
-    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(65536).unread)
+    for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(65536).unread)
         if (record.processId == process && record.text.find(part) != std::string::npos)
             lines.push_back(record.text);
     return lines;

@@ -154,7 +154,7 @@ inline uint16_t Port(uint32_t kind)
 inline std::vector<std::string> LogTexts()
 {
     std::vector<std::string> texts;
-    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(50000).unread)
+    for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(50000).unread)
         texts.push_back(record.text);
     return texts;
 }

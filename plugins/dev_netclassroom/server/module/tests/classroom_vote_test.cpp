@@ -528,7 +528,7 @@ TEST(ClassroomAttack, HostileClientsLeaveTheHonestClassAndTheTeacherUntouched)
     }
     // Log records of the attack are those after the newest one now.
     int64_t before = 0;
-    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(50000).unread)
+    for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(50000).unread)
         before = std::max(before, record.timeStamp);
 
     // The slow readers run in a case of their own.
@@ -611,7 +611,7 @@ TEST(ClassroomAttack, HostileClientsLeaveTheHonestClassAndTheTeacherUntouched)
     skipped += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::seconds(61)).count();
     joinClass("b");
     std::vector<std::string> texts;
-    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(50000).unread)
+    for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(50000).unread)
         if (record.timeStamp > before)
             texts.push_back(record.text);
     for (int host = 2; host <= 9; ++host)
@@ -630,7 +630,7 @@ TEST(ClassroomAttack, HostileClientsLeaveTheHonestClassAndTheTeacherUntouched)
         EXPECT_LE(accepted, 30u) << address;
         EXPECT_GE(summaries, 1u) << address;
     }
-    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(50000).unread)
+    for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(50000).unread)
         ASSERT_EQ(record.text.find(TeacherCode()), std::string::npos) << record.text;
     devices.clear();
     EXPECT_TRUE(Eventually([] { return StudentDevices() == 0; }));
@@ -725,7 +725,7 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
         quietP99 = quiet.StopP99();
     }
     int64_t before = 0;
-    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(50000).unread)
+    for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(50000).unread)
         before = std::max(before, record.timeStamp);
 
     std::atomic<long> peakResident{baseResident};
@@ -853,7 +853,7 @@ TEST(ClassroomSlowReaders, EachTransportsSlowReaderIsClosedAndDelaysNoOtherDevic
     size_t capped = 0;
     size_t tcpCapped = 0;
     size_t timedOut = 0;
-    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(50000).unread)
+    for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(50000).unread)
         if (record.timeStamp > before)
         {
             capped += record.text.find("the WebSocket is closed with 1008") != std::string::npos;
@@ -887,7 +887,7 @@ TEST(ClassroomLesson, ALargeLessonReachesASlowTcpReaderWholeAndOneThatStopsIsDro
     ASSERT_TRUE(lessontest::WriteFile(source, lesson));
     lessontest::LessonView view(source.wstring());
     int64_t before = 0;
-    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(50000).unread)
+    for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(50000).unread)
         before = std::max(before, record.timeStamp);
 
     lessontest::LessonCheck slowLesson(lesson);
@@ -944,7 +944,7 @@ TEST(ClassroomLesson, ALargeLessonReachesASlowTcpReaderWholeAndOneThatStopsIsDro
                 lesson.size(), seconds, lesson.size() / 1000.0 / seconds, stoppedLesson.Received());
     size_t capped = 0;
     size_t timedOut = 0;
-    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(50000).unread)
+    for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(50000).unread)
         if (record.timeStamp > before)
         {
             capped += record.text.find("bytes: the connection is closed") != std::string::npos;

@@ -200,7 +200,7 @@ TEST(ClassroomModule, ProtocolLinesReachTheCoreLogAndTheStartIsLogged)
 {
     // Written by LogToDebugLog for the servers' starts.
     std::vector<std::string> lines;
-    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(50000).unread)
+    for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(50000).unread)
         if (record.function == "LogToDebugLog")
             lines.push_back(record.text);
     EXPECT_FALSE(lines.empty());
