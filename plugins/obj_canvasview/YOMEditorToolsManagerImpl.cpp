@@ -259,22 +259,39 @@ YDKPtr<YOMEditorToolsImpl> YOMEditorToolsManagerImpl::_CreateEditorTools(const Y
     tools.Attach(new YOMEditorToolsImpl(m_bOwner, input, uid, index));
     // Registered (and the table published) before the tool set joins its
     // message object, so that the owner can make its side meanwhile.
-    _RegisterEditorTools(input, tools, publish);
+    YDKPtr<YOMEditorToolsImpl> entered = _RegisterEditorTools(input, tools, publish);
+    if (entered.Get() != tools.Get())
+        return entered;
     tools->Connect();
     _Notify(true, tools);
     return tools;
 }
 
-void YOMEditorToolsManagerImpl::_RegisterEditorTools(const YWS_INPUT_INFO& input, YOMEditorToolsImpl* tools,
-                                                     bool publish)
+YDKPtr<YOMEditorToolsImpl> YOMEditorToolsManagerImpl::_RegisterEditorTools(const YWS_INPUT_INFO& input,
+                                                                            YOMEditorToolsImpl* tools, bool publish)
 {
     Guard guard(this);
-    m_table[input] = YDKPtr<YOMEditorToolsImpl>(tools);
+    // Another thread may have made the input's set, or one of the UID, since
+    // we looked (a received table's worker while a caller asks for the
+    // input): that one stays, as a second would join the same message object
+    // and have every shared command handled twice.
+    const auto found = m_table.find(input);
+    if (found != m_table.end() && !found->second.IsNull())
+        return found->second;
+    YDKPtr<YOMEditorToolsImpl> entered(tools);
+    for (const auto& held : m_table)
+        if (!held.second.IsNull() && held.second->GetUID() == tools->GetUID())
+        {
+            entered = held.second;
+            break;
+        }
+    m_table[input] = entered;
     if (m_deviceTypes.find(input.id) == m_deviceTypes.end())
         m_deviceTypes[input.id] = input.device;
     _TableChanged();
     if (publish && m_bPublishing)
         _Publish();
+    return entered;
 }
 
 YOSBOOL YOMEditorToolsManagerImpl::RemoveDevice(int32_t deviceType)

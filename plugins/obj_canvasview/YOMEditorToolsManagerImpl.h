@@ -95,7 +95,10 @@ private:
     };
 
     YDKPtr<YOMEditorToolsImpl> _CreateEditorTools(const YWS_INPUT_INFO& input, uint32_t uid, bool publish = true);
-    void _RegisterEditorTools(const YWS_INPUT_INFO& input, YOMEditorToolsImpl* tools, bool publish);
+    // The set the input holds once entered: `tools`, or one another thread
+    // entered meanwhile for the input or the UID.
+    YDKPtr<YOMEditorToolsImpl> _RegisterEditorTools(const YWS_INPUT_INFO& input, YOMEditorToolsImpl* tools,
+                                                    bool publish);
     uint32_t _CountEditorTools(const Table& table) const;
     bool _RemoveDevice(int32_t deviceType);
     void _TableChanged();

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "CanvasViewTestSupport.h"
@@ -302,5 +304,142 @@ TEST(ManagerRemoval, ADeviceIsReportedOncePerToolSetAndPublishedOnce)
         manager->Shutdown();
     }
     g_oMessageFactory = previous;
+}
+
+// The process's event factory, holding up the first tool set made until let
+// go (a minute at most): its maker has looked for the input and not yet
+// entered the set.
+class HoldingEventFactory final : public YDKCounted<YOSEventFactory>
+{
+public:
+    explicit HoldingEventFactory(YOSEventFactory* inner) : m_inner(inner) {}
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YDKQueryInterfaceOnly(this, id, out); }
+    YOSBOOL CreateEventQueue(YOSEventQueue** out) override { return m_inner->CreateEventQueue(out); }
+    YOSBOOL CreateEventSource(YOSInterface* owner, YOSEventSourceCallback* callback, YOSEventSource** out) override
+    {
+        YDKPtr<YOMEditorTools> tools;
+        if (owner != nullptr && owner->QueryInterface(IID_YOMEditorTools, tools.Receive()))
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            if (!m_bHeld)
+            {
+                m_bHeld = true;
+                m_changed.notify_all();
+                m_changed.wait_for(lock, std::chrono::minutes(1), [this] { return m_bLetGo; });
+            }
+        }
+        return m_inner->CreateEventSource(owner, callback, out);
+    }
+    YOSBOOL CreateTimerEventSource(YOSInterface* owner, uint32_t intervalMs, YOSBOOL repeating, YOSEvent* target,
+                                   YOSTimerEventSource** out) override
+    {
+        return m_inner->CreateTimerEventSource(owner, intervalMs, repeating, target, out);
+    }
+    YOSBOOL CreateEvent(const YOS_EVENT_RECORD* record, YOSEvent** out) override
+    {
+        return m_inner->CreateEvent(record, out);
+    }
+    YOSBOOL CreateWaitEvent(const YOS_EVENT_RECORD* record, YOSWaitEvent** out) override
+    {
+        return m_inner->CreateWaitEvent(record, out);
+    }
+    YOSBOOL CreateTriggerEvent(const YOS_EVENT_RECORD* record, YOSEventTriggerCallback* trigger,
+                               YOSEvent** out) override
+    {
+        return m_inner->CreateTriggerEvent(record, trigger, out);
+    }
+    uint32_t RegisterEventType(const YOSGUID* typeId) override { return m_inner->RegisterEventType(typeId); }
+    YOSBOOL CreateEventListener(YOSEventListenerCallback* callback, uint32_t flags, YOSEventListener** out) override
+    {
+        return m_inner->CreateEventListener(callback, flags, out);
+    }
+    YOSBOOL CreateEventCasterControl(YOSEventCasterControl** out) override
+    {
+        return m_inner->CreateEventCasterControl(out);
+    }
+    YOSBOOL CreateEventHost(YOSEventHost** out) override { return m_inner->CreateEventHost(out); }
+    YOSBOOL GetCurrentEventHost(YOSEventHost** out) override { return m_inner->GetCurrentEventHost(out); }
+
+    bool WaitHeld()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::minutes(1), [this] { return m_bHeld; });
+    }
+    void LetGo()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bLetGo = true;
+        m_changed.notify_all();
+    }
+
+private:
+    YDKPtr<YOSEventFactory> m_inner;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_bHeld = false;
+    bool m_bLetGo = false;
+};
+
+// A table received while the program asks for the same input: the worker
+// and the caller both make its first tool set. One is entered and joins the
+// message object, whichever is held up while the other is made; the caller
+// gets that one (a second set would take every shared command too).
+TEST(ManagerCreation, AnInputMadeOnTwoThreadsAtOnceGetsOneToolSet)
+{
+    for (const bool workerHeld : {true, false})
+    {
+        SCOPED_TRACE(workerHeld ? "the received table's set held up" : "the caller's set held up");
+        CanvasCore core;
+        YDKPtr<HoldingEventFactory> holding;
+        holding.Attach(new HoldingEventFactory(g_oEventFactory));
+        struct Swap
+        {
+            explicit Swap(YOSEventFactory* factory) : previous(g_oEventFactory)
+            {
+                g_oEventFactory = YDKPtr<YOSEventFactory>(factory);
+            }
+            ~Swap() { g_oEventFactory = previous; }
+            YDKPtr<YOSEventFactory> previous;
+        } swap(holding);
+        Recorder recorder;
+        YDKPtr<YOMEditorToolsManagerImpl> manager;
+        manager.Attach(new YOMEditorToolsManagerImpl(true));
+        manager->Initialize();
+        manager->AddCallback(&recorder);
+        const std::vector<uint8_t> table = YOMEncodeInputTable({{YWS_INPUT_INFO_MOUSE, 0xFFFFFFFFu}});
+        auto receive = [&] {
+            std::thread bus(
+                [&] { manager->ApplyData(YOM_TOOLS_ITEM_INPUTS, table.data(), static_cast<uint32_t>(table.size())); });
+            bus.join();
+        };
+        YDKPtr<YOMEditorTools> asked;
+        auto ask = [&] { manager->GetEditorTools(YWS_INPUT_INFO_MOUSE, &asked); };
+        if (workerHeld)
+        {
+            receive();
+            EXPECT_TRUE(holding->WaitHeld());
+            ask();
+            holding->LetGo();
+            manager->WaitForWorker();
+        }
+        else
+        {
+            std::thread caller(ask);
+            EXPECT_TRUE(holding->WaitHeld());
+            receive();
+            manager->WaitForWorker();
+            holding->LetGo();
+            caller.join();
+        }
+        manager->DeliverPending();
+        ASSERT_FALSE(asked.IsNull());
+        const YOMEditorToolsManagerImpl::Table held = manager->GetTable();
+        ASSERT_EQ(held.count(YWS_INPUT_INFO_MOUSE), 1u);
+        EXPECT_EQ(held.at(YWS_INPUT_INFO_MOUSE).Get(), asked.Get()) << "the caller has the set entered";
+        EXPECT_EQ(recorder.Take(), std::vector<std::string>{"+4294967295"}) << "one set made and joined";
+        asked.Release();
+        manager->RemoveCallback(&recorder);
+        manager->Shutdown();
+    }
 }
 } // namespace
