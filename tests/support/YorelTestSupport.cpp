@@ -1,5 +1,6 @@
 #include "YorelTestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -108,12 +109,20 @@ void ExpectInterfaceContract(YOSInterface* object, std::initializer_list<YOSIID>
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline)
 {
-    const auto end = std::chrono::steady_clock::now() + deadline;
+    // Many conditions start a program or read the whole log ring: asked
+    // every 5 ms through a long wait they take the cores from what they
+    // wait for. The pause grows with the wait, to an eighth of it, at most 40 ms.
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + deadline;
     while (!condition())
     {
-        if (std::chrono::steady_clock::now() >= end)
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end)
             return condition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto pause = std::min<std::chrono::steady_clock::duration>(
+            std::chrono::milliseconds(40), std::max<std::chrono::steady_clock::duration>(
+                                               std::chrono::milliseconds(5), (now - start) / 8));
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, end - now));
     }
     return true;
 }
