@@ -31,17 +31,28 @@ inline std::vector<uint32_t> TestCard(int w, int h)
     return px;
 }
 
-// Luma PSNR of two planes of w x h with their strides.
+// Luma PSNR of two planes of w x h with their strides. Built optimised even
+// in a debug tree: the media tests compare every frame they get, and
+// unoptimised this loop was a tenth of their time.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("O2")))
+#endif
 inline double LumaPsnr(const uint8_t* a, int aStride, const uint8_t* b, int bStride, int w, int h)
 {
-    double sum = 0;
+    uint64_t sum = 0;
     for (int y = 0; y < h; ++y)
+    {
+        const uint8_t* p = a + size_t(y) * size_t(aStride);
+        const uint8_t* q = b + size_t(y) * size_t(bStride);
+        uint64_t row = 0;
         for (int x = 0; x < w; ++x)
         {
-            const double d = double(a[size_t(y) * aStride + x]) - double(b[size_t(y) * bStride + x]);
-            sum += d * d;
+            const int d = int(p[x]) - int(q[x]);
+            row += uint32_t(d * d);
         }
-    const double mse = sum / (double(w) * h);
+        sum += row;
+    }
+    const double mse = double(sum) / (double(w) * h);
     return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 } // namespace mediatest
