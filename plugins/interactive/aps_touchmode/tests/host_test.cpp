@@ -3,6 +3,7 @@
 // the installation's registry. The pointer's acceleration is read back from
 // the X server.
 #include "InteractiveTestSupport.h"
+#include "TestInstallation.h"
 #include "WindowTestSupport.h"
 #include "YDKFacilities.h"
 #include "YDKRegistryKey.h"
@@ -28,6 +29,13 @@ yoreltest::WindowSystemServices BusHost()
     // Programs that offer the pen buttons a command: recording app_peer
     // links (app_commands_test.cpp).
     services.prepare = [](yoreltest::TestInstallation& installation) {
+        // The tests make the hosts they drive. The staged interactive module
+        // would start one more in this bus host, a second owner of the
+        // manager's bus object: every client's request for the state would
+        // be answered twice, the second time with that host's values.
+        if (!yoreltest::LeaveStagedPlugins(installation,
+                                           [](const std::string& name) { return name == "aps_touchmode.so"; }))
+            ADD_FAILURE() << "the staged plug-ins cannot be linked into " << installation.Dir();
         const struct
         {
             const char* program;

@@ -120,6 +120,26 @@ TEST_F(TwoProcesses, TheClientFollowsTheHostAndItsRequestsAndCalibrationNewsCros
     EXPECT_EQ(peer.WaitExit(), 0);
 }
 
+// A host that starts again is followed by the client: it asks for the
+// state again and takes the values the host has then, several times over.
+TEST_F(TwoProcesses, AClientFollowsAHostThatStartsAgainWithItsValues)
+{
+    yoreltest::ProcessPeer peer(INTERACTIVE_PEER, {CoreHome()});
+    ASSERT_EQ(Await(peer, "ready"), "ready");
+    m_host->ModifyStyle(0, YIS_STYLE_USE_PREVIOUS);
+    ASSERT_TRUE(m_host->SetMode(YIS_MODE_SECONDARY_BUTTON));
+    ASSERT_TRUE(ValuesBecome(peer, "values 2 148 0 -1 0"));
+    for (int round = 0; round < 4; ++round)
+    {
+        m_host->Stop();
+        ASSERT_TRUE(m_host->Start());
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_host->IsWorkerListening(); }));
+        EXPECT_TRUE(ValuesBecome(peer, "values 2 148 0 -1 0")) << "round " << round;
+    }
+    peer.Command("quit");
+    EXPECT_EQ(peer.WaitExit(), 0);
+}
+
 // The client takes a new scale only from a tenth away from the one it has:
 // 1.05 after 1.0 is ignored, 1.2 is taken. Each scale comes with the
 // activation of a board whose record was made on this monitor.
