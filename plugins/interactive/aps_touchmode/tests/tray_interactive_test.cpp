@@ -390,7 +390,9 @@ TEST_F(TrayInteractive, ABarCalibratedInTheTrayDrivesThePointerAndAKilledTrayGiv
         // The next start, with the bar gone, gives the values from before back.
         tray = std::make_unique<ProcessPeer>(Tray().c_str(),
                                              std::vector<std::string>{});
-        EXPECT_TRUE(ControlIs(2, 4));
+        // The values read at the deadline tell the driving ones that stayed
+        // from others.
+        EXPECT_TRUE(ControlIs(2, 4)) << "read " << m_screen.Control().first << ", " << m_screen.Control().second;
         ShutDown(*tray);
     }
     EXPECT_EQ(servicetest::EndStrays(adopted), 0);
