@@ -31,8 +31,8 @@ yoreltest::WindowSystemServices BusHost()
     services.prepare = [](yoreltest::TestInstallation& installation) {
         // The tests make the hosts they drive. The staged interactive module
         // would start one more in this bus host, a second owner of the
-        // manager's bus object: every client's request for the state would
-        // be answered twice, the second time with that host's values.
+        // manager's bus object: both would answer a client's request for the
+        // state, and a late answer would put that host's values back.
         if (!yoreltest::LeaveStagedPlugins(installation,
                                            [](const std::string& name) { return name == "aps_touchmode.so"; }))
             ADD_FAILURE() << "the staged plug-ins cannot be linked into " << installation.Dir();
