@@ -35,7 +35,17 @@ uint16_t U16At(const Frame& frame, size_t offset)
 VirtualHub::VirtualHub(int fd, const VirtualHubConfig& config) : m_config(config)
 {
     m_simulator = std::make_unique<HubSimulator>(fd);
-    m_simulator->SetResponder([this](const Frame& frame) { return _Answer(frame); });
+    // The simulator outlives the pointer while its thread ends.
+    HubSimulator* wire = m_simulator.get();
+    m_simulator->SetResponder([this, wire](const Frame& frame) {
+        // The answers go out under the model's lock, as the frames a test
+        // makes a device send do: a test that saw a device answer (voting
+        // open, say) and makes it send more gets its frames after that
+        // answer, as a device's own frames follow its answer on the radio.
+        std::lock_guard<std::mutex> guard(m_lock);
+        wire->Send(_Answer(frame));
+        return std::vector<Frame>();
+    });
 }
 
 VirtualHub::~VirtualHub()
@@ -140,20 +150,20 @@ bool VirtualHub::RequestBindUntilBound(uint32_t deviceId, uint32_t target)
 
 void VirtualHub::SendData(uint32_t deviceId, uint8_t group, uint8_t identifier, const std::vector<uint8_t>& payload)
 {
-    m_simulator->Send({DeviceFrame(deviceId, group, identifier, payload)});
+    // Numbered and sent under the lock: a device's frames go out in order.
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_simulator->Send({_FromDevice(m_devices[deviceId], group, identifier, payload)});
 }
 
 void VirtualHub::SendPackets(uint32_t deviceId, const std::vector<RemotePacket>& packets)
 {
     std::vector<Frame> frames;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        VirtualDevice& device = m_devices[deviceId];
-        for (const RemotePacket& packet : packets)
-            if (packet.size() >= 3)
-                frames.push_back(_FromDevice(device, packet[0], packet[1],
-                                             std::vector<uint8_t>(packet.begin() + 3, packet.end())));
-    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    VirtualDevice& device = m_devices[deviceId];
+    for (const RemotePacket& packet : packets)
+        if (packet.size() >= 3)
+            frames.push_back(
+                _FromDevice(device, packet[0], packet[1], std::vector<uint8_t>(packet.begin() + 3, packet.end())));
     m_simulator->Send(frames);
 }
 
@@ -217,7 +227,6 @@ std::vector<uint8_t> VirtualHub::_DeviceInfo(const VirtualDevice& device)
 
 std::vector<Frame> VirtualHub::_Answer(const Frame& frame)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
     if (m_config.silent)
         return {};
     const uint8_t group = frame[YBS_FRAME_GROUP];

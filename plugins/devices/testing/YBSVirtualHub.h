@@ -107,6 +107,7 @@ public:
     Frame DeviceFrame(uint32_t deviceId, uint8_t group, uint8_t identifier, const std::vector<uint8_t>& payload);
 
 private:
+    // Called under m_lock, as are the helpers below.
     std::vector<Frame> _Answer(const Frame& frame);
     std::vector<Frame> _AnswerHub(const Frame& frame);
     std::vector<Frame> _AnswerDevice(const Frame& frame);
