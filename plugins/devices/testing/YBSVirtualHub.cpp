@@ -50,6 +50,13 @@ VirtualHub::VirtualHub(int fd, const VirtualHubConfig& config) : m_config(config
 
 VirtualHub::~VirtualHub()
 {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_stopPolls = true;
+    }
+    m_pollWake.notify_all();
+    if (m_poller.joinable())
+        m_poller.join();
     m_simulator.reset();
 }
 
@@ -91,6 +98,30 @@ void VirtualHub::AddDevice(const VirtualDevice& device)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_devices[device.deviceId] = device;
+    if (device.polls && !m_poller.joinable())
+        m_poller = std::thread([this] { _Poll(); });
+}
+
+Frame VirtualHub::_PollReport(uint16_t address) const
+{
+    return MakeFrame(YBS_GROUP_HUB, YBS_MSG_DEVICE_POLLED_2, HubAddress(), HubAddress(),
+                     {uint8_t(Pan()), uint8_t(Pan() >> 8), uint8_t(address), uint8_t(address >> 8)}, Pan());
+}
+
+void VirtualHub::_Poll()
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    while (!m_pollWake.wait_for(guard, kVirtualPollPeriod, [this] { return m_stopPolls; }))
+    {
+        // Only an address the host has used: a poll from one it does not
+        // know yet would be a rogue device's.
+        std::vector<Frame> reports;
+        for (const auto& entry : m_devices)
+            if (entry.second.polls && entry.second.addressed && entry.second.address != 0 && !entry.second.silent)
+                reports.push_back(_PollReport(entry.second.address));
+        if (!reports.empty())
+            m_simulator->Send(reports);
+    }
 }
 
 VirtualDevice VirtualHub::Device(uint32_t deviceId)
@@ -121,6 +152,7 @@ Frame VirtualHub::_BindRequest(VirtualDevice& device, uint32_t target)
     Append32(payload, target);
     // A device without an address yet speaks from 0xFFFE.
     device.address = 0;
+    device.addressed = false;
     ++device.sequence;
     return MakeFrame(YBS_GROUP_BINDING, YBS_MSG_BIND_REQUEST, YBS_ADDRESS_UNASSIGNED, HubAddress(), payload,
                      YBS_PAN_BROADCAST, false, device.sequence);
@@ -175,9 +207,7 @@ void VirtualHub::SetDeviceResponder(uint32_t deviceId, RemoteResponder responder
 
 void VirtualHub::ReportPoll(uint16_t address)
 {
-    m_simulator->Send({MakeFrame(YBS_GROUP_HUB, YBS_MSG_DEVICE_POLLED_2, HubAddress(), HubAddress(),
-                                 {uint8_t(Pan()), uint8_t(Pan() >> 8), uint8_t(address), uint8_t(address >> 8)},
-                                 Pan())});
+    m_simulator->Send({_PollReport(address)});
 }
 
 void VirtualHub::SendFrame(const Frame& frame)
@@ -325,12 +355,14 @@ std::vector<Frame> VirtualHub::_AnswerDevice(const Frame& frame)
             return {};
         VirtualDevice& device = found->second;
         device.address = YBSGetU16(payload + 2);
+        device.addressed = false;
         return {delivered(device.address), _FromDevice(device, YBS_GROUP_BINDING, 0x02, {})};
     }
     VirtualDevice* device = _ByAddress(destination);
     if (device == nullptr || device->silent)
         return {};
     ++device->framesTaken;
+    device->addressed = true;
     if (group == YBS_GROUP_HUB && identifier == YBS_MSG_WAKE_REQUEST)
         return {MakeFrame(YBS_GROUP_HUB, YBS_MSG_DEVICE_POLLED, destination, hub,
                           {uint8_t(Pan()), uint8_t(Pan() >> 8), uint8_t(destination), uint8_t(destination >> 8)},
@@ -352,6 +384,7 @@ std::vector<Frame> VirtualHub::_AnswerDevice(const Frame& frame)
         case 0x4E:
             ++device->unbinds;
             device->address = 0;
+            device->addressed = false;
             break;
         case 0x45:
             ++device->bootloaderSwitches;

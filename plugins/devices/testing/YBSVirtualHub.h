@@ -7,11 +7,14 @@
 // model's state back.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "YBSHubSimulator.h"
@@ -60,7 +63,16 @@ struct VirtualDevice
     bool holdsInfo = false;
     // Sent as its device information instead of the real one, when not empty.
     std::vector<uint8_t> info;
+    // Polls the hub every kVirtualPollPeriod while bound, as a running
+    // device does, once the host has spoken to it at its address; the hub
+    // reports each poll. Without polls the host drops a device that stays
+    // quiet for its poll time-out.
+    bool polls = false;
+    // The host has sent it a frame since it was bound.
+    bool addressed = false;
 };
+
+constexpr std::chrono::milliseconds kVirtualPollPeriod{500};
 
 // A device's answers to the host's packets of its own groups (not binding
 // or firmware): packets [group, command, L, payload], each sent as one
@@ -114,6 +126,9 @@ private:
     Frame _HubFrame(const Frame& command, uint8_t group, uint8_t identifier, const std::vector<uint8_t>& payload);
     Frame _FromDevice(VirtualDevice& device, uint8_t group, uint8_t identifier, const std::vector<uint8_t>& payload);
     VirtualDevice* _ByAddress(uint16_t address);
+    Frame _PollReport(uint16_t address) const;
+    // The polls of the devices that poll, until the hub goes.
+    void _Poll();
     std::vector<uint8_t> _DeviceInfo(const VirtualDevice& device);
     Frame _BindRequest(VirtualDevice& device, uint32_t target);
 
@@ -125,5 +140,8 @@ private:
     uint32_t m_attempts = 0;
     uint32_t m_newVersion = 0;
     std::unique_ptr<HubSimulator> m_simulator;
+    std::condition_variable m_pollWake;
+    bool m_stopPolls = false;
+    std::thread m_poller;
 };
 } // namespace ybstest

@@ -1,13 +1,15 @@
 // The hub device on the real hub protocol against the virtual hub: a pen
 // asks to bind, the hub model's listener approves it through the hub, its
 // connection is made with its address as net id, data travel both ways
-// through the connection's stream, and the hub going away removes it all.
+// through the connection's stream, the hub reports its polls, and the hub
+// going away removes it all.
 #include <thread>
 
 #include "HubModelTestSupport.h"
 #include "YBSHubBridge.h"
 #include "YBSHubProtocolImpl.h"
 #include "YBSManualClock.h"
+#include "YBSMessage.h"
 #include "YBSRecordingSource.h"
 #include "YBSSocketConnection.h"
 #include "YBSVirtualHub.h"
@@ -70,6 +72,7 @@ TEST_F(HubVirtualTest, APenBindsAndTalksThroughTheVirtualHub)
     ybstest::VirtualDevice pen;
     pen.product = kPenProduct;
     pen.deviceId = 0xA1;
+    pen.polls = true;
     virtualHub->AddDevice(pen);
     clock.Advance(5001);
     virtualHub->RequestBind(0xA1);
@@ -105,6 +108,15 @@ TEST_F(HubVirtualTest, APenBindsAndTalksThroughTheVirtualHub)
     const uint8_t command[] = {0x05, 0x22, 1, 4};
     ASSERT_TRUE(io->Write(command, 1, sizeof(command), &done));
     EXPECT_TRUE(yoreltest::WaitFor([&] { return virtualHub->Device(0xA1).framesTaken > taken; }));
+    // Bound and spoken to, the pen polls: the hub reports polls of its address.
+    EXPECT_TRUE(yoreltest::WaitFor([&] {
+        for (const ybstest::SessionEntry& entry : virtualHub->Simulator().Session())
+            if (!entry.fromHost && entry.frame[YBS_FRAME_GROUP] == YBS_GROUP_HUB &&
+                entry.frame[YBS_FRAME_IDENTIFIER] == YBS_MSG_DEVICE_POLLED_2 &&
+                YBSGetU16(&entry.frame[YBS_FRAME_PAYLOAD + 2]) == address)
+                return true;
+        return false;
+    }));
 
     // Unplugged: the connection goes, then the hub.
     virtualHub.reset();

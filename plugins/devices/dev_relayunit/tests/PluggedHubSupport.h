@@ -93,12 +93,15 @@ public:
     }
 
     // A simulated device behind the hub asks to bind until it has an
-    // address; its address, 0 when it got none.
+    // address; its address, 0 when it got none. Bound, it polls the hub as
+    // a running device does, so that a quiet spell (a loaded machine
+    // between two commands) does not drop it.
     uint16_t Bind(uint32_t product, uint32_t deviceId, ybstest::SimRemote* sim)
     {
         ybstest::VirtualDevice device;
         device.product = product;
         device.deviceId = deviceId;
+        device.polls = true;
         m_virtualHub->AddDevice(device);
         m_virtualHub->SetDeviceResponder(deviceId, [sim](const ybstest::RemotePacket& host) { return sim->Answer(host); });
         m_wait([&] {
