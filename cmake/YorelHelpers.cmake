@@ -5,6 +5,14 @@ if(YOREL_SANITIZE)
   # vptr checks are off: interfaces cross library boundaries with hidden type info.
   set(YOREL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize=vptr
       -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  # The alignment, null and pointer-overflow checks instrument every access
+  # and are a fifth of the time a sanitized object takes to build, in the
+  # largest ones half. The address sanitizer still reports a null
+  # dereference with its stack; fuzzing campaigns, which drive the byte
+  # parsers where a misaligned read would be, keep them.
+  if(NOT YOREL_FUZZ)
+    list(APPEND YOREL_SANITIZER_FLAGS -fno-sanitize=alignment,null,pointer-overflow)
+  endif()
   add_compile_options(${YOREL_SANITIZER_FLAGS})
   add_link_options(-fsanitize=address,undefined)
   # Test code itself is compiled plain: the code under test keeps every check
