@@ -1214,6 +1214,9 @@ TEST_F(GradebookProgramTest, ToolbarAndEditMenuCutCopyAndPasteInACellEditor)
         EXPECT_TRUE(notebooktest::Xdotool("key Return"));
         EXPECT_TRUE(SqlReads(m_home, first, "XBobbyXBobbyXBobby"))
             << Sql(m_home, first);
+        // The editor logs its close after the name is stored.
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return closes() == closed + 1; }, std::chrono::seconds(60)))
+            << closes() << " closes, " << closed << " before";
         EXPECT_EQ(closes(), closed + 1);
         EXPECT_EQ(run.End(installation), 0);
     }

@@ -126,6 +126,16 @@ protected:
         for (auto& device : m_devices)
             device->Stop();
         m_devices.clear();
+        // A stopped device's worker runs on to its end and may let go of the
+        // last protocol, whose timer lives on the test's I/O context: that
+        // context goes with the test, so the workers end first, as the
+        // module's service stop waits for them.
+        {
+            std::lock_guard<std::mutex> lock(m_frameLock);
+            m_bHoldFrames = false;
+        }
+        m_frameWake.notify_all();
+        EXPECT_EQ(YNDWaitForAsideThreads(std::chrono::seconds(30)).Total(), 0u);
         m_slots.clear();
         m_clients.clear();
         m_servers.clear();
