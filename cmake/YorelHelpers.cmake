@@ -18,8 +18,10 @@ if(YOREL_SANITIZE)
   # Test code itself is compiled plain: the code under test keeps every check
   # (the runtime is linked in, so leaks and the product's own accesses are
   # still caught), and a plain test object costs half the time to build on a
-  # two-core machine and a third of the space.
-  set(YOREL_TEST_CODE_OPTIONS -fno-sanitize=all)
+  # two-core machine and a third of the space. Nor does it carry line
+  # tables: a report still names the test's functions (the product's frames
+  # keep their lines), and its objects build a seventh faster without them.
+  set(YOREL_TEST_CODE_OPTIONS -fno-sanitize=all -g0)
   set(YOREL_TEST_CODE_DEFINITIONS YOREL_ASAN_RUNTIME=1)
 endif()
 if(YOREL_TSAN)
