@@ -130,11 +130,7 @@ protected:
         // last protocol, whose timer lives on the test's I/O context: that
         // context goes with the test, so the workers end first, as the
         // module's service stop waits for them.
-        {
-            std::lock_guard<std::mutex> lock(m_frameLock);
-            m_bHoldFrames = false;
-        }
-        m_frameWake.notify_all();
+        LetFramesGo();
         EXPECT_EQ(YNDWaitForAsideThreads(std::chrono::seconds(30)).Total(), 0u);
         m_slots.clear();
         m_clients.clear();
@@ -238,6 +234,13 @@ protected:
         m_frameWake.notify_all();
         m_frameWake.wait_for(lock, std::chrono::seconds(30), [&] { return !m_bHoldFrames || m_frameRelease; });
         m_frameRelease = false;
+    }
+    // Frames held by the test run on.
+    void LetFramesGo()
+    {
+        std::lock_guard<std::mutex> lock(m_frameLock);
+        m_bHoldFrames = false;
+        m_frameWake.notify_all();
     }
     std::vector<double> Frames()
     {
@@ -664,11 +667,7 @@ TEST_F(TabletDeviceTest, WorkerSlotCollapsesRequestsAndStopsWithAJoin)
     request(2.5);
     request(3.5);
     request(4.5);
-    {
-        std::lock_guard<std::mutex> lock(m_frameLock);
-        m_bHoldFrames = false;
-        m_frameWake.notify_all();
-    }
+    LetFramesGo();
     ASSERT_TRUE(protocoltest::WaitFor([&] { return Frames().size() == 2 && teacher->GetThreadState() == 1; }));
     EXPECT_EQ(Frames(), (std::vector<double>{1.5, 4.5}));
 
@@ -726,11 +725,7 @@ TEST_F(TabletDeviceTest, TheServiceStopWaitsForReleaseThreadsWithinItsLimit)
     teacher->Stop();
     EXPECT_TRUE(module.OnServiceStop());
     EXPECT_EQ(Logged(L"Service stop: 0 release thread(s) and 1 tablet worker(s) still running"), 1u);
-    {
-        std::lock_guard<std::mutex> lock(m_frameLock);
-        m_bHoldFrames = false;
-        m_frameWake.notify_all();
-    }
+    LetFramesGo();
     EXPECT_EQ(YNDWaitForAsideThreads(std::chrono::seconds(30)).Total(), 0u);
     EXPECT_EQ(Logged(L"Exiting RFB Thread"), 1u);
 }
