@@ -44,6 +44,10 @@ public:
 
     // serverSide: 1 for a connection a server accepts, 0 for a client's.
     static boost::shared_ptr<YMPTCPConnection> Create(boost::asio::io_service& io, int serverSide);
+    // On a service the connection keeps for as long as it lives: a server's,
+    // whose connections may outlive it.
+    static boost::shared_ptr<YMPTCPConnection> Create(const std::shared_ptr<boost::asio::io_service>& io,
+                                                      int serverSide);
     ~YMPTCPConnection() override;
 
     // The server accepts into it, the client connects it.
@@ -63,7 +67,7 @@ public:
     size_t GetQueuedBytes() override;
 
 private:
-    YMPTCPConnection(boost::asio::io_service& io, int serverSide);
+    YMPTCPConnection(boost::asio::io_service& io, int serverSide, std::shared_ptr<boost::asio::io_service> kept);
 
     void ReadHeader();
     void HandleReadHeader(const boost::system::error_code& error, size_t transferred);
@@ -90,6 +94,8 @@ private:
         size_t written = 0;
     };
 
+    // First, so that it goes after the socket and the timer made on it.
+    std::shared_ptr<boost::asio::io_service> m_keptService;
     boost::asio::io_service& m_io;
     int m_nServerSide;
     std::recursive_mutex m_sendLock;

@@ -4,6 +4,7 @@
 #include <sys/uio.h>
 
 #include <cerrno>
+#include <utility>
 
 #include <boost/asio/read.hpp>
 
@@ -19,11 +20,18 @@ constexpr size_t YMPTCPConnection::SEND_QUEUE_CAPACITY;
 
 boost::shared_ptr<YMPTCPConnection> YMPTCPConnection::Create(boost::asio::io_service& io, int serverSide)
 {
-    return boost::shared_ptr<YMPTCPConnection>(new YMPTCPConnection(io, serverSide));
+    return boost::shared_ptr<YMPTCPConnection>(new YMPTCPConnection(io, serverSide, nullptr));
 }
 
-YMPTCPConnection::YMPTCPConnection(boost::asio::io_service& io, int serverSide)
-    : m_io(io), m_nServerSide(serverSide), m_deadline(io), m_socket(io),
+boost::shared_ptr<YMPTCPConnection> YMPTCPConnection::Create(const std::shared_ptr<boost::asio::io_service>& io,
+                                                             int serverSide)
+{
+    return boost::shared_ptr<YMPTCPConnection>(new YMPTCPConnection(*io, serverSide, io));
+}
+
+YMPTCPConnection::YMPTCPConnection(boost::asio::io_service& io, int serverSide,
+                                   std::shared_ptr<boost::asio::io_service> kept)
+    : m_keptService(std::move(kept)), m_io(io), m_nServerSide(serverSide), m_deadline(io), m_socket(io),
       m_nCapacity(serverSide == 1 ? SERVER_CAPACITY : CLIENT_CAPACITY), m_buffer(new uint8_t[m_nCapacity])
 {
 }

@@ -20,6 +20,17 @@ void Check(const boost::system::error_code& error, const char* what)
     if (error)
         throw boost::system::system_error(error, what);
 }
+
+// The server's service, shared with its connections: a tablet's worker may
+// hold the last of a connection after the service stop, and its socket and
+// timers need the service to end. The handlers a stopped service still
+// holds hold connections in turn; they go with the server, as before.
+class ServerService : public boost::asio::io_context
+{
+public:
+    // Only once no thread runs the service.
+    void DropHandlers() { shutdown(); }
+};
 } // namespace
 
 struct YMPTCPServer::Impl
@@ -28,9 +39,9 @@ struct YMPTCPServer::Impl
     std::mutex acceptLock;
     std::condition_variable acceptCondition;
     bool acceptClosedNoticed = false;
-    boost::asio::io_context io;
+    std::shared_ptr<ServerService> io = std::make_shared<ServerService>();
     boost::asio::ip::tcp::endpoint endpoint;
-    boost::asio::ip::tcp::acceptor acceptor{io};
+    boost::asio::ip::tcp::acceptor acceptor{*io};
     std::unique_ptr<std::thread> thread;
     bool running = false;
     bool stopped = false;
@@ -72,9 +83,13 @@ YMPTCPServer::~YMPTCPServer()
     else if (m->thread)
     {
         // Released on its own I/O thread: that thread cannot be joined.
-        m->io.stop();
+        m->io->stop();
         m->thread->detach();
     }
+    // Its queued handlers hold connections, which hold the service: they go
+    // now, or neither would.
+    if (!m->thread)
+        m->io->DropHandlers();
 }
 
 bool YMPTCPServer::Start(boost::system::error_code& error)
@@ -102,8 +117,8 @@ bool YMPTCPServer::Start(boost::system::error_code& error)
             m->endpoint.port(m->acceptor.local_endpoint().port());
         }
         StartAccept();
-        Impl* impl = m.get();
-        m->thread.reset(new std::thread([impl]() { YMPRunIOService(impl->io); }));
+        std::shared_ptr<ServerService> io = m->io;
+        m->thread.reset(new std::thread([io]() { YMPRunIOService(*io); }));
         YMPLog("Start", "Server Started", YMPConsole::Output);
         m->running = true;
     }
@@ -165,7 +180,7 @@ bool YMPTCPServer::Stop(boost::system::error_code&)
     }
     if (m->thread)
     {
-        m->io.stop();
+        m->io->stop();
         m->thread->join();
         m->thread.reset();
     }
@@ -192,7 +207,7 @@ bool YMPTCPServer::Post(const boost::function<void()>& function)
     std::lock_guard<std::recursive_mutex> lock(m->interfaceLock);
     if (!m->running)
         return false;
-    boost::asio::post(m->io, function);
+    boost::asio::post(*m->io, function);
     return true;
 }
 

@@ -206,7 +206,8 @@ protected:
     ~ServerFixture() override
     {
         boost::system::error_code error;
-        server->Stop(error);
+        if (server)
+            server->Stop(error);
     }
 
     LogCapture log;
@@ -676,6 +677,51 @@ TEST_F(ServerFixture, ProtocolWritingToAStalledDeviceLeavesTheOthersServed)
     }));
     slow->Close();
     other->Close();
+}
+
+// A tablet's worker or release may hold a device's connection, and the
+// protocol on it, after their server has stopped and gone (the service stop
+// does not wait for them): both still end cleanly, closed before the stop or
+// left open, with a frame queued and their timers set.
+TEST_F(TCPSendQueueTest, ConnectionsAndTheirProtocolsMayOutliveTheirServer)
+{
+    StartServer(false);
+    StalledDevice closed(port, Accepting(0));
+    StalledDevice open(port, Accepting(1));
+    std::vector<YMPProtocolPtr> protocols;
+    for (StalledDevice* device : {&closed, &open})
+    {
+        YMPProtocolPtr protocol = boost::make_shared<YMPProtocol>(device->accepted->connection);
+        ASSERT_TRUE(protocol->Start());
+        device->socket.Write(DeviceHandshake());
+        ASSERT_TRUE(WaitFor([&]() { return protocol->GetState() == 4; }));
+        // More than the small buffers take: the rest waits with its deadline.
+        ASSERT_TRUE(device->tcp->Send(boost::asio::buffer(std::vector<uint8_t>(256 << 10, 3))));
+        EXPECT_GT(device->tcp->GetQueuedBytes(), 0u);
+        protocols.push_back(protocol);
+    }
+    // The I/O thread has taken up both queues by the time this runs.
+    std::atomic<bool> ran(false);
+    ASSERT_TRUE(server->Post([&]() { ran = true; }));
+    ASSERT_TRUE(WaitFor([&]() { return ran.load(); }));
+    protocols[0]->Close();
+    boost::system::error_code error;
+    ASSERT_TRUE(server->Stop(error));
+    server.reset();
+
+    // The protocols hold the last references.
+    for (StalledDevice* device : {&closed, &open})
+    {
+        device->tcp.reset();
+        device->accepted->connection.reset();
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        accepted_.clear();
+    }
+    protocols.clear();
+    // The open one's descriptor went with it.
+    EXPECT_TRUE(open.socket.SeesClose());
 }
 
 TEST_F(ServerFixture, SecondStartIsRefused)
