@@ -1,9 +1,12 @@
 // The network tablet device against a fake tablet device system, with a
-// device peer over an in-memory connection: the input tables, what each
-// interactive mode lets through, mode changes, pen mirroring, the worker
-// slot and the collaborate file transfer.
+// device peer over an in-memory connection (or a TCP server's): the input
+// tables, what each interactive mode lets through, mode changes, pen
+// mirroring, the worker slot and the collaborate file transfer.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,6 +28,8 @@
 #include "TabletPeer.h"
 #include "YBSKitTest.h"
 #include "YMPProtocolHandlers.h"
+#include "YMPServer.h"
+#include "YMPTCPConnection.h"
 #include "YMPTabletMessages.h"
 #include "YNDAsideThreads.h"
 #include "YNDGlobals.h"
@@ -37,16 +42,63 @@ using ndtest::FakeNetTablet;
 using ndtest::FakeNetTabletFactory;
 using ndtest::PostedEvent;
 
-// The server end's connection, whose large sends can be made slow: a device
-// that reads `bytesPerSecond`.
+// Holds the large sends of the server ends, once a number of them went
+// through, until it opens (half a minute at most).
+struct SendGate
+{
+    std::mutex lock;
+    std::condition_variable wake;
+    // Sends let through before the gate holds; -1: open.
+    int passes = -1;
+    int waiting = 0;
+
+    void HoldAfter(int sends)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        passes = sends;
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        passes = -1;
+        wake.notify_all();
+    }
+    bool Holding()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return waiting > 0;
+    }
+    void Pass()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        if (passes < 0)
+            return;
+        if (passes > 0)
+        {
+            --passes;
+            return;
+        }
+        ++waiting;
+        wake.wait_for(guard, std::chrono::seconds(30), [this] { return passes < 0; });
+        --waiting;
+    }
+};
+
+// The server end's connection, whose large sends can be made slow (a device
+// that reads `bytesPerSecond`) or held at the gate.
 class SlowConnection : public YMPConnection
 {
 public:
-    explicit SlowConnection(const boost::shared_ptr<MemoryConnection>& inner) : m_inner(inner) {}
+    SlowConnection(const boost::shared_ptr<YMPConnection>& inner, const std::shared_ptr<SendGate>& gate)
+        : m_inner(inner), m_gate(gate)
+    {
+    }
     int IsServerSide() override { return m_inner->IsServerSide(); }
     boost::asio::io_service& GetIOService() override { return m_inner->GetIOService(); }
     bool Send(const boost::asio::const_buffer& message) override
     {
+        if (message.size() > 1024)
+            m_gate->Pass();
         const size_t rate = bytesPerSecond.load();
         if (rate != 0 && message.size() > 1024)
             std::this_thread::sleep_for(std::chrono::microseconds(message.size() * 1000000 / rate));
@@ -73,7 +125,8 @@ public:
     std::atomic<size_t> queued{0};
 
 private:
-    boost::shared_ptr<MemoryConnection> m_inner;
+    boost::shared_ptr<YMPConnection> m_inner;
+    std::shared_ptr<SendGate> m_gate;
 };
 
 // A lesson view that names a file.
@@ -131,6 +184,7 @@ protected:
         // context goes with the test, so the workers end first, as the
         // module's service stop waits for them.
         LetFramesGo();
+        m_gate->Open();
         EXPECT_EQ(YNDWaitForAsideThreads(std::chrono::seconds(30)).Total(), 0u);
         m_slots.clear();
         m_clients.clear();
@@ -141,13 +195,18 @@ protected:
         KitTest::TearDown();
     }
 
-    // A validated pair; the device's messages are recorded.
+    // A validated pair, over the ends given for it or in memory; the device's
+    // messages are recorded.
     YMPProtocolPtr Connect(mobileprotocol::DEVICE_TYPE type = mobileprotocol::DEVICE_IPAD)
     {
         auto ends = MemoryConnection::Pair(m_io.IO());
-        m_slow = boost::make_shared<SlowConnection>(ends.first);
+        std::pair<YMPConnectionPtr, YMPConnectionPtr> given(ends.first, ends.second);
+        if (m_nextEnds.first)
+            given.swap(m_nextEnds);
+        m_nextEnds = {};
+        m_slow = boost::make_shared<SlowConnection>(given.first, m_gate);
         auto server = boost::make_shared<YMPProtocol>(m_slow);
-        auto client = boost::make_shared<YMPProtocol>(ends.second);
+        auto client = boost::make_shared<YMPProtocol>(given.second);
         EXPECT_TRUE(ndtest::StartTabletPair(server, client, type, m_slots));
         m_slots.emplace_back(client->ConnectMessageReceived(YMP_PROTOCOL_TABLET, [this](YMPProtocolPtr,
                                                                                         YMPMessagePtr message) {
@@ -253,7 +312,10 @@ protected:
     protocoltest::IOThread m_io;
     YDKPtr<FakeNetTabletFactory> m_factory;
     YDKPtr<FakeNetTablet> m_tablet;
+    std::shared_ptr<SendGate> m_gate = std::make_shared<SendGate>();
     boost::shared_ptr<SlowConnection> m_slow;
+    // The server's end and the device's for the next Connect.
+    std::pair<YMPConnectionPtr, YMPConnectionPtr> m_nextEnds;
     YNDTabletDeviceImpl::Hooks m_hooks;
     std::vector<YNDTabletDevicePtr> m_devices;
     std::vector<boost::signals2::scoped_connection> m_slots;
@@ -932,5 +994,69 @@ TEST_F(CollaborateTest, TheServiceStopWaitsForAWorkerLetGoInASlowSend)
     EXPECT_EQ(Logged(L"Exiting StartNativeCollaborate Thread - No longer in collaborate mode"), 1u);
     EXPECT_EQ(YNDWaitForAsideThreads(std::chrono::milliseconds(0)).Total(), 0u);
     EXPECT_EQ(Logged(L"still running"), 0u);
+}
+
+// A worker let go of inside a send may hold the last copy of its protocol
+// after a service stop has closed the device's TCP connection and its server
+// has gone (the stop does not wait for it): it still ends cleanly.
+TEST_F(CollaborateTest, AWorkerInASendOutlivesTheTCPServerOfItsClosedDevice)
+{
+    std::mutex lock;
+    boost::shared_ptr<YMPConnection> accepted;
+    auto server = boost::make_shared<YMPTCPServer>(0, "127.0.0.1");
+    server->ConnectNewConnection(
+        [&](boost::shared_ptr<YMPConnection> connection, const boost::system::error_code& error) {
+            std::lock_guard<std::mutex> guard(lock);
+            if (!error)
+                accepted = connection;
+        });
+    boost::system::error_code error;
+    ASSERT_TRUE(server->Start(error)) << error.message();
+    // Small socket buffers on both ends: a lesson's chunk waits in the
+    // connection's queue, its deadline set.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 4096;
+    ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(server->GetPort());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    auto device = YMPTCPConnection::Create(m_io.IO(), 0);
+    device->GetSocket().assign(boost::asio::ip::tcp::v4(), fd, error);
+    ASSERT_FALSE(error) << error.message();
+    ASSERT_TRUE(protocoltest::WaitFor([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return accepted != nullptr;
+    }));
+    boost::dynamic_pointer_cast<YMPTCPConnection>(accepted)->GetSocket().set_option(
+        boost::asio::socket_base::send_buffer_size(small), error);
+    ASSERT_FALSE(error) << error.message();
+
+    // The first chunk goes out, the second is held inside its send.
+    m_nextEnds = {accepted, device};
+    accepted.reset();
+    device.reset();
+    m_gate->HoldAfter(1);
+    PathView view(Lesson(4 * 1024 * 1024));
+    YNDTabletDevicePtr tablet = Collaborate(view);
+    ASSERT_TRUE(protocoltest::WaitFor([&] { return m_gate->Holding(); }));
+    ASSERT_TRUE(protocoltest::WaitFor([&] { return !ReceivedMessages().empty(); }));
+
+    // The stop's order: the mode goes, the device is let go of and its
+    // protocol closed, then the server stops and goes.
+    EXPECT_TRUE(m_tablet->Drive(0, 0, 0));
+    tablet->Stop();
+    tablet.reset();
+    m_devices.clear();
+    m_servers.back()->Close();
+    m_servers.clear();
+    m_slow.reset();
+    ASSERT_TRUE(server->Stop(error));
+    server.reset();
+
+    m_gate->Open();
+    EXPECT_EQ(YNDWaitForAsideThreads(std::chrono::seconds(30)).Total(), 0u);
+    EXPECT_EQ(Logged(L"Exiting StartNativeCollaborate Thread - No longer in collaborate mode"), 1u);
 }
 } // namespace
