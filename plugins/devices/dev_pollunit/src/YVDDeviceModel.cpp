@@ -216,17 +216,19 @@ YOSBOOL YVDDeviceLink::DeserializeEvent(const uint8_t* bytes, uint32_t length, Y
 class YVDDeviceImpl::Lock
 {
 public:
-    explicit Lock(YVDDeviceImpl* device) : m_device(device)
+    // The lock taken is the one let go: a publication may call in on the
+    // message object's thread before the constructor has the object.
+    explicit Lock(YVDDeviceImpl* device) : m_device(device), m_bus(device->m_busLock.load(std::memory_order_acquire))
     {
-        if (!m_device->m_bus.IsNull())
-            m_device->m_bus->Lock();
+        if (m_bus != nullptr)
+            m_bus->Lock();
         else
             m_device->m_fallback.lock();
     }
     ~Lock()
     {
-        if (!m_device->m_bus.IsNull())
-            m_device->m_bus->Unlock();
+        if (m_bus != nullptr)
+            m_bus->Unlock();
         else
             m_device->m_fallback.unlock();
     }
@@ -235,6 +237,7 @@ public:
 
 private:
     YVDDeviceImpl* m_device;
+    YOSMessageObject* const m_bus;
 };
 
 YVDDeviceImpl::YVDDeviceImpl(YVDDeviceManagerImpl* manager, bool owner, const wchar_t* name, uint32_t productId,
@@ -255,6 +258,9 @@ YVDDeviceImpl::YVDDeviceImpl(YVDDeviceManagerImpl* manager, bool owner, const wc
     if (!g_oMessageFactory.IsNull())
         g_oMessageFactory->CreateMessageObject(objectName.c_str(), owner ? YOS_MSGOBJ_OWNER : YOS_MSGOBJ_CLIENT,
                                                m_link, kDeviceKinds, 6, &m_bus);
+    // A call that came in before this held the object's lock anyway (the
+    // object calls in under it): the fallback it took instead is harmless.
+    m_busLock.store(m_bus.Get(), std::memory_order_release);
     if (!m_bus.IsNull())
         m_bus->GetEventSource(&m_source);
     else if (!g_oEventFactory.IsNull())
@@ -276,6 +282,7 @@ YVDDeviceImpl::~YVDDeviceImpl()
     m_link.Release();
     m_source.Release();
     // Waits for a callback in progress; none runs after it.
+    m_busLock.store(nullptr, std::memory_order_release);
     m_bus.Release();
     m_assessment.Release();
     m_feedback.Release();

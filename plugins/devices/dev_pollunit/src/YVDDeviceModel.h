@@ -154,6 +154,8 @@ private:
     YDKPtr<YOSMessageObject> m_bus;
     YDKPtr<YOSEventSource> m_source;
     YDKPtr<YVDDeviceLink> m_link;
+    // The object whose lock is the device's, once the constructor has it.
+    std::atomic<YOSMessageObject*> m_busLock{nullptr};
     // Stands in for the message object's lock when there is no bus.
     std::recursive_mutex m_fallback;
 
