@@ -116,8 +116,10 @@ public:
         ASSERT_EQ(::write(m_input, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     }
     // The first line from position `from` on that starts with the prefix;
-    // empty when none came in time. `at` receives its arrival time. The
-    // default deadline allows for a program that starts on a busy machine.
+    // empty when none came in time or the process's output ended without it
+    // (a peer that died is not waited for to the deadline). `at` receives
+    // its arrival time. The default deadline allows for a program that
+    // starts on a busy machine.
     std::string WaitLine(const std::string& prefix, size_t from = 0,
                          std::chrono::milliseconds within = std::chrono::seconds(60), Clock::time_point* at = nullptr)
     {
@@ -132,7 +134,7 @@ public:
                         *at = m_times[i];
                     return true;
                 }
-            return false;
+            return m_outputEnded;
         });
         return found;
     }
@@ -227,6 +229,9 @@ private:
                 m_changed.notify_all();
             }
         }
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_outputEnded = true;
+        m_changed.notify_all();
     }
 
     pid_t m_pid = -1;
@@ -238,6 +243,7 @@ private:
     std::thread m_reader;
     std::mutex m_lock;
     std::condition_variable m_changed;
+    bool m_outputEnded = false; // under m_lock
     std::vector<std::string> m_lines;
     std::vector<Clock::time_point> m_times;
 };
