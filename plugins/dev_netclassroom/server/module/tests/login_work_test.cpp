@@ -3,12 +3,14 @@
 // the next runs, and a stop that finishes what was queued.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "YNDAsideThreads.h"
 #include "YNDLoginWork.h"
 
 namespace
@@ -48,6 +50,8 @@ TEST(LoginWork, AnswersRunInOrderAndJobsQueuedBehindOnlyWhenNoAnswerWaits)
         EXPECT_FALSE(work.Post([&] { trace.Add("after the stop"); }));
     }
     EXPECT_EQ(trace.order, (std::vector<std::string>{"first answer", "second answer", "third answer", "attach"}));
+    // As the module's stop does: the stopped worker's thread ends.
+    EXPECT_EQ(YNDWaitForAsideThreads(std::chrono::seconds(60)).Total(), 0u);
 }
 
 TEST(LoginWork, WhatAJobHoldsIsGoneBeforeTheNextRuns)
@@ -60,4 +64,5 @@ TEST(LoginWork, WhatAJobHoldsIsGoneBeforeTheNextRuns)
     ASSERT_TRUE(work.Post([&] { gone.set_value(watched.expired()); }));
     EXPECT_TRUE(gone.get_future().get());
     work.Stop();
+    EXPECT_EQ(YNDWaitForAsideThreads(std::chrono::seconds(60)).Total(), 0u);
 }
