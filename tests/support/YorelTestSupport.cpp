@@ -119,10 +119,10 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds d
         const auto now = std::chrono::steady_clock::now();
         if (now >= end)
             return condition();
-        const auto pause = std::min<std::chrono::steady_clock::duration>(
-            std::chrono::milliseconds(40), std::max<std::chrono::steady_clock::duration>(
-                                               std::chrono::milliseconds(5), (now - start) / 8));
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, end - now));
+        typedef std::chrono::steady_clock::duration Duration;
+        const Duration pause =
+            std::clamp<Duration>((now - start) / 8, std::chrono::milliseconds(5), std::chrono::milliseconds(40));
+        std::this_thread::sleep_for(std::min<Duration>(pause, end - now));
     }
     return true;
 }

@@ -1,8 +1,11 @@
 // What the transport tests share: a connection's handlers recorded, one client
-// attempt's results, and the process's thread count.
+// attempt's results, the process's thread count and a device's plain socket.
 #pragma once
 
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -23,6 +26,26 @@
 
 namespace transporttest
 {
+// A plain TCP connection to a loopback port, what a device's program would
+// use; -1 when it failed. receiveBuffer: a small window for a peer that is
+// to stall, so that a sender fills it at once (set before connecting, as the
+// window is).
+inline int ConnectRawSocket(uint16_t port, int receiveBuffer = 0)
+{
+    const int peer = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (peer < 0)
+        return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if ((receiveBuffer <= 0 || ::setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer) == 0) &&
+        ::connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        return peer;
+    ::close(peer);
+    return -1;
+}
+
 // Every message and error one connection's handlers saw.
 struct Recorded
 {

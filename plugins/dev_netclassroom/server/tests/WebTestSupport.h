@@ -90,19 +90,7 @@ protected:
     std::vector<boost::system::error_code> newErrors;
 };
 
-// A plain TCP connection to a loopback port; -1 when it failed.
-inline int ConnectRawSocket(uint16_t port)
-{
-    const int peer = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-        return peer;
-    ::close(peer);
-    return -1;
-}
+using transporttest::ConnectRawSocket;
 
 // A loopback listener that accepts TCP connections and never answers.
 class SilentListener

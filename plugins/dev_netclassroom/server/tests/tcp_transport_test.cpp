@@ -47,17 +47,9 @@ public:
     // receiveBuffer: a small window for a peer that is to stall, so that a
     // sender fills it at once (set before connecting, as the window is).
     explicit RawSocket(uint16_t port, int receiveBuffer = 0)
+        : m_fd(transporttest::ConnectRawSocket(port, receiveBuffer))
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (receiveBuffer > 0)
-        {
-            EXPECT_EQ(::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer), 0);
-        }
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_GE(m_fd, 0);
     }
     ~RawSocket() { Close(); }
     void Close()

@@ -509,16 +509,9 @@ class RawWebSocket
 {
 public:
     // receiveBuffer: a small window for a device that is to stall.
-    RawWebSocket(uint16_t port, int receiveBuffer = 0)
+    RawWebSocket(uint16_t port, int receiveBuffer = 0) : m_fd(ConnectRawSocket(port, receiveBuffer))
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (receiveBuffer > 0)
-            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_GE(m_fd, 0);
         const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                                     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
         Write(std::vector<uint8_t>(request.begin(), request.end()));

@@ -4,9 +4,6 @@
 // mirroring, the worker slot and the collaborate file transfer.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -26,6 +23,7 @@
 #include "MemoryConnection.h"
 #include "ProtocolTestSupport.h"
 #include "TabletPeer.h"
+#include "TransportTestSupport.h"
 #include "YBSKitTest.h"
 #include "YMPProtocolHandlers.h"
 #include "YMPServer.h"
@@ -1014,14 +1012,9 @@ TEST_F(CollaborateTest, AWorkerInASendOutlivesTheTCPServerOfItsClosedDevice)
     ASSERT_TRUE(server->Start(error)) << error.message();
     // Small socket buffers on both ends: a lesson's chunk waits in the
     // connection's queue, its deadline set.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     const int small = 4096;
-    ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(server->GetPort());
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int fd = transporttest::ConnectRawSocket(server->GetPort(), small);
+    ASSERT_GE(fd, 0);
     auto device = YMPTCPConnection::Create(m_io.IO(), 0);
     device->GetSocket().assign(boost::asio::ip::tcp::v4(), fd, error);
     ASSERT_FALSE(error) << error.message();
