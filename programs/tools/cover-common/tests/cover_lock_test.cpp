@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -140,22 +141,36 @@ TEST_F(CoverLockTest, FileReplacedUnderTheHolderIsNotRemoved)
     EXPECT_EQ(yoreltest::ReadFile(m_path), "theirs");
 }
 
-// Runs the holder under another user until it ends; its exit status.
+// Runs the holder under another user until it ends; its exit status. A copy
+// runs, from a folder every user may enter: the build tree may lie in one
+// only root can (a clone in a folder made by mktemp).
 int RunAsNobody(const char* program)
 {
     const struct passwd* nobody = ::getpwnam("nobody");
     if (nobody == nullptr)
         return -1;
+    char folder[] = "/tmp/cover-holder-XXXXXX";
+    if (::mkdtemp(folder) == nullptr)
+        return -1;
+    const std::string copy = std::string(folder) + "/cover_lock_holder";
+    std::error_code error;
+    std::filesystem::copy_file(program, copy, error);
+    if (error || ::chmod(folder, 0755) != 0 || ::chmod(copy.c_str(), 0755) != 0)
+    {
+        std::filesystem::remove_all(folder, error);
+        return -1;
+    }
     const pid_t pid = ::fork();
     if (pid == 0)
     {
         if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
             ::_exit(126);
-        ::execl(program, program, "--once", static_cast<char*>(nullptr));
+        ::execl(copy.c_str(), copy.c_str(), "--once", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
+    std::filesystem::remove_all(folder, error);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
