@@ -273,6 +273,7 @@ protected:
         m_factory.Attach(new YICItemFactoryImpl());
         ASSERT_TRUE(m_core->Root()->RegisterInterface(IID_YICItemFactory, m_factory.Get()));
         m_maker.reset(new ItemMaker(m_factory.Get()));
+        m_pKitLogger = g_oDebug.Get();
         g_oDebug.Attach(&m_log);
     }
     void TearDown() override
@@ -287,10 +288,17 @@ protected:
     }
 
     size_t Logged(const std::wstring& text) { return m_log.Count(text); }
+    // The kit's own logger from here on, which writes the process's log ring.
+    void UseLogRing()
+    {
+        g_oDebug.Detach();
+        g_oDebug.Assign(m_pKitLogger);
+    }
 
     std::unique_ptr<yoreltest::TestCore> m_core;
     YDKPtr<YICItemFactory> m_factory;
     std::unique_ptr<ItemMaker> m_maker;
     yoreltest::RecordingLogger m_log;
+    YOSDebug* m_pKitLogger = nullptr;
 };
 } // namespace wizardtest
