@@ -10,7 +10,7 @@
 #include <fstream>
 #include <thread>
 
-#include "ContentRepositorySupport.h"
+#include "ContentObjectModelSupport.h"
 #include "ProcessPeer.h"
 #include "RunningCore.h"
 #include "YDKFacilities.h"
@@ -22,55 +22,6 @@ namespace contenttest
 {
 namespace
 {
-// A core of this process running with the object model and the graphics
-// plug-in of the installation.
-class ObjectModelTest : public LocalRepositoryTest
-{
-protected:
-    void SetUp() override
-    {
-        LocalRepositoryTest::SetUp();
-        m_owner.Attach(CreateCore(2));
-        yoreltest::runningcore::Code() = -1;
-        const YOSIID wanted[] = {IID_YOMSerializerManager, IID_YGSGraphicsFactory};
-        ASSERT_TRUE(m_owner->RunWithArguments(YOS_CORE_RUN_THREAD, &yoreltest::runningcore::NoteCode, nullptr, wanted,
-                                              2));
-        ASSERT_TRUE(yoreltest::WaitFor([] { return yoreltest::runningcore::Code() == YOS_CORE_STARTED; },
-                                       std::chrono::seconds(60)));
-        m_running = true;
-        ASSERT_TRUE(m_core->Root()->GetInterface(&m_objects));
-        ASSERT_TRUE(m_core->Root()->GetInterface(&m_graphics));
-        ASSERT_TRUE(m_core->Root()->GetInterface(&m_serializers));
-    }
-    void TearDown() override
-    {
-        m_repository.Release();
-        m_objects.Release();
-        m_graphics.Release();
-        m_serializers.Release();
-        // Bound by the repository at its first thumbnail; the plug-in goes.
-        g_oGraphicsFactory.Release();
-        if (m_running && m_owner->Quit())
-            yoreltest::WaitFor([] { return yoreltest::runningcore::Code() == YOS_CORE_STOPPED; },
-                               std::chrono::seconds(60));
-        m_owner.Release();
-        LocalRepositoryTest::TearDown();
-    }
-
-    static std::string DataFile(YICAssetData* asset)
-    {
-        YDKPtr<YOSString> path;
-        EXPECT_TRUE(asset->GetDataFile(&path));
-        return Narrow(path->GetBuffer());
-    }
-
-    YDKPtr<YOSCore> m_owner;
-    bool m_running = false;
-    YDKPtr<YOMObjectFactory> m_objects;
-    YDKPtr<YGSGraphicsFactory> m_graphics;
-    YDKPtr<YOMSerializerManager> m_serializers;
-};
-
 class AssetObjectTest : public ObjectModelTest
 {
 protected:
@@ -306,50 +257,17 @@ TEST_F(AssetObjectTest, TheAssetMakerKilledWhileWritingLeavesNoLesson)
     EXPECT_FALSE(Exists(out));
 }
 
-// The demo pack as the build made it, installed into this test's
-// installation by the importer, run as the suite's set-up runs it.
-class DemoPackTest : public ObjectModelTest
+// Compares with the checked-in text; a changed pack writes the new text
+// beside the test's output to be looked at and checked in.
+void ExpectGolden(const std::string& name, const std::string& text)
 {
-protected:
-    void SetUp() override
-    {
-        ObjectModelTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        const yoreltest::ToolResult first = Import();
-        ASSERT_EQ(first.status, 0) << first.output;
-        ASSERT_EQ(first.output, "imported " + std::string(CONTENT_DEMO_PACK) + "\n");
-        MakeDefault();
-    }
-    yoreltest::ToolResult Import()
-    {
-        return yoreltest::RunTool(Quoted(CONTENT_IMPORTER) + " --installation " + Quoted(m_installation.Dir()) + " " +
-                                  Quoted(CONTENT_DEMO_PACK) + " 2>&1");
-    }
-    YDKPtr<YOSList> Assets(const wchar_t* tag)
-    {
-        YDKPtr<YOSList> assets;
-        EXPECT_TRUE(AssetBase()->GetAssets(tag, 0x10100, 0, L"en_us", &assets));
-        return assets;
-    }
-    static std::string SignatureOf(YICAssetData* asset)
-    {
-        YDKPtr<YOSString> text;
-        asset->GetSignature(&text);
-        return Narrow(TextOf(text).c_str());
-    }
-    // Compares with the checked-in text; a changed pack writes the new text
-    // beside the test's output to be looked at and checked in.
-    static void ExpectGolden(const std::string& name, const std::string& text)
-    {
-        const std::string golden = SourceFile("data/" + name);
-        if (yoreltest::ReadFile(golden) == text)
-            return;
-        const std::string fresh = std::string(CONTENT_TEST_OUTPUT) + "/" + name;
-        yoreltest::WriteFile(fresh, text);
-        ADD_FAILURE() << golden << " differs from what the pack gives: see " << fresh;
-    }
-};
+    const std::string golden = SourceFile("data/" + name);
+    if (yoreltest::ReadFile(golden) == text)
+        return;
+    const std::string fresh = std::string(CONTENT_TEST_OUTPUT) + "/" + name;
+    yoreltest::WriteFile(fresh, text);
+    ADD_FAILURE() << golden << " differs from what the pack gives: see " << fresh;
+}
 
 // CRC-32 (the zip and PNG one) of the pixels as RGBA bytes.
 uint32_t PixelCrc(YGSBitmapImage* image)
