@@ -251,6 +251,9 @@ struct PackShape
     int languages = 3;
     int assets = 50;
     int subjects = 4;
+    // With a depth, every entity but the first is a kind of another ("isa"),
+    // in a tree of at most that many levels below the first.
+    int isaDepth = 0;
 };
 
 inline std::wstring Numbered(const wchar_t* format, int number)
@@ -308,6 +311,43 @@ inline TestPack GeneratePack(const std::wstring& name, const PackShape& shape)
         fact.ageMin = 3 + round % 8;
         fact.ageMax = fact.ageMin + round % 5;
         pack.facts.push_back(fact);
+    }
+    if (shape.isaDepth > 0 && shape.entities > 1)
+    {
+        // Entity i's parent is (i - 1) / b: the least b whose complete tree
+        // of that depth holds every entity.
+        int branching = 2;
+        const auto Holds = [&](int b) {
+            long level = 1;
+            long total = 1;
+            for (int d = 0; d < shape.isaDepth && total < shape.entities; ++d)
+                total += (level *= b);
+            return total >= shape.entities;
+        };
+        while (!Holds(branching))
+            ++branching;
+        // The parents are values of isa: named in every language, as
+        // attributes and values are.
+        for (int l = 0; l < languages; ++l)
+        {
+            pack.translations.push_back({kLocales[l], L"isa", std::wstring(kLocales[l]) + L" isa", L""});
+            for (int i = 0; i < shape.entities; ++i)
+            {
+                const std::wstring text = Numbered(L"entity%05d", i);
+                pack.translations.push_back({kLocales[l], text, std::wstring(kLocales[l]) + L" " + text, L""});
+            }
+        }
+        for (int i = 1; i < shape.entities; ++i)
+        {
+            TestFact fact;
+            fact.subject = Numbered(L"Subject%d", i % shape.subjects);
+            fact.entity = Numbered(L"entity%05d", i);
+            fact.attribute = L"isa";
+            fact.value = Numbered(L"entity%05d", (i - 1) / branching);
+            fact.ageMin = 3;
+            fact.ageMax = 13;
+            pack.facts.push_back(fact);
+        }
     }
     return pack;
 }
