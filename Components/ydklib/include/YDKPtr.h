@@ -113,3 +113,16 @@ public:
 private:
     T* m_p;
 };
+
+// Hands out the object through an out-parameter with one reference; false,
+// storing null, without an object (and false for no out-parameter).
+template <class T> YOSBOOL YDKHandOut(T* object, T** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = object;
+    if (object == nullptr)
+        return 0;
+    object->Retain();
+    return 1;
+}

@@ -60,24 +60,12 @@ YICActivityBucketFilter::YICActivityBucketFilter(YICItem* attribute, YICItem* va
 
 YOSBOOL YICActivityBucketFilter::GetAttribute(YICItem** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = m_oAttribute.Get();
-    if (*out == nullptr)
-        return 0;
-    (*out)->Retain();
-    return 1;
+    return YDKHandOut(m_oAttribute.Get(), out);
 }
 
 YOSBOOL YICActivityBucketFilter::GetValue(YICItem** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = m_oValue.Get();
-    if (*out == nullptr)
-        return 0;
-    (*out)->Retain();
-    return 1;
+    return YDKHandOut(m_oValue.Get(), out);
 }
 
 bool YICActivityBucketFilter::Matches(YOSMap* values)
@@ -514,10 +502,7 @@ YOSBOOL YICActivityBucket::FindItem(const YIC_ACTIVITY_ITEM_DTO& reference, YICA
     if (found == nullptr)
         return 0;
     if (out != nullptr)
-    {
-        found->Retain();
-        *out = found;
-    }
+        YDKHandOut(found, out);
     return 1;
 }
 

@@ -9,18 +9,6 @@
 
 namespace
 {
-// Hands out the object retained; false, clearing out, without one.
-template <class T> YOSBOOL HandOut(T* object, T** out)
-{
-    if (out == nullptr)
-        return 0;
-    *out = object;
-    if (object == nullptr)
-        return 0;
-    object->Retain();
-    return 1;
-}
-
 const wchar_t* TrueOrFalse(bool value)
 {
     return value ? L"TRUE" : L"FALSE";
@@ -112,7 +100,7 @@ YOSBOOL YICActivityItem::SetInclusion(int32_t setting)
 
 YOSBOOL YICActivityItem::GetBucket(YICActivityBucket** out)
 {
-    return HandOut(m_oBucket.Get(), out);
+    return YDKHandOut(m_oBucket.Get(), out);
 }
 
 YOSBOOL YICActivityItem::GetEntityProperty(const wchar_t* name, YOSString** out)
@@ -343,7 +331,7 @@ YOSBOOL YICActivityItemDAO::LoadImageObject(YOMObject** out)
 
 YOSBOOL YICActivityItemDAO::GetBucketDAO(YICActivityBucketDAO** out)
 {
-    return ValidSequenceNumber() ? HandOut(m_oBucket.Get(), out) : 0;
+    return ValidSequenceNumber() ? YDKHandOut(m_oBucket.Get(), out) : 0;
 }
 
 YOSBOOL YICActivityItemDAO::GetImageData(YGSImage** out)
