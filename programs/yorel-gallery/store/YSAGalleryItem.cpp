@@ -364,16 +364,25 @@ bool YSAGalleryItem::Save()
     return true;
 }
 
-void YSAGalleryItem::DeleteFiles()
+void YSAGalleryItem::DeleteFiles(const YSAGalleryItem* keeping)
 {
     YDKPtr<YOSFileSystem> files = ItemFileSystem();
     if (files.IsNull())
         return;
+    auto path = [](const YSAGalleryItem* item, const std::wstring& name) {
+        return name.empty() ? std::wstring() : item->m_strStorageFolder + name;
+    };
     for (const std::wstring* name : {&m_strDescriptorFile, &m_strPreviewFile, &m_strContentFile})
     {
         // Never a file outside the storage folder.
-        if (IsPlainFileName(*name))
-            files->RemoveFile((m_strStorageFolder + *name).c_str());
+        if (!IsPlainFileName(*name))
+            continue;
+        const std::wstring full = path(this, *name);
+        if (keeping != nullptr && (full == path(keeping, keeping->m_strDescriptorFile) ||
+                                   full == path(keeping, keeping->m_strPreviewFile) ||
+                                   full == path(keeping, keeping->m_strContentFile)))
+            continue;
+        files->RemoveFile(full.c_str());
     }
 }
 

@@ -125,8 +125,10 @@ public:
     // Writes the descriptor whole or not at all; the first save of a run in
     // the gallery storage folder drops the store's index file.
     bool Save();
-    // Removes the descriptor, preview and content files; failures are ignored.
-    void DeleteFiles();
+    // Removes the descriptor, preview and content files, but those that
+    // `keeping` names too (an item taking this one's place); failures are
+    // ignored.
+    void DeleteFiles(const YSAGalleryItem* keeping = nullptr);
     // Each file the item names is a plain name (IsPlainFileName).
     bool HasPlainFileNames() const;
 

@@ -210,22 +210,7 @@ void YSAGalleryManager::_ReplaceItem(YSAGalleryItem* old, YSAGalleryItem* replac
 {
     YDKPtr<YSAGalleryItem> keep(old);
     RemoveItem(old, false, unregisterFolder);
-    YDKPtr<YOSFileSystem> files;
-    if (g_oSystem.IsNull() || !g_oSystem->GetFileSystem(&files) || files.IsNull())
-        return;
-    auto path = [](const YSAGalleryItem* item, const std::wstring& name) {
-        return name.empty() ? std::wstring() : item->GetStorageFolder() + name;
-    };
-    const std::wstring kept[] = {path(replacement, replacement->GetDescriptorFile()),
-                                 path(replacement, replacement->GetPreviewFile()),
-                                 path(replacement, replacement->GetContentFile())};
-    for (const std::wstring* name : {&old->GetDescriptorFile(), &old->GetPreviewFile(), &old->GetContentFile()})
-    {
-        const std::wstring full = path(old, *name);
-        if (!IsPlainFileName(*name) || std::find(std::begin(kept), std::end(kept), full) != std::end(kept))
-            continue;
-        files->RemoveFile(full.c_str());
-    }
+    old->DeleteFiles(replacement);
 }
 
 void YSAGalleryManager::GetItems(const wchar_t* folder, YSAGalleryItemList& out, bool includeFolders, bool includeSelf,

@@ -446,6 +446,8 @@ TEST_F(GalleryStoreTest, FileNamesFollowTheNameThroughTheCharacterMap)
     EXPECT_EQ(second->GetDescriptorFile(), L"my_photo (2).xml");
     EXPECT_EQ(second->GetPreviewFile(), L"my_photo (2).png");
     EXPECT_EQ(second->GetContentFile(), L"my_photo (2).ink");
+    YDKPtr<YSAGalleryItem> another = Add(store, MakeItem(YSA_ITEM_IMAGE, L"my photo", album, {}, "a third photo"));
+    EXPECT_EQ(another->GetDescriptorFile(), L"my_photo (3).xml");
     // A taken preview alone moves all three names on.
     gallerytest::WriteBytes(StorageFolder() + "/holiday.png", "someone else's");
     YDKPtr<YSAGalleryItem> third = Add(store, MakeItem(YSA_ITEM_IMAGE, L"Holiday", album));
