@@ -561,6 +561,8 @@ TEST_F(GalleryStoreTest, MatchingFindsALowerCasedPartOfTheNameOrAKeyword)
     YDKPtr<YSAGalleryItem> dog = MakeItem(YSA_ITEM_IMAGE, L"Dog", {L"\\Gallery"}, {L"loyal"});
     YDKPtr<YSAGalleryItem> folder;
     ASSERT_TRUE(CreateFolderItem(L"\\Gallery\\Big CATS", false, false, &folder));
+    // An item answers only as a counted interface.
+    yoreltest::ExpectInterfaceContract(folder.Get(), {});
     const struct
     {
         const wchar_t* text;
