@@ -54,8 +54,8 @@ struct GalleryWorld
         const wchar_t* const leaves[] = {L"Red", L"Blue"};
         for (int i = 0; i < ItemCount(); ++i)
         {
-            const std::wstring folder = std::wstring(L"\\Gallery\\") + groups[i % 5] + L"\\" + subs[i % 3] + L"\\" +
-                                        leaves[i % 2];
+            const std::wstring folder =
+                std::wstring(L"\\Gallery\\") + groups[i % 5] + L"\\" + subs[i % 3] + L"\\" + leaves[i % 2];
             g_pGalleryManager->_EnsureFolderPath(folder);
             YDKPtr<YSAGalleryItem> item;
             item.Attach(new YSAGalleryItem(1 + i % 7, nullptr, nullptr, false, false));

@@ -15,14 +15,6 @@ namespace
 const wchar_t* const kIndexFolder = L"app_gallery";
 const wchar_t* const kIndexFile = L"gallery.dat";
 
-YDKPtr<YOSFileSystem> IndexFileSystem()
-{
-    YDKPtr<YOSFileSystem> files;
-    if (!g_oSystem.IsNull())
-        g_oSystem->GetFileSystem(&files);
-    return files;
-}
-
 std::wstring IndexFullPath(YOSFileSystem* files)
 {
     YDKPtr<YOSString> path;
@@ -86,7 +78,7 @@ bool ReadIndexIntoMemory(const std::wstring& path, YDKPtr<YOSIO>& memory)
 
 bool YSAGalleryManager::_SaveIndex()
 {
-    YDKPtr<YOSFileSystem> files = IndexFileSystem();
+    YDKPtr<YOSFileSystem> files = YSAGetFileSystem();
     if (files.IsNull() || !files->ChangeDirectory(YOS_FOLDER_USER))
     {
         _RemoveIndexFile();
@@ -138,7 +130,7 @@ bool YSAGalleryManager::_RemoveIndexFile()
 {
     if (m_bIndexRemoved.exchange(true))
         return true;
-    YDKPtr<YOSFileSystem> files = IndexFileSystem();
+    YDKPtr<YOSFileSystem> files = YSAGetFileSystem();
     if (files.IsNull() || !files->ChangeDirectory(YOS_FOLDER_USER) || !files->SetCurrentDirectory(kIndexFolder))
         return true;
     const std::wstring path = IndexFullPath(files);
@@ -147,7 +139,7 @@ bool YSAGalleryManager::_RemoveIndexFile()
 
 bool YSAGalleryManager::_LoadIndex(uint32_t expected)
 {
-    YDKPtr<YOSFileSystem> files = IndexFileSystem();
+    YDKPtr<YOSFileSystem> files = YSAGetFileSystem();
     YDKPtr<YOSIO> memory;
     std::wstring path;
     if (files.IsNull() || !files->ChangeDirectory(YOS_FOLDER_USER) || !files->SetCurrentDirectory(kIndexFolder) ||

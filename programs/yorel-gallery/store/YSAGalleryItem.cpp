@@ -16,14 +16,6 @@ namespace
 // Room for " (n)" and "-folder.xml" after a base name in a 255-byte name.
 constexpr size_t kItemMaxBaseNameBytes = 200;
 
-YDKPtr<YOSFileSystem> ItemFileSystem()
-{
-    YDKPtr<YOSFileSystem> files;
-    if (!g_oSystem.IsNull())
-        g_oSystem->GetFileSystem(&files);
-    return files;
-}
-
 bool ItemFileExists(YOSFileSystem* files, const std::wstring& path)
 {
     uint32_t attributes = 0;
@@ -239,7 +231,7 @@ bool YSAGalleryItem::RenameFiles(const wchar_t* storageFolder)
     if (storageFolder != nullptr)
         m_strStorageFolder = storageFolder;
 
-    YDKPtr<YOSFileSystem> files = ItemFileSystem();
+    YDKPtr<YOSFileSystem> files = YSAGetFileSystem();
     auto collides = [&](const std::wstring& candidate, const std::wstring& old) {
         const std::wstring path = m_strStorageFolder + candidate;
         return path != old && ItemFileExists(files, path);
@@ -336,7 +328,7 @@ bool YSAGalleryItem::Save()
         return false;
     const std::wstring path = GetDescriptorPath();
     // A read-only descriptor (where it was, or where it now lies) stays as it is.
-    YDKPtr<YOSFileSystem> files = ItemFileSystem();
+    YDKPtr<YOSFileSystem> files = YSAGetFileSystem();
     uint32_t attributes = 0;
     if (!files.IsNull() && files->GetFileAttributes((pending.empty() ? path : pending).c_str(), &attributes) &&
         (attributes & YOS_FILE_ATTRIBUTE_READONLY) != 0)
@@ -366,7 +358,7 @@ bool YSAGalleryItem::Save()
 
 void YSAGalleryItem::DeleteFiles(const YSAGalleryItem* keeping)
 {
-    YDKPtr<YOSFileSystem> files = ItemFileSystem();
+    YDKPtr<YOSFileSystem> files = YSAGetFileSystem();
     if (files.IsNull())
         return;
     auto path = [](const YSAGalleryItem* item, const std::wstring& name) {
@@ -378,9 +370,9 @@ void YSAGalleryItem::DeleteFiles(const YSAGalleryItem* keeping)
         if (!IsPlainFileName(*name))
             continue;
         const std::wstring full = path(this, *name);
-        if (keeping != nullptr && (full == path(keeping, keeping->m_strDescriptorFile) ||
-                                   full == path(keeping, keeping->m_strPreviewFile) ||
-                                   full == path(keeping, keeping->m_strContentFile)))
+        if (keeping != nullptr &&
+            (full == path(keeping, keeping->m_strDescriptorFile) || full == path(keeping, keeping->m_strPreviewFile) ||
+             full == path(keeping, keeping->m_strContentFile)))
             continue;
         files->RemoveFile(full.c_str());
     }

@@ -35,10 +35,9 @@ bool YSAGalleryManager::_AcceptLoadedItem(YSAGalleryItem* item, const std::wstri
 
 bool YSAGalleryManager::_LoadGalleryItems(void* /*argument*/)
 {
-    YDKPtr<YOSFileSystem> files;
+    YDKPtr<YOSFileSystem> files = YSAGetFileSystem();
     YDKPtr<YOSList> found;
-    if (g_oSystem.IsNull() || !g_oSystem->GetFileSystem(&files) || files.IsNull() ||
-        !files->ChangeDirectory(YOS_FOLDER_USER) || !files->SetCurrentDirectory(L"gallery") ||
+    if (files.IsNull() || !files->ChangeDirectory(YOS_FOLDER_USER) || !files->SetCurrentDirectory(L"gallery") ||
         !files->FindFiles(L"*.xml", &found, 1))
         return true;
     const std::vector<std::wstring> descriptors = ydkwalk::Texts(found);

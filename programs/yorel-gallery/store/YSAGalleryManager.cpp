@@ -29,9 +29,8 @@ YSAGalleryManager::YSAGalleryManager()
     YDKGetImage(L"IMAGE_CONTENT_ITEM_FOLDER", &m_oFolderImage);
     if (!g_oWindowFactory.IsNull())
         m_nItemFormat = g_oWindowFactory->RegisterDataFormat(YSA_GALLERY_MANAGER_DATA_FORMAT_ID);
-    YDKPtr<YOSFileSystem> files;
-    if (!g_oSystem.IsNull() && g_oSystem->GetFileSystem(&files) && !files.IsNull() &&
-        files->ChangeDirectory(YOS_FOLDER_USER))
+    YDKPtr<YOSFileSystem> files = YSAGetFileSystem();
+    if (!files.IsNull() && files->ChangeDirectory(YOS_FOLDER_USER))
     {
         for (const wchar_t* name : kStorageFolders)
             files->CreateDirectory(name);

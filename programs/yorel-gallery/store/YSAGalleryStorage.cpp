@@ -106,6 +106,14 @@ std::wstring ToLowerCopy(const std::wstring& text)
     return lower;
 }
 
+YDKPtr<YOSFileSystem> YSAGetFileSystem()
+{
+    YDKPtr<YOSFileSystem> files;
+    if (!g_oSystem.IsNull())
+        g_oSystem->GetFileSystem(&files);
+    return files;
+}
+
 bool CopyStream(YOSIO* source, YOSIO* destination)
 {
     return YDKCopyIO(source, destination, nullptr, nullptr);

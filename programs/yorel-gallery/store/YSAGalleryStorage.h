@@ -9,6 +9,9 @@
 #include <set>
 #include <string>
 
+#include "YDKPtr.h"
+
+class YOSFileSystem;
 class YOSIO;
 class YOSXMLDocument;
 class YOSZipFileIO;
@@ -38,6 +41,10 @@ std::wstring FormatDateTime(const YOS_SYSTEM_TIME& time);
 std::wstring ToLowerCopy(const std::wstring& text);
 
 // ---- Streams and files
+
+// A file-system object of its own (each has its own current folder); null
+// without the system service.
+YDKPtr<YOSFileSystem> YSAGetFileSystem();
 
 // Copies the rest of the source into the destination; on a failed read or
 // write the destination goes back to where it was, so that the caller can

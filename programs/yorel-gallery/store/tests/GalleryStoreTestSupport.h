@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "FileTestHelpers.h"
+#include "RunningCore.h"
 #include "TestInstallation.h"
 #include "YDKFacilities.h"
 #include "YDKPlatform.h"
@@ -71,25 +72,10 @@ inline std::string IndexPath()
 {
     return UserFolder() + "/app_gallery/gallery.dat";
 }
-inline bool Exists(const std::string& path)
-{
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0;
-}
-inline std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-inline void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 // A UTF-16 file with its mark, as the core's XML documents are written.
 inline std::wstring ReadUTF16(const std::string& path)
 {
-    const std::string bytes = ReadBytes(path);
+    const std::string bytes = yoreltest::ReadFile(path);
     std::wstring text;
     for (size_t i = 2; i + 1 < bytes.size(); i += 2)
     {
@@ -125,10 +111,11 @@ public:
         if (graphics)
         {
             const YOSIID wanted = IID_YGSGraphicsFactory;
-            Code() = -1;
-            m_bRunning =
-                m_core->Core()->RunWithArguments(YOS_CORE_RUN_THREAD, &GalleryStore::NoteCode, nullptr, &wanted, 1) &&
-                yoreltest::WaitFor([] { return Code() == YOS_CORE_STARTED; }, yoreltest::kCoreRunDeadline);
+            yoreltest::runningcore::Code() = -1;
+            m_bRunning = m_core->Core()->RunWithArguments(YOS_CORE_RUN_THREAD, &yoreltest::runningcore::NoteCode,
+                                                          nullptr, &wanted, 1) &&
+                         yoreltest::WaitFor([] { return yoreltest::runningcore::Code() == YOS_CORE_STARTED; },
+                                            yoreltest::kCoreRunDeadline);
         }
         m_bBound = YDKBindCoreServices(m_core->Root(), L"app_gallery.yrf");
         m_bImages = m_bRunning && LoadImageTableFacility();
@@ -143,7 +130,8 @@ public:
         g_oStringTable.Release();
         g_oResource.Release();
         if (m_bRunning && m_core->Core()->Quit())
-            yoreltest::WaitFor([] { return Code() == YOS_CORE_STOPPED; }, yoreltest::kCoreRunDeadline);
+            yoreltest::WaitFor([] { return yoreltest::runningcore::Code() == YOS_CORE_STOPPED; },
+                               yoreltest::kCoreRunDeadline);
         YDKReleaseCoreServices();
         m_core.reset();
     }
@@ -181,23 +169,54 @@ public:
     YSAGalleryManager* Manager() const { return g_pGalleryManager; }
 
 private:
-    static std::atomic<int>& Code()
-    {
-        static std::atomic<int> code{-1};
-        return code;
-    }
-    static uint32_t NoteCode(void*, uint32_t kind, void* record)
-    {
-        if (kind == YOS_CALLBACK_CORE)
-            Code() = static_cast<int>(static_cast<YOS_CALLBACK_EVENT*>(record)->code);
-        return 1;
-    }
-
     std::unique_ptr<yoreltest::TestCore> m_core;
     bool m_bBound = false;
     bool m_bRunning = false;
     bool m_bImages = false;
 };
+
+// A case of its own test installation, the store's folders of the
+// per-user folder emptied first; a store made on demand, as the program's
+// start makes it, is ended with the case.
+class StoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CleanUserFolder();
+        m_installation = std::make_unique<yoreltest::TestInstallation>();
+    }
+    void TearDown() override
+    {
+        m_store.reset();
+        m_installation.reset();
+    }
+    // A new core under LANG (the previous store ended first).
+    YSAGalleryManager* MakeStore(const char* lang = "en_US.UTF-8", bool graphics = false)
+    {
+        m_store.reset();
+        m_store = std::make_unique<GalleryStore>(lang, graphics);
+        EXPECT_TRUE(m_store->Bound());
+        return m_store->Manager();
+    }
+    static YSAGalleryManager* Store() { return g_pGalleryManager; }
+
+    std::unique_ptr<yoreltest::TestInstallation> m_installation;
+    std::unique_ptr<GalleryStore> m_store;
+};
+
+// The folder item of a path, or null.
+inline YDKPtr<YSAGalleryItem> FolderItem(const wchar_t* path)
+{
+    YSAGalleryItemList items;
+    g_pGalleryManager->GetItems(path, items, true, true, false);
+    for (const YDKPtr<YSAGalleryItem>& item : items)
+    {
+        if (item->IsFolder() && *item->GetFolders().begin() == path)
+            return item;
+    }
+    return YDKPtr<YSAGalleryItem>();
+}
 
 // A content item of the gallery storage folder made from bytes, as an import
 // makes one: named, its content written, signed, filed and given keywords.
@@ -207,8 +226,8 @@ inline YDKPtr<YSAGalleryItem> MakeItem(int32_t type, const std::wstring& name, c
     YDKPtr<YSAGalleryItem> item;
     item.Attach(new YSAGalleryItem(type, nullptr, nullptr, false, false));
     item->SetName(name);
-    WriteBytes(Narrow(item->GetContentPath()), content.empty() ? "content of " + Narrow(name) : content);
-    WriteBytes(Narrow(item->GetStorageFolder() + item->GetPreviewFile()), "preview of " + Narrow(name));
+    yoreltest::WriteFile(Narrow(item->GetContentPath()), content.empty() ? "content of " + Narrow(name) : content);
+    yoreltest::WriteFile(Narrow(item->GetStorageFolder() + item->GetPreviewFile()), "preview of " + Narrow(name));
     item->ComputeSignature();
     item->UpdateSortKey();
     item->SetFolders(folders);

@@ -12,24 +12,9 @@
 
 namespace
 {
-using gallerytest::Exists;
 using gallerytest::MakeItem;
 using gallerytest::Narrow;
 using gallerytest::StorageFolder;
-
-std::string Output(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r"))
-    {
-        char buffer[4096];
-        size_t read = 0;
-        while ((read = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            out.append(buffer, read);
-        ::pclose(pipe);
-    }
-    return out;
-}
 
 std::wstring WithoutCarriageReturns(std::wstring text)
 {
@@ -38,25 +23,14 @@ std::wstring WithoutCarriageReturns(std::wstring text)
     return text;
 }
 
-class GalleryDescriptorTest : public ::testing::Test
+class GalleryDescriptorTest : public gallerytest::StoreTest
 {
 protected:
     void SetUp() override
     {
-        gallerytest::CleanUserFolder();
-        m_installation = std::make_unique<yoreltest::TestInstallation>();
-        m_store = std::make_unique<gallerytest::GalleryStore>();
-        ASSERT_TRUE(m_store->Bound());
+        StoreTest::SetUp();
+        MakeStore();
     }
-    void TearDown() override
-    {
-        m_store.reset();
-        m_installation.reset();
-    }
-    YSAGalleryManager* Store() { return m_store->Manager(); }
-
-    std::unique_ptr<yoreltest::TestInstallation> m_installation;
-    std::unique_ptr<gallerytest::GalleryStore> m_store;
 };
 
 TEST_F(GalleryDescriptorTest, DescriptorsAreWrittenAsTheGoldenFilesHaveThem)
@@ -73,7 +47,7 @@ TEST_F(GalleryDescriptorTest, DescriptorsAreWrittenAsTheGoldenFilesHaveThem)
         L"\" NAME=\"Clip\" FILE_NAME=\"clip.ink\" "
         L"PREVIEW_FILE_NAME=\"clip.png\"><FOLDERS><FOLDER>[GALLERY]\\Animals</FOLDER></FOLDERS></MULTIMEDIA>"
         L"</GALLERY>";
-    gallerytest::WriteBytes(StorageFolder() + "/clip.xml", Narrow(clipDescriptor));
+    yoreltest::WriteFile(StorageFolder() + "/clip.xml", Narrow(clipDescriptor));
     clip.Release();
     ASSERT_TRUE(LoadItemDescriptor(L"clip.xml", Store()->GetGalleryStorageFolder().c_str(), &clip));
     EXPECT_EQ(clip->GetCategory(), 2);
@@ -82,22 +56,20 @@ TEST_F(GalleryDescriptorTest, DescriptorsAreWrittenAsTheGoldenFilesHaveThem)
         Store()->AddItem(item, true);
         ASSERT_TRUE(item->Save());
     }
-    YSAGalleryItemList folders;
-    Store()->GetItems(L"\\Gallery\\Animals", folders, true, true, false);
-    ASSERT_TRUE(folders.front()->IsFolder());
+    YDKPtr<YSAGalleryItem> animals = gallerytest::FolderItem(L"\\Gallery\\Animals");
+    ASSERT_FALSE(animals.IsNull());
 
     const struct
     {
         YSAGalleryItem* item;
         const char* golden;
-    } files[] = {{folders.front(), "animals-folder.xml"}, {photo, "my_photo.xml"}, {clip, "clip.xml"}};
+    } files[] = {{animals, "animals-folder.xml"}, {photo, "my_photo.xml"}, {clip, "clip.xml"}};
     for (const auto& file : files)
     {
         SCOPED_TRACE(file.golden);
         EXPECT_EQ(Narrow(file.item->GetDescriptorFile()), file.golden);
         const std::wstring written = gallerytest::ReadUTF16(Narrow(file.item->GetDescriptorPath()));
-        const std::string golden =
-            gallerytest::ReadBytes(std::string(GALLERY_TEST_DATA) + "/descriptors/" + file.golden);
+        const std::string golden = yoreltest::ReadFile(std::string(GALLERY_TEST_DATA) + "/descriptors/" + file.golden);
         ASSERT_FALSE(golden.empty());
         EXPECT_EQ(Narrow(WithoutCarriageReturns(written)), golden);
 
@@ -132,7 +104,7 @@ TEST_F(GalleryDescriptorTest, DescriptorsAreWrittenAsTheGoldenFilesHaveThem)
     uint32_t size = 1;
     memory->GetSize(&size);
     EXPECT_EQ(size, 0u);
-    EXPECT_FALSE(Exists(Narrow(top->GetDescriptorPath())));
+    EXPECT_FALSE(yoreltest::PathExists(Narrow(top->GetDescriptorPath())));
 }
 
 TEST_F(GalleryDescriptorTest, PackEntriesAreNumberedAndTheItemKeepsItsNames)
@@ -148,10 +120,11 @@ TEST_F(GalleryDescriptorTest, PackEntriesAreNumberedAndTheItemKeepsItsNames)
     ASSERT_TRUE(zip->Close());
     EXPECT_EQ(item->GetDescriptorFile(), L"packed.xml");
     EXPECT_EQ(item->GetContentFile(), L"packed.ink");
-    EXPECT_EQ(Output("unzip -Z1 '" + pack + "'"), "7.xml\n7.png\n7.ink\n");
-    EXPECT_EQ(Output("unzip -p '" + pack + "' 7.ink"), "content of Packed");
+    EXPECT_EQ(yoreltest::RunTool("unzip -Z1 '" + pack + "'").output, "7.xml\n7.png\n7.ink\n");
+    EXPECT_EQ(yoreltest::RunTool("unzip -p '" + pack + "' 7.ink").output, "content of Packed");
     // Only the pack's folders go, as "[IMPORTS]" paths.
-    const std::string descriptor = Output("unzip -p '" + pack + "' 7.xml | iconv -f UTF-16 -t UTF-8");
+    const std::string descriptor =
+        yoreltest::RunTool("unzip -p '" + pack + "' 7.xml | iconv -f UTF-16 -t UTF-8").output;
     EXPECT_NE(descriptor.find("<![CDATA[[IMPORTS]\\Pack\\Inner]]>"), std::string::npos) << descriptor;
     EXPECT_EQ(descriptor.find("Elsewhere"), std::string::npos) << descriptor;
     EXPECT_NE(descriptor.find("FILE_NAME=\"7.ink\""), std::string::npos) << descriptor;
@@ -237,11 +210,11 @@ TEST_F(GalleryDescriptorTest, DescriptorsFromOutsideAreReadOnlyWhenTheyDescribeA
     for (const auto& entry : cases)
     {
         SCOPED_TRACE(entry.label);
-        gallerytest::WriteBytes(StorageFolder() + "/case.xml", entry.text);
+        yoreltest::WriteFile(StorageFolder() + "/case.xml", entry.text);
         YDKPtr<YSAGalleryItem> item;
         ASSERT_EQ(LoadItemDescriptor(L"case.xml", Store()->GetGalleryStorageFolder().c_str(), &item), entry.valid);
         // Reading never moves or removes the file.
-        EXPECT_TRUE(Exists(StorageFolder() + "/case.xml"));
+        EXPECT_TRUE(yoreltest::PathExists(StorageFolder() + "/case.xml"));
         if (!entry.valid)
         {
             EXPECT_TRUE(item.IsNull());
@@ -296,13 +269,14 @@ TEST_F(GalleryDescriptorTest, TheSignatureIsMD5OfTheContentAndTheTypeAsMd5sumSee
         YDKPtr<YSAGalleryItem> item;
         item.Attach(new YSAGalleryItem(entry.type, nullptr, nullptr, false, false));
         item->SetName(L"Signed " + std::to_wstring(number++));
-        gallerytest::WriteBytes(Narrow(item->GetContentPath()), entry.content);
+        yoreltest::WriteFile(Narrow(item->GetContentPath()), entry.content);
         ASSERT_TRUE(item->ComputeSignature());
         const std::string md5 =
-            Output(std::string(GALLERY_PYTHON) +
-                   " -c 'import struct,sys; sys.stdout.buffer.write(open(sys.argv[1],\"rb\").read()"
-                   " + struct.pack(\"<i\", int(sys.argv[2])))' '" +
-                   Narrow(item->GetContentPath()) + "' " + std::to_string(entry.type) + " | md5sum");
+            yoreltest::RunTool(std::string(GALLERY_PYTHON) +
+                               " -c 'import struct,sys; sys.stdout.buffer.write(open(sys.argv[1],\"rb\").read()"
+                               " + struct.pack(\"<i\", int(sys.argv[2])))' '" +
+                               Narrow(item->GetContentPath()) + "' " + std::to_string(entry.type) + " | md5sum")
+                .output;
         EXPECT_EQ(Narrow(item->GetSignatureText()), md5.substr(0, 32)) << entry.type;
         signatures.push_back(item->GetSignatureText());
     }

@@ -21,25 +21,10 @@
 
 namespace
 {
-using gallerytest::Exists;
 using gallerytest::IndexPath;
 using gallerytest::MakeItem;
 using gallerytest::Narrow;
 using gallerytest::StorageFolder;
-
-std::string Output(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r"))
-    {
-        char buffer[4096];
-        size_t read = 0;
-        while ((read = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            out.append(buffer, read);
-        ::pclose(pipe);
-    }
-    return out;
-}
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -51,23 +36,6 @@ std::vector<std::string> Lines(const std::string& text)
         start = feed + 1;
     }
     return lines;
-}
-
-std::vector<std::string> FolderEntries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str()))
-    {
-        while (struct dirent* entry = ::readdir(dir))
-        {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // The bytes of an index file, as the store writes them.
@@ -104,22 +72,14 @@ struct IndexBytes
     }
 };
 
-class GalleryIndexTest : public ::testing::Test
+class GalleryIndexTest : public gallerytest::StoreTest
 {
 protected:
     void SetUp() override
     {
-        gallerytest::CleanUserFolder();
-        m_installation = std::make_unique<yoreltest::TestInstallation>();
-        m_store = std::make_unique<gallerytest::GalleryStore>();
-        ASSERT_TRUE(m_store->Bound());
+        StoreTest::SetUp();
+        MakeStore();
     }
-    void TearDown() override
-    {
-        m_store.reset();
-        m_installation.reset();
-    }
-    YSAGalleryManager* Store() { return m_store->Manager(); }
     // Two items in a folder, saved, and the store restarted from the index.
     void Fill()
     {
@@ -157,38 +117,35 @@ protected:
     }
     static uint32_t DescriptorCount()
     {
-        const std::vector<std::string> names = FolderEntries(StorageFolder());
+        const std::vector<std::string> names = yoreltest::FolderNames(StorageFolder());
         return static_cast<uint32_t>(std::count_if(names.begin(), names.end(), [](const std::string& name) {
             return name.size() > 4 && name.substr(name.size() - 4) == ".xml";
         }));
     }
-
-    std::unique_ptr<yoreltest::TestInstallation> m_installation;
-    std::unique_ptr<gallerytest::GalleryStore> m_store;
 };
 
 TEST_F(GalleryIndexTest, TheIndexIsTrustedOnlyWhenCurrentAndRemovedOnceByTheFirstSave)
 {
     Fill();
     m_store->Stop();
-    ASSERT_TRUE(Exists(IndexPath()));
+    ASSERT_TRUE(yoreltest::PathExists(IndexPath()));
     ChangeAppleOnDisk(L"changed");
     m_store->Start();
     EXPECT_EQ(AppleKeywords(), YSAStringSet{L"ripe"});
     EXPECT_EQ(Store()->GetItemCount(), 5u + 3u);
-    EXPECT_TRUE(Exists(IndexPath()));
+    EXPECT_TRUE(yoreltest::PathExists(IndexPath()));
 
     // The first save of the run removes it; a file that comes back later in
     // the same run stays.
-    const std::string index = gallerytest::ReadBytes(IndexPath());
+    const std::string index = yoreltest::ReadFile(IndexPath());
     YSAGalleryItemList items;
     Store()->GetItems(L"\\Gallery\\Fruit", items, false, false, false);
     ASSERT_EQ(items.size(), 2u);
     ASSERT_TRUE(items[0]->Save());
-    EXPECT_FALSE(Exists(IndexPath()));
-    gallerytest::WriteBytes(IndexPath(), index);
+    EXPECT_FALSE(yoreltest::PathExists(IndexPath()));
+    yoreltest::WriteFile(IndexPath(), index);
     ASSERT_TRUE(items[1]->Save());
-    EXPECT_TRUE(Exists(IndexPath()));
+    EXPECT_TRUE(yoreltest::PathExists(IndexPath()));
     items.clear();
 
     // Without the index, the descriptors.
@@ -201,25 +158,25 @@ TEST_F(GalleryIndexTest, TheIndexIsTrustedOnlyWhenCurrentAndRemovedOnceByTheFirs
     // Another count of descriptors: rebuilt, the stale file gone, nothing
     // else on disk touched.
     m_store->Stop();
-    ASSERT_TRUE(Exists(IndexPath()));
+    ASSERT_TRUE(yoreltest::PathExists(IndexPath()));
     ChangeAppleOnDisk(L"counted");
-    gallerytest::WriteBytes(StorageFolder() + "/extra.xml",
-                            "<GALLERY><FOLDER><FOLDERS><FOLDER>[GALLERY]\\Extra</FOLDER></FOLDERS></FOLDER></GALLERY>");
-    const std::vector<std::string> before = FolderEntries(StorageFolder());
+    yoreltest::WriteFile(StorageFolder() + "/extra.xml",
+                         "<GALLERY><FOLDER><FOLDERS><FOLDER>[GALLERY]\\Extra</FOLDER></FOLDERS></FOLDER></GALLERY>");
+    const std::vector<std::string> before = yoreltest::FolderNames(StorageFolder());
     m_store->Start();
     EXPECT_EQ(AppleKeywords(), YSAStringSet{L"counted"});
     EXPECT_TRUE(Store()->FolderExists(L"\\Gallery\\Extra"));
-    EXPECT_FALSE(Exists(IndexPath()));
-    EXPECT_EQ(FolderEntries(StorageFolder()), before);
+    EXPECT_FALSE(yoreltest::PathExists(IndexPath()));
+    EXPECT_EQ(yoreltest::FolderNames(StorageFolder()), before);
 
     // Another locale: rebuilt under its names, and written again under it.
     m_store->Stop();
-    ASSERT_TRUE(Exists(IndexPath()));
+    ASSERT_TRUE(yoreltest::PathExists(IndexPath()));
     ChangeAppleOnDisk(L"german");
     m_store.reset();
     m_store = std::make_unique<gallerytest::GalleryStore>("de_DE.UTF-8");
     m_store->Load();
-    EXPECT_FALSE(Exists(IndexPath()));
+    EXPECT_FALSE(yoreltest::PathExists(IndexPath()));
     EXPECT_EQ(AppleKeywords(), YSAStringSet{L"(no Apple)"});
     EXPECT_TRUE(Store()->FolderExists(L"\\Galerie\\Fruit"));
     EXPECT_FALSE(Store()->FolderExists(L"\\Gallery\\Fruit"));
@@ -228,8 +185,10 @@ TEST_F(GalleryIndexTest, TheIndexIsTrustedOnlyWhenCurrentAndRemovedOnceByTheFirs
     EXPECT_EQ(gallerytest::Names(fruit), (std::vector<std::string>{"Apple", "Pear"}));
     EXPECT_EQ(fruit.front()->GetKeywords(), YSAStringSet{L"german"});
     m_store->Stop();
-    EXPECT_EQ(Output(std::string(GALLERY_PYTHON) + " " + GALLERY_DAT_READER + " " + IndexPath() + " | head -1"),
-              "locale de_de\n");
+    EXPECT_EQ(
+        yoreltest::RunTool(std::string(GALLERY_PYTHON) + " " + GALLERY_DAT_READER + " " + IndexPath() + " | head -1")
+            .output,
+        "locale de_de\n");
 }
 
 TEST_F(GalleryIndexTest, ADamagedIndexIsIgnoredAndWrittenAgainAtExit)
@@ -237,7 +196,7 @@ TEST_F(GalleryIndexTest, ADamagedIndexIsIgnoredAndWrittenAgainAtExit)
     Fill();
     const uint32_t count = static_cast<uint32_t>(Store()->GetItemCount() - 5);
     m_store->Stop();
-    const std::string index = gallerytest::ReadBytes(IndexPath());
+    const std::string index = yoreltest::ReadFile(IndexPath());
     ASSERT_GT(index.size(), 100u);
     ChangeAppleOnDisk(L"changed");
     const std::u32string locale = U"en_us";
@@ -263,7 +222,7 @@ TEST_F(GalleryIndexTest, ADamagedIndexIsIgnoredAndWrittenAgainAtExit)
     for (const auto& entry : damaged)
     {
         SCOPED_TRACE(entry.label);
-        gallerytest::WriteBytes(IndexPath(), entry.bytes);
+        yoreltest::WriteFile(IndexPath(), entry.bytes);
         {
             // Nothing is set aside for a count the file gives.
             yoreltest::AllocationWatch watch;
@@ -275,12 +234,11 @@ TEST_F(GalleryIndexTest, ADamagedIndexIsIgnoredAndWrittenAgainAtExit)
         }
         EXPECT_EQ(AppleKeywords(), YSAStringSet{L"changed"});
         EXPECT_EQ(Store()->GetItemCount(), 5u + count);
-        EXPECT_FALSE(Exists(IndexPath()));
+        EXPECT_FALSE(yoreltest::PathExists(IndexPath()));
         m_store->Stop();
         // The exit writes a good one again, which the next start trusts.
-        EXPECT_EQ(
-            Output(std::string(GALLERY_PYTHON) + " " + GALLERY_DAT_READER + " " + IndexPath() + " >/dev/null; echo $?"),
-            "0\n");
+        EXPECT_EQ(yoreltest::RunTool(std::string(GALLERY_PYTHON) + " " + GALLERY_DAT_READER + " " + IndexPath()).status,
+                  0);
     }
     ChangeAppleOnDisk(L"from the descriptor");
     m_store->Start();
@@ -290,16 +248,16 @@ TEST_F(GalleryIndexTest, ADamagedIndexIsIgnoredAndWrittenAgainAtExit)
 TEST_F(GalleryIndexTest, NamesFromOutsideNeverReachAFileBesideTheStorageFolder)
 {
     const std::string victim = gallerytest::UserFolder() + "/victim";
-    gallerytest::WriteBytes(victim, "not the gallery's");
+    yoreltest::WriteFile(victim, "not the gallery's");
     const std::string signature(32, 'a');
-    gallerytest::WriteBytes(StorageFolder() + "/bad.xml",
-                            "<GALLERY><IMAGE SIGNATURE=\"" + signature +
-                                "\" NAME=\"Bad\" FILE_NAME=\"../victim\" PREVIEW_FILE_NAME=\"../victim\">"
-                                "<FOLDERS><FOLDER>[GALLERY]\\Bad</FOLDER></FOLDERS></IMAGE></GALLERY>");
-    gallerytest::WriteBytes(StorageFolder() + "/good.xml",
-                            "<GALLERY><IMAGE SIGNATURE=\"" + signature +
-                                "\" NAME=\"Good\" FILE_NAME=\"good.ink\"><FOLDERS><FOLDER>[GALLERY]\\Bad</FOLDER>"
-                                "</FOLDERS></IMAGE></GALLERY>");
+    yoreltest::WriteFile(StorageFolder() + "/bad.xml",
+                         "<GALLERY><IMAGE SIGNATURE=\"" + signature +
+                             "\" NAME=\"Bad\" FILE_NAME=\"../victim\" PREVIEW_FILE_NAME=\"../victim\">"
+                             "<FOLDERS><FOLDER>[GALLERY]\\Bad</FOLDER></FOLDERS></IMAGE></GALLERY>");
+    yoreltest::WriteFile(StorageFolder() + "/good.xml",
+                         "<GALLERY><IMAGE SIGNATURE=\"" + signature +
+                             "\" NAME=\"Good\" FILE_NAME=\"good.ink\"><FOLDERS><FOLDER>[GALLERY]\\Bad</FOLDER>"
+                             "</FOLDERS></IMAGE></GALLERY>");
     m_store->Load();
     YSAGalleryItemList items;
     Store()->GetItems(L"\\Gallery\\Bad", items, false, false, false);
@@ -312,13 +270,13 @@ TEST_F(GalleryIndexTest, NamesFromOutsideNeverReachAFileBesideTheStorageFolder)
         item->SetName(L"Renamed");
         Store()->RemoveItem(item, true, true);
     }
-    EXPECT_EQ(gallerytest::ReadBytes(victim), "not the gallery's");
-    EXPECT_TRUE(Exists(StorageFolder() + "/bad.xml"));
+    EXPECT_EQ(yoreltest::ReadFile(victim), "not the gallery's");
+    EXPECT_TRUE(yoreltest::PathExists(StorageFolder() + "/bad.xml"));
 
     // The same names in index records: those records are passed over.
     m_store->Stop();
     for (int i = 0; i < 4; ++i)
-        gallerytest::WriteBytes(StorageFolder() + "/counted-" + std::to_string(i) + ".xml", "only counted");
+        yoreltest::WriteFile(StorageFolder() + "/counted-" + std::to_string(i) + ".xml", "only counted");
     const uint32_t descriptors = DescriptorCount();
     ASSERT_GE(descriptors, 5u);
     IndexBytes bytes;
@@ -329,9 +287,9 @@ TEST_F(GalleryIndexTest, NamesFromOutsideNeverReachAFileBesideTheStorageFolder)
     bytes.Record(0, 0, U"", U"top-folder.xml", U"", U"\\Gallery");
     for (uint32_t i = 4; i < descriptors; ++i)
         bytes.Record(1, static_cast<uint8_t>(0x10 + i), U"Fine", U"fine.xml", U"fine.ink", U"\\Gallery\\Bad");
-    gallerytest::WriteBytes(IndexPath(), bytes.bytes);
+    yoreltest::WriteFile(IndexPath(), bytes.bytes);
     m_store->Start();
-    EXPECT_TRUE(Exists(IndexPath()));
+    EXPECT_TRUE(yoreltest::PathExists(IndexPath()));
     items.clear();
     Store()->GetAllItems(items);
     EXPECT_EQ(gallerytest::Names(items).size(), 5u + descriptors - 4);
@@ -341,35 +299,35 @@ TEST_F(GalleryIndexTest, NamesFromOutsideNeverReachAFileBesideTheStorageFolder)
         if (!item->IsFixed())
             Store()->RemoveItem(item, true, true);
     }
-    EXPECT_EQ(gallerytest::ReadBytes(victim), "not the gallery's");
+    EXPECT_EQ(yoreltest::ReadFile(victim), "not the gallery's");
 }
 
 TEST_F(GalleryIndexTest, TwoDescriptorsOfOneContentBecomeOneItemThatKeepsItsContent)
 {
     const std::string signature = "00112233445566778899aabbccddeeff";
     for (const char* name : {"cat.xml", "cat (2).xml"})
-        gallerytest::WriteBytes(StorageFolder() + "/" + name,
-                                "<GALLERY><IMAGE SIGNATURE=\"" + signature +
-                                    "\" NAME=\"Cat\" FILE_NAME=\"cat.ink\" PREVIEW_FILE_NAME=\"cat.png\"><FOLDERS>"
-                                    "<FOLDER>[GALLERY]\\" +
-                                    (name[3] == '.' ? "A" : "B") + "</FOLDER></FOLDERS></IMAGE></GALLERY>");
-    gallerytest::WriteBytes(StorageFolder() + "/cat.ink", "the only copy");
-    gallerytest::WriteBytes(StorageFolder() + "/cat.png", "its preview");
+        yoreltest::WriteFile(StorageFolder() + "/" + name,
+                             "<GALLERY><IMAGE SIGNATURE=\"" + signature +
+                                 "\" NAME=\"Cat\" FILE_NAME=\"cat.ink\" PREVIEW_FILE_NAME=\"cat.png\"><FOLDERS>"
+                                 "<FOLDER>[GALLERY]\\" +
+                                 (name[3] == '.' ? "A" : "B") + "</FOLDER></FOLDERS></IMAGE></GALLERY>");
+    yoreltest::WriteFile(StorageFolder() + "/cat.ink", "the only copy");
+    yoreltest::WriteFile(StorageFolder() + "/cat.png", "its preview");
     m_store->Load();
     YSAGalleryItemList items;
     Store()->GetItems(L"\\Gallery", items, false, false, false);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0]->GetFolders(), (YSAStringSet{L"\\Gallery\\A", L"\\Gallery\\B"}));
-    EXPECT_EQ(gallerytest::ReadBytes(Narrow(items[0]->GetContentPath())), "the only copy");
+    EXPECT_EQ(yoreltest::ReadFile(Narrow(items[0]->GetContentPath())), "the only copy");
     EXPECT_EQ(Narrow(items[0]->GetContentPath()), StorageFolder() + "/cat.ink");
-    EXPECT_TRUE(Exists(StorageFolder() + "/cat.png"));
-    EXPECT_TRUE(Exists(StorageFolder() + "/cat.xml"));
-    EXPECT_FALSE(Exists(StorageFolder() + "/cat (2).xml"));
+    EXPECT_TRUE(yoreltest::PathExists(StorageFolder() + "/cat.png"));
+    EXPECT_TRUE(yoreltest::PathExists(StorageFolder() + "/cat.xml"));
+    EXPECT_FALSE(yoreltest::PathExists(StorageFolder() + "/cat (2).xml"));
 }
 
 // ---- Processes
 
-class GalleryIndexProcessTest : public ::testing::Test
+class GalleryIndexProcessTest : public gallerytest::StoreTest
 {
 protected:
     void SetUp() override
@@ -377,10 +335,8 @@ protected:
         // The peers' per-user folder is the one this process's cases share.
         ::setenv("HOME", gallerytest::PinnedHome().c_str(), 1);
         ::setenv("LANG", "en_US.UTF-8", 1);
-        gallerytest::CleanUserFolder();
-        m_installation = std::make_unique<yoreltest::TestInstallation>();
+        StoreTest::SetUp();
     }
-    void TearDown() override { m_installation.reset(); }
 
     // A peer started as the program starts: "loaded N index|descriptors".
     std::unique_ptr<yoreltest::ProcessPeer> Peer(std::string* loaded)
@@ -416,10 +372,8 @@ protected:
     }
     static std::string Reader(const std::string& path)
     {
-        return Output(std::string(GALLERY_PYTHON) + " " + GALLERY_DAT_READER + " '" + path + "'");
+        return yoreltest::RunTool(std::string(GALLERY_PYTHON) + " " + GALLERY_DAT_READER + " '" + path + "'").output;
     }
-
-    std::unique_ptr<yoreltest::TestInstallation> m_installation;
 };
 
 TEST_F(GalleryIndexProcessTest, AStoreOf200ItemsComesBackFromItsIndexOrItsDescriptors)
@@ -463,8 +417,8 @@ TEST_F(GalleryIndexProcessTest, AKilledRunLeavesEveryFileOldOrNewAndTheNextStart
     const std::vector<std::string> items = Dump(*builder);
     ASSERT_EQ(builder->Quit(), 0);
     std::map<std::string, std::string> old;
-    for (const std::string& name : FolderEntries(StorageFolder()))
-        old[name] = gallerytest::ReadBytes(StorageFolder() + "/" + name);
+    for (const std::string& name : yoreltest::FolderNames(StorageFolder()))
+        old[name] = yoreltest::ReadFile(StorageFolder() + "/" + name);
 
     // Killed while it saves the descriptors, then while it writes the index
     // at its exit (or just after: either way nothing may be half written).
@@ -487,12 +441,12 @@ TEST_F(GalleryIndexProcessTest, AKilledRunLeavesEveryFileOldOrNewAndTheNextStart
         EXPECT_EQ(peer->WaitExit(), 128 + SIGKILL);
 
         const std::wstring edited = YDKFromUTF8((std::string("<![CDATA[") + round.word + "]]>").c_str());
-        for (const std::string& name : FolderEntries(StorageFolder()))
+        for (const std::string& name : yoreltest::FolderNames(StorageFolder()))
         {
             const std::string path = StorageFolder() + "/" + name;
             if (name.size() < 4 || name.substr(name.size() - 4) != ".xml")
                 continue;
-            const std::string bytes = gallerytest::ReadBytes(path);
+            const std::string bytes = yoreltest::ReadFile(path);
             if (old.count(name) != 0 && bytes == old[name])
                 continue;
             const std::wstring text = gallerytest::ReadUTF16(path);
@@ -500,7 +454,7 @@ TEST_F(GalleryIndexProcessTest, AKilledRunLeavesEveryFileOldOrNewAndTheNextStart
             EXPECT_NE(text.find(L"</GALLERY>"), std::wstring::npos) << name;
             old[name] = bytes;
         }
-        if (Exists(IndexPath()))
+        if (yoreltest::PathExists(IndexPath()))
         {
             EXPECT_EQ(Lines(Reader(IndexPath())).size(), items.size() + 2);
         }
@@ -509,7 +463,7 @@ TEST_F(GalleryIndexProcessTest, AKilledRunLeavesEveryFileOldOrNewAndTheNextStart
         auto next = Peer(&loaded);
         EXPECT_EQ(loaded.substr(0, loaded.rfind(' ')), "loaded " + std::to_string(items.size()));
         std::vector<std::string> leftovers;
-        for (const std::string& name : FolderEntries(StorageFolder()))
+        for (const std::string& name : yoreltest::FolderNames(StorageFolder()))
             if (name.size() > 4 && name.substr(name.size() - 4) == ".tmp")
                 leftovers.push_back(name);
         EXPECT_TRUE(leftovers.empty()) << leftovers.front();

@@ -15,21 +15,13 @@ namespace
 {
 using gallerytest::Narrow;
 
-class GalleryStorage : public ::testing::Test
+class GalleryStorage : public gallerytest::StoreTest
 {
 protected:
     void SetUp() override
     {
-        gallerytest::CleanUserFolder();
-        m_installation = std::make_unique<yoreltest::TestInstallation>();
-        m_core = std::make_unique<yoreltest::TestCore>();
-        ASSERT_TRUE(YDKBindCoreServices(m_core->Root(), nullptr));
-    }
-    void TearDown() override
-    {
-        YDKReleaseCoreServices();
-        m_core.reset();
-        m_installation.reset();
+        StoreTest::SetUp();
+        MakeStore();
     }
     YDKPtr<YOSIO> Memory(const std::string& bytes = std::string())
     {
@@ -44,9 +36,6 @@ protected:
         memory->SetPosition(0);
         return memory;
     }
-
-    std::unique_ptr<yoreltest::TestInstallation> m_installation;
-    std::unique_ptr<yoreltest::TestCore> m_core;
 };
 
 std::string U32(uint32_t value)
@@ -205,17 +194,17 @@ TEST_F(GalleryStorage, CopiesEndAtTheSourceEndAndAFailedWriteLeavesTheDestinatio
             bytes[i] = static_cast<char>(i * 7 + size);
         const std::string source = folder + "/source-" + std::to_string(size);
         const std::string target = folder + "/target-" + std::to_string(size);
-        gallerytest::WriteBytes(source, bytes);
+        yoreltest::WriteFile(source, bytes);
         EXPECT_TRUE(CopyFile(YDKFromUTF8(source.c_str()).c_str(), YDKFromUTF8(target.c_str()).c_str())) << size;
-        EXPECT_EQ(gallerytest::ReadBytes(target), bytes) << size;
+        EXPECT_EQ(yoreltest::ReadFile(target), bytes) << size;
     }
     EXPECT_FALSE(
         CopyFile(YDKFromUTF8((folder + "/missing").c_str()).c_str(), YDKFromUTF8((folder + "/never").c_str()).c_str()));
-    EXPECT_FALSE(gallerytest::Exists(folder + "/never"));
+    EXPECT_FALSE(yoreltest::PathExists(folder + "/never"));
 
     // A destination opened for reading takes no write.
     const std::string readOnly = folder + "/read-only";
-    gallerytest::WriteBytes(readOnly, "0123456789");
+    yoreltest::WriteFile(readOnly, "0123456789");
     YDKPtr<YOSIO> source = Memory(std::string(20000, 'x'));
     YDKPtr<YOSIO> destination;
     ASSERT_TRUE(g_oIOFactory->CreateFileIO(&destination));

@@ -15,31 +15,17 @@
 
 namespace
 {
-using gallerytest::Exists;
 using gallerytest::MakeItem;
 using gallerytest::Names;
 using gallerytest::Narrow;
 using gallerytest::StorageFolder;
 
-class GalleryStoreTest : public ::testing::Test
+class GalleryStoreTest : public gallerytest::StoreTest
 {
 protected:
-    void SetUp() override
-    {
-        gallerytest::CleanUserFolder();
-        m_installation = std::make_unique<yoreltest::TestInstallation>();
-    }
-    void TearDown() override
-    {
-        m_store.reset();
-        m_installation.reset();
-    }
     YSAGalleryManager* Start(const char* lang = "en_US.UTF-8", bool graphics = false)
     {
-        m_store.reset();
-        m_store = std::make_unique<gallerytest::GalleryStore>(lang, graphics);
-        EXPECT_TRUE(m_store->Bound());
-        return m_store->Manager();
+        return MakeStore(lang, graphics);
     }
     // Folder items for each path (and its parents), as a load makes them.
     static void Folders(YSAGalleryManager* store, std::initializer_list<const wchar_t*> paths)
@@ -53,9 +39,6 @@ protected:
         EXPECT_TRUE(item->Save());
         return item;
     }
-
-    std::unique_ptr<yoreltest::TestInstallation> m_installation;
-    std::unique_ptr<gallerytest::GalleryStore> m_store;
 };
 
 // What the store tells the windows, as the calls came.
@@ -142,7 +125,7 @@ TEST_F(GalleryStoreTest, TopFoldersAreLocalizedFixedAndReadOnlyAsTheTableSays)
     }
     // Top folders are never written: a store of only them lists no record.
     m_store.reset();
-    const std::string index = gallerytest::ReadBytes(gallerytest::IndexPath());
+    const std::string index = yoreltest::ReadFile(gallerytest::IndexPath());
     const std::u32string expected = U"de_de";
     std::string header(4, '\0');
     const uint32_t count = static_cast<uint32_t>(expected.size() + 1);
@@ -227,7 +210,7 @@ TEST_F(GalleryStoreTest, AnEqualSignatureMergesIntoOneItemAndAFolderPathKeepsOne
     YDKPtr<YSAGalleryItem> pear = Add(store, MakeItem(YSA_ITEM_IMAGE, L"Pear", {L"\\Gallery\\Fruit"}, {L"green"}));
     const std::string appleFiles[] = {Narrow(apple->GetDescriptorPath()), Narrow(apple->GetContentPath())};
     for (const std::string& file : appleFiles)
-        ASSERT_TRUE(Exists(file)) << file;
+        ASSERT_TRUE(yoreltest::PathExists(file)) << file;
 
     YDKPtr<YSAGalleryItem> pomme =
         MakeItem(YSA_ITEM_IMAGE, L"Pomme", {L"\\Gallery\\Food"}, {L"sweet"}, "the same picture");
@@ -241,9 +224,9 @@ TEST_F(GalleryStoreTest, AnEqualSignatureMergesIntoOneItemAndAFolderPathKeepsOne
     // The older item (made here, not read from a descriptor) gives no name.
     EXPECT_EQ(pomme->GetName(), L"Pomme");
     for (const std::string& file : appleFiles)
-        EXPECT_FALSE(Exists(file)) << file;
-    EXPECT_TRUE(Exists(Narrow(pomme->GetDescriptorPath())));
-    EXPECT_TRUE(Exists(Narrow(pomme->GetContentPath())));
+        EXPECT_FALSE(yoreltest::PathExists(file)) << file;
+    EXPECT_TRUE(yoreltest::PathExists(Narrow(pomme->GetDescriptorPath())));
+    EXPECT_TRUE(yoreltest::PathExists(Narrow(pomme->GetContentPath())));
     YSAGalleryItemList fruit;
     store->GetItems(L"\\Gallery\\Fruit", fruit, false, false, false);
     EXPECT_EQ(Names(fruit), (std::vector<std::string>{"Pear", "Pomme"}));
@@ -255,27 +238,25 @@ TEST_F(GalleryStoreTest, AnEqualSignatureMergesIntoOneItemAndAFolderPathKeepsOne
     // tree keeps its node.
     RecordingViews views;
     store->SetViews(views.Views());
-    YSAGalleryItem* oldFruit = nullptr;
-    YSAGalleryItemList folders;
-    store->GetItems(L"\\Gallery\\Fruit", folders, true, true, false);
-    for (const YDKPtr<YSAGalleryItem>& item : folders)
-        if (item->IsFolder())
-            oldFruit = item.Get();
-    ASSERT_NE(oldFruit, nullptr);
-    const std::string oldDescriptor = Narrow(oldFruit->GetDescriptorPath());
-    ASSERT_TRUE(Exists(oldDescriptor));
+    YDKPtr<YSAGalleryItem> keepOld = gallerytest::FolderItem(L"\\Gallery\\Fruit");
+    ASSERT_FALSE(keepOld.IsNull());
+    ASSERT_TRUE(yoreltest::PathExists(Narrow(keepOld->GetDescriptorPath())));
     YDKPtr<YSAGalleryItem> newFruit;
-    YDKPtr<YSAGalleryItem> keepOld(oldFruit);
     ASSERT_TRUE(CreateFolderItem(L"\\Gallery\\Fruit", false, false, &newFruit));
     store->AddItem(newFruit, true);
-    folders.clear();
+    YSAGalleryItemList folders;
     store->GetItems(L"\\Gallery\\Fruit", folders, true, true, false);
     const auto folderCount = std::count_if(folders.begin(), folders.end(),
                                            [](const YDKPtr<YSAGalleryItem>& item) { return item->IsFolder(); });
     EXPECT_EQ(folderCount, 1);
     EXPECT_EQ(std::find(folders.begin(), folders.end(), keepOld), folders.end());
     EXPECT_NE(std::find(folders.begin(), folders.end(), newFruit), folders.end());
-    EXPECT_TRUE(Exists(Narrow(newFruit->GetDescriptorPath())));
+    // One descriptor for the path: the new one, where the old one was.
+    const std::vector<std::string> names = yoreltest::FolderNames(StorageFolder());
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string& name) { return name.rfind("fruit-folder", 0) == 0; }),
+              1);
+    EXPECT_EQ(Narrow(newFruit->GetDescriptorFile()), "fruit-folder.xml");
     EXPECT_EQ(views.calls, (std::vector<std::string>{"add \\Gallery\\Fruit 0 sorted"}));
     store->SetViews(YSA_GALLERY_VIEWS());
 }
@@ -340,7 +321,7 @@ TEST_F(GalleryStoreTest, RemovingAnItemTakesItOutOfTheStoreTheCutListAndTheTree)
     store->RemoveItem(dog, false, true);
     EXPECT_EQ(store->GetItemCount(), before - 1);
     EXPECT_FALSE(store->FindItemBySignature(dog->GetSignature(), nullptr));
-    EXPECT_TRUE(Exists(Narrow(dog->GetDescriptorPath())));
+    EXPECT_TRUE(yoreltest::PathExists(Narrow(dog->GetDescriptorPath())));
     ASSERT_EQ(store->GetCutItems().size(), 1u);
     EXPECT_EQ(store->GetCutFolder(), L"\\Gallery\\Pets");
 
@@ -352,7 +333,7 @@ TEST_F(GalleryStoreTest, RemovingAnItemTakesItOutOfTheStoreTheCutListAndTheTree)
     EXPECT_TRUE(store->GetCutItems().empty());
     EXPECT_TRUE(store->GetCutFolder().empty());
     for (const std::string& file : catFiles)
-        EXPECT_FALSE(Exists(file)) << file;
+        EXPECT_FALSE(yoreltest::PathExists(file)) << file;
 
     // A folder leaves the map and the tree only when asked to.
     RecordingViews views;
@@ -365,7 +346,7 @@ TEST_F(GalleryStoreTest, RemovingAnItemTakesItOutOfTheStoreTheCutListAndTheTree)
     store->AddItem(items[0], true);
     store->RemoveItem(items[0], true, true);
     EXPECT_FALSE(store->FolderExists(L"\\Gallery\\Pets"));
-    EXPECT_FALSE(Exists(Narrow(items[0]->GetDescriptorPath())));
+    EXPECT_FALSE(yoreltest::PathExists(Narrow(items[0]->GetDescriptorPath())));
     EXPECT_EQ(views.calls, (std::vector<std::string>{"add \\Gallery\\Pets 0 sorted", "remove \\Gallery\\Pets"}));
     store->SetViews(YSA_GALLERY_VIEWS());
 }
@@ -449,34 +430,29 @@ TEST_F(GalleryStoreTest, FileNamesFollowTheNameThroughTheCharacterMap)
     YDKPtr<YSAGalleryItem> another = Add(store, MakeItem(YSA_ITEM_IMAGE, L"my photo", album, {}, "a third photo"));
     EXPECT_EQ(another->GetDescriptorFile(), L"my_photo (3).xml");
     // A taken preview alone moves all three names on.
-    gallerytest::WriteBytes(StorageFolder() + "/holiday.png", "someone else's");
+    yoreltest::WriteFile(StorageFolder() + "/holiday.png", "someone else's");
     YDKPtr<YSAGalleryItem> third = Add(store, MakeItem(YSA_ITEM_IMAGE, L"Holiday", album));
     EXPECT_EQ(third->GetContentFile(), L"holiday (2).ink");
 
     // Renaming moves the files; to the same name or another case, nothing.
-    const std::string content = gallerytest::ReadBytes(Narrow(first->GetContentPath()));
+    const std::string content = yoreltest::ReadFile(Narrow(first->GetContentPath()));
     first->SetName(L"my photo");
     EXPECT_EQ(first->GetContentFile(), L"my_photo.ink");
     first->SetName(L"Sunset");
     EXPECT_EQ(first->GetContentFile(), L"sunset.ink");
-    EXPECT_EQ(gallerytest::ReadBytes(Narrow(first->GetContentPath())), content);
-    EXPECT_FALSE(Exists(StorageFolder() + "/my_photo.ink"));
-    EXPECT_FALSE(Exists(StorageFolder() + "/my_photo.png"));
+    EXPECT_EQ(yoreltest::ReadFile(Narrow(first->GetContentPath())), content);
+    EXPECT_FALSE(yoreltest::PathExists(StorageFolder() + "/my_photo.ink"));
+    EXPECT_FALSE(yoreltest::PathExists(StorageFolder() + "/my_photo.png"));
     // The descriptor went along and the next save writes it there.
-    EXPECT_FALSE(Exists(StorageFolder() + "/my_photo.xml"));
+    EXPECT_FALSE(yoreltest::PathExists(StorageFolder() + "/my_photo.xml"));
     EXPECT_TRUE(first->Save());
-    EXPECT_TRUE(Exists(StorageFolder() + "/sunset.xml"));
+    EXPECT_TRUE(yoreltest::PathExists(StorageFolder() + "/sunset.xml"));
     // Now free, the plain names go to the next that asks.
     second->RenameFiles(nullptr);
     EXPECT_EQ(second->GetDescriptorFile(), L"my_photo.xml");
 
     // A folder's descriptor follows its path and it has no other file.
-    YSAGalleryItemList folders;
-    store->GetItems(L"\\Gallery\\Album", folders, true, true, false);
-    YDKPtr<YSAGalleryItem> folder;
-    for (const YDKPtr<YSAGalleryItem>& item : folders)
-        if (item->IsFolder())
-            folder = item;
+    YDKPtr<YSAGalleryItem> folder = gallerytest::FolderItem(L"\\Gallery\\Album");
     ASSERT_FALSE(folder.IsNull());
     EXPECT_EQ(folder->GetDescriptorFile(), L"album-folder.xml");
     EXPECT_TRUE(folder->GetPreviewFile().empty());
@@ -484,16 +460,16 @@ TEST_F(GalleryStoreTest, FileNamesFollowTheNameThroughTheCharacterMap)
     folder->ReplaceFolderPrefix(L"\\Gallery\\Album", L"\\Gallery\\Trips");
     EXPECT_EQ(folder->GetName(), L"Trips");
     EXPECT_EQ(folder->GetDescriptorFile(), L"trips-folder.xml");
-    EXPECT_TRUE(Exists(StorageFolder() + "/trips-folder.xml"));
-    EXPECT_FALSE(Exists(StorageFolder() + "/album-folder.xml"));
+    EXPECT_TRUE(yoreltest::PathExists(StorageFolder() + "/trips-folder.xml"));
+    EXPECT_FALSE(yoreltest::PathExists(StorageFolder() + "/album-folder.xml"));
 
     // Moving to another storage folder takes the files along.
     const std::wstring other = YDKFromUTF8((gallerytest::UserFolder() + "/markups/").c_str());
     EXPECT_TRUE(third->MoveToStorageFolder(other));
     EXPECT_EQ(third->GetStorageFolder(), other);
     EXPECT_EQ(third->GetContentFile(), L"holiday.ink");
-    EXPECT_TRUE(Exists(gallerytest::UserFolder() + "/markups/holiday.ink"));
-    EXPECT_FALSE(Exists(StorageFolder() + "/holiday (2).ink"));
+    EXPECT_TRUE(yoreltest::PathExists(gallerytest::UserFolder() + "/markups/holiday.ink"));
+    EXPECT_FALSE(yoreltest::PathExists(StorageFolder() + "/holiday (2).ink"));
     EXPECT_TRUE(third->MoveToStorageFolder(other));
 }
 
@@ -527,12 +503,7 @@ TEST_F(GalleryStoreTest, FolderSetsMergeMoveAndCopy)
     EXPECT_EQ(tom->GetFolders().count(L"\\Gallery\\Loose"), 1u);
 
     // A folder item's copy makes the folder and leaves the item as it is.
-    YSAGalleryItemList folders;
-    store->GetItems(L"\\Gallery\\AnimalsX", folders, true, true, false);
-    YDKPtr<YSAGalleryItem> animalsX;
-    for (const YDKPtr<YSAGalleryItem>& item : folders)
-        if (item->IsFolder())
-            animalsX = item;
+    YDKPtr<YSAGalleryItem> animalsX = gallerytest::FolderItem(L"\\Gallery\\AnimalsX");
     ASSERT_FALSE(animalsX.IsNull());
     EXPECT_TRUE(animalsX->CopyToFolder(L"\\Gallery\\AnimalsX", L"\\Gallery\\Old"));
     EXPECT_TRUE(store->FolderExists(L"\\Gallery\\Old\\AnimalsX"));
