@@ -166,10 +166,12 @@ bool YSAGalleryManager::_LoadIndex(uint32_t expected)
             _RemoveIndexFile();
             return false;
         }
-        if (_AcceptLoadedItem(item, kIndexFile))
-            items.push_back(std::move(item));
+        items.push_back(std::move(item));
     }
     for (const YDKPtr<YSAGalleryItem>& item : items)
-        AddItem(item, false);
+    {
+        if (_AcceptLoadedItem(item, kIndexFile))
+            AddItem(item, false);
+    }
     return true;
 }

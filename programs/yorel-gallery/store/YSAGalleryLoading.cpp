@@ -26,6 +26,13 @@ bool YSAGalleryManager::_AcceptLoadedItem(YSAGalleryItem* item, const std::wstri
     else if (item->IsFolder() && (item->GetFolders().empty() || IsTopFolderPath(*item->GetFolders().begin()) ||
                                   !item->GetPreviewFile().empty() || !item->GetContentFile().empty()))
         reason = L"it is no folder the store can hold";
+    // Two descriptors (or records) of one content or one folder come only
+    // from outside the store: the first stays the store's, and neither
+    // loses a file.
+    else if (!item->IsFolder() && FindItemBySignature(item->GetSignature(), nullptr))
+        reason = L"another item has its signature";
+    else if (item->IsFolder() && FolderExists(*item->GetFolders().begin()))
+        reason = L"another folder item has its path";
     if (reason == nullptr)
         return true;
     YDK_LOG(YOS_LOG_ERROR, nullptr, L"The gallery item '%ls' (%ls) is passed over: %ls", item->GetName().c_str(),

@@ -194,8 +194,10 @@ private:
     void _ReplaceItem(YSAGalleryItem* old, YSAGalleryItem* replacement, bool unregisterFolder);
     std::wstring _TopFolderPath(const wchar_t* key) const;
     YSAGalleryItem* _FolderItem(const std::wstring& path) const;
-    // Whether an item read from the index or a descriptor may join the store;
-    // names the item in a level-2 line when it may not.
+    // Whether an item read from the index or a descriptor may join the store
+    // (a known type, plain file names, no top folder, no signature or folder
+    // path the store has already); names the item in a level-2 line when it
+    // may not.
     bool _AcceptLoadedItem(YSAGalleryItem* item, const std::wstring& source) const;
 
     std::atomic<int32_t> m_nRefCount{1};

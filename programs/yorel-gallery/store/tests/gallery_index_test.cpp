@@ -302,27 +302,36 @@ TEST_F(GalleryIndexTest, NamesFromOutsideNeverReachAFileBesideTheStorageFolder)
     EXPECT_EQ(yoreltest::ReadFile(victim), "not the gallery's");
 }
 
-TEST_F(GalleryIndexTest, TwoDescriptorsOfOneContentBecomeOneItemThatKeepsItsContent)
+TEST_F(GalleryIndexTest, TwoDescriptorsOfOneContentOrOneFolderLoadOnceAndLoseNoFile)
 {
     const std::string signature = "00112233445566778899aabbccddeeff";
     for (const char* name : {"cat.xml", "cat (2).xml"})
         yoreltest::WriteFile(StorageFolder() + "/" + name,
                              "<GALLERY><IMAGE SIGNATURE=\"" + signature +
-                                 "\" NAME=\"Cat\" FILE_NAME=\"cat.ink\" PREVIEW_FILE_NAME=\"cat.png\"><FOLDERS>"
-                                 "<FOLDER>[GALLERY]\\" +
+                                 "\" NAME=\"Cat\" FILE_NAME=\"" + (name[3] == '.' ? "cat" : "other") +
+                                 ".ink\" PREVIEW_FILE_NAME=\"cat.png\"><FOLDERS><FOLDER>[GALLERY]\\" +
                                  (name[3] == '.' ? "A" : "B") + "</FOLDER></FOLDERS></IMAGE></GALLERY>");
-    yoreltest::WriteFile(StorageFolder() + "/cat.ink", "the only copy");
+    for (const char* name : {"pets-folder.xml", "pets-folder (2).xml"})
+        yoreltest::WriteFile(StorageFolder() + "/" + name,
+                             "<GALLERY><FOLDER><FOLDERS><FOLDER>[GALLERY]\\Pets</FOLDER></FOLDERS><KEYWORDS><KEYWORD>" +
+                                 std::string(name) + "</KEYWORD></KEYWORDS></FOLDER></GALLERY>");
+    yoreltest::WriteFile(StorageFolder() + "/cat.ink", "one copy");
+    yoreltest::WriteFile(StorageFolder() + "/other.ink", "another copy");
     yoreltest::WriteFile(StorageFolder() + "/cat.png", "its preview");
+    const std::vector<std::string> before = yoreltest::FolderNames(StorageFolder());
     m_store->Load();
     YSAGalleryItemList items;
     Store()->GetItems(L"\\Gallery", items, false, false, false);
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0]->GetFolders(), (YSAStringSet{L"\\Gallery\\A", L"\\Gallery\\B"}));
-    EXPECT_EQ(yoreltest::ReadFile(Narrow(items[0]->GetContentPath())), "the only copy");
-    EXPECT_EQ(Narrow(items[0]->GetContentPath()), StorageFolder() + "/cat.ink");
-    EXPECT_TRUE(yoreltest::PathExists(StorageFolder() + "/cat.png"));
-    EXPECT_TRUE(yoreltest::PathExists(StorageFolder() + "/cat.xml"));
-    EXPECT_FALSE(yoreltest::PathExists(StorageFolder() + "/cat (2).xml"));
+    EXPECT_EQ(items[0]->GetFolders().size(), 1u);
+    YSAGalleryItemList pets;
+    Store()->GetItems(L"\\Gallery\\Pets", pets, true, true, false);
+    EXPECT_EQ(pets.size(), 1u);
+    // Both descriptors of each stay, beside the folder items the load made.
+    for (const std::string& name : before)
+        EXPECT_TRUE(yoreltest::PathExists(StorageFolder() + "/" + name)) << name;
+    EXPECT_EQ(yoreltest::ReadFile(StorageFolder() + "/cat.ink"), "one copy");
+    EXPECT_EQ(yoreltest::ReadFile(StorageFolder() + "/other.ink"), "another copy");
 }
 
 // ---- Processes

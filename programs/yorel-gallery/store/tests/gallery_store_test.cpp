@@ -234,6 +234,20 @@ TEST_F(GalleryStoreTest, AnEqualSignatureMergesIntoOneItemAndAFolderPathKeepsOne
     EXPECT_TRUE(store->FindItemBySignature(pear->GetSignature(), &found));
     EXPECT_EQ(found, pear.Get());
 
+    // One that names the same files takes over and loses none of them.
+    yoreltest::WriteFile(StorageFolder() + "/copy.xml",
+                         "<GALLERY><IMAGE SIGNATURE=\"" + Narrow(pomme->GetSignatureText()) +
+                             "\" NAME=\"Pomme\" FILE_NAME=\"pomme.ink\" PREVIEW_FILE_NAME=\"pomme.png\">"
+                             "<FOLDERS><FOLDER>[GALLERY]\\Fruit</FOLDER></FOLDERS></IMAGE></GALLERY>");
+    YDKPtr<YSAGalleryItem> copy;
+    ASSERT_TRUE(LoadItemDescriptor(L"copy.xml", store->GetGalleryStorageFolder().c_str(), &copy));
+    store->AddItem(copy, true);
+    ASSERT_TRUE(store->FindItemBySignature(pomme->GetSignature(), &found));
+    EXPECT_EQ(found, copy.Get());
+    EXPECT_EQ(yoreltest::ReadFile(Narrow(copy->GetContentPath())), "the same picture");
+    EXPECT_TRUE(yoreltest::PathExists(StorageFolder() + "/pomme.png"));
+    EXPECT_TRUE(yoreltest::PathExists(Narrow(copy->GetDescriptorPath())));
+
     // A second folder item of a path replaces the first: its files go, the
     // tree keeps its node.
     RecordingViews views;
