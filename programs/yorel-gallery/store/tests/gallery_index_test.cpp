@@ -447,7 +447,9 @@ TEST_F(GalleryIndexProcessTest, AKilledRunLeavesEveryFileOldOrNewAndTheNextStart
             peer->Command("quit");
         ASSERT_FALSE(peer->WaitLine(round.killAt, 0, std::chrono::seconds(300)).empty());
         peer->Signal(SIGKILL);
-        EXPECT_EQ(peer->WaitExit(), 128 + SIGKILL);
+        // A peer told to quit may have ended before the signal came.
+        const int status = peer->WaitExit();
+        EXPECT_TRUE(status == 128 + SIGKILL || (round.quit && status == 0)) << status;
 
         const std::wstring edited = YDKFromUTF8((std::string("<![CDATA[") + round.word + "]]>").c_str());
         for (const std::string& name : yoreltest::FolderNames(StorageFolder()))
