@@ -255,7 +255,8 @@ bool YSAGalleryItem::RenameFiles(const wchar_t* storageFolder)
         m_strContentFile = contentFile;
     }
 
-    // Only files the item names inside its folder move.
+    // A file moves when its name or folder changed; one not written yet
+    // (a new item's) is not there to move.
     auto move = [&](const std::wstring& from, const std::wstring& name) {
         const std::wstring to = m_strStorageFolder + name;
         if (from.empty() || (from == to && storageFolder == nullptr) || files.IsNull())
