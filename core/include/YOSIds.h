@@ -447,6 +447,9 @@ YOS_DEFINE_IID(YOMEditor, 0x9D10FAA0, 0xF6CB, 0x4D82, 0x80, 0xB2, 0x55, 0x1B, 0x
 // Object view: the object data block's data format (registered with the
 // window system by every program that exchanges page objects)
 YOS_DEFINE_GUID(YOM_OBJECT_DATA_FORMAT_ID, 0x026E20F0, 0x38FE, 0x42A1, 0xA2, 0x41, 0xCC, 0x6E, 0xC2, 0x4F, 0x51, 0xCB);
+// Gallery: the store's own item data format (announced, without data, with a
+// selection of gallery items of one kind)
+YOS_DEFINE_GUID(YSA_GALLERY_MANAGER_DATA_FORMAT_ID, 0xC8A56D70, 0x64B7, 0x4816, 0xA0, 0xA8, 0x2E, 0x2E, 0x16, 0xC2, 0x39, 0xCC);
 // Tools program: the colour picker's events to its toolbox
 YOS_DEFINE_GUID(YSA_EVENT_TYPE_COLOR_PICKER, 0x190D06BF, 0x0B7E, 0x4444, 0x97, 0x94, 0x47, 0x5F, 0x9A, 0x3D, 0xFF, 0xDB);
 // Multimedia: the player of a multimedia object, the audio serializers'
