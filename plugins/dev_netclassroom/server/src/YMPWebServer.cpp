@@ -285,6 +285,9 @@ bool YMPWebServer::Start(boost::system::error_code& error)
         endpoint.set_validate_handler(std::bind(&Impl::OnValidate, impl, _1));
         endpoint.set_message_handler(std::bind(&Impl::OnMessage, impl, _1, _2));
         endpoint.set_reuse_addr(true);
+        // No "Server" header: a network scan learns nothing of the library
+        // and its version.
+        endpoint.set_user_agent(std::string());
         // The TCP server's capacity: no peer makes us buffer more before it
         // has even authenticated.
         endpoint.set_max_message_size(MESSAGE_CAPACITY);
