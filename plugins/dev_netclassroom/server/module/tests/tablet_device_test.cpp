@@ -433,6 +433,28 @@ TEST_F(TabletDeviceTest, PositionsAreScaledToTheDeviceAndClampedToTheFrame)
     }
 }
 
+TEST_F(TabletDeviceTest, BeforeAnyFrameThePositionsStayOnTheTablet)
+{
+    YNDTabletDevicePtr device = Make(true, 1, 1);
+    const struct
+    {
+        int32_t x, y;
+        float expectX, expectY;
+    } table[] = {
+        {30, 40, 30.0f, 40.0f},
+        {-40, -2147483647 - 1, 0.0f, 0.0f},
+        {2147483647, 7, 2147483647.0f, 7.0f},
+    };
+    for (const auto& row : table)
+    {
+        m_tablet->ClearEvents();
+        device->OnMessageReceived(nullptr, Mouse(YMP_MOUSE_DOWN, YMP_MOUSE_LEFT, row.x, row.y));
+        ASSERT_EQ(m_tablet->PenEvents().size(), 1u);
+        EXPECT_FLOAT_EQ(m_tablet->PenEvents()[0].x, row.expectX) << row.x;
+        EXPECT_FLOAT_EQ(m_tablet->PenEvents()[0].y, row.expectY) << row.y;
+    }
+}
+
 TEST_F(TabletDeviceTest, CommandsPressButtonsAndChooseThePropertyTool)
 {
     YNDTabletDevicePtr device = Make(true, 1, 1);
