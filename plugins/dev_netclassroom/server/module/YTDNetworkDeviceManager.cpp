@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <pthread.h>
 
+#include <cstring>
+
 #include <boost/bind/bind.hpp>
 #include <boost/make_shared.hpp>
 
@@ -295,7 +297,24 @@ void YTDNetworkDeviceManager::_ReadTeacherCode()
     _ForgetSharedCode();
     std::vector<uint8_t> key;
     const std::string keyPath = KeyPath();
-    const bool haveKey = !keyPath.empty() && YNDLoadOrCreateKey(keyPath, key);
+    int readError = 0;
+    const bool haveKey = !keyPath.empty() && YNDLoadOrCreateKey(keyPath, key, &readError);
+    if (readError != 0)
+    {
+        // The stored code and its key stay as they are for a later run; a
+        // new stored code would lock out the devices that know the old one.
+        YND_LOG(YOS_LOG_ERROR, 0, this,
+                L"The key file %hs cannot be read (%hs): the stored teacher pass code is kept, and this run uses "
+                L"a code of its own",
+                keyPath.c_str(), std::strerror(readError));
+        std::wstring code;
+        if (YNDGenerateDigits(CODE_DIGITS, code))
+            m_teacherCode.swap(code);
+        else
+            YND_LOG(YOS_LOG_ERROR, 0, this, L"No teacher pass code: the random source failed");
+        YNDWipe(code);
+        return;
+    }
     YDKRegistryKey user(kUserScope, YOS_REGISTRY_ROOT_SYSTEM, L"YVM");
     YDKPtr<YOSString> sealed;
     std::wstring code;
@@ -331,8 +350,13 @@ bool YTDNetworkDeviceManager::_StoreTeacherCode(const std::wstring& code)
     std::vector<uint8_t> key;
     const std::string keyPath = KeyPath();
     std::wstring sealed;
-    const bool ok = !keyPath.empty() && YNDLoadOrCreateKey(keyPath, key) && YNDSealCode(key, code, sealed);
+    int readError = 0;
+    const bool ok =
+        !keyPath.empty() && YNDLoadOrCreateKey(keyPath, key, &readError) && YNDSealCode(key, code, sealed);
     YNDWipe(key);
+    if (readError != 0)
+        YND_LOG(YOS_LOG_ERROR, 0, this, L"The key file %hs cannot be read (%hs): the teacher pass code is not stored",
+                keyPath.c_str(), std::strerror(readError));
     if (!ok)
         return false;
     YDKRegistryKey user(kUserScope, YOS_REGISTRY_ROOT_SYSTEM, L"YVM");
