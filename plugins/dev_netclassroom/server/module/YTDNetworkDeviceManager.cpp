@@ -613,6 +613,8 @@ void YTDNetworkDeviceManager::OnNewConnection(uint32_t kind, boost::shared_ptr<Y
         const bool logged = m_gate->AdmitLine(YMPConnectionGate::KeyOf(address));
         if (logged)
             YND_LOG(YOS_LOG_STATUS, YND_COLOUR_STATE, this, L"Accepted connection from %ls", Wide(address).c_str());
+        // The cap is on every connection of the server, logged in or not;
+        // the per-address one on those that have not logged in.
         size_t ofKind = 0;
         size_t fromAddress = 0;
         for (const auto& each : m_pending)
@@ -623,6 +625,8 @@ void YTDNetworkDeviceManager::OnNewConnection(uint32_t kind, boost::shared_ptr<Y
             if (each.second.address == address)
                 ++fromAddress;
         }
+        for (const auto& each : m_devices)
+            ofKind += each.second.kind == kind ? 1 : 0;
         if (ofKind >= MAX_CONNECTIONS || fromAddress >= MAX_PENDING_PER_ADDRESS)
         {
             if (logged)

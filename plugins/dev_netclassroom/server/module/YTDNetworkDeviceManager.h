@@ -45,7 +45,8 @@ class YTDNetworkDeviceManager final : public YDKCounted<YNDNetworkDeviceManager>
 {
 public:
     static constexpr uint32_t DEFAULT_PORTS[2] = {59710, 59711};
-    // Beyond these a new connection is closed at accept.
+    // Beyond these a new connection is closed at accept: connections of a
+    // server in all, and those of one address not yet logged in.
     static constexpr size_t MAX_CONNECTIONS = 256;
     static constexpr size_t MAX_PENDING_PER_ADDRESS = 64;
     static constexpr uint32_t CODE_DIGITS = 8;
