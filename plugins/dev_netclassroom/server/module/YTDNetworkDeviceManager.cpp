@@ -94,7 +94,17 @@ template <class F> void Guarded(const char* operation, F f)
 }
 } // namespace
 
+namespace
+{
+std::atomic<YTDNetworkDeviceManager::ProbeMaker> s_probeMaker{nullptr};
+} // namespace
+
 constexpr uint32_t YTDNetworkDeviceManager::DEFAULT_PORTS[2];
+
+void YTDNetworkDeviceManager::SetProbeMaker(ProbeMaker maker)
+{
+    s_probeMaker.store(maker);
+}
 constexpr std::chrono::seconds YTDNetworkDeviceManager::AUTH_DEADLINE;
 
 YTDNetworkDeviceManager::YTDNetworkDeviceManager()
@@ -218,24 +228,6 @@ void YTDNetworkDeviceManager::SetActiveClass(YVMClass* classObject)
     m_voters.RemoveAll();
     m_studentOwners.clear();
     m_studentAssignments.clear();
-}
-
-uint32_t YTDNetworkDeviceManager::GetClassChanges()
-{
-    std::lock_guard<std::recursive_mutex> voters(m_voterLock);
-    return m_nClassChanges;
-}
-
-unsigned long YTDNetworkDeviceManager::GetClassChangeThread()
-{
-    std::lock_guard<std::recursive_mutex> voters(m_voterLock);
-    return m_nClassChangeThread;
-}
-
-int32_t YTDNetworkDeviceManager::GetActiveClassId()
-{
-    std::lock_guard<std::recursive_mutex> voters(m_voterLock);
-    return m_activeClass.IsNull() ? -1 : m_activeClass->GetID();
 }
 
 void YTDNetworkDeviceManager::_ReadSettings()
@@ -373,10 +365,14 @@ YOSBOOL YTDNetworkDeviceManager::QueryInterface(const YOSIID& id, void** out)
         *out = static_cast<YNDNetworkDeviceManager*>(this);
         return 1;
     }
-    if (YOSIsEqualId(id, IID_YNDNetworkDeviceManagerProbe))
+    const ProbeMaker maker = s_probeMaker.load();
+    if (maker != nullptr && YOSIsEqualId(id, IID_YNDNetworkDeviceManagerProbe))
     {
-        *out = static_cast<YNDNetworkDeviceManagerProbe*>(this);
-        return 1;
+        std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+        if (!m_probe)
+            m_probe.reset(maker(this));
+        *out = m_probe.get();
+        return *out != nullptr ? 1 : 0;
     }
     *out = nullptr;
     return 0;
@@ -498,26 +494,6 @@ YOSBOOL YTDNetworkDeviceManager::SetServiceAutoStart(uint32_t kind, YOSBOOL star
         return 0;
     }
     return SettingsKey().SetInt(kStartNames[kind], start ? 1 : 0) ? 1 : 0;
-}
-
-uint32_t YTDNetworkDeviceManager::GetPendingCount(uint32_t kind)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
-    uint32_t count = 0;
-    for (const auto& each : m_pending)
-        if (each.second.kind == kind)
-            ++count;
-    return count;
-}
-
-uint32_t YTDNetworkDeviceManager::GetValidatedPendingCount(uint32_t kind)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
-    uint32_t count = 0;
-    for (const auto& each : m_pending)
-        if (each.second.kind == kind && each.second.validatedSet)
-            ++count;
-    return count;
 }
 
 bool YTDNetworkDeviceManager::_StartNetworkService(uint32_t kind)
@@ -789,12 +765,6 @@ void YTDNetworkDeviceManager::ReleaseStudentOf(std::atomic<int32_t>& current)
         m_claims.erase(old);
 }
 
-uint32_t YTDNetworkDeviceManager::GetClaimCount()
-{
-    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
-    return static_cast<uint32_t>(m_claims.size());
-}
-
 YTDNetworkDevicePtr YTDNetworkDeviceManager::_FindDevice(const char* deviceName)
 {
     std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
@@ -803,95 +773,6 @@ YTDNetworkDevicePtr YTDNetworkDeviceManager::_FindDevice(const char* deviceName)
         if (each.second.device && each.second.device->GetName() == name)
             return each.second.device;
     return {};
-}
-
-int32_t YTDNetworkDeviceManager::GetClaimedStudent(const char* deviceName)
-{
-    YTDNetworkDevicePtr device = _FindDevice(deviceName);
-    return device ? device->GetStudentID() : -1;
-}
-
-int32_t YTDNetworkDeviceManager::GetAppState(const char* deviceName)
-{
-    YTDNetworkDevicePtr device = _FindDevice(deviceName);
-    return device ? device->GetAppState() : -1;
-}
-
-bool YTDNetworkDeviceManager::SetTabletEnabled(const char* deviceName, uint32_t set, uint32_t interactive,
-                                               uint32_t collaborateState, uint32_t mask)
-{
-    YTDNetworkDevicePtr device = _FindDevice(deviceName);
-    boost::shared_ptr<YNDTabletDeviceImpl> tablet = device ? device->GetTabletDevice() : nullptr;
-    YDKPtr<YTDDevice> pad(tablet ? tablet->GetTabletDevice() : nullptr);
-    return !pad.IsNull() && pad->SetEnabled(set, interactive, collaborateState, mask) != 0;
-}
-
-bool YTDNetworkDeviceManager::SetTabletModeDirectly(const char* deviceName, uint32_t enabled, uint32_t interactive)
-{
-    YTDNetworkDevicePtr device = _FindDevice(deviceName);
-    boost::shared_ptr<YNDTabletDeviceImpl> tablet = device ? device->GetTabletDevice() : nullptr;
-    if (!tablet)
-        return false;
-    tablet->SetEnabled(enabled, interactive, 0);
-    return true;
-}
-
-int64_t YTDNetworkDeviceManager::GetRefusedKeys(const char* deviceName)
-{
-    YTDNetworkDevicePtr device = _FindDevice(deviceName);
-    boost::shared_ptr<YNDTabletDeviceImpl> tablet = device ? device->GetTabletDevice() : nullptr;
-    return tablet ? static_cast<int64_t>(tablet->GetRefusedCount(YNDTabletDeviceImpl::kInputKey)) : -1;
-}
-
-YOSEventListener* YTDNetworkDeviceManager::GetSettingsPageListener()
-{
-    YNDNetworkSettingsDlg* page = YNDGlobal().settingsPage;
-    return page != nullptr ? page->GetListener() : nullptr;
-}
-
-void YTDNetworkDeviceManager::AcceptConnection(uint32_t kind, boost::shared_ptr<YMPConnection> connection)
-{
-    OnNewConnection(kind, std::move(connection), boost::system::error_code());
-}
-
-void YTDNetworkDeviceManager::SetActiveClassForTest(YVMClass* classObject)
-{
-    SetActiveClass(classObject);
-}
-
-void YTDNetworkDeviceManager::ForgetTeacherCode()
-{
-    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
-    YNDWipe(m_teacherCode);
-}
-
-std::function<bool(float*, float*, float*, float*)> YTDNetworkDeviceManager::ScreenShareMonitor()
-{
-    return YNDScreenShare::WindowSystemSource().monitorRect;
-}
-
-bool YTDNetworkDeviceManager::AreTablesConsistent()
-{
-    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
-    std::lock_guard<std::recursive_mutex> voters(m_voterLock);
-    std::set<int32_t> held;
-    for (const auto& each : m_devices)
-    {
-        const int32_t row = each.second.device ? each.second.device->GetStudentID() : -1;
-        if (row != -1 && !held.insert(row).second)
-            return false;
-    }
-    if (held != m_claims)
-        return false;
-    if (m_studentOwners.size() != m_studentAssignments.size())
-        return false;
-    for (const auto& owner : m_studentOwners)
-    {
-        auto assigned = m_studentAssignments.find(owner.second);
-        if (assigned == m_studentAssignments.end() || assigned->second != owner.first)
-            return false;
-    }
-    return true;
 }
 
 void YTDNetworkDeviceManager::_SendShutdown(const YMPProtocolPtr& protocol, uint16_t code)
@@ -1064,26 +945,6 @@ void YTDNetworkDeviceManager::_ForgetDevice(const YMPProtocolPtr& protocol)
         device->Shutdown();
 }
 
-void YTDNetworkDeviceManager::SetLoginClock(std::function<std::chrono::steady_clock::time_point()> clock)
-{
-    m_limits.SetClock(std::move(clock));
-}
-
-uint64_t YTDNetworkDeviceManager::GetCodeComparisons()
-{
-    return m_limits.Comparisons();
-}
-
-uint32_t YTDNetworkDeviceManager::GetDeviceCount(uint32_t kind, bool teacher)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
-    uint32_t count = 0;
-    for (const auto& each : m_devices)
-        if (each.second.kind == kind && each.second.teacher == teacher)
-            ++count;
-    return count;
-}
-
 void YTDNetworkDeviceManager::OnConnectionDropped(uint32_t, YMPProtocolPtr protocol,
                                                   const boost::system::error_code& error)
 {
@@ -1244,13 +1105,6 @@ void YTDNetworkDeviceManager::WhackDevicesIOServiceThread(uint32_t kind)
         _EndRemoval();
         YND_LOG(YOS_LOG_STATUS, YND_COLOUR_FORCED, this, L"Whack Devices END");
     });
-}
-
-void YTDNetworkDeviceManager::HoldRemovalJobs(bool hold)
-{
-    std::lock_guard<std::mutex> wait(m_waitLock);
-    m_bHold = hold;
-    m_holdChanged.notify_all();
 }
 
 void YTDNetworkDeviceManager::_EndRemoval()

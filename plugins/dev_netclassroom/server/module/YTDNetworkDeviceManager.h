@@ -39,9 +39,7 @@ class YVMClass;
 class YVMStudent;
 class YWSWindow;
 
-class YTDNetworkDeviceManager final : public YDKCounted<YNDNetworkDeviceManager>,
-                                      public YNDNetworkDeviceManagerProbe,
-                                      public YOSEventListenerCallback
+class YTDNetworkDeviceManager final : public YDKCounted<YNDNetworkDeviceManager>, public YOSEventListenerCallback
 {
 public:
     static constexpr uint32_t DEFAULT_PORTS[2] = {59710, 59711};
@@ -66,15 +64,12 @@ public:
     YOSBOOL SetTeacherPassword(const wchar_t* code) override;
     YOSBOOL SetServiceAutoStart(uint32_t kind, YOSBOOL start) override;
 
-    uint32_t GetPendingCount(uint32_t kind) override;
-    uint32_t GetValidatedPendingCount(uint32_t kind) override;
-    void HoldRemovalJobs(bool hold) override;
-    uint32_t GetClassChanges() override;
-    unsigned long GetClassChangeThread() override;
-    int32_t GetActiveClassId() override;
-    void SetLoginClock(std::function<std::chrono::steady_clock::time_point()> clock) override;
-    uint64_t GetCodeComparisons() override;
-    uint32_t GetDeviceCount(uint32_t kind, bool teacher) override;
+    // Tests, fuzzers and benchmarks only (YNDManagerProbeImpl.h): makes the
+    // probe a manager hands out for IID_YNDNetworkDeviceManagerProbe, once.
+    // Without a maker, as in every program, the id is refused.
+    typedef YNDNetworkDeviceManagerProbe* (*ProbeMaker)(YTDNetworkDeviceManager* manager);
+    static void SetProbeMaker(ProbeMaker maker);
+
     // Runs the job later on the GTK thread, where the tablet device system
     // is called (it waits for that thread, which may be waiting for this
     // manager); false, and the job dropped, when it cannot be posted.
@@ -83,20 +78,9 @@ public:
     bool PostToGtkThread(std::function<void()> job);
     // The oldest posted job, run on the GTK thread.
     void RunPostedJob();
-    uint32_t GetClaimCount() override;
-    int32_t GetClaimedStudent(const char* deviceName) override;
-    int32_t GetAppState(const char* deviceName) override;
-    void CheckLoginDeadlines() override;
-    bool SetTabletEnabled(const char* deviceName, uint32_t set, uint32_t interactive, uint32_t collaborateState,
-                          uint32_t mask) override;
-    bool SetTabletModeDirectly(const char* deviceName, uint32_t enabled, uint32_t interactive) override;
-    int64_t GetRefusedKeys(const char* deviceName) override;
-    YOSEventListener* GetSettingsPageListener() override;
-    void AcceptConnection(uint32_t kind, boost::shared_ptr<YMPConnection> connection) override;
-    void SetActiveClassForTest(YVMClass* classObject) override;
-    bool AreTablesConsistent() override;
-    void ForgetTeacherCode() override;
-    std::function<bool(float*, float*, float*, float*)> ScreenShareMonitor() override;
+    // Ends the validated connections past their authentication deadline
+    // (a server's I/O thread checks on every message and once a second).
+    void CheckLoginDeadlines();
 
     // A student row is held by at most one device. A device's student
     // becomes `row` under the devices' lock, which the device's shutdown
@@ -125,6 +109,7 @@ public:
     void OnEvent(YOSEvent* event) override;
 
 private:
+    friend class YNDManagerProbeImpl;
     ~YTDNetworkDeviceManager() override;
 
     struct Pending
@@ -254,4 +239,6 @@ private:
     std::condition_variable m_holdChanged;
     // Its jobs call back into the manager: stopped first at the end.
     YNDLoginWork m_loginWork;
+    // Made at the first ask when a maker is set (devices lock).
+    std::unique_ptr<YNDNetworkDeviceManagerProbe> m_probe;
 };

@@ -49,7 +49,16 @@ yoreltest::WindowSystemServices Host()
     services.prepare = [prepare, name](yoreltest::TestInstallation& installation) {
         prepare(installation);
         // The system folder holds links of its own by now.
-        ASSERT_EQ(::unlink((installation.Dir() + "/system/" + name).c_str()), 0) << name;
+        const std::string link = installation.Dir() + "/system/" + name;
+        ASSERT_EQ(::unlink(link.c_str()), 0) << name;
+        // The classroom plug-in is not left out but staged as programs get
+        // it, in the probed one's place.
+        const char* stage = std::getenv("YOREL_STAGE");
+        if (name == "dev_netclassroom.so")
+        {
+            const std::string staged = std::string(stage != nullptr ? stage : "") + "/system/" + name;
+            ASSERT_EQ(::symlink(staged.c_str(), link.c_str()), 0);
+        }
     };
     return services;
 }
@@ -944,6 +953,17 @@ TEST(ClassroomWithout, TheVoteViewTheDevicesAreServedWithNoPageAndOneLine)
     EXPECT_FALSE(system->GetControl(L"NetworkSettingsDialogTest", 1, &page) && !page.IsNull());
 }
 
+TEST(ClassroomWithout, TheProbeTheStagedPlugInsManagerRefusesItsId)
+{
+    if (!InSecondHost("dev_netclassroom.so"))
+        GTEST_SKIP() << "second host only";
+    ASSERT_FALSE(Manager().IsNull());
+    EXPECT_TRUE(Manager()->IsServiceRunning(0));
+    void* probe = &probe;
+    EXPECT_FALSE(Manager()->QueryInterface(IID_YNDNetworkDeviceManagerProbe, &probe));
+    EXPECT_EQ(probe, nullptr);
+}
+
 // Runs this program's ClassroomWithout cases in a host of their own, with
 // its own HOME, the plug-in left out of the installation; its output.
 std::string RunSecondHost(const std::string& plugin, int& status)
@@ -964,18 +984,20 @@ std::string RunSecondHost(const std::string& plugin, int& status)
     return ReadAll(output);
 }
 
+// The last host has the staged plug-in in place of the probed one: the
+// probe is built into the tests only.
 TEST(ClassroomLoader, AHostWithoutTheVoteModelTheHubFactoryOrTheVoteViewBehavesAsDocumented)
 {
     if (std::getenv(kLeaveOut) != nullptr)
         GTEST_SKIP() << "first host only";
     const std::string view = FAKE_VOTE_VIEW_PLUGIN;
     for (const std::string& plugin : {std::string("crs_poll.so"), std::string("dev_relayunit.so"),
-                                     view.substr(view.rfind('/') + 1)})
+                                     view.substr(view.rfind('/') + 1), std::string("dev_netclassroom.so")})
     {
         int status = -1;
         const std::string output = RunSecondHost(plugin, status);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << plugin << "\n" << output;
-        // Two cases skipped, one run and passed.
+        // The other cases skipped, one run and passed.
         EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << plugin << "\n" << output;
     }
 }
