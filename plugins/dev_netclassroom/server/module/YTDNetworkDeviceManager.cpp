@@ -166,6 +166,14 @@ void YTDNetworkDeviceManager::_StopListening()
     if (m_bListening)
         m_pEvents->RemoveListener(m_voteSource);
     m_bListening = false;
+    if (!m_retryTimer.IsNull())
+    {
+        m_retryTimer->Stop();
+        if (m_pEvents != nullptr)
+            m_pEvents->RemoveListener(m_retryTimer);
+        m_retryTimer.Release();
+    }
+    m_retryTick.Release();
     if (m_pDummyWindow != nullptr)
     {
         m_pDummyWindow->RemoveCallback(m_pListener, 1);
@@ -194,6 +202,11 @@ void YTDNetworkDeviceManager::OnEvent(YOSEvent* event)
         return;
     if (m_pEvents != nullptr && m_pEvents->DispatchEvent(event))
         return;
+    if (!m_retryTick.IsNull() && event == m_retryTick.Get())
+    {
+        _RetryWaitingPorts();
+        return;
+    }
     const YOS_EVENT_ID id = event->GetCode();
     const YNDGlobals& g = YNDGlobal();
     if (g.voteModelEventType == 0 || YOSEventTypeNumber(id) != g.voteModelEventType ||
@@ -533,19 +546,91 @@ bool YTDNetworkDeviceManager::_StartNetworkService(uint32_t kind)
         GetPort(kind, &taken);
         YND_LOG(YOS_LOG_STATUS, YND_COLOUR_STATE, this, L"Successfully started yorel mobile network service on port %d",
                 static_cast<int>(taken));
+        _WaitForPort(kind, false);
         return true;
     }
     {
         std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
         m_servers[kind].reset();
     }
-    YND_LOG(YOS_LOG_ERROR, 0, this, L"Error starting yorel mobile network service on port %d: %ls",
-            static_cast<int>(port), Wide(error.message()).c_str());
+    // Another program on the port (or one that had it a moment ago) may let
+    // it go: the service tries again until then, and says so once.
+    const bool taken = error == boost::asio::error::address_in_use;
+    if (!m_portWaits[kind] || !taken)
+        YND_LOG(YOS_LOG_ERROR, 0, this, L"Error starting yorel mobile network service on port %d: %ls",
+                static_cast<int>(port), Wide(error.message()).c_str());
+    if (taken && !m_portWaits[kind])
+        YND_LOG(YOS_LOG_STATUS, YND_COLOUR_STATE, this,
+                L"Port %d is held by another program: yorel mobile network service tries again every %u s",
+                static_cast<int>(port), PORT_RETRY_MS / 1000);
+    _WaitForPort(kind, taken);
     return false;
+}
+
+void YTDNetworkDeviceManager::_WaitForPort(uint32_t kind, bool waits)
+{
+    if (m_portWaits[kind] == waits)
+        return;
+    m_portWaits[kind] = waits;
+    const bool any = m_portWaits[0] || m_portWaits[1];
+    if (any && m_retryTimer.IsNull() && m_pEvents != nullptr && !g_oEventFactory.IsNull())
+    {
+        YOS_EVENT_RECORD record{};
+        record.size = YOS_EVENT_RECORD_SHORT_SIZE;
+        record.id = YOSMakeEventId(0, 0, 0);
+        if (!g_oEventFactory->CreateEvent(&record, &m_retryTick) || m_retryTick.IsNull() ||
+            !g_oEventFactory->CreateTimerEventSource(nullptr, PORT_RETRY_MS, 1, m_retryTick, &m_retryTimer) ||
+            m_retryTimer.IsNull() || !m_pEvents->AddListener(m_retryTimer))
+        {
+            m_retryTimer.Release();
+            m_retryTick.Release();
+            YND_LOG(YOS_LOG_ERROR, 0, this, L"No timer: a service whose port is held is not tried again");
+        }
+    }
+    if (!m_retryTimer.IsNull())
+    {
+        if (any)
+            m_retryTimer->Start();
+        else
+            m_retryTimer->Stop();
+    }
+    if (YNDNetworkSettingsDlg* page = YNDGlobal().settingsPage)
+        page->ShowServiceNotice(GetServiceNotice());
+}
+
+void YTDNetworkDeviceManager::_RetryWaitingPorts()
+{
+    for (uint32_t kind = 0; kind < 2; ++kind)
+        if (m_portWaits[kind])
+            _StartNetworkService(kind);
+}
+
+std::wstring YTDNetworkDeviceManager::GetServiceNotice()
+{
+    const wchar_t* format = YDKGetModuleString(L"STR_PORT_HELD");
+    std::wstring notice;
+    for (uint32_t kind = 0; kind < 2; ++kind)
+    {
+        if (!m_portWaits[kind])
+            continue;
+        uint32_t port = 0;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+            port = m_ports[kind];
+        }
+        wchar_t line[512];
+        std::swprintf(line, sizeof(line) / sizeof(line[0]),
+                      format != nullptr ? format : L"Port %u is in use by another program: tried again every %u s",
+                      port, PORT_RETRY_MS / 1000);
+        notice += (notice.empty() ? L"" : L"\n") + std::wstring(line);
+    }
+    return notice;
 }
 
 bool YTDNetworkDeviceManager::_StopNetworkService(uint32_t kind)
 {
+    // Stopped while waiting for its port: it waits no longer.
+    _WaitForPort(kind, false);
     // 0x407: the server stopped the service.
     RemoveDevices(kind, true, 0x407);
     boost::shared_ptr<YMPServer> server;

@@ -47,6 +47,9 @@ public:
     // server in all, and those of one address not yet logged in.
     static constexpr size_t MAX_CONNECTIONS = 256;
     static constexpr size_t MAX_PENDING_PER_ADDRESS = 64;
+    // A service whose port another program holds tries again this often,
+    // until it starts or is stopped.
+    static constexpr uint32_t PORT_RETRY_MS = 5000;
     static constexpr uint32_t CODE_DIGITS = 8;
     static constexpr size_t MIN_CODE = 6;
     static constexpr size_t MAX_CODE = 20;
@@ -81,6 +84,10 @@ public:
     // Ends the validated connections past their authentication deadline
     // (a server's I/O thread checks on every message and once a second).
     void CheckLoginDeadlines();
+    // What the "Mobile devices" page tells of the services beside the
+    // panel: those waiting for their port, one line each; empty when all is
+    // well. GTK thread.
+    std::wstring GetServiceNotice();
 
     // A student row is held by at most one device. A device's student
     // becomes `row` under the devices' lock, which the device's shutdown
@@ -146,6 +153,10 @@ private:
 
     bool _StartNetworkService(uint32_t kind);
     bool _StopNetworkService(uint32_t kind);
+    // GTK thread: the kind waits for its port (tried again on the retry
+    // timer's ticks) or no longer; the settings page is told.
+    void _WaitForPort(uint32_t kind, bool waits);
+    void _RetryWaitingPorts();
     // Runs the member on the main thread and waits.
     bool _OnMainThread(bool (YTDNetworkDeviceManager::*member)(uint32_t), uint32_t kind);
     void _ReadSettings();
@@ -218,6 +229,11 @@ private:
 
     YOSEventListener* m_pListener = nullptr;
     YWSWindow* m_pDummyWindow = nullptr;
+    // The kinds waiting for their port, and the timer that tries them again
+    // (GTK thread), made at the first wait.
+    bool m_portWaits[2] = {false, false};
+    YDKPtr<YOSEvent> m_retryTick;
+    YDKPtr<YOSTimerEventSource> m_retryTimer;
     YDKEventManager* m_pEvents = nullptr;
     // Posted jobs the event manager's calls run in order; those it drops at
     // its end are freed with the manager. Guards m_pEvents against posts.

@@ -364,7 +364,7 @@ TEST_F(WebServerTest, SecondStartAndPortInUseAreRefused)
 
     auto second = boost::make_shared<YMPWebServer>(port, "127.0.0.1");
     EXPECT_FALSE(second->Start(error));
-    EXPECT_TRUE(error);
+    EXPECT_EQ(error, boost::asio::error::address_in_use) << "the system's reason, for a caller to try again";
     boost::system::error_code running;
     EXPECT_FALSE(second->IsRunning(running));
     EXPECT_EQ(running, error);

@@ -796,6 +796,110 @@ TEST(ClassroomSettingsPage, TheSettingsWindowShowsTheMobileDevicesPageWithTheHos
     EXPECT_FALSE(system->SelectSettingsPage(page)) << "the old page is gone";
 }
 
+// A loopback port held by a listening socket of this test, as another
+// program would hold it.
+class HeldPort
+{
+public:
+    HeldPort()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(at);
+        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&at), sizeof(at)) == 0 && ::listen(m_fd, 4) == 0 &&
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&at), &length) == 0)
+            m_port = ntohs(at.sin_port);
+    }
+    ~HeldPort() { LetGo(); }
+    uint16_t Port() const { return m_port; }
+    void LetGo()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+    uint16_t m_port = 0;
+};
+
+// The server tries a held port again this often.
+constexpr std::chrono::milliseconds kPortRetry(5000);
+
+// Whether the page's notice is shown and holds every text.
+bool ShowsNotice(YWSWindow* notice, const std::vector<std::string>& texts)
+{
+    return yoreltest::PumpUntil([&] {
+        const std::string shown = yoreltest::TextOf(notice);
+        return notice->IsVisible() != 0 && std::all_of(texts.begin(), texts.end(), [&](const std::string& text) {
+                   return shown.find(text) != std::string::npos;
+               });
+    });
+}
+
+// A fixed port that another program holds: the service says so once, tries
+// again until the port is free, and the "Mobile devices" page tells the
+// teacher meanwhile. Both kinds, the second stopped while it waits.
+TEST(ClassroomSettingsPage, AServiceWhosePortIsHeldTriesAgainAndThePageSaysSo)
+{
+    YDKPtr<YNDNetworkDeviceManager> manager = Manager();
+    ASSERT_FALSE(manager.IsNull());
+    YDKPtr<YWSWindow> system;
+    ASSERT_TRUE(g_oWindowSystem->GetSettingsWindow(&system));
+    YDKPtr<YWSWindow> page;
+    ASSERT_TRUE(system->GetControl(L"NetworkSettingsDialogTest", 1, &page));
+    YDKPtr<YWSWindow> notice;
+    ASSERT_TRUE(page->GetControl(L"TEXT_SERVICE_NOTICE", 1, &notice));
+    EXPECT_FALSE(notice->IsVisible()) << "nothing to say while the services run";
+    HeldPort tcp;
+    HeldPort web;
+    ASSERT_NE(tcp.Port(), 0);
+    ASSERT_NE(web.Port(), 0);
+    const std::string tcpText = std::to_string(tcp.Port());
+    const size_t before = LogCount("Error starting yorel mobile network service on port " + tcpText);
+    for (uint32_t kind = 0; kind < 2; ++kind)
+    {
+        manager->StopService(kind);
+        manager->SetPort(kind, kind == 0 ? tcp.Port() : web.Port());
+        EXPECT_FALSE(manager->StartService(kind));
+        EXPECT_FALSE(manager->IsServiceRunning(kind));
+    }
+    EXPECT_TRUE(ShowsNotice(notice, {tcpText, std::to_string(web.Port()), "in use by another program"}));
+    ASSERT_TRUE(system->SelectSettingsPage(page));
+    system->Show(1);
+    system->BringToFront();
+    GtkWidget* top = nullptr;
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return (top = SettingsTop()) != nullptr && notice->IsVisible() != 0; }));
+    yoreltest::PumpFor(std::chrono::milliseconds(300));
+    yoreltest::SaveScreenOf("settings-mobile-devices-port-held.png", top);
+
+    // The WebSocket service is switched off meanwhile: it stops waiting.
+    ASSERT_FALSE(manager->StopService(1)) << "no server to stop";
+    EXPECT_TRUE(ShowsNotice(notice, {tcpText}));
+    EXPECT_EQ(yoreltest::TextOf(notice).find(std::to_string(web.Port())), std::string::npos)
+        << yoreltest::TextOf(notice);
+    web.LetGo();
+    tcp.LetGo();
+    // Tried again within seconds, and still said once only.
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return manager->IsServiceRunning(0) != 0; }, std::chrono::seconds(60)));
+    EXPECT_EQ(Port(0), tcp.Port());
+    EXPECT_EQ(LogCount("Error starting yorel mobile network service on port " + tcpText), before + 1);
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return notice->IsVisible() == 0; }));
+    yoreltest::PumpFor(kPortRetry + std::chrono::seconds(1));
+    EXPECT_FALSE(manager->IsServiceRunning(1)) << "a stopped service stays off";
+    system->Show(0);
+
+    for (uint32_t kind = 0; kind < 2; ++kind)
+    {
+        manager->StopService(kind);
+        manager->SetPort(kind, 0);
+        ASSERT_TRUE(manager->StartService(kind));
+    }
+}
+
 // The help topics asked for so far.
 std::vector<std::string> HelpTopics()
 {
