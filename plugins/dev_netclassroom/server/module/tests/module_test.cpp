@@ -17,6 +17,7 @@
 #include "MenuTestSupport.h"
 #include "ModuleTestSupport.h"
 #include "ProcessPeer.h"
+#include "TransportTestSupport.h"
 #include "YBSDevices.h"
 #include "YDKFacilities.h"
 #include "YHDHub.h"
@@ -721,6 +722,13 @@ YNDFakeVoteView* FakeView()
 }
 
 // The mapped settings window (the top-level with the pages' notebook), or null.
+// The settings window and its "Mobile devices" page.
+void MobileDevicesPage(YDKPtr<YWSWindow>& system, YDKPtr<YWSWindow>& page)
+{
+    ASSERT_TRUE(g_oWindowSystem->GetSettingsWindow(&system));
+    ASSERT_TRUE(system->GetControl(L"NetworkSettingsDialogTest", 1, &page));
+}
+
 GtkWidget* SettingsTop()
 {
     GtkWidget* found = nullptr;
@@ -769,9 +777,8 @@ TEST(ClassroomSettingsPage, TheSettingsWindowShowsTheMobileDevicesPageWithTheHos
     ASSERT_NE(fake, nullptr);
     EXPECT_EQ(fake->GetPanelCount(), 1u);
     YDKPtr<YWSWindow> system;
-    ASSERT_TRUE(g_oWindowSystem->GetSettingsWindow(&system));
     YDKPtr<YWSWindow> page;
-    ASSERT_TRUE(system->GetControl(L"NetworkSettingsDialogTest", 1, &page));
+    ASSERT_NO_FATAL_FAILURE(MobileDevicesPage(system, page));
     ASSERT_TRUE(system->SelectSettingsPage(page));
     system->Show(1);
     system->BringToFront();
@@ -796,36 +803,6 @@ TEST(ClassroomSettingsPage, TheSettingsWindowShowsTheMobileDevicesPageWithTheHos
     EXPECT_FALSE(system->SelectSettingsPage(page)) << "the old page is gone";
 }
 
-// A loopback port held by a listening socket of this test, as another
-// program would hold it.
-class HeldPort
-{
-public:
-    HeldPort()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(at);
-        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&at), sizeof(at)) == 0 && ::listen(m_fd, 4) == 0 &&
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&at), &length) == 0)
-            m_port = ntohs(at.sin_port);
-    }
-    ~HeldPort() { LetGo(); }
-    uint16_t Port() const { return m_port; }
-    void LetGo()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd = -1;
-    uint16_t m_port = 0;
-};
-
 // The server tries a held port again this often.
 constexpr std::chrono::milliseconds kPortRetry(5000);
 
@@ -848,26 +825,26 @@ TEST(ClassroomSettingsPage, AServiceWhosePortIsHeldTriesAgainAndThePageSaysSo)
     YDKPtr<YNDNetworkDeviceManager> manager = Manager();
     ASSERT_FALSE(manager.IsNull());
     YDKPtr<YWSWindow> system;
-    ASSERT_TRUE(g_oWindowSystem->GetSettingsWindow(&system));
     YDKPtr<YWSWindow> page;
-    ASSERT_TRUE(system->GetControl(L"NetworkSettingsDialogTest", 1, &page));
+    ASSERT_NO_FATAL_FAILURE(MobileDevicesPage(system, page));
     YDKPtr<YWSWindow> notice;
     ASSERT_TRUE(page->GetControl(L"TEXT_SERVICE_NOTICE", 1, &notice));
     EXPECT_FALSE(notice->IsVisible()) << "nothing to say while the services run";
-    HeldPort tcp;
-    HeldPort web;
-    ASSERT_NE(tcp.Port(), 0);
-    ASSERT_NE(web.Port(), 0);
-    const std::string tcpText = std::to_string(tcp.Port());
+    // Ports held as another program would hold them.
+    transporttest::LoopbackListener tcp;
+    transporttest::LoopbackListener web;
+    ASSERT_NE(tcp.PortNumber(), 0);
+    ASSERT_NE(web.PortNumber(), 0);
+    const std::string tcpText = tcp.Port();
     const size_t before = LogCount("Error starting yorel mobile network service on port " + tcpText);
     for (uint32_t kind = 0; kind < 2; ++kind)
     {
         manager->StopService(kind);
-        manager->SetPort(kind, kind == 0 ? tcp.Port() : web.Port());
+        manager->SetPort(kind, kind == 0 ? tcp.PortNumber() : web.PortNumber());
         EXPECT_FALSE(manager->StartService(kind));
         EXPECT_FALSE(manager->IsServiceRunning(kind));
     }
-    EXPECT_TRUE(ShowsNotice(notice, {tcpText, std::to_string(web.Port()), "in use by another program"}));
+    EXPECT_TRUE(ShowsNotice(notice, {tcpText, web.Port(), "in use by another program"}));
     ASSERT_TRUE(system->SelectSettingsPage(page));
     system->Show(1);
     system->BringToFront();
@@ -879,13 +856,13 @@ TEST(ClassroomSettingsPage, AServiceWhosePortIsHeldTriesAgainAndThePageSaysSo)
     // The WebSocket service is switched off meanwhile: it stops waiting.
     ASSERT_FALSE(manager->StopService(1)) << "no server to stop";
     EXPECT_TRUE(ShowsNotice(notice, {tcpText}));
-    EXPECT_EQ(yoreltest::TextOf(notice).find(std::to_string(web.Port())), std::string::npos)
+    EXPECT_EQ(yoreltest::TextOf(notice).find(web.Port()), std::string::npos)
         << yoreltest::TextOf(notice);
-    web.LetGo();
-    tcp.LetGo();
+    web.Close();
+    tcp.Close();
     // Tried again within seconds, and still said once only.
     EXPECT_TRUE(yoreltest::PumpUntil([&] { return manager->IsServiceRunning(0) != 0; }, std::chrono::seconds(60)));
-    EXPECT_EQ(Port(0), tcp.Port());
+    EXPECT_EQ(Port(0), tcp.PortNumber());
     EXPECT_EQ(LogCount("Error starting yorel mobile network service on port " + tcpText), before + 1);
     EXPECT_TRUE(yoreltest::PumpUntil([&] { return notice->IsVisible() == 0; }));
     yoreltest::PumpFor(kPortRetry + std::chrono::seconds(1));
@@ -952,9 +929,8 @@ TEST(ClassroomSettingsPage, HelpRefreshesAndPaintsAnswerOnlyThePagesOwnWindowsAn
     YOSEventListener* listener = probe->GetSettingsPageListener();
     ASSERT_NE(listener, nullptr);
     YDKPtr<YWSWindow> system;
-    ASSERT_TRUE(g_oWindowSystem->GetSettingsWindow(&system));
     YDKPtr<YWSWindow> page;
-    ASSERT_TRUE(system->GetControl(L"NetworkSettingsDialogTest", 1, &page));
+    ASSERT_NO_FATAL_FAILURE(MobileDevicesPage(system, page));
     YDKPtr<YWSWindow> host;
     ASSERT_TRUE(page->GetControl(L"WINDOW_CLASS_CONNECTION", 1, &host));
     const std::string topic = "Customizing/Mobile Settings.htm";
