@@ -22,7 +22,11 @@ inline yoreltest::WindowSystemServices Host(std::function<bool()> moreSettings =
     services.services = {IID_YNDNetworkDeviceManager, IID_YVMVoteViewFactory};
     services.coreFlags = 1;
     services.runFlags = YOS_CORE_RUN_SERVICES;
-    services.prepare = [moreSettings](yoreltest::TestInstallation&) {
+    services.prepare = [moreSettings](yoreltest::TestInstallation& installation) {
+        // The classroom plug-in whose manager hands out its probe.
+        if (!yoreltest::ReplaceStagedPlugin(installation, "dev_netclassroom.so") ||
+            ::symlink(PROBED_CLASSROOM_PLUGIN, (installation.Dir() + "/system/dev_netclassroom.so").c_str()) != 0)
+            std::fprintf(stderr, "the probed classroom plug-in is not in the installation\n");
         const std::string user = std::string(std::getenv("HOME")) + "/.yorel";
         ::mkdir(user.c_str(), 0755);
         ::chmod(user.c_str(), 0755);

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +28,7 @@
 #include "YOSCore.h"
 #include "YOSEventHostImpl.h"
 #include "YOSEventSourceImpl.h"
+#include "YOSLogRing.h"
 #include "YOSMessageBusImpl.h"
 #include "YOSMessageBusPacket.h"
 #include "YOSMessageBusPortFile.h"
@@ -108,6 +113,24 @@ size_t LoggedLinesOnceThere(const std::string& part, size_t count)
 std::string ClosedLine(int32_t id)
 {
     return "Message bus connection " + std::to_string(id) + " closed: ";
+}
+
+// Closings the host told of: each line holding `first` is one, each
+// "Message bus: <n> more connections <more>" line n more. Among the oldest
+// `maxRecords` of the ring.
+size_t ToldClosings(const std::string& first, const std::string& more, uint32_t maxRecords = 5000)
+{
+    size_t count = 0;
+    const std::string head = "Message bus: ";
+    for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(maxRecords).unread)
+    {
+        if (record.text.find(first) != std::string::npos)
+            ++count;
+        else if (record.text.compare(0, head.size(), head) == 0 &&
+                 record.text.find(" more connections " + more) != std::string::npos)
+            count += std::stoul(record.text.substr(head.size()));
+    }
+    return count;
 }
 
 // One of the kernel's TCP buffer settings in bytes (index 0 to 2 of the
@@ -1095,7 +1118,15 @@ TEST_F(BusClientTest, ConnectionsWaitingToAuthenticateAreBoundedWithoutAThreadEa
     EXPECT_LT(std::chrono::steady_clock::now() - connected,
               std::chrono::milliseconds(YOS_MSGBUS_AUTHENTICATION_LIMIT_MS - 1000));
     EXPECT_LT(ThreadsOfThisProcess(), threadsBefore + 10) << "no thread per waiting connection";
-    EXPECT_EQ(LoggedLinesOnceThere("connections wait to authenticate", kSilent - kept), kSilent - kept);
+    // Each closing is told, the first at once and the others counted a
+    // second at a time.
+    const auto told = [] {
+        return ToldClosings("connections wait to authenticate", "closed: too many waited to authenticate");
+    };
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return told() >= kSilent - kept; }, std::chrono::seconds(10)));
+    EXPECT_EQ(told(), kSilent - kept);
+    EXPECT_LE(LoggedLines("wait to authenticate") + LoggedLines("waited to authenticate"), 10u)
+        << "one line a second, not one a connection";
 
     // Within a second on a quiet machine; the bound leaves room for a busy
     // one and still lies well below the time a refused client would wait
@@ -1108,6 +1139,167 @@ TEST_F(BusClientTest, ConnectionsWaitingToAuthenticateAreBoundedWithoutAThreadEa
     EXPECT_TRUE(silent[kSilent - kept]->ClosedWithin(std::chrono::seconds(10)));
     client->OnServiceStop();
     client->Release();
+}
+
+namespace
+{
+// Processes of another user that connect to the bus as fast as they can,
+// each keeping its last 32 connections open, until the test ends them.
+class StrangersFlood
+{
+public:
+    StrangersFlood(int32_t port, const passwd& user, int processes)
+    {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        for (int i = 0; i < processes; ++i)
+        {
+            const pid_t pid = ::fork();
+            if (pid == 0)
+            {
+                // System calls only: the forked copy of a threaded process.
+                if (::setgroups(0, nullptr) != 0 || ::setgid(user.pw_gid) != 0 || ::setuid(user.pw_uid) != 0)
+                    ::_exit(126);
+                int open[32];
+                for (int& fd : open)
+                    fd = -1;
+                for (unsigned next = 0;; next = (next + 1) % 32)
+                {
+                    if (open[next] >= 0)
+                        ::close(open[next]);
+                    open[next] = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                    if (open[next] >= 0 && ::connect(open[next], reinterpret_cast<sockaddr*>(&to), sizeof(to)) != 0)
+                    {
+                        ::close(open[next]);
+                        open[next] = -1;
+                    }
+                }
+            }
+            if (pid > 0)
+                m_pids.push_back(pid);
+        }
+    }
+    ~StrangersFlood() { Stop(); }
+    StrangersFlood(const StrangersFlood&) = delete;
+    StrangersFlood& operator=(const StrangersFlood&) = delete;
+
+    size_t Count() const { return m_pids.size(); }
+    void Stop()
+    {
+        for (pid_t pid : m_pids)
+            ::kill(pid, SIGKILL);
+        for (pid_t pid : m_pids)
+            ::waitpid(pid, nullptr, 0);
+        m_pids.clear();
+    }
+
+private:
+    std::vector<pid_t> m_pids;
+};
+
+long ResidentKiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// A program of this user getting in: authenticated and registered, with
+// time to spare for a machine that is also taking the flood.
+bool GetsIn(int32_t port, const YOSMessageBusEndpoint& endpoint, int32_t request)
+{
+    RawPeer peer(port);
+    Frame reply;
+    return peer.IsConnected() && peer.Authenticate(endpoint) &&
+           peer.Send(YOS_MSGBUS_NO_ID, YOS_MSGBUS_HOST_ID, YOS_MSGBUS_REGISTER,
+                     bustest::Registration(request, YOS_MSGBUS_CLIENT_ID_NAME, 1)) &&
+           peer.ReadUntil(
+               &reply, [&](const Frame& f) { return f.flags == YOS_MSGBUS_REGISTER_REPLY && f.IntAt(0) == request; },
+               std::chrono::seconds(60)) &&
+           reply.IntAt(4) >= 0;
+}
+} // namespace
+
+// Another local user cannot authenticate (the secret is this user's), but
+// could flood the port: its connections are refused at accept, told in one
+// line a second, and neither push this user's programs out of the waiting
+// ones nor their records out of the log ring.
+TEST_F(BusHostTest, AnotherUsersFloodKeepsNoProgramOutAndLeavesTheLogRingToThem)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || nobody == nullptr)
+        GTEST_SKIP() << "another user's processes need the test to run as root";
+    constexpr int kRecords = 300;
+    for (int i = 0; i < kRecords; ++i)
+        YOS_LOG(YOS_LOG_STATUS, nullptr, L"program record %d", i);
+    const auto records = [] { return LoggedLines("program record") >= static_cast<size_t>(kRecords); };
+    ASSERT_TRUE(yoreltest::WaitFor(records, std::chrono::seconds(10)));
+    const long residentBefore = ResidentKiB();
+
+    const auto start = std::chrono::steady_clock::now();
+    StrangersFlood flood(m_endpoint.port, *nobody, 2);
+    ASSERT_EQ(flood.Count(), 2u);
+    ASSERT_TRUE(yoreltest::WaitFor([] { return LoggedLines("refused: the bus is this user's") >= 1; },
+                                   std::chrono::seconds(30)));
+    // Sixty programs, ten at a time, while the flood goes on.
+    std::atomic<int> in{0};
+    std::vector<std::thread> programs;
+    for (int t = 0; t < 6; ++t)
+        programs.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i)
+                if (GetsIn(m_endpoint.port, m_endpoint, t * 10 + i))
+                    ++in;
+        });
+    for (std::thread& program : programs)
+        program.join();
+    const auto programsIn = std::chrono::steady_clock::now();
+    // Another second or two of flood, counted.
+    const auto counted = [] { return LoggedLines("of other users refused") >= 2; };
+    EXPECT_TRUE(yoreltest::WaitFor(counted, std::chrono::seconds(30)));
+    const long residentFlooded = ResidentKiB();
+    flood.Stop();
+    const auto end = std::chrono::steady_clock::now();
+
+    EXPECT_EQ(in.load(), 60);
+    const std::vector<yoreltest::RawRecord> ring = yoreltest::ReadLogRing(YOS_LOG_RECORD_COUNT).unread;
+    size_t programRecords = 0;
+    size_t refusalLines = 0;
+    size_t refused = 0;
+    size_t gone = 0;
+    for (const yoreltest::RawRecord& record : ring)
+    {
+        programRecords += record.text.find("program record") != std::string::npos ? 1 : 0;
+        const bool first = record.text.find("refused: the bus is this user's") != std::string::npos;
+        const bool more = record.text.find(" more connections of other users refused") != std::string::npos;
+        // Those the flood had closed again before the host took them.
+        const bool closed = record.text.find("refused: its peer had closed it") != std::string::npos;
+        const bool moreClosed = record.text.find(" more connections refused: their peers had") != std::string::npos;
+        refusalLines += first || more || closed || moreClosed ? 1 : 0;
+        const size_t count =
+            more || moreClosed ? std::stoul(record.text.substr(std::string("Message bus: ").size())) : 1;
+        if (first || more)
+            refused += count;
+        else if (closed || moreClosed)
+            gone += count;
+    }
+    const double seconds = std::chrono::duration<double>(end - start).count();
+    EXPECT_EQ(programRecords, static_cast<size_t>(kRecords)) << "the programs' records stay in the ring";
+    EXPECT_LE(refusalLines, static_cast<size_t>(seconds) * 4 + 6) << "about a line a second of each kind";
+    EXPECT_GE(refused, 1u);
+    EXPECT_GE(refused + gone, 100u) << "the flood reached the host";
+    // Refused before anything is made for them: memory stays where it was.
+    EXPECT_LT(residentFlooded - residentBefore, 64L * 1024);
+    std::cout << "flood: " << refused << " connections of another user refused and " << gone
+              << " closed by it before they were taken, in " << seconds << " s ("
+              << static_cast<long>((refused + gone) / seconds) << " a second), " << refusalLines << " log lines; "
+              << in.load() << " of 60 programs in after "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(programsIn - start).count()
+              << " ms; resident " << residentBefore / 1024 << " MB before, " << residentFlooded / 1024
+              << " MB in the flood\n";
 }
 
 namespace

@@ -248,8 +248,8 @@ YOSBOOL YWSWindowSystemImpl::GetPointerValues(float* acceleration, float* thresh
 YOSBOOL YWSWindowSystemImpl::SetPointerValues(float acceleration, float threshold)
 {
     // The server takes a fraction and whole pixels; negative values would
-    // ask it for its defaults.
-    if (!std::isfinite(acceleration) || !std::isfinite(threshold) || acceleration <= 0.0f || threshold < 0.0f ||
+    // ask it for its defaults. 0 is a setting of its own (a numerator of 0).
+    if (!std::isfinite(acceleration) || !std::isfinite(threshold) || acceleration < 0.0f || threshold < 0.0f ||
         acceleration > 1000.0f || threshold > 1.0e6f)
         return 0;
     return YWSOnGtkThread(L"SetPointerValues", [&]() -> YOSBOOL {

@@ -20,6 +20,7 @@
 #include "YDKString.h"
 #include "YOMCanvasViewGlobals.h"
 #include "YOMHyperlinks.h"
+#include "YOMInkFiles.h"
 #include "YOMMediaProperties.h"
 #include "YOMObjectsFromFiles.h"
 #include "YOSDebug.h"
@@ -693,18 +694,11 @@ std::string BlockFolderPath(uint32_t folderId)
     return BlockRealPath(YDKToUTF8(current->GetBuffer()));
 }
 
-// Where loaded lessons unpack their attachments (the model's own rule).
+// Where loaded lessons unpack their attachments, by the model's own rule:
+// none when that folder is refused (another user's).
 std::string BlockAttachmentRoot()
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat info;
-    std::string base;
-    if (runtime != nullptr && *runtime == '/' && ::stat(runtime, &info) == 0 && S_ISDIR(info.st_mode) &&
-        info.st_uid == ::getuid())
-        base = runtime;
-    else
-        base = "/tmp/yorel-runtime-" + std::to_string(::getuid());
-    return BlockRealPath(base + "/" + YDKToUTF8(YOM_ATTACHMENT_FOLDER));
+    return BlockRealPath(yomink::AttachmentRoot());
 }
 
 bool BlockUnder(const std::string& path, const std::string& root)

@@ -190,7 +190,8 @@ YOSBOOL YDKApplicationCallbackImpl::OnCommandLine(YDK_APPLICATION_ARGS* argument
 int NotebookMain(const wchar_t* commandLine)
 {
     YDKApplicationCallbackImpl callback;
-    // Multimedia and help are optional until their subsystems exist.
+    // Multimedia and help are optional: without them lessons still open and
+    // edit, only their sounds and the help topics are missing.
     const uint32_t modules = YDK_FACILITY_GRAPHICS | YDK_FACILITY_WINDOW_SYSTEM | YDK_FACILITY_DEVICE_SYSTEM |
                              YDK_FACILITY_MULTIMEDIA | YDK_FACILITY_HELP |
                              ((YDK_FACILITY_MULTIMEDIA | YDK_FACILITY_HELP) << YDK_FACILITY_OPTIONAL_SHIFT);

@@ -142,7 +142,9 @@ void YOSMessageBusConnection::_Fail(const wchar_t* why)
     }
     if (m_pHandler != nullptr)
         m_pHandler->OnConnectionFailed(this);
-    if (why != nullptr)
+    if (why != nullptr && m_pHandler != nullptr && IsNewcomer())
+        m_pHandler->OnNewcomerFailed(this, why);
+    else if (why != nullptr)
         YOS_LOG(YOS_LOG_ERROR, this, L"Message bus connection %d closed: %ls", GetId(), why);
     YOSPostBusEvent(m_pEventSource, m_nEventType, YOS_MSGBUS_GROUP_CONNECTION, YOS_MSGBUS_CODE_CLOSED, this,
                     YOS_MSGBUS_NO_ID);
@@ -730,7 +732,7 @@ bool YOSMessageBusConnection::_AcceptOne()
     }
     if (!m_bListening)
     {
-        if (!m_pSocket->Listen(-1))
+        if (!m_pSocket->Listen(YOS_MSGBUS_LISTEN_BACKLOG))
         {
             _Fail(L"cannot listen");
             return false;
@@ -738,7 +740,9 @@ bool YOSMessageBusConnection::_AcceptOne()
         m_bListening = true;
     }
     YOSSocket* accepted = nullptr;
-    if (!m_pSocket->Accept(nullptr, nullptr, &accepted))
+    uint32_t peerAddress = 0;
+    uint32_t peerPort = 0;
+    if (!m_pSocket->Accept(&peerAddress, &peerPort, &accepted))
     {
         if (!IsOpen() || m_pSocket->GetLastError() == YOS_SOCKET_ERROR_CLOSED)
         {
@@ -753,9 +757,17 @@ bool YOSMessageBusConnection::_AcceptOne()
             manager->Sleep(100);
         return true;
     }
+    bool ownUser = false;
+    if (m_pHandler != nullptr && !m_pHandler->OnAccepted(accepted, peerAddress, peerPort, &ownUser))
+    {
+        accepted->Close();
+        accepted->Release();
+        return true;
+    }
     YOSSocketSetNoDelay(accepted);
     YOSMessageBusConnection* connection = new YOSMessageBusConnection(accepted, m_nEventType);
     accepted->Release();
+    connection->SetOwnUser(ownUser);
     YOSPostBusEvent(m_pEventSource, m_nEventType, YOS_MSGBUS_GROUP_CONNECTION, YOS_MSGBUS_CODE_NEW_CONNECTION,
                     connection, YOS_MSGBUS_NO_ID);
     connection->Release();

@@ -34,6 +34,10 @@ class YOSMessageBusConnection;
 // is dropped. A frame above the bound is let through when it is alone.
 constexpr uint32_t YOS_MSGBUS_SEND_QUEUE_LIMIT = 8u * 1024u * 1024u;
 constexpr uint32_t YOS_MSGBUS_STALL_LIMIT_MS = 5000;
+// The host's queue of connections not yet accepted, as long as the system
+// allows: any local process can fill a short one, and the kernel then drops
+// new connections (the user's programs' among them) for a second or more.
+constexpr int32_t YOS_MSGBUS_LISTEN_BACKLOG = 4096;
 
 // Monotonic milliseconds, for the bus's time limits.
 long YOSMessageBusNowMs();
@@ -65,6 +69,20 @@ public:
     // The connection failed (on whichever thread saw it), before its closed
     // event is posted.
     virtual void OnConnectionFailed(YOSMessageBusConnection* connection) = 0;
+    // The listener's: on its thread, each accepted socket before anything
+    // is made for it; false closes it at once. `ownUser`: its peer is
+    // known to be a process of this user.
+    virtual bool OnAccepted(YOSSocket*, uint32_t /*peerAddress*/, uint32_t /*peerPort*/, bool* ownUser)
+    {
+        *ownUser = false;
+        return true;
+    }
+    // A newcomer failed for the reason given: the handler tells of it
+    // instead of the connection.
+    virtual void OnNewcomerFailed(YOSMessageBusConnection*, const wchar_t*) {}
+    // On the host's watcher thread before each of its waits: the handler's
+    // own timed work. When it is due next (monotonic milliseconds), or -1.
+    virtual long OnWatcherTurn(long /*nowMs*/) { return -1; }
 };
 
 class YOSMessageBusConnection final : public YOSInterface, public YOSThreadCallback
@@ -96,8 +114,15 @@ public:
     void Shutdown();
     bool IsOpen() { return __atomic_load_n(&m_bOpen, __ATOMIC_ACQUIRE); }
     // Fails the connection (closed, its closed event posted once); a reason
-    // is logged.
+    // is logged, a newcomer's told to the frame handler.
     void Fail(const wchar_t* why) { _Fail(why); }
+    // A newcomer has not proved itself yet (see the frame handler).
+    void SetNewcomer(bool newcomer) { __atomic_store_n(&m_bNewcomer, newcomer, __ATOMIC_RELEASE); }
+    bool IsNewcomer() { return __atomic_load_n(&m_bNewcomer, __ATOMIC_ACQUIRE); }
+    // Its peer is a process of this user (the listener's frame handler said
+    // so at accept); set before the connection is handed on.
+    void SetOwnUser(bool own) { m_bOwnUser = own; }
+    bool IsOwnUser() const { return m_bOwnUser; }
     // Writes one whole frame, waiting until the socket takes it. A failure
     // closes the connection and posts its closed event.
     bool Write(const YOSMessageBusPacket* packet);
@@ -196,6 +221,8 @@ private:
     bool m_bAcceptMode = false;
     bool m_bFailureTold = false;
     bool m_bListening = false;
+    bool m_bNewcomer = false;
+    bool m_bOwnUser = false;
     YOSSocket* m_pSocket;
     YOSSocketImpl* m_pTimedSocket; // the same socket when it can wait with a limit
     YOSEventSource* m_pEventSource = nullptr;

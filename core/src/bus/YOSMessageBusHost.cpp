@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -177,7 +179,7 @@ YOSBOOL YOSMessageBusHost::OnServiceStart()
         ++port;
     // Listening before the port file names the port, so that no client
     // that reads it is refused.
-    if (port > YOS_MSGBUS_LAST_PORT || !socket->Listen(-1))
+    if (port > YOS_MSGBUS_LAST_PORT || !socket->Listen(YOS_MSGBUS_LISTEN_BACKLOG))
     {
         YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this), L"No free message bus port in %u-%u",
                 YOS_MSGBUS_FIRST_PORT, YOS_MSGBUS_LAST_PORT);
@@ -204,6 +206,7 @@ YOSBOOL YOSMessageBusHost::OnServiceStart()
     m_pListener = new YOSMessageBusConnection(socket, m_nEventType);
     socket->Release();
     m_pListener->SetId(YOS_MSGBUS_HOST_ID);
+    m_pListener->SetFrameHandler(this);
     YOSEventSource* listenerSource = nullptr;
     if (!m_pListener->GetEventSource(&listenerSource) || !listenerSource->AddListener(m_pQueue) ||
         !m_pWatcher->Start() || !_StartThread())
@@ -283,6 +286,7 @@ void YOSMessageBusHost::_Stop()
     // Last: until here it told the host of newcomers that went.
     delete m_pWatcher;
     m_pWatcher = nullptr;
+    m_refusals.FlushAll();
     {
         std::lock_guard<std::mutex> guard(m_stateLock);
         YOSSafeRelease(m_pListenerSource);
@@ -389,25 +393,33 @@ void YOSMessageBusHost::_OnNewConnection(YOSMessageBusConnection* connection)
     connection->SetId(id);
     connection->SetFrameHandler(this);
     connection->SetWriter(m_pWatcher);
+    connection->SetNewcomer(true);
     // Until its first frame proves it, the connection is not routed to and
-    // has no thread. The newest are kept: the one waiting longest makes room.
+    // has no thread. The newest are kept: the one of its own sort (this
+    // user's, or a peer that cannot be told) waiting longest makes room.
     YOSMessageBusConnection* oldest = nullptr;
     connection->Retain();
     {
         std::lock_guard<std::mutex> route(m_routeLock);
         std::lock_guard<std::mutex> lock(m_connectionsLock);
-        if (m_pending.size() >= YOS_MSGBUS_UNPROVEN_LIMIT)
+        size_t alike = 0;
+        auto first = m_pending.end();
+        for (auto each = m_pending.begin(); each != m_pending.end(); ++each)
+            if (each->second->IsOwnUser() == connection->IsOwnUser())
+            {
+                if (alike++ == 0)
+                    first = each;
+            }
+        if (alike >= YOS_MSGBUS_UNPROVEN_LIMIT)
         {
-            oldest = m_pending.begin()->second;
-            m_pending.erase(m_pending.begin());
+            oldest = first->second;
+            m_pending.erase(first);
         }
         m_pending[id] = connection;
     }
     if (oldest != nullptr)
     {
-        YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this),
-                L"Message bus connection %d closed: more than %u connections wait to authenticate", oldest->GetId(),
-                YOS_MSGBUS_UNPROVEN_LIMIT);
+        _NoteRefusal(YOSMessageBusRefusals::kCrowded, oldest->GetId());
         _Discard(oldest);
     }
     YOSEventSource* source = nullptr;
@@ -427,6 +439,53 @@ void YOSMessageBusHost::_OnNewConnection(YOSMessageBusConnection* connection)
         m_pWatcher->AddNewcomer(connection, YOS_MSGBUS_AUTHENTICATION_LIMIT_MS);
     }
     YOSSafeRelease(source);
+}
+
+bool YOSMessageBusHost::OnAccepted(YOSSocket* accepted, uint32_t peerAddress, uint32_t peerPort, bool* ownUser)
+{
+    *ownUser = false;
+    uint32_t localAddress = 0;
+    uint32_t localPort = 0;
+    uint32_t uid = 0;
+    // A peer whose user cannot be told waits with the others of its sort.
+    if (!accepted->GetLocalAddress(&localAddress, &localPort))
+        return true;
+    switch (m_peers.Find(peerAddress, peerPort, localAddress, localPort, &uid))
+    {
+    case YOSLoopbackPeers::Peer::kUnknown:
+        return true;
+    case YOSLoopbackPeers::Peer::kGone:
+        // Closed before it was taken: no program waits for an answer there.
+        _NoteRefusal(YOSMessageBusRefusals::kGone, -1);
+        return false;
+    default:
+        break;
+    }
+    if (uid == static_cast<uint32_t>(::geteuid()))
+    {
+        *ownUser = true;
+        return true;
+    }
+    _NoteRefusal(YOSMessageBusRefusals::kOtherUser, static_cast<int32_t>(uid));
+    return false;
+}
+
+void YOSMessageBusHost::OnNewcomerFailed(YOSMessageBusConnection* connection, const wchar_t* why)
+{
+    _NoteRefusal(YOSMessageBusRefusals::kFailed, connection->GetId(), why);
+}
+
+long YOSMessageBusHost::OnWatcherTurn(long nowMs)
+{
+    return m_refusals.Flush(nowMs);
+}
+
+void YOSMessageBusHost::_NoteRefusal(YOSMessageBusRefusals::Kind kind, int32_t id, const wchar_t* why)
+{
+    // The watcher exists from before the listener starts until after its
+    // thread and the newcomers' closings have ended.
+    if (m_refusals.Note(kind, id, why) && m_pWatcher != nullptr)
+        m_pWatcher->Wake();
 }
 
 bool YOSMessageBusHost::_OnIncoming(YOSMessageBusPacket* packet, int32_t connectionId)
@@ -482,11 +541,11 @@ bool YOSMessageBusHost::_OnAuthentication(YOSMessageBusConnection* connection, Y
         return false;
     if (!proven)
     {
-        YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this),
-                L"Message bus connection %d did not authenticate: closed", id);
+        _NoteRefusal(YOSMessageBusRefusals::kNotAuthenticated, id);
         _Discard(connection);
         return false;
     }
+    connection->SetNewcomer(false);
     // Frames routed to it before its reader runs wait in its socket or
     // send queue.
     if (connection->Start(false))

@@ -29,6 +29,8 @@
 #include "YOSMessageBusConnection.h"
 #include "YOSMessageBusEvents.h"
 #include "YOSMessageBusPortFile.h"
+#include "YOSMessageBusRefusals.h"
+#include "YOSLoopbackPeers.h"
 
 class YOSMessageBusPacket;
 class YOSMessageBusWatcher;
@@ -37,8 +39,11 @@ class YOSEventQueueImpl;
 // Time limits of the bus, in milliseconds.
 // A new connection must prove itself with its first frame within this.
 constexpr uint32_t YOS_MSGBUS_AUTHENTICATION_LIMIT_MS = 5000;
-// At most this many connections wait to prove themselves; a new one closes
-// the one that waited longest.
+// At most this many connections of this user's processes wait to prove
+// themselves, and as many whose peer's user cannot be told; a new one closes
+// the one of its own sort that waited longest, so that no stranger pushes
+// out the user's programs. Other users' connections are refused at accept:
+// they cannot read the secret.
 constexpr uint32_t YOS_MSGBUS_UNPROVEN_LIMIT = 32;
 // A registration waits this long for the host's reply.
 constexpr uint32_t YOS_MSGBUS_REGISTRATION_LIMIT_MS = 5000;
@@ -136,6 +141,11 @@ public:
     void OnFramesBegin(YOSMessageBusConnection* connection) override;
     void OnFramesEnd(YOSMessageBusConnection* connection) override;
     void OnConnectionFailed(YOSMessageBusConnection*) override {}
+    // The listener's thread: a peer of another user is refused here, before
+    // it costs a connection or a log line of its own.
+    bool OnAccepted(YOSSocket* accepted, uint32_t peerAddress, uint32_t peerPort, bool* ownUser) override;
+    void OnNewcomerFailed(YOSMessageBusConnection* connection, const wchar_t* why) override;
+    long OnWatcherTurn(long nowMs) override;
 
     // The port listened on while running, else 0.
     uint32_t GetPort();
@@ -149,6 +159,8 @@ private:
     void _Stop();
     void _Dispatch(YOSEvent* event);
     void _OnNewConnection(YOSMessageBusConnection* connection);
+    // Counts a newcomer's closing; wakes the watcher for the count's flush.
+    void _NoteRefusal(YOSMessageBusRefusals::Kind kind, int32_t id, const wchar_t* why = nullptr);
     // With the route lock held; false when the connection is to close.
     bool _OnIncoming(YOSMessageBusPacket* packet, int32_t connectionId);
     bool _OnAuthentication(YOSMessageBusConnection* connection, YOSMessageBusPacket* packet);
@@ -201,6 +213,9 @@ private:
     // changes them under both, the stop reads them under this one.
     std::mutex m_connectionsLock;
     std::condition_variable m_noConnections;
+    // The listener's thread only: whose processes its peers are.
+    YOSLoopbackPeers m_peers;
+    YOSMessageBusRefusals m_refusals{this};
 };
 
 // Starts the bus host program ("bus:system") for a client that finds no

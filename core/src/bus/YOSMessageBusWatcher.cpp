@@ -42,7 +42,7 @@ void YOSMessageBusWatcher::Stop()
     }
     if (m_pThread != nullptr)
     {
-        _Wake();
+        Wake();
         m_pThread->Stop();
         YOSSafeRelease(m_pThread);
     }
@@ -59,7 +59,7 @@ void YOSMessageBusWatcher::Stop()
         connection->Release();
 }
 
-void YOSMessageBusWatcher::_Wake()
+void YOSMessageBusWatcher::Wake()
 {
     const uint64_t one = 1;
     // A full counter is already a wake-up.
@@ -74,7 +74,7 @@ void YOSMessageBusWatcher::AddNewcomer(YOSMessageBusConnection* connection, uint
         std::lock_guard<std::mutex> guard(m_lock);
         m_newcomers.push_back(Newcomer{connection, YOSMessageBusNowMs() + static_cast<long>(limitMs)});
     }
-    _Wake();
+    Wake();
 }
 
 void YOSMessageBusWatcher::WatchBacklog(YOSMessageBusConnection* connection)
@@ -84,7 +84,7 @@ void YOSMessageBusWatcher::WatchBacklog(YOSMessageBusConnection* connection)
         std::lock_guard<std::mutex> guard(m_lock);
         m_backlogged.push_back(connection);
     }
-    _Wake();
+    Wake();
 }
 
 void YOSMessageBusWatcher::Run()
@@ -139,7 +139,7 @@ void YOSMessageBusWatcher::_Turn(std::vector<Newcomer>& newcomers, std::vector<Y
     std::vector<bool> usable(count);
     entries[0] = pollfd{m_nWake, POLLIN, 0};
     long now = YOSMessageBusNowMs();
-    long next = -1;
+    long next = m_pHandler->OnWatcherTurn(now);
     bool atOnce = false;
     auto prepare = [&](size_t index, YOSMessageBusConnection* connection, short events, long deadline) {
         const int fd = connection->BeginPoll();

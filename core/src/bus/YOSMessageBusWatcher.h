@@ -2,7 +2,7 @@
 // connections that have not proved themselves yet and over those whose send
 // queue waits for room. It reads each newcomer's first frame and hands it
 // to the frame handler on this thread, and fails a newcomer whose frame is
-// not whole in time; it drains send queues, and fails a connection whose
+// not whole in time (the handler's timed work runs here too); it drains send queues, and fails a connection whose
 // socket took no byte within the stall limit. No connection waits with a
 // thread of its own before it proved itself, and no member that stops
 // reading holds up the others.
@@ -31,6 +31,8 @@ public:
     void AddNewcomer(YOSMessageBusConnection* connection, uint32_t limitMs);
     // Drains the connection's send queue (retained while it holds bytes).
     void WatchBacklog(YOSMessageBusConnection* connection) override;
+    // Another turn at once: the handler's own work is due earlier.
+    void Wake();
 
     void Run() override;
 
@@ -41,7 +43,6 @@ private:
         long deadlineMs;
     };
 
-    void _Wake();
     // One poll over the entries taken at its start; the connection of each
     // entry that is no longer watched becomes null.
     void _Turn(std::vector<Newcomer>& newcomers, std::vector<YOSMessageBusConnection*>& backlogged);

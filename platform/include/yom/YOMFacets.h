@@ -186,7 +186,8 @@ public:
 };
 
 // The folder under the user's runtime folder ($XDG_RUNTIME_DIR when it is
-// the user's, else /tmp/yorel-runtime-<uid>, both mode 0700) where lessons
+// the user's, else yorel-runtime-<uid> in the temporary folder, refused when
+// another user made it; both mode 0700) where lessons
 // unpack their attachments and media: one folder "<pid>-<random>" per loaded
 // document inside, removed once the document, its clones and every
 // attachment and multimedia object pointing into it are gone. A path holding

@@ -89,13 +89,21 @@ std::vector<std::string> Parts(const std::string& path)
     }
 }
 
+// A folder of this user alone, made (mode 0700) when missing: a link, no
+// folder or another user's folder (one planted in a folder every user may
+// write) is refused, and a folder of ours open to others is closed to them.
+// Judged and changed through one descriptor, so that a folder swapped for a
+// link in between is not followed.
 bool MakePrivateFolder(const std::string& path)
 {
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         return false;
+    FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info;
-    // Ours and not a link: a folder someone else planted is not used.
-    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
+    if (folder.Get() < 0 || ::fstat(folder.Get(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::geteuid())
+        return false;
+    return (info.st_mode & 07777) == 0700 || ::fchmod(folder.Get(), 0700) == 0;
 }
 
 void ListBelow(const std::string& root, const std::string& relative, std::vector<std::string>& files, int depth)
@@ -277,9 +285,19 @@ std::string AttachmentRoot()
         base = runtime;
     else
     {
-        base = "/tmp/yorel-runtime-" + std::to_string(::getuid());
+        const char* temporary = std::getenv("TMPDIR");
+        base = std::string(temporary != nullptr && *temporary == '/' ? temporary : "/tmp") + "/yorel-runtime-" +
+               std::to_string(::getuid());
         if (!MakePrivateFolder(base))
+        {
+            static std::once_flag told;
+            std::call_once(told, [&] {
+                YDK_LOG(YOS_LOG_ERROR, nullptr,
+                        L"The runtime folder %hs is not this user's alone: lessons' attachments are not unpacked",
+                        base.c_str());
+            });
             return std::string();
+        }
     }
     const std::string root = base + "/" + YDKToUTF8(YOM_ATTACHMENT_FOLDER);
     return MakePrivateFolder(root) ? root : std::string();

@@ -45,7 +45,10 @@ bool PostProgress(YOMProgressReceiver* receiver, uint32_t eventId, uint32_t kind
 bool ListFolder(const std::string& folder, std::vector<std::string>& files);
 
 // The folder holding every document's unpacked files:
-// <runtime folder>/yorel-attachments (mode 0700), made when missing.
+// <runtime folder>/yorel-attachments (mode 0700), made when missing. The
+// runtime folder is $XDG_RUNTIME_DIR when it is the user's, else
+// "yorel-runtime-<uid>" in the temporary folder ($TMPDIR, else /tmp), which
+// must be a folder of this user alone. Empty when either is refused.
 std::string AttachmentRoot();
 // A new folder of this process below the root; empty on failure.
 std::string NewDocumentFolder();

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
+#include <string>
 
 #include "FileTestHelpers.h"
 #include "YorelRecordingMultimedia.h"
@@ -214,6 +216,65 @@ TEST_F(FacetTest, MultimediaObjectsHoldTheirMediaAndMakeClipsWhenAsked)
     YDKPtr<YOMObject> refused;
     EXPECT_FALSE(Factory()->CreateMultimediaObject(0, 0, nullptr, preview, 255, &refused));
     EXPECT_TRUE(refused.IsNull());
+}
+
+// Without a runtime folder of the session, the runtime folder is one in the
+// temporary folder that every user may write to: it is used only when it is
+// this user's alone (another user may have made it first).
+TEST_F(FacetTest, TheRuntimeFolderInTheTemporaryFolderMustBeThisUsersAlone)
+{
+    const char* before = std::getenv("XDG_RUNTIME_DIR");
+    const std::string previous = before != nullptr ? before : "";
+    ::unsetenv("XDG_RUNTIME_DIR");
+    struct Restore
+    {
+        std::string value;
+        ~Restore()
+        {
+            if (!value.empty())
+                ::setenv("XDG_RUNTIME_DIR", value.c_str(), 1);
+        }
+    } restore{previous};
+    const std::string runtime = std::string(std::getenv("TMPDIR")) + "/yorel-runtime-" + std::to_string(::getuid());
+    auto unpacks = [&]() -> std::string {
+        YDKPtr<YOSString> path;
+        YDKPtr<YOSObject> keeper;
+        if (!Factory()->CreateUnpackFolder(&path, &keeper) || path.IsNull())
+            return std::string();
+        return YDKToUTF8(path->GetBuffer());
+    };
+    auto modeOf = [](const std::string& path) {
+        struct stat info;
+        return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+    // Made by us: 0700, and a folder of ours open to others is closed again.
+    const std::string made = unpacks();
+    EXPECT_EQ(0u, made.find(runtime + "/yorel-attachments/")) << made;
+    EXPECT_EQ(0700u, modeOf(runtime));
+    ASSERT_EQ(0, ::chmod(runtime.c_str(), 0777));
+    ASSERT_EQ(0, ::chmod((runtime + "/yorel-attachments").c_str(), 0755));
+    EXPECT_FALSE(unpacks().empty());
+    EXPECT_EQ(0700u, modeOf(runtime));
+    EXPECT_EQ(0700u, modeOf(runtime + "/yorel-attachments"));
+
+    // A link in its place, and a folder another user made first.
+    const std::string elsewhere = std::string(std::getenv("HOME")) + "/elsewhere";
+    ASSERT_EQ(0, ::mkdir(elsewhere.c_str(), 0700));
+    ASSERT_EQ(0, std::system(("rm -rf '" + runtime + "'").c_str()));
+    ASSERT_EQ(0, ::symlink(elsewhere.c_str(), runtime.c_str()));
+    EXPECT_EQ(unpacks(), "");
+    struct stat info;
+    EXPECT_NE(0, ::stat((elsewhere + "/yorel-attachments").c_str(), &info)) << "nothing made through the link";
+    ASSERT_EQ(0, ::unlink(runtime.c_str()));
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's folder needs the test to run as root";
+    ASSERT_EQ(0, ::mkdir(runtime.c_str(), 0777));
+    ASSERT_EQ(0, ::chmod(runtime.c_str(), 0777));
+    ASSERT_EQ(0, ::chown(runtime.c_str(), 65534, 65534));
+    EXPECT_EQ(unpacks(), "");
+    EXPECT_EQ(0777u, modeOf(runtime)) << "another user's folder is left as it is";
+    EXPECT_NE(0, ::stat((runtime + "/yorel-attachments").c_str(), &info));
+    ASSERT_EQ(0, ::rmdir(runtime.c_str()));
 }
 
 TEST_F(FacetTest, AnUnpackFolderGoesWithTheLastOfWhatHoldsIt)

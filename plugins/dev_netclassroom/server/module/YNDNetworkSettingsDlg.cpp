@@ -6,6 +6,7 @@
 #include "YDKServices.h"
 #include "YDKSettingsPage.h"
 #include "YNDGlobals.h"
+#include "YTDNetworkDeviceManager.h"
 #include "ygs/YGSGraphics.h"
 #include "yvm/YVMVoteViewFactory.h"
 
@@ -14,6 +15,7 @@ namespace
 const wchar_t kLayout[] = L"NetworkSettingsDialogTest";
 const wchar_t kPicture[] = L"IMAGE_MOBILE";
 const wchar_t kHost[] = L"WINDOW_CLASS_CONNECTION";
+const wchar_t kNotice[] = L"TEXT_SERVICE_NOTICE";
 const wchar_t kHelpTopic[] = L"Customizing/Mobile Settings.htm";
 constexpr uint16_t kHelpCommand = 4;
 constexpr uint32_t kPageColour = 13;
@@ -41,6 +43,9 @@ YNDNetworkSettingsDlg::YNDNetworkSettingsDlg()
         return;
     }
     m_host->AddCallback(m_pListener);
+    // Made before the page: a service may wait for its port already.
+    if (m_pWindow->GetControl(kNotice, 1, &m_notice) && !m_notice.IsNull() && g.manager != nullptr)
+        ShowServiceNotice(g.manager->GetServiceNotice());
     if (!g.voteView->CreateClassConnectionWindow(0, 1, m_host, &m_panel) || m_panel.IsNull() ||
         !m_panel->GetWindow(&m_panelWindow) || m_panelWindow.IsNull())
     {
@@ -71,10 +76,19 @@ YNDNetworkSettingsDlg::~YNDNetworkSettingsDlg()
     }
     if (m_pEvents != nullptr)
         m_pEvents->Release();
+    m_notice.Release();
     m_panelWindow.Release();
     m_panel.Release();
     m_host.Release();
     m_settingsWindow.Release();
+}
+
+void YNDNetworkSettingsDlg::ShowServiceNotice(const std::wstring& notice)
+{
+    if (m_notice.IsNull())
+        return;
+    m_notice->SetText(notice.c_str());
+    m_notice->Show(notice.empty() ? 0 : 1);
 }
 
 void YNDNetworkSettingsDlg::OnEvent(YOSEvent* event)

@@ -1,10 +1,12 @@
 // The "Mobile devices" page of the settings window: a thin host of the vote
 // view's class connection window, which shows and edits the classroom's
 // connection settings. It adds the title and icon, paints its background,
-// refreshes the hosted panel when its own window is notified and opens its
-// help topic. Made by the module at service start, on the GTK thread, where
+// refreshes the hosted panel when its own window is notified, opens its
+// help topic, and says under the panel when a service waits for its port. Made by the module at service start, on the GTK thread, where
 // all its handlers run.
 #pragma once
+
+#include <string>
 
 #include "YDKPtr.h"
 #include "YDKWindow.h"
@@ -20,6 +22,9 @@ public:
 
     // False without a settings window, the layout or the vote view's panel.
     bool IsAdded() const { return m_bAdded; }
+    // The line under the panel about the services (a port held by another
+    // program); empty hides it. GTK thread.
+    void ShowServiceNotice(const std::wstring& notice);
     YWSWindow* GetPage() const { return m_pWindow; }
     YOSEventListener* GetListener() const { return m_pListener; }
 
@@ -38,5 +43,6 @@ private:
     YDKPtr<YWSWindow> m_host;
     YDKPtr<YVMVoteViewClassConnectionWindow> m_panel;
     YDKPtr<YWSWindow> m_panelWindow;
+    YDKPtr<YWSWindow> m_notice;
     bool m_bAdded = false;
 };

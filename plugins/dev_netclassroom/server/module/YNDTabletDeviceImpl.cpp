@@ -481,13 +481,15 @@ void YNDTabletDeviceImpl::OnMouse(const YMPMessagePtr& message)
     YOSPOINT point{static_cast<float>(ix), static_cast<float>(iy)};
     {
         std::lock_guard<std::mutex> guard(m_transformLock);
-        if (!m_transform.IsNull())
-        {
-            // Only the shared frame: a device cannot aim at another monitor.
-            point.x = std::min(std::max(point.x, 0.0f), static_cast<float>(m_nFrameWidth - 1));
-            point.y = std::min(std::max(point.y, 0.0f), static_cast<float>(m_nFrameHeight - 1));
+        // Only the shared frame, and without one the tablet's own extent: a
+        // device cannot aim at another monitor or past the tablet's edge.
+        const bool framed = !m_transform.IsNull();
+        const float right = framed ? static_cast<float>(m_nFrameWidth) : m_deviceWidth;
+        const float bottom = framed ? static_cast<float>(m_nFrameHeight) : m_deviceHeight;
+        point.x = std::min(std::max(point.x, 0.0f), right - 1.0f);
+        point.y = std::min(std::max(point.y, 0.0f), bottom - 1.0f);
+        if (framed)
             m_transform->TransformPoint(point);
-        }
     }
     if (!std::isfinite(point.x) || !std::isfinite(point.y))
         return;

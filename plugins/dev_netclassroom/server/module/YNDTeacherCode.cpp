@@ -34,23 +34,62 @@ bool RandomBytes(uint8_t* out, size_t size)
     return true;
 }
 
-bool ReadKey(const std::string& path, std::vector<uint8_t>& key)
+enum class KeyFile
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    kRead,
+    kUnfit,      // no file, or one that can never be the user's key
+    kReadFailed, // the system could not read it: it may be fine later
+};
+
+KeyFile ReadKey(const std::string& path, std::vector<uint8_t>& key, int* error)
+{
+    int fd = -1;
+    do
+        fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        return false;
+    {
+        *error = errno;
+        // Missing, or a link (never followed).
+        return errno == ENOENT || errno == ELOOP ? KeyFile::kUnfit : KeyFile::kReadFailed;
+    }
     struct stat info = {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == static_cast<off_t>(kKeySize) &&
-              info.st_uid == ::geteuid();
+    if (::fstat(fd, &info) != 0)
+    {
+        *error = errno;
+        ::close(fd);
+        return KeyFile::kReadFailed;
+    }
+    // A key others may read is no key of the user's: it is made anew, as a
+    // file of the wrong size or kind is.
+    if (!S_ISREG(info.st_mode) || info.st_size != static_cast<off_t>(kKeySize) || info.st_uid != ::geteuid() ||
+        (info.st_mode & 077) != 0)
+    {
+        ::close(fd);
+        return KeyFile::kUnfit;
+    }
     std::vector<uint8_t> bytes(kKeySize);
-    ok = ok && ::read(fd, bytes.data(), kKeySize) == static_cast<ssize_t>(kKeySize);
-    // A key others may read is no key of the user's: it is made anew.
-    ok = ok && (info.st_mode & 077) == 0;
+    size_t got = 0;
+    while (got < kKeySize)
+    {
+        const ssize_t n = ::read(fd, bytes.data() + got, kKeySize - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            *error = n < 0 ? errno : EIO;
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
     ::close(fd);
-    if (ok)
-        key.swap(bytes);
-    YNDWipe(bytes);
-    return ok;
+    if (got != kKeySize)
+    {
+        YNDWipe(bytes);
+        return KeyFile::kReadFailed;
+    }
+    key.swap(bytes);
+    return KeyFile::kRead;
 }
 } // namespace
 
@@ -73,10 +112,22 @@ bool YNDGenerateDigits(uint32_t digits, std::wstring& code)
     return true;
 }
 
-bool YNDLoadOrCreateKey(const std::string& path, std::vector<uint8_t>& key)
+bool YNDLoadOrCreateKey(const std::string& path, std::vector<uint8_t>& key, int* readError)
 {
-    if (ReadKey(path, key))
+    int error = 0;
+    if (readError != nullptr)
+        *readError = 0;
+    const KeyFile found = ReadKey(path, key, &error);
+    if (found == KeyFile::kRead)
         return true;
+    // A key that could not be read this time (no descriptor left, an I/O
+    // error) stays: a new one would lose the code sealed under it.
+    if (found == KeyFile::kReadFailed)
+    {
+        if (readError != nullptr)
+            *readError = error;
+        return false;
+    }
     // Whatever stood there (a short file, a link, a key others could read)
     // goes; the new file is created, not opened.
     ::unlink(path.c_str());

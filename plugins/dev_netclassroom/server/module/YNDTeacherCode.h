@@ -14,8 +14,10 @@ bool YNDGenerateDigits(uint32_t digits, std::wstring& code);
 
 // The 32-byte key in `path`: read when the file is a regular file of 32
 // bytes, otherwise made anew (created new with mode 0600, never through a
-// link). False when neither works.
-bool YNDLoadOrCreateKey(const std::string& path, std::vector<uint8_t>& key);
+// link). False when neither works. A file the system fails to read (the
+// open or read fails for another reason than its absence) is kept as it is:
+// false, with the error in `readError` (0 for every other failure).
+bool YNDLoadOrCreateKey(const std::string& path, std::vector<uint8_t>& key, int* readError = nullptr);
 
 // "1:" and the hexadecimal text of nonce, cipher text and tag.
 bool YNDSealCode(const std::vector<uint8_t>& key, const std::wstring& code, std::wstring& sealed);

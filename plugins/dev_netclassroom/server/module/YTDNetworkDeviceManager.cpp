@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <pthread.h>
 
+#include <cstring>
+
 #include <boost/bind/bind.hpp>
 #include <boost/make_shared.hpp>
 
@@ -92,7 +94,17 @@ template <class F> void Guarded(const char* operation, F f)
 }
 } // namespace
 
+namespace
+{
+std::atomic<YTDNetworkDeviceManager::ProbeMaker> s_probeMaker{nullptr};
+} // namespace
+
 constexpr uint32_t YTDNetworkDeviceManager::DEFAULT_PORTS[2];
+
+void YTDNetworkDeviceManager::SetProbeMaker(ProbeMaker maker)
+{
+    s_probeMaker.store(maker);
+}
 constexpr std::chrono::seconds YTDNetworkDeviceManager::AUTH_DEADLINE;
 
 YTDNetworkDeviceManager::YTDNetworkDeviceManager()
@@ -154,6 +166,14 @@ void YTDNetworkDeviceManager::_StopListening()
     if (m_bListening)
         m_pEvents->RemoveListener(m_voteSource);
     m_bListening = false;
+    if (!m_retryTimer.IsNull())
+    {
+        m_retryTimer->Stop();
+        if (m_pEvents != nullptr)
+            m_pEvents->RemoveListener(m_retryTimer);
+        m_retryTimer.Release();
+    }
+    m_retryTick.Release();
     if (m_pDummyWindow != nullptr)
     {
         m_pDummyWindow->RemoveCallback(m_pListener, 1);
@@ -182,6 +202,11 @@ void YTDNetworkDeviceManager::OnEvent(YOSEvent* event)
         return;
     if (m_pEvents != nullptr && m_pEvents->DispatchEvent(event))
         return;
+    if (!m_retryTick.IsNull() && event == m_retryTick.Get())
+    {
+        _RetryWaitingPorts();
+        return;
+    }
     const YOS_EVENT_ID id = event->GetCode();
     const YNDGlobals& g = YNDGlobal();
     if (g.voteModelEventType == 0 || YOSEventTypeNumber(id) != g.voteModelEventType ||
@@ -216,24 +241,6 @@ void YTDNetworkDeviceManager::SetActiveClass(YVMClass* classObject)
     m_voters.RemoveAll();
     m_studentOwners.clear();
     m_studentAssignments.clear();
-}
-
-uint32_t YTDNetworkDeviceManager::GetClassChanges()
-{
-    std::lock_guard<std::recursive_mutex> voters(m_voterLock);
-    return m_nClassChanges;
-}
-
-unsigned long YTDNetworkDeviceManager::GetClassChangeThread()
-{
-    std::lock_guard<std::recursive_mutex> voters(m_voterLock);
-    return m_nClassChangeThread;
-}
-
-int32_t YTDNetworkDeviceManager::GetActiveClassId()
-{
-    std::lock_guard<std::recursive_mutex> voters(m_voterLock);
-    return m_activeClass.IsNull() ? -1 : m_activeClass->GetID();
 }
 
 void YTDNetworkDeviceManager::_ReadSettings()
@@ -295,7 +302,24 @@ void YTDNetworkDeviceManager::_ReadTeacherCode()
     _ForgetSharedCode();
     std::vector<uint8_t> key;
     const std::string keyPath = KeyPath();
-    const bool haveKey = !keyPath.empty() && YNDLoadOrCreateKey(keyPath, key);
+    int readError = 0;
+    const bool haveKey = !keyPath.empty() && YNDLoadOrCreateKey(keyPath, key, &readError);
+    if (readError != 0)
+    {
+        // The stored code and its key stay as they are for a later run; a
+        // new stored code would lock out the devices that know the old one.
+        YND_LOG(YOS_LOG_ERROR, 0, this,
+                L"The key file %hs cannot be read (%hs): the stored teacher pass code is kept, and this run uses "
+                L"a code of its own",
+                keyPath.c_str(), std::strerror(readError));
+        std::wstring code;
+        if (YNDGenerateDigits(CODE_DIGITS, code))
+            m_teacherCode.swap(code);
+        else
+            YND_LOG(YOS_LOG_ERROR, 0, this, L"No teacher pass code: the random source failed");
+        YNDWipe(code);
+        return;
+    }
     YDKRegistryKey user(kUserScope, YOS_REGISTRY_ROOT_SYSTEM, L"YVM");
     YDKPtr<YOSString> sealed;
     std::wstring code;
@@ -331,8 +355,13 @@ bool YTDNetworkDeviceManager::_StoreTeacherCode(const std::wstring& code)
     std::vector<uint8_t> key;
     const std::string keyPath = KeyPath();
     std::wstring sealed;
-    const bool ok = !keyPath.empty() && YNDLoadOrCreateKey(keyPath, key) && YNDSealCode(key, code, sealed);
+    int readError = 0;
+    const bool ok =
+        !keyPath.empty() && YNDLoadOrCreateKey(keyPath, key, &readError) && YNDSealCode(key, code, sealed);
     YNDWipe(key);
+    if (readError != 0)
+        YND_LOG(YOS_LOG_ERROR, 0, this, L"The key file %hs cannot be read (%hs): the teacher pass code is not stored",
+                keyPath.c_str(), std::strerror(readError));
     if (!ok)
         return false;
     YDKRegistryKey user(kUserScope, YOS_REGISTRY_ROOT_SYSTEM, L"YVM");
@@ -349,10 +378,14 @@ YOSBOOL YTDNetworkDeviceManager::QueryInterface(const YOSIID& id, void** out)
         *out = static_cast<YNDNetworkDeviceManager*>(this);
         return 1;
     }
-    if (YOSIsEqualId(id, IID_YNDNetworkDeviceManagerProbe))
+    const ProbeMaker maker = s_probeMaker.load();
+    if (maker != nullptr && YOSIsEqualId(id, IID_YNDNetworkDeviceManagerProbe))
     {
-        *out = static_cast<YNDNetworkDeviceManagerProbe*>(this);
-        return 1;
+        std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+        if (!m_probe)
+            m_probe.reset(maker(this));
+        *out = m_probe.get();
+        return *out != nullptr ? 1 : 0;
     }
     *out = nullptr;
     return 0;
@@ -476,26 +509,6 @@ YOSBOOL YTDNetworkDeviceManager::SetServiceAutoStart(uint32_t kind, YOSBOOL star
     return SettingsKey().SetInt(kStartNames[kind], start ? 1 : 0) ? 1 : 0;
 }
 
-uint32_t YTDNetworkDeviceManager::GetPendingCount(uint32_t kind)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
-    uint32_t count = 0;
-    for (const auto& each : m_pending)
-        if (each.second.kind == kind)
-            ++count;
-    return count;
-}
-
-uint32_t YTDNetworkDeviceManager::GetValidatedPendingCount(uint32_t kind)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
-    uint32_t count = 0;
-    for (const auto& each : m_pending)
-        if (each.second.kind == kind && each.second.validatedSet)
-            ++count;
-    return count;
-}
-
 bool YTDNetworkDeviceManager::_StartNetworkService(uint32_t kind)
 {
     if (IsServiceRunning(kind))
@@ -533,19 +546,91 @@ bool YTDNetworkDeviceManager::_StartNetworkService(uint32_t kind)
         GetPort(kind, &taken);
         YND_LOG(YOS_LOG_STATUS, YND_COLOUR_STATE, this, L"Successfully started yorel mobile network service on port %d",
                 static_cast<int>(taken));
+        _WaitForPort(kind, false);
         return true;
     }
     {
         std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
         m_servers[kind].reset();
     }
-    YND_LOG(YOS_LOG_ERROR, 0, this, L"Error starting yorel mobile network service on port %d: %ls",
-            static_cast<int>(port), Wide(error.message()).c_str());
+    // Another program on the port (or one that had it a moment ago) may let
+    // it go: the service tries again until then, and says so once.
+    const bool taken = error == boost::asio::error::address_in_use;
+    if (!m_portWaits[kind] || !taken)
+        YND_LOG(YOS_LOG_ERROR, 0, this, L"Error starting yorel mobile network service on port %d: %ls",
+                static_cast<int>(port), Wide(error.message()).c_str());
+    if (taken && !m_portWaits[kind])
+        YND_LOG(YOS_LOG_STATUS, YND_COLOUR_STATE, this,
+                L"Port %d is held by another program: yorel mobile network service tries again every %u s",
+                static_cast<int>(port), PORT_RETRY_MS / 1000);
+    _WaitForPort(kind, taken);
     return false;
+}
+
+void YTDNetworkDeviceManager::_WaitForPort(uint32_t kind, bool waits)
+{
+    if (m_portWaits[kind] == waits)
+        return;
+    m_portWaits[kind] = waits;
+    const bool any = m_portWaits[0] || m_portWaits[1];
+    if (any && m_retryTimer.IsNull() && m_pEvents != nullptr && !g_oEventFactory.IsNull())
+    {
+        YOS_EVENT_RECORD record{};
+        record.size = YOS_EVENT_RECORD_SHORT_SIZE;
+        record.id = YOSMakeEventId(0, 0, 0);
+        if (!g_oEventFactory->CreateEvent(&record, &m_retryTick) || m_retryTick.IsNull() ||
+            !g_oEventFactory->CreateTimerEventSource(nullptr, PORT_RETRY_MS, 1, m_retryTick, &m_retryTimer) ||
+            m_retryTimer.IsNull() || !m_pEvents->AddListener(m_retryTimer))
+        {
+            m_retryTimer.Release();
+            m_retryTick.Release();
+            YND_LOG(YOS_LOG_ERROR, 0, this, L"No timer: a service whose port is held is not tried again");
+        }
+    }
+    if (!m_retryTimer.IsNull())
+    {
+        if (any)
+            m_retryTimer->Start();
+        else
+            m_retryTimer->Stop();
+    }
+    if (YNDNetworkSettingsDlg* page = YNDGlobal().settingsPage)
+        page->ShowServiceNotice(GetServiceNotice());
+}
+
+void YTDNetworkDeviceManager::_RetryWaitingPorts()
+{
+    for (uint32_t kind = 0; kind < 2; ++kind)
+        if (m_portWaits[kind])
+            _StartNetworkService(kind);
+}
+
+std::wstring YTDNetworkDeviceManager::GetServiceNotice()
+{
+    const wchar_t* format = YDKGetModuleString(L"STR_PORT_HELD");
+    std::wstring notice;
+    for (uint32_t kind = 0; kind < 2; ++kind)
+    {
+        if (!m_portWaits[kind])
+            continue;
+        uint32_t port = 0;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+            port = m_ports[kind];
+        }
+        wchar_t line[512];
+        std::swprintf(line, sizeof(line) / sizeof(line[0]),
+                      format != nullptr ? format : L"Port %u is in use by another program: tried again every %u s",
+                      port, PORT_RETRY_MS / 1000);
+        notice += (notice.empty() ? L"" : L"\n") + std::wstring(line);
+    }
+    return notice;
 }
 
 bool YTDNetworkDeviceManager::_StopNetworkService(uint32_t kind)
 {
+    // Stopped while waiting for its port: it waits no longer.
+    _WaitForPort(kind, false);
     // 0x407: the server stopped the service.
     RemoveDevices(kind, true, 0x407);
     boost::shared_ptr<YMPServer> server;
@@ -589,6 +674,8 @@ void YTDNetworkDeviceManager::OnNewConnection(uint32_t kind, boost::shared_ptr<Y
         const bool logged = m_gate->AdmitLine(YMPConnectionGate::KeyOf(address));
         if (logged)
             YND_LOG(YOS_LOG_STATUS, YND_COLOUR_STATE, this, L"Accepted connection from %ls", Wide(address).c_str());
+        // The cap is on every connection of the server, logged in or not;
+        // the per-address one on those that have not logged in.
         size_t ofKind = 0;
         size_t fromAddress = 0;
         for (const auto& each : m_pending)
@@ -599,6 +686,8 @@ void YTDNetworkDeviceManager::OnNewConnection(uint32_t kind, boost::shared_ptr<Y
             if (each.second.address == address)
                 ++fromAddress;
         }
+        for (const auto& each : m_devices)
+            ofKind += each.second.kind == kind ? 1 : 0;
         if (ofKind >= MAX_CONNECTIONS || fromAddress >= MAX_PENDING_PER_ADDRESS)
         {
             if (logged)
@@ -761,12 +850,6 @@ void YTDNetworkDeviceManager::ReleaseStudentOf(std::atomic<int32_t>& current)
         m_claims.erase(old);
 }
 
-uint32_t YTDNetworkDeviceManager::GetClaimCount()
-{
-    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
-    return static_cast<uint32_t>(m_claims.size());
-}
-
 YTDNetworkDevicePtr YTDNetworkDeviceManager::_FindDevice(const char* deviceName)
 {
     std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
@@ -775,95 +858,6 @@ YTDNetworkDevicePtr YTDNetworkDeviceManager::_FindDevice(const char* deviceName)
         if (each.second.device && each.second.device->GetName() == name)
             return each.second.device;
     return {};
-}
-
-int32_t YTDNetworkDeviceManager::GetClaimedStudent(const char* deviceName)
-{
-    YTDNetworkDevicePtr device = _FindDevice(deviceName);
-    return device ? device->GetStudentID() : -1;
-}
-
-int32_t YTDNetworkDeviceManager::GetAppState(const char* deviceName)
-{
-    YTDNetworkDevicePtr device = _FindDevice(deviceName);
-    return device ? device->GetAppState() : -1;
-}
-
-bool YTDNetworkDeviceManager::SetTabletEnabled(const char* deviceName, uint32_t set, uint32_t interactive,
-                                               uint32_t collaborateState, uint32_t mask)
-{
-    YTDNetworkDevicePtr device = _FindDevice(deviceName);
-    boost::shared_ptr<YNDTabletDeviceImpl> tablet = device ? device->GetTabletDevice() : nullptr;
-    YDKPtr<YTDDevice> pad(tablet ? tablet->GetTabletDevice() : nullptr);
-    return !pad.IsNull() && pad->SetEnabled(set, interactive, collaborateState, mask) != 0;
-}
-
-bool YTDNetworkDeviceManager::SetTabletModeDirectly(const char* deviceName, uint32_t enabled, uint32_t interactive)
-{
-    YTDNetworkDevicePtr device = _FindDevice(deviceName);
-    boost::shared_ptr<YNDTabletDeviceImpl> tablet = device ? device->GetTabletDevice() : nullptr;
-    if (!tablet)
-        return false;
-    tablet->SetEnabled(enabled, interactive, 0);
-    return true;
-}
-
-int64_t YTDNetworkDeviceManager::GetRefusedKeys(const char* deviceName)
-{
-    YTDNetworkDevicePtr device = _FindDevice(deviceName);
-    boost::shared_ptr<YNDTabletDeviceImpl> tablet = device ? device->GetTabletDevice() : nullptr;
-    return tablet ? static_cast<int64_t>(tablet->GetRefusedCount(YNDTabletDeviceImpl::kInputKey)) : -1;
-}
-
-YOSEventListener* YTDNetworkDeviceManager::GetSettingsPageListener()
-{
-    YNDNetworkSettingsDlg* page = YNDGlobal().settingsPage;
-    return page != nullptr ? page->GetListener() : nullptr;
-}
-
-void YTDNetworkDeviceManager::AcceptConnection(uint32_t kind, boost::shared_ptr<YMPConnection> connection)
-{
-    OnNewConnection(kind, std::move(connection), boost::system::error_code());
-}
-
-void YTDNetworkDeviceManager::SetActiveClassForTest(YVMClass* classObject)
-{
-    SetActiveClass(classObject);
-}
-
-void YTDNetworkDeviceManager::ForgetTeacherCode()
-{
-    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
-    YNDWipe(m_teacherCode);
-}
-
-std::function<bool(float*, float*, float*, float*)> YTDNetworkDeviceManager::ScreenShareMonitor()
-{
-    return YNDScreenShare::WindowSystemSource().monitorRect;
-}
-
-bool YTDNetworkDeviceManager::AreTablesConsistent()
-{
-    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
-    std::lock_guard<std::recursive_mutex> voters(m_voterLock);
-    std::set<int32_t> held;
-    for (const auto& each : m_devices)
-    {
-        const int32_t row = each.second.device ? each.second.device->GetStudentID() : -1;
-        if (row != -1 && !held.insert(row).second)
-            return false;
-    }
-    if (held != m_claims)
-        return false;
-    if (m_studentOwners.size() != m_studentAssignments.size())
-        return false;
-    for (const auto& owner : m_studentOwners)
-    {
-        auto assigned = m_studentAssignments.find(owner.second);
-        if (assigned == m_studentAssignments.end() || assigned->second != owner.first)
-            return false;
-    }
-    return true;
 }
 
 void YTDNetworkDeviceManager::_SendShutdown(const YMPProtocolPtr& protocol, uint16_t code)
@@ -1036,26 +1030,6 @@ void YTDNetworkDeviceManager::_ForgetDevice(const YMPProtocolPtr& protocol)
         device->Shutdown();
 }
 
-void YTDNetworkDeviceManager::SetLoginClock(std::function<std::chrono::steady_clock::time_point()> clock)
-{
-    m_limits.SetClock(std::move(clock));
-}
-
-uint64_t YTDNetworkDeviceManager::GetCodeComparisons()
-{
-    return m_limits.Comparisons();
-}
-
-uint32_t YTDNetworkDeviceManager::GetDeviceCount(uint32_t kind, bool teacher)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
-    uint32_t count = 0;
-    for (const auto& each : m_devices)
-        if (each.second.kind == kind && each.second.teacher == teacher)
-            ++count;
-    return count;
-}
-
 void YTDNetworkDeviceManager::OnConnectionDropped(uint32_t, YMPProtocolPtr protocol,
                                                   const boost::system::error_code& error)
 {
@@ -1216,13 +1190,6 @@ void YTDNetworkDeviceManager::WhackDevicesIOServiceThread(uint32_t kind)
         _EndRemoval();
         YND_LOG(YOS_LOG_STATUS, YND_COLOUR_FORCED, this, L"Whack Devices END");
     });
-}
-
-void YTDNetworkDeviceManager::HoldRemovalJobs(bool hold)
-{
-    std::lock_guard<std::mutex> wait(m_waitLock);
-    m_bHold = hold;
-    m_holdChanged.notify_all();
 }
 
 void YTDNetworkDeviceManager::_EndRemoval()

@@ -39,15 +39,17 @@ class YVMClass;
 class YVMStudent;
 class YWSWindow;
 
-class YTDNetworkDeviceManager final : public YDKCounted<YNDNetworkDeviceManager>,
-                                      public YNDNetworkDeviceManagerProbe,
-                                      public YOSEventListenerCallback
+class YTDNetworkDeviceManager final : public YDKCounted<YNDNetworkDeviceManager>, public YOSEventListenerCallback
 {
 public:
     static constexpr uint32_t DEFAULT_PORTS[2] = {59710, 59711};
-    // Beyond these a new connection is closed at accept.
+    // Beyond these a new connection is closed at accept: connections of a
+    // server in all, and those of one address not yet logged in.
     static constexpr size_t MAX_CONNECTIONS = 256;
     static constexpr size_t MAX_PENDING_PER_ADDRESS = 64;
+    // A service whose port another program holds tries again this often,
+    // until it starts or is stopped.
+    static constexpr uint32_t PORT_RETRY_MS = 5000;
     static constexpr uint32_t CODE_DIGITS = 8;
     static constexpr size_t MIN_CODE = 6;
     static constexpr size_t MAX_CODE = 20;
@@ -65,15 +67,12 @@ public:
     YOSBOOL SetTeacherPassword(const wchar_t* code) override;
     YOSBOOL SetServiceAutoStart(uint32_t kind, YOSBOOL start) override;
 
-    uint32_t GetPendingCount(uint32_t kind) override;
-    uint32_t GetValidatedPendingCount(uint32_t kind) override;
-    void HoldRemovalJobs(bool hold) override;
-    uint32_t GetClassChanges() override;
-    unsigned long GetClassChangeThread() override;
-    int32_t GetActiveClassId() override;
-    void SetLoginClock(std::function<std::chrono::steady_clock::time_point()> clock) override;
-    uint64_t GetCodeComparisons() override;
-    uint32_t GetDeviceCount(uint32_t kind, bool teacher) override;
+    // Tests, fuzzers and benchmarks only (YNDManagerProbeImpl.h): makes the
+    // probe a manager hands out for IID_YNDNetworkDeviceManagerProbe, once.
+    // Without a maker, as in every program, the id is refused.
+    typedef YNDNetworkDeviceManagerProbe* (*ProbeMaker)(YTDNetworkDeviceManager* manager);
+    static void SetProbeMaker(ProbeMaker maker);
+
     // Runs the job later on the GTK thread, where the tablet device system
     // is called (it waits for that thread, which may be waiting for this
     // manager); false, and the job dropped, when it cannot be posted.
@@ -82,20 +81,13 @@ public:
     bool PostToGtkThread(std::function<void()> job);
     // The oldest posted job, run on the GTK thread.
     void RunPostedJob();
-    uint32_t GetClaimCount() override;
-    int32_t GetClaimedStudent(const char* deviceName) override;
-    int32_t GetAppState(const char* deviceName) override;
-    void CheckLoginDeadlines() override;
-    bool SetTabletEnabled(const char* deviceName, uint32_t set, uint32_t interactive, uint32_t collaborateState,
-                          uint32_t mask) override;
-    bool SetTabletModeDirectly(const char* deviceName, uint32_t enabled, uint32_t interactive) override;
-    int64_t GetRefusedKeys(const char* deviceName) override;
-    YOSEventListener* GetSettingsPageListener() override;
-    void AcceptConnection(uint32_t kind, boost::shared_ptr<YMPConnection> connection) override;
-    void SetActiveClassForTest(YVMClass* classObject) override;
-    bool AreTablesConsistent() override;
-    void ForgetTeacherCode() override;
-    std::function<bool(float*, float*, float*, float*)> ScreenShareMonitor() override;
+    // Ends the validated connections past their authentication deadline
+    // (a server's I/O thread checks on every message and once a second).
+    void CheckLoginDeadlines();
+    // What the "Mobile devices" page tells of the services beside the
+    // panel: those waiting for their port, one line each; empty when all is
+    // well. GTK thread.
+    std::wstring GetServiceNotice();
 
     // A student row is held by at most one device. A device's student
     // becomes `row` under the devices' lock, which the device's shutdown
@@ -124,6 +116,7 @@ public:
     void OnEvent(YOSEvent* event) override;
 
 private:
+    friend class YNDManagerProbeImpl;
     ~YTDNetworkDeviceManager() override;
 
     struct Pending
@@ -160,6 +153,10 @@ private:
 
     bool _StartNetworkService(uint32_t kind);
     bool _StopNetworkService(uint32_t kind);
+    // GTK thread: the kind waits for its port (tried again on the retry
+    // timer's ticks) or no longer; the settings page is told.
+    void _WaitForPort(uint32_t kind, bool waits);
+    void _RetryWaitingPorts();
     // Runs the member on the main thread and waits.
     bool _OnMainThread(bool (YTDNetworkDeviceManager::*member)(uint32_t), uint32_t kind);
     void _ReadSettings();
@@ -232,6 +229,11 @@ private:
 
     YOSEventListener* m_pListener = nullptr;
     YWSWindow* m_pDummyWindow = nullptr;
+    // The kinds waiting for their port, and the timer that tries them again
+    // (GTK thread), made at the first wait.
+    bool m_portWaits[2] = {false, false};
+    YDKPtr<YOSEvent> m_retryTick;
+    YDKPtr<YOSTimerEventSource> m_retryTimer;
     YDKEventManager* m_pEvents = nullptr;
     // Posted jobs the event manager's calls run in order; those it drops at
     // its end are freed with the manager. Guards m_pEvents against posts.
@@ -253,4 +255,6 @@ private:
     std::condition_variable m_holdChanged;
     // Its jobs call back into the manager: stopped first at the end.
     YNDLoginWork m_loginWork;
+    // Made at the first ask when a maker is set (devices lock).
+    std::unique_ptr<YNDNetworkDeviceManagerProbe> m_probe;
 };

@@ -8,7 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/signals2/signal.hpp>
 #include <websocketpp/config/asio_no_tls.hpp>
@@ -34,6 +36,21 @@ void ThrowOnError(const std::error_code& error)
 {
     if (error)
         throw websocketpp::exception(error);
+}
+
+// The library's listen hides the system's reason for a failure (a port
+// another program holds, say): one more bind of the same address tells it.
+boost::system::error_code BindFailure(const boost::asio::ip::tcp::endpoint& at)
+{
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor acceptor(io);
+    boost::system::error_code error;
+    acceptor.open(at.protocol(), error);
+    if (!error)
+        acceptor.set_option(boost::asio::socket_base::reuse_address(true), error);
+    if (!error)
+        acceptor.bind(at, error);
+    return error;
 }
 } // namespace
 
@@ -285,6 +302,9 @@ bool YMPWebServer::Start(boost::system::error_code& error)
         endpoint.set_validate_handler(std::bind(&Impl::OnValidate, impl, _1));
         endpoint.set_message_handler(std::bind(&Impl::OnMessage, impl, _1, _2));
         endpoint.set_reuse_addr(true);
+        // No "Server" header: a network scan learns nothing of the library
+        // and its version.
+        endpoint.set_user_agent(std::string());
         // The TCP server's capacity: no peer makes us buffer more before it
         // has even authenticated.
         endpoint.set_max_message_size(MESSAGE_CAPACITY);
@@ -296,7 +316,14 @@ bool YMPWebServer::Start(boost::system::error_code& error)
         const boost::asio::ip::address ip = boost::asio::ip::make_address(m->address, address);
         if (address)
             throw boost::system::system_error(address, "address");
-        endpoint.listen(boost::asio::ip::tcp::endpoint(ip, m->port), step);
+        const boost::asio::ip::tcp::endpoint at(ip, m->port);
+        endpoint.listen(at, step);
+        if (step)
+        {
+            const boost::system::error_code why = BindFailure(at);
+            if (why)
+                throw boost::system::system_error(why, "listen");
+        }
         ThrowOnError(step);
         boost::system::error_code local;
         const uint16_t port = endpoint.get_local_endpoint(local).port();

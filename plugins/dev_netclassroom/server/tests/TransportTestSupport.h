@@ -46,6 +46,42 @@ inline int ConnectRawSocket(uint16_t port, int receiveBuffer = 0)
     return -1;
 }
 
+// A listening socket on a free loopback port, whose connections nobody
+// takes: a peer that never answers, or a port another program holds.
+class LoopbackListener
+{
+public:
+    LoopbackListener()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(m_fd, 8) == 0 && ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~LoopbackListener() { Close(); }
+    LoopbackListener(const LoopbackListener&) = delete;
+    LoopbackListener& operator=(const LoopbackListener&) = delete;
+
+    // 0 when it could not be made.
+    uint16_t PortNumber() const { return m_port; }
+    std::string Port() const { return std::to_string(m_port); }
+    // The port is free again.
+    void Close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+    uint16_t m_port = 0;
+};
+
 // Every message and error one connection's handlers saw.
 struct Recorded
 {

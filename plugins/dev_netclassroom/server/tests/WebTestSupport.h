@@ -93,26 +93,5 @@ protected:
 using transporttest::ConnectRawSocket;
 
 // A loopback listener that accepts TCP connections and never answers.
-class SilentListener
-{
-public:
-    SilentListener()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(::listen(m_fd, 8), 0);
-        EXPECT_EQ(::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
-        m_port = ntohs(address.sin_port);
-    }
-    ~SilentListener() { ::close(m_fd); }
-    std::string Port() const { return std::to_string(m_port); }
-
-private:
-    int m_fd = -1;
-    uint16_t m_port = 0;
-};
+using SilentListener = transporttest::LoopbackListener;
 } // namespace webtest

@@ -9,6 +9,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -362,7 +364,7 @@ TEST_F(WebServerTest, SecondStartAndPortInUseAreRefused)
 
     auto second = boost::make_shared<YMPWebServer>(port, "127.0.0.1");
     EXPECT_FALSE(second->Start(error));
-    EXPECT_TRUE(error);
+    EXPECT_EQ(error, boost::asio::error::address_in_use) << "the system's reason, for a caller to try again";
     boost::system::error_code running;
     EXPECT_FALSE(second->IsRunning(running));
     EXPECT_EQ(running, error);
@@ -499,6 +501,41 @@ TEST_F(WebServerTest, StopCutsAPeerThatNeverAnswersTheClose)
     EXPECT_EQ(received.rfind("HTTP/1.1 101", 0), 0u);
     EXPECT_NE(received.find(std::string("\x88\x02\x03\xe9", 4)), std::string::npos);
     ::close(peer);
+}
+
+// The answers to an upgrade and to a plain page request name no library or
+// version: a scan of the classroom's network learns nothing from them.
+TEST_F(WebServerTest, AnswersCarryNoServerHeader)
+{
+    StartServer();
+    const std::string upgrade = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+    const std::string page = "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const struct
+    {
+        const char* what;
+        std::string request;
+        const char* status;
+    } cases[] = {{"upgrade", upgrade, " 101 "}, {"page", page, "HTTP/1.1 "}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const int peer = ConnectRawSocket(port);
+        ASSERT_GE(peer, 0);
+        ASSERT_EQ(::send(peer, c.request.data(), c.request.size(), MSG_NOSIGNAL), ssize_t(c.request.size()));
+        timeval patience{20, 0};
+        ::setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        std::string answer;
+        char byte;
+        while (answer.find("\r\n\r\n") == std::string::npos && ::recv(peer, &byte, 1, 0) == 1)
+            answer += byte;
+        ::close(peer);
+        EXPECT_NE(answer.find(c.status), std::string::npos) << answer;
+        std::string lower = answer;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        EXPECT_EQ(lower.find("\r\nserver:"), std::string::npos) << answer;
+        EXPECT_EQ(lower.find("websocket++"), std::string::npos) << answer;
+    }
 }
 
 namespace

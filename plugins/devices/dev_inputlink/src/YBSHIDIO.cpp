@@ -270,7 +270,9 @@ YOSBOOL YBSHIDBufferedIOImpl::Open(const wchar_t* name, uint32_t mode)
         m_lastError = 0;
     }
     m_thread.reset(new std::thread([this] {
-        pthread_setname_np(pthread_self(), "YBSHIDBufferedIO");
+        // The system keeps 15 characters of a thread's name; a longer one is
+        // refused and the thread stays unnamed.
+        pthread_setname_np(pthread_self(), "HID Read");
         _Run();
     }));
     return 1;

@@ -3,7 +3,11 @@
 // closing under a waiting transfer, and the connection's states.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "YBSDevices.h"
@@ -39,6 +43,26 @@ std::vector<uint8_t> Descriptor(size_t size, uint8_t input, uint8_t output)
     if (size > 34)
         bytes[34] = output;
     return bytes;
+}
+
+// Threads of this process with the name, as the system lists them.
+size_t ThreadsNamed(const std::string& name)
+{
+    size_t count = 0;
+    if (DIR* tasks = ::opendir("/proc/self/task"))
+    {
+        while (const dirent* entry = ::readdir(tasks))
+        {
+            if (entry->d_name[0] == '.')
+                continue;
+            std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+            std::string text;
+            std::getline(comm, text);
+            count += text == name ? 1 : 0;
+        }
+        ::closedir(tasks);
+    }
+    return count;
 }
 
 class HIDStreamTest : public ybstest::SimTest
@@ -231,7 +255,10 @@ TEST_F(HIDStreamTest, AnInnerTimeOutDoesNotStopTheReader)
     uint32_t got = 0;
     ASSERT_TRUE(WaitUntil([&] { return stream->Read(report, 1, 128, &got) != 0; }));
     EXPECT_EQ(42, report[0]);
+    // Named, so that a look at the process tells what each thread is.
+    EXPECT_EQ(1u, ThreadsNamed("HID Read"));
     EXPECT_TRUE(stream->Close());
+    EXPECT_EQ(0u, ThreadsNamed("HID Read"));
     EXPECT_FALSE(stream->Close()) << "closed already";
     EXPECT_FALSE(stream->Read(report, 1, 128, &got));
     EXPECT_EQ(YBS_IO_ERROR_TRANSFER, stream->GetLastError());

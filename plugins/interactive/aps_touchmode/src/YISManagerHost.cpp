@@ -901,8 +901,7 @@ void YISManagerHost::_SavePointerValues()
 {
     // Saved once per drive: activating the same device again must not take
     // the driving values for the user's own.
-    if (g_oWindowSystem.IsNull() || std::fabs(m_savedPointer[0]) >= 0.0001f ||
-        std::fabs(m_savedPointer[1]) >= 0.0001f)
+    if (g_oWindowSystem.IsNull() || m_bPointerSaved)
         return;
     float acceleration = 0.0f;
     float threshold = 0.0f;
@@ -910,6 +909,7 @@ void YISManagerHost::_SavePointerValues()
         return;
     m_savedPointer[0] = acceleration;
     m_savedPointer[1] = threshold;
+    m_bPointerSaved = true;
     YDKRegistryKey key = PointerKey(true);
     if (!key.IsNull())
         key.SetFloatPair(YIS_SAVED_POINTER_VALUES, acceleration, threshold);
@@ -918,11 +918,11 @@ void YISManagerHost::_SavePointerValues()
 
 void YISManagerHost::_RestorePointerValues()
 {
-    if (std::fabs(m_savedPointer[0]) < 0.0001f || std::fabs(m_savedPointer[1]) < 0.0001f)
-    {
-        m_savedPointer[0] = m_savedPointer[1] = 0.0f;
+    // What was saved goes back as it was: a value of 0 (a threshold of 0,
+    // say) is the user's setting too, not a sign that nothing was saved.
+    if (!m_bPointerSaved)
         return;
-    }
+    m_bPointerSaved = false;
     if (!g_oWindowSystem.IsNull() && g_oWindowSystem->SetPointerValues(m_savedPointer[0], m_savedPointer[1]))
     {
         YDKRegistryKey key = PointerKey(false);

@@ -276,6 +276,7 @@ private:
     YDKPtr<YMSAudioClip> m_pointSound;
     bool m_bSoundsLoaded = false;
     float m_savedPointer[2] = {0.0f, 0.0f};
+    bool m_bPointerSaved = false;
     YISSettings m_settings;
     bool m_bCommandsRegistered = false;
 

@@ -496,6 +496,31 @@ TEST_F(InteractiveHost, PointerValuesLeftByARunThatDidNotEndAreGivenBackAtStart)
     EXPECT_FALSE(m_host->IsEnabled());
 }
 
+TEST_F(InteractiveHost, APointerSettingHoldingAZeroComesBackWhenDrivingEnds)
+{
+    const struct
+    {
+        int numerator, denominator, threshold;
+    } settings[] = {{2, 1, 0}, {0, 1, 5}, {0, 1, 0}};
+    YDKPtr<Board> board = Calibrated(8, 0x108);
+    m_host->OnDeviceChanged(board, false);
+    m_host->ModifyStyle(0, YIS_STYLE_USE_PREVIOUS);
+    for (const auto& setting : settings)
+    {
+        SCOPED_TRACE(std::to_string(setting.numerator) + "/" + std::to_string(setting.threshold));
+        SetServerPointer(setting.numerator, setting.denominator, setting.threshold);
+        ASSERT_TRUE(m_host->Enable(1));
+        EXPECT_EQ(ServerPointer().threshold, 10);
+        ASSERT_TRUE(m_host->Enable(0));
+        const PointerControl restored = ServerPointer();
+        EXPECT_EQ(restored.numerator, setting.numerator);
+        EXPECT_EQ(restored.threshold, setting.threshold);
+        float acceleration = 0.0f;
+        float threshold = 0.0f;
+        EXPECT_FALSE(UserKey().GetFloatPair(YIS_SAVED_POINTER_VALUES, &acceleration, &threshold));
+    }
+}
+
 TEST(InteractiveWindowSystem, TheActiveMonitorAndThePointerValues)
 {
     ASSERT_TRUE(g_oWindowSystem->SetActiveMonitor(0));

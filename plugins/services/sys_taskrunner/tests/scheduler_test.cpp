@@ -143,6 +143,10 @@ TEST(TaskSchedulerTime, NormalisingCarriesEveryField)
         {Time(2024, 2, 31), Time(2024, 3, 2)},
         {Time(2025, 12, 31, 24), Time(2026, 1, 1, 0)},
         {Time(2025, 12 + 11, 31), Time(2026, 11, 31 - 30) /* 31 November is 1 December */},
+        // A monthly task of the 31st, four months on from October: months
+        // carried after the days would leave 31 February.
+        {Time(2025, 10 + 4, 31), Time(2026, 3, 3)},
+        {Time(2027, 10 + 4, 30), Time(2028, 3, 1)},
         {{2025, 3, 0, 1, 23, 59, 59, 1000}, Time(2025, 3, 2)},
     };
     cases[5].out = Time(2026, 12, 1);

@@ -16,6 +16,7 @@
 #include "YDKGlobals.h"
 #include "YDKRegistryKey.h"
 #include "YDKServices.h"
+#include "YNDManagerProbeImpl.h"
 #include "YOSCore.h"
 #include "YTDNetworkDeviceManager.h"
 #include "YVMManager.h"
@@ -173,6 +174,7 @@ inline YTDNetworkDeviceManager* StartManager(const std::string& home, unsigned s
         !settings.SetInt(L"StartNetworkServices", (servers & 1) != 0 ? 1 : 0) ||
         !settings.SetInt(L"StartNetworkWebServices", (servers & 2) != 0 ? 1 : 0))
         return nullptr;
+    YNDEnableManagerProbe();
     return new YTDNetworkDeviceManager();
 }
 

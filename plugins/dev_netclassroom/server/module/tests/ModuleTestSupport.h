@@ -69,13 +69,16 @@ inline yoreltest::WindowSystemServices ClassroomHost()
     services.runFlags = YOS_CORE_RUN_SERVICES;
     services.prepare = [](yoreltest::TestInstallation& installation) {
         CoreHome() = std::getenv("HOME");
-        // The fake vote view in crs_pollview's place, and a help manager that
-        // writes down the topics asked for in the real one's.
-        ASSERT_TRUE(yoreltest::LeaveStagedPlugins(
-            installation, [](const std::string& name) { return name == "crs_pollview.so" || name == "gui_manual.so"; }));
+        // The fake vote view in crs_pollview's place, a help manager that
+        // writes down the topics asked for in the real one's, and the
+        // classroom plug-in whose manager hands out its probe.
+        ASSERT_TRUE(yoreltest::LeaveStagedPlugins(installation, [](const std::string& name) {
+            return name == "crs_pollview.so" || name == "gui_manual.so" || name == "dev_netclassroom.so";
+        }));
         const std::string system = installation.Dir() + "/system/";
         ASSERT_EQ(::symlink(FAKE_VOTE_VIEW_PLUGIN, (system + "fake_vote_view.so").c_str()), 0);
         ASSERT_EQ(::symlink(HELP_PROBE_PLUGIN, (system + "tray_help_probe.so").c_str()), 0);
+        ASSERT_EQ(::symlink(PROBED_CLASSROOM_PLUGIN, (system + "dev_netclassroom.so").c_str()), 0);
         ::setenv("TRAY_HELP_LOG", HelpTopicsFile().c_str(), 1);
         const std::string user = CoreHome() + "/.yorel";
         ::mkdir(user.c_str(), 0755);

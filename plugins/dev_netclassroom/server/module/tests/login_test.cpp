@@ -341,6 +341,48 @@ TEST_F(ClassroomLogin, KeyMessagesTypeIntoTheFocusedEntryInDesktopControlOnly)
     EXPECT_TRUE(Eventually(NoDevices));
 }
 
+// The cap of 256 connections a server takes is on all of them: a device
+// that logged in counts as one waiting to log in does.
+TEST_F(ClassroomLogin, TheCapOfAServersConnectionsCountsTheDevicesLoggedIn)
+{
+    YNDNetworkDeviceManagerProbe* probe = LoginProbe();
+    ThinDevice teacher("127.0.2.1");
+    ASSERT_TRUE(teacher.Validated());
+    ASSERT_TRUE(teacher.Authenticate(true, TeacherCode(), "", "thin-capped"));
+    ASSERT_TRUE(teacher.WaitLines(1));
+    ASSERT_TRUE(Eventually([&] { return probe->GetDeviceCount(0, true) == 1; }));
+    const std::vector<uint8_t> handshake = ClientHandshake(mobileprotocol::DEVICE_ANDROID_PAD);
+    struct Sockets
+    {
+        std::vector<int> fds;
+        ~Sockets()
+        {
+            for (int fd : fds)
+                ::close(fd);
+        }
+    } waiting;
+    // 255 beside the teacher, no address near its own limit of 64; past
+    // its first 20, an address may open 20 connections a second.
+    constexpr size_t kWaiting = 256 - 1;
+    for (const char* source : {"127.0.2.2", "127.0.2.3", "127.0.2.4", "127.0.2.5", "127.0.2.6"})
+        for (int n = 0; n < 60 && waiting.fds.size() < kWaiting; ++n)
+        {
+            if (n >= 19)
+                std::this_thread::sleep_for(std::chrono::milliseconds(55));
+            const int fd = Connect(Port(0), source);
+            ASSERT_GE(fd, 0);
+            waiting.fds.push_back(fd);
+            ASSERT_TRUE(SendAll(fd, handshake));
+        }
+    ASSERT_TRUE(Eventually([&] { return probe->GetPendingCount(0) == kWaiting; })) << probe->GetPendingCount(0);
+    const int over = Connect(Port(0), "127.0.2.7");
+    ASSERT_GE(over, 0);
+    waiting.fds.push_back(over);
+    EXPECT_TRUE(ClosedByServer(over));
+    EXPECT_EQ(probe->GetPendingCount(0), kWaiting);
+    EXPECT_EQ(probe->GetDeviceCount(0, true), 1u) << "the teacher stays";
+}
+
 TEST_F(ClassroomLogin, TheThirdWrongCodeOnOneConnectionGetsTheShutdownAndTheClose)
 {
     ThinDevice device("127.0.0.9");

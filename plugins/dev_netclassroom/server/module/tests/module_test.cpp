@@ -17,6 +17,7 @@
 #include "MenuTestSupport.h"
 #include "ModuleTestSupport.h"
 #include "ProcessPeer.h"
+#include "TransportTestSupport.h"
 #include "YBSDevices.h"
 #include "YDKFacilities.h"
 #include "YHDHub.h"
@@ -49,7 +50,16 @@ yoreltest::WindowSystemServices Host()
     services.prepare = [prepare, name](yoreltest::TestInstallation& installation) {
         prepare(installation);
         // The system folder holds links of its own by now.
-        ASSERT_EQ(::unlink((installation.Dir() + "/system/" + name).c_str()), 0) << name;
+        const std::string link = installation.Dir() + "/system/" + name;
+        ASSERT_EQ(::unlink(link.c_str()), 0) << name;
+        // The classroom plug-in is not left out but staged as programs get
+        // it, in the probed one's place.
+        const char* stage = std::getenv("YOREL_STAGE");
+        if (name == "dev_netclassroom.so")
+        {
+            const std::string staged = std::string(stage != nullptr ? stage : "") + "/system/" + name;
+            ASSERT_EQ(::symlink(staged.c_str(), link.c_str()), 0);
+        }
     };
     return services;
 }
@@ -712,6 +722,13 @@ YNDFakeVoteView* FakeView()
 }
 
 // The mapped settings window (the top-level with the pages' notebook), or null.
+// The settings window and its "Mobile devices" page.
+void MobileDevicesPage(YDKPtr<YWSWindow>& system, YDKPtr<YWSWindow>& page)
+{
+    ASSERT_TRUE(g_oWindowSystem->GetSettingsWindow(&system));
+    ASSERT_TRUE(system->GetControl(L"NetworkSettingsDialogTest", 1, &page));
+}
+
 GtkWidget* SettingsTop()
 {
     GtkWidget* found = nullptr;
@@ -760,9 +777,8 @@ TEST(ClassroomSettingsPage, TheSettingsWindowShowsTheMobileDevicesPageWithTheHos
     ASSERT_NE(fake, nullptr);
     EXPECT_EQ(fake->GetPanelCount(), 1u);
     YDKPtr<YWSWindow> system;
-    ASSERT_TRUE(g_oWindowSystem->GetSettingsWindow(&system));
     YDKPtr<YWSWindow> page;
-    ASSERT_TRUE(system->GetControl(L"NetworkSettingsDialogTest", 1, &page));
+    ASSERT_NO_FATAL_FAILURE(MobileDevicesPage(system, page));
     ASSERT_TRUE(system->SelectSettingsPage(page));
     system->Show(1);
     system->BringToFront();
@@ -785,6 +801,80 @@ TEST(ClassroomSettingsPage, TheSettingsWindowShowsTheMobileDevicesPageWithTheHos
     EXPECT_NE(again.Get(), page.Get());
     EXPECT_TRUE(system->SelectSettingsPage(again));
     EXPECT_FALSE(system->SelectSettingsPage(page)) << "the old page is gone";
+}
+
+// The server tries a held port again this often.
+constexpr std::chrono::milliseconds kPortRetry(5000);
+
+// Whether the page's notice is shown and holds every text.
+bool ShowsNotice(YWSWindow* notice, const std::vector<std::string>& texts)
+{
+    return yoreltest::PumpUntil([&] {
+        const std::string shown = yoreltest::TextOf(notice);
+        return notice->IsVisible() != 0 && std::all_of(texts.begin(), texts.end(), [&](const std::string& text) {
+                   return shown.find(text) != std::string::npos;
+               });
+    });
+}
+
+// A fixed port that another program holds: the service says so once, tries
+// again until the port is free, and the "Mobile devices" page tells the
+// teacher meanwhile. Both kinds, the second stopped while it waits.
+TEST(ClassroomSettingsPage, AServiceWhosePortIsHeldTriesAgainAndThePageSaysSo)
+{
+    YDKPtr<YNDNetworkDeviceManager> manager = Manager();
+    ASSERT_FALSE(manager.IsNull());
+    YDKPtr<YWSWindow> system;
+    YDKPtr<YWSWindow> page;
+    ASSERT_NO_FATAL_FAILURE(MobileDevicesPage(system, page));
+    YDKPtr<YWSWindow> notice;
+    ASSERT_TRUE(page->GetControl(L"TEXT_SERVICE_NOTICE", 1, &notice));
+    EXPECT_FALSE(notice->IsVisible()) << "nothing to say while the services run";
+    // Ports held as another program would hold them.
+    transporttest::LoopbackListener tcp;
+    transporttest::LoopbackListener web;
+    ASSERT_NE(tcp.PortNumber(), 0);
+    ASSERT_NE(web.PortNumber(), 0);
+    const std::string tcpText = tcp.Port();
+    const size_t before = LogCount("Error starting yorel mobile network service on port " + tcpText);
+    for (uint32_t kind = 0; kind < 2; ++kind)
+    {
+        manager->StopService(kind);
+        manager->SetPort(kind, kind == 0 ? tcp.PortNumber() : web.PortNumber());
+        EXPECT_FALSE(manager->StartService(kind));
+        EXPECT_FALSE(manager->IsServiceRunning(kind));
+    }
+    EXPECT_TRUE(ShowsNotice(notice, {tcpText, web.Port(), "in use by another program"}));
+    ASSERT_TRUE(system->SelectSettingsPage(page));
+    system->Show(1);
+    system->BringToFront();
+    GtkWidget* top = nullptr;
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return (top = SettingsTop()) != nullptr && notice->IsVisible() != 0; }));
+    yoreltest::PumpFor(std::chrono::milliseconds(300));
+    yoreltest::SaveScreenOf("settings-mobile-devices-port-held.png", top);
+
+    // The WebSocket service is switched off meanwhile: it stops waiting.
+    ASSERT_FALSE(manager->StopService(1)) << "no server to stop";
+    EXPECT_TRUE(ShowsNotice(notice, {tcpText}));
+    EXPECT_EQ(yoreltest::TextOf(notice).find(web.Port()), std::string::npos)
+        << yoreltest::TextOf(notice);
+    web.Close();
+    tcp.Close();
+    // Tried again within seconds, and still said once only.
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return manager->IsServiceRunning(0) != 0; }, std::chrono::seconds(60)));
+    EXPECT_EQ(Port(0), tcp.PortNumber());
+    EXPECT_EQ(LogCount("Error starting yorel mobile network service on port " + tcpText), before + 1);
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return notice->IsVisible() == 0; }));
+    yoreltest::PumpFor(kPortRetry + std::chrono::seconds(1));
+    EXPECT_FALSE(manager->IsServiceRunning(1)) << "a stopped service stays off";
+    system->Show(0);
+
+    for (uint32_t kind = 0; kind < 2; ++kind)
+    {
+        manager->StopService(kind);
+        manager->SetPort(kind, 0);
+        ASSERT_TRUE(manager->StartService(kind));
+    }
 }
 
 // The help topics asked for so far.
@@ -839,9 +929,8 @@ TEST(ClassroomSettingsPage, HelpRefreshesAndPaintsAnswerOnlyThePagesOwnWindowsAn
     YOSEventListener* listener = probe->GetSettingsPageListener();
     ASSERT_NE(listener, nullptr);
     YDKPtr<YWSWindow> system;
-    ASSERT_TRUE(g_oWindowSystem->GetSettingsWindow(&system));
     YDKPtr<YWSWindow> page;
-    ASSERT_TRUE(system->GetControl(L"NetworkSettingsDialogTest", 1, &page));
+    ASSERT_NO_FATAL_FAILURE(MobileDevicesPage(system, page));
     YDKPtr<YWSWindow> host;
     ASSERT_TRUE(page->GetControl(L"WINDOW_CLASS_CONNECTION", 1, &host));
     const std::string topic = "Customizing/Mobile Settings.htm";
@@ -944,6 +1033,17 @@ TEST(ClassroomWithout, TheVoteViewTheDevicesAreServedWithNoPageAndOneLine)
     EXPECT_FALSE(system->GetControl(L"NetworkSettingsDialogTest", 1, &page) && !page.IsNull());
 }
 
+TEST(ClassroomWithout, TheProbeTheStagedPlugInsManagerRefusesItsId)
+{
+    if (!InSecondHost("dev_netclassroom.so"))
+        GTEST_SKIP() << "second host only";
+    ASSERT_FALSE(Manager().IsNull());
+    EXPECT_TRUE(Manager()->IsServiceRunning(0));
+    void* probe = &probe;
+    EXPECT_FALSE(Manager()->QueryInterface(IID_YNDNetworkDeviceManagerProbe, &probe));
+    EXPECT_EQ(probe, nullptr);
+}
+
 // Runs this program's ClassroomWithout cases in a host of their own, with
 // its own HOME, the plug-in left out of the installation; its output.
 std::string RunSecondHost(const std::string& plugin, int& status)
@@ -964,18 +1064,20 @@ std::string RunSecondHost(const std::string& plugin, int& status)
     return ReadAll(output);
 }
 
+// The last host has the staged plug-in in place of the probed one: the
+// probe is built into the tests only.
 TEST(ClassroomLoader, AHostWithoutTheVoteModelTheHubFactoryOrTheVoteViewBehavesAsDocumented)
 {
     if (std::getenv(kLeaveOut) != nullptr)
         GTEST_SKIP() << "first host only";
     const std::string view = FAKE_VOTE_VIEW_PLUGIN;
     for (const std::string& plugin : {std::string("crs_poll.so"), std::string("dev_relayunit.so"),
-                                     view.substr(view.rfind('/') + 1)})
+                                     view.substr(view.rfind('/') + 1), std::string("dev_netclassroom.so")})
     {
         int status = -1;
         const std::string output = RunSecondHost(plugin, status);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << plugin << "\n" << output;
-        // Two cases skipped, one run and passed.
+        // The other cases skipped, one run and passed.
         EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << plugin << "\n" << output;
     }
 }

@@ -410,26 +410,39 @@ TEST_F(TabletDeviceTest, MouseKeysAndTypesBecomePenEvents)
     }
 }
 
-TEST_F(TabletDeviceTest, PositionsAreScaledToTheDeviceAndClampedToTheFrame)
+// A device's mouse position and where its pen event lands.
+struct Position
 {
-    YNDTabletDevicePtr device = Make(true, 1, 1);
-    device->SetFrameSize(1000, 500);
-    const struct
-    {
-        int32_t x, y;
-        float expectX, expectY;
-    } table[] = {
+    int32_t x, y;
+    float expectX, expectY;
+};
+
+TEST_F(TabletDeviceTest, PositionsAreScaledToTheDeviceAndClampedToTheFrameOrBeforeOneToTheTablet)
+{
+    const std::vector<Position> framed = {
         {500, 250, 500.0f * 4294967296.0f / 1000, 250.0f * 4294967296.0f / 500},
         {-40, 9000, 0.0f, 499.0f * 4294967296.0f / 500},
         {2147483647, -2147483647 - 1, 999.0f * 4294967296.0f / 1000, 0.0f},
     };
-    for (const auto& row : table)
+    // Before any frame the position is the tablet's own, on the tablet.
+    const std::vector<Position> unframed = {
+        {30, 40, 30.0f, 40.0f},
+        {-40, -2147483647 - 1, 0.0f, 0.0f},
+        {2147483647, 7, 2147483647.0f, 7.0f},
+    };
+    for (bool frame : {true, false})
     {
-        m_tablet->ClearEvents();
-        device->OnMessageReceived(nullptr, Mouse(YMP_MOUSE_DOWN, YMP_MOUSE_LEFT, row.x, row.y));
-        ASSERT_EQ(m_tablet->PenEvents().size(), 1u);
-        EXPECT_FLOAT_EQ(m_tablet->PenEvents()[0].x, row.expectX) << row.x;
-        EXPECT_FLOAT_EQ(m_tablet->PenEvents()[0].y, row.expectY) << row.y;
+        YNDTabletDevicePtr device = Make(true, 1, 1);
+        if (frame)
+            device->SetFrameSize(1000, 500);
+        for (const Position& row : frame ? framed : unframed)
+        {
+            m_tablet->ClearEvents();
+            device->OnMessageReceived(nullptr, Mouse(YMP_MOUSE_DOWN, YMP_MOUSE_LEFT, row.x, row.y));
+            ASSERT_EQ(m_tablet->PenEvents().size(), 1u);
+            EXPECT_FLOAT_EQ(m_tablet->PenEvents()[0].x, row.expectX) << frame << " " << row.x;
+            EXPECT_FLOAT_EQ(m_tablet->PenEvents()[0].y, row.expectY) << frame << " " << row.y;
+        }
     }
 }
 

@@ -2,9 +2,12 @@
 // source, the sealed form and the user's key file.
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -102,6 +105,59 @@ TEST(TeacherCode, ASealedCodeOpensOnlyUnderItsKeyAndUndamaged)
     }
     std::wstring out;
     EXPECT_FALSE(YNDSealCode(Key(7), L"caf\u00e9code", out));
+}
+
+// While it lives, this thread reads files as their modes say, even as root
+// (which gives up the power to read past them on this thread only).
+class ReadsByMode
+{
+public:
+    ReadsByMode()
+    {
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        m_bHeld = ::syscall(SYS_capget, &m_header, m_saved) == 0;
+        if (!m_bHeld)
+            return;
+        __user_cap_data_struct less[2] = {m_saved[0], m_saved[1]};
+        less[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_bHeld = ::syscall(SYS_capset, &m_header, less) == 0;
+    }
+    ~ReadsByMode()
+    {
+        if (m_bHeld)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    bool Held() const { return m_bHeld; }
+
+private:
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_bHeld = false;
+};
+
+TEST(TeacherCode, AKeyFileThatCannotBeReadIsKeptAndItsErrorTold)
+{
+    const std::string path = Home() + "/netclassroom.key";
+    std::vector<uint8_t> key;
+    ASSERT_TRUE(YNDLoadOrCreateKey(path, key));
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    {
+        ReadsByMode byMode;
+        ASSERT_TRUE(byMode.Held());
+        std::vector<uint8_t> other;
+        int error = 0;
+        EXPECT_FALSE(YNDLoadOrCreateKey(path, other, &error));
+        EXPECT_EQ(error, EACCES);
+        EXPECT_TRUE(other.empty());
+    }
+    // Readable again, it is the same key: the code sealed under it opens.
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    std::vector<uint8_t> again;
+    int error = -1;
+    ASSERT_TRUE(YNDLoadOrCreateKey(path, again, &error));
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(again, key);
+    ::unlink(path.c_str());
 }
 
 TEST(TeacherCode, TheKeyFileIsMadeOnceWithMode0600)
