@@ -23,6 +23,7 @@ constexpr uint32_t kLongStrokePoints = 10000000;
 constexpr uint32_t kDeclaredPoints = 131072;
 constexpr uint32_t kDeclaredBytes = 1u << 30;
 constexpr size_t kAttributeBytes = 50u << 20;
+constexpr uint32_t kInflatingPoints = 1000;
 constexpr float kPageWidth = 1024;
 constexpr float kPageHeight = 768;
 
@@ -102,6 +103,17 @@ inline bool WriteDeclaredLesson(YOMObjectFactory* factory, YOMSerializer* serial
         return false;
     yoreltest::WriteFile(path, bytes);
     return true;
+}
+
+// A stroke of 1,000 points whose point entry goes on with `zeros` bytes
+// that no object names: a small file whose entry inflates to far more than
+// its strokes use.
+inline bool WriteInflatingLesson(YOMObjectFactory* factory, YOMSerializer* serializer, const std::string& path,
+                                 uint64_t zeros)
+{
+    if (!SaveStrokeLesson(factory, serializer, path, ScribblePoints(kInflatingPoints)))
+        return false;
+    return inktest::WriteEntries(path, inktest::ReadEntries(path), "pages/p0001.bin", zeros);
 }
 
 // The stroke of page 1 gets an attribute NOTE of 50 MB before its record.

@@ -1,6 +1,7 @@
 // Lessons whose opening costs what they hold, not what they claim
 // (InkCostLessons.h): a point entry declaring 1 GiB is refused without room
-// for it ever being taken, a stroke of ten million points comes back with
+// for it ever being taken, one inflating far past what its strokes use is
+// read only as far as they go, a stroke of ten million points comes back with
 // every point and saves them all again, and a 50 MB attribute no reader
 // knows is left out while the rest of the lesson opens.
 #include <cstring>
@@ -59,9 +60,32 @@ TEST_F(InkCostTest, APointEntryDeclaringAGibibyteIsRefusedWithoutTakingRoomForIt
         EXPECT_EQ(YOM_SERIALIZER_INVALID_FORMAT, Load(Path("declared.ink")));
         EXPECT_LT(watch.LargestBytes(), size_t(16) << 20);
     }
-    const auto logged = Logged("ReadEntry");
+    const auto logged = Logged("_FillPoints");
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back(), "The lesson's entry 'pages/p0001.bin' declares 1073741824 bytes but holds 1048576");
+}
+
+// A point entry of a few kilobytes' worth of points that inflates to
+// 256 MiB: only what the strokes name is read, and no room is taken for the
+// rest. Its stroke comes back whole.
+TEST_F(InkCostTest, APointEntryInflatingPastWhatItsStrokesUseCostsWhatTheyUse)
+{
+    ASSERT_TRUE(inkcost::WriteInflatingLesson(m_factory, m_serializer, Path("inflating.ink"), uint64_t(256) << 20));
+    YDKPtr<YOMDocument> document;
+    {
+        yoreltest::AllocationWatch watch;
+        ASSERT_EQ(YOM_SERIALIZER_OK, Load(Path("inflating.ink"), &document));
+        EXPECT_LT(watch.LargestBytes(), size_t(4) << 20);
+    }
+    YOMNode* stroke = FirstObject(document);
+    ASSERT_NE(stroke, nullptr);
+    const std::vector<YOSPOINT> points = inkcost::ScribblePoints(inkcost::kInflatingPoints);
+    ASSERT_EQ(stroke->GetPointCount(), inkcost::kInflatingPoints);
+    EXPECT_EQ(std::memcmp(stroke->GetPoints(), points.data(), points.size() * sizeof(YOSPOINT)), 0);
+    const auto logged = Logged("_FillPoints");
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back(),
+              "The lesson's entry 'pages/p0001.bin' holds more than its objects' 8000 bytes: the rest is left unread");
 }
 
 TEST_F(InkCostTest, AStrokeOfTenMillionPointsComesBackWithEveryPointAndSavesThemAll)
