@@ -46,6 +46,8 @@ yoreltest::WindowSystemServices Services()
     // This process stands for the tray too: the vote settings' owner, which
     // grants a poll its claim on the receiver, lives in the bus host.
     services.coreFlags = 1;
+    // The other programs' formats, as the notebook asks for them.
+    services.services.push_back(IID_YOMSerializer);
     return services;
 }
 
@@ -583,6 +585,70 @@ TEST(NotebookVoteView, ThePanesManagerFollowsTheMasterDevice)
     document.Release();
     documents.Release();
     host->Destroy();
+}
+
+// Another program's files with parts that cannot be opened, opened as a
+// teacher does: the lesson opens with what it holds, and once its pages
+// show, one message names each part left out, and only once.
+TEST_F(NotebookWindowTest, PartsAnOpenLeftOutAreNamedInOneMessageOnceThePagesShow)
+{
+    const std::string home = std::getenv("HOME");
+    const auto zip = [&](const std::string& file, const std::vector<std::pair<std::string, std::string>>& entries) {
+        std::string arguments;
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            const std::string part = home + "/part" + std::to_string(i);
+            yoreltest::WriteFile(part, entries[i].second);
+            arguments += " '" + part + "' '" + entries[i].first + "'";
+        }
+        const std::string command = "python3 -c 'import sys, zipfile\n"
+                                    "with zipfile.ZipFile(sys.argv[1], \"w\", zipfile.ZIP_DEFLATED) as z:\n"
+                                    "    for i in range(2, len(sys.argv), 2): z.write(sys.argv[i], sys.argv[i + 1])' '" +
+                                    file + "'" + arguments;
+        return std::system(command.c_str()) == 0;
+    };
+    const std::string iwb = home + "/broken.iwb", notebook = home + "/gone.notebook";
+    ASSERT_TRUE(zip(iwb, {{"content.xml",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<iwb xmlns=\"http://www.imsglobal.org/xsd/"
+                           "iwb_v1p0\" xmlns:svg=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/"
+                           "xlink\" version=\"1.0\"><svg:svg viewbox=\"0 0 1024 768\"><svg:rect width=\"9\" "
+                           "height=\"9\"/><svg:image xlink:href=\"images/broken.png\" x=\"20\" width=\"30\" "
+                           "height=\"30\"/></svg:svg></iwb>"},
+                          {"images/broken.png", "\x89PNG but nothing more"}}));
+    ASSERT_TRUE(zip(notebook, {{"imsmanifest.xml",
+                                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<manifest><resources><resource "
+                                "identifier=\"pages\"><file href=\"p.svg\"/><file href=\"gone.svg\"/>"
+                                "</resource></resources></manifest>"},
+                               {"p.svg", "<svg width=\"800\" height=\"600\"><g><rect x=\"1\" y=\"1\" "
+                                         "width=\"5\" height=\"5\"/></g></svg>"}}));
+    const struct
+    {
+        std::string path;
+        const char* text;
+    } cases[] = {
+        {iwb, "Some parts of broken.iwb could not be opened and were left out:\nimages/broken.png (damaged)"},
+        {notebook, "Some parts of gone.notebook could not be opened and were left out:\ngone.svg (not in the file)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        // A window of its own: another program's file opens modified.
+        ASSERT_NE(Open(), nullptr);
+        YOMDocumentManager* manager = m_pWindow->GetDocumentManager();
+        ASSERT_NE(manager, nullptr);
+        yoreltest::MessageBoxAnswer answer;
+        ASSERT_TRUE(manager->Open(yoreltest::Wide(c.path).c_str(), 0, nullptr));
+        ASSERT_TRUE(PumpUntil([&] { return answer.answered; }));
+        EXPECT_EQ(answer.text, c.text);
+        YDKPtr<YOMDocument> shown;
+        ASSERT_TRUE(manager->GetDocument(&shown));
+        EXPECT_EQ(shown->GetPageCount(), 1u);
+        YDKPtr<YOSObject> said;
+        EXPECT_FALSE(shown->GetMetadata(YOM_METADATA_LEFT_OUT, &said)) << "said once, not kept";
+        yoreltest::MessageBoxAnswer again;
+        yoreltest::PumpFor(std::chrono::milliseconds(500));
+        EXPECT_FALSE(again.answered) << again.text;
+    }
 }
 
 // A lesson of seven page questions printed through the notebook's menu
