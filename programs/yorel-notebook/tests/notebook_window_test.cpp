@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -23,6 +24,7 @@
 #include "NotebookWindowTestSupport.h"
 #include "ResultsDialogTestSupport.h"
 #include "XdotoolHand.h"
+#include "ZipTestHelpers.h"
 #include "YDKPlatform.h"
 #include "YDKRegistryKey.h"
 #include "YDKXMLUtils.h"
@@ -585,6 +587,62 @@ TEST(NotebookVoteView, ThePanesManagerFollowsTheMasterDevice)
     document.Release();
     documents.Release();
     host->Destroy();
+}
+
+// A lesson of one stroke of two million points going over the same few
+// pixels again and again opens in a window of its own as any lesson does:
+// its page and its thumbnail are drawn (the screenshot is kept), and saved
+// again it keeps every point.
+TEST_F(NotebookWindowTest, AStrokeOfMillionsOfPointsOverItselfOpensDrawnAndSavesEveryPoint)
+{
+    const std::string home = std::getenv("HOME");
+    const std::wstring lesson = yoreltest::Wide(home + "/zigzag.ink"), again = yoreltest::Wide(home + "/again.ink");
+    std::vector<YOSPOINT> zigzag(2000000);
+    for (size_t i = 0; i < zigzag.size(); ++i)
+        zigzag[i] = YOSPOINT{300 + float(i % 86), 300 + float(i % 2 == 0 ? 0 : 7)};
+    {
+        ASSERT_NE(Open(), nullptr);
+        YDKPtr<YOMObjectFactory> model;
+        ASSERT_TRUE(g_oRoot->GetInterface(IID_YOMObjectFactory, model.Receive()));
+        YDKPtr<YOMObject> stroke;
+        ASSERT_TRUE(model->CreateStroke(nullptr, 300, 300, 385, 307, 0, zigzag.data(), uint32_t(zigzag.size()), 3,
+                                        0xFF203040u, 0, YOM_COLOR_NONE, 255, &stroke));
+        YDKPtr<YOMDocument> document;
+        YDKPtr<YOMPage> page;
+        YDKPtr<YOMObject> layer;
+        ASSERT_TRUE(m_pWindow->GetDocumentManager()->GetDocument(&document));
+        ASSERT_TRUE(document->GetPage(0, &page) && page->GetChild(0, &layer));
+        ASSERT_TRUE(layer->AppendChild(stroke));
+        ASSERT_TRUE(m_pWindow->GetDocumentManager()->Save(lesson.c_str()));
+    }
+    ASSERT_NE(Open(), nullptr);
+    YOMDocumentManager* manager = m_pWindow->GetDocumentManager();
+    ASSERT_TRUE(manager->Open(lesson.c_str(), 0, nullptr));
+    const auto points = [&] {
+        YDKPtr<YOMDocument> shown;
+        YDKPtr<YOMPage> page;
+        YDKPtr<YOMObject> layer, stroke;
+        if (!manager->GetDocument(&shown) || !shown->GetPage(0, &page) || !page->GetChild(0, &layer) ||
+            !layer->GetChild(0, &stroke))
+            return 0u;
+        return stroke->GetPointCount();
+    };
+    ASSERT_TRUE(PumpUntil([&] { return points() == zigzag.size(); }));
+    // Every paint the open asked for, page and thumbnail.
+    yoreltest::PumpFor(std::chrono::milliseconds(500));
+    while (gtk_events_pending())
+        gtk_main_iteration();
+    g_mkdir_with_parents(YWS_SCREENSHOT_DIR, 0755);
+    yoreltest::SaveScreen("notebook_zigzag_lesson.png", 0, 0, gdk_screen_width(), gdk_screen_height());
+    ASSERT_TRUE(manager->Save(again.c_str()));
+    for (const auto& entry : yoreltest::ReadZipEntries(YDKToUTF8(again.c_str())))
+        if (entry.first == "pages/p0001.bin")
+        {
+            ASSERT_EQ(entry.second.size(), zigzag.size() * sizeof(YOSPOINT));
+            EXPECT_EQ(std::memcmp(entry.second.data(), zigzag.data(), entry.second.size()), 0);
+            return;
+        }
+    ADD_FAILURE() << "no points in the saved lesson";
 }
 
 // Another program's files with parts that cannot be opened, opened as a
