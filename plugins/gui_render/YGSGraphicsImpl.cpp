@@ -450,6 +450,9 @@ void YGSGraphicsImpl::DrawLines(const YOSPOINT* points, uint32_t count, YGSCOLOR
             _StrokeRuns(plan, scale);
     }
     cairo_restore(m_pContext);
+    // What a simplified line needed is not kept for good.
+    if (plan.simplified)
+        plan = YGSLinePlan();
     _Recover();
 }
 

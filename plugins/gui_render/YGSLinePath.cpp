@@ -46,6 +46,8 @@ uint64_t SegmentKey(double ax, double ay, double bx, double by)
 class SegmentSet
 {
 public:
+    // Room is given back once the plan is made: simplified lines are rare.
+    void Release() { std::vector<uint64_t>().swap(m_slots); }
     void Reset(uint32_t limit)
     {
         size_t size = 1024;
@@ -260,6 +262,7 @@ void YGSPlanLine(const YOSPOINT* points, uint32_t count, const cairo_matrix_t& t
         const double factor = std::ceil(1.25 * over / std::max(walked, 1e-9));
         stride = std::min<uint64_t>(count - 1u, stride * uint64_t(std::max(2.0, std::min(factor, 1e9))));
     }
+    drawn.Release();
     plan->stride = static_cast<uint32_t>(stride);
 }
 
