@@ -1,18 +1,23 @@
 // Opening lessons whose cost must follow what they hold, not what they
 // claim (platform/objectmodel/ink/tests/InkCostLessons.h): one stroke of ten
-// million points, a 1 MiB point entry declaring 1 GiB (refused), and a page
-// whose stroke carries a 50 MB attribute. Ours opens the lesson through the
-// "ink" serializer with the graphics plug-in's image codec and draws its
-// first page at 1024 x 768, as the page view shows it; the reference
-// inflates every entry of the same file with zlib (minizip's reader) in the
-// same run.
+// million points, a 1 MiB point entry declaring 1 GiB (refused), a page
+// whose stroke carries a 50 MB attribute, and a table of one stroke of each
+// shape that costs a plain stroker most (a zig-zag over the same pixels, a
+// tight spiral, a random walk in a box, one point repeated) at 2 and 10
+// million points. Ours opens the lesson through the "ink" serializer with
+// the graphics plug-in's image codec and draws its first page at 1024 x 768,
+// as the page view shows it, and into a 150-pixel thumbnail, as the page
+// sorter does; the reference inflates every entry of the same file with
+// zlib (minizip's reader) in the same run.
 //   goals: time at most 10 x the reference; the open's peak resident memory
 //   at most 4 x the entries' inflated size (memory_ratio); the long stroke
-//   under 5 s (ours_ms).
+//   under 5 s (ours_ms); every shape opened and drawn under 3 s and 500 MiB
+//   (ours_ms, peak_MiB).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <minizip/unzip.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -30,6 +35,8 @@
 
 namespace
 {
+constexpr uint32_t kThumbnail = 150;
+
 struct World
 {
     World() : kit(graphics.root, nullptr)
@@ -43,10 +50,12 @@ struct World
              inkcost::WriteAttributeLesson(factory, serializer, dir + "/attribute.ink");
         graphics.factory->CreateOffScreenGraphics(uint32_t(inkcost::kPageWidth), uint32_t(inkcost::kPageHeight),
                                                   &screen);
+        graphics.factory->CreateOffScreenGraphics(kThumbnail, kThumbnail, &thumbnail);
     }
     ~World()
     {
         screen.Release();
+        thumbnail.Release();
         serializer.Release();
         factory.Release();
         std::system(("rm -rf " + dir).c_str());
@@ -58,6 +67,7 @@ struct World
     YDKPtr<YOMObjectFactory> factory;
     YDKPtr<YOMSerializer> serializer;
     YDKPtr<YGSOffScreenGraphics> screen;
+    YDKPtr<YGSOffScreenGraphics> thumbnail;
     bool ok = false;
 };
 
@@ -86,9 +96,19 @@ bool OpenAndDraw(World& world, const std::string& path, uint32_t expected)
     if (!document->GetChild(0, &page) || page.IsNull())
         return false;
     world.screen->BeginDraw();
-    const bool drawn = page->Draw(world.screen, 0) != 0;
+    bool drawn = page->Draw(world.screen, 0) != 0;
     world.screen->EndDraw();
     benchmark::DoNotOptimize(world.screen->GetPixelData());
+    YDKPtr<YOSTransform> fit;
+    g_oGeometryFactory->CreateScaling(double(kThumbnail) / inkcost::kPageWidth, double(kThumbnail) / inkcost::kPageWidth,
+                                      &fit);
+    world.thumbnail->BeginDraw();
+    world.thumbnail->SetTransform(fit);
+    world.thumbnail->SetAntialias(1);
+    drawn = page->Draw(world.thumbnail, 0) != 0 && drawn;
+    world.thumbnail->SetTransform(nullptr);
+    world.thumbnail->EndDraw();
+    benchmark::DoNotOptimize(world.thumbnail->GetPixelData());
     return drawn;
 }
 
@@ -155,8 +175,30 @@ void BM_OpenLargeAttribute(benchmark::State& state)
 {
     RunLesson(state, "attribute.ink", YOM_SERIALIZER_OK);
 }
+// One stroke of the shape (range 0, HostileStrokes.h) and point count
+// (range 1), its lesson written at the first run.
+void BM_OpenShape(benchmark::State& state)
+{
+    World& world = TheWorld();
+    const yoreltest::StrokeShape shape = yoreltest::kStrokeShapes[state.range(0)];
+    const uint32_t count = uint32_t(state.range(1));
+    const std::string name = std::string(yoreltest::StrokeShapeName(shape)) + "-" + std::to_string(count) + ".ink";
+    if (world.ok && !inkcost::WriteShapeLesson(world.factory, world.serializer, world.dir + "/" + name, shape, count))
+    {
+        state.SkipWithError("the lesson could not be made");
+        return;
+    }
+    state.SetLabel(yoreltest::StrokeShapeName(shape));
+    RunLesson(state, name.c_str(), YOM_SERIALIZER_OK);
+    std::remove((world.dir + "/" + name).c_str());
+}
 } // namespace
 
+BENCHMARK(BM_OpenShape)
+    ->ArgsProduct({{0, 1, 2, 3}, {2000000, 10000000}})
+    ->ArgNames({"shape", "points"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK(BM_OpenLongStroke)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenDeclaredGiB)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_OpenLargeAttribute)->Unit(benchmark::kMillisecond)->Iterations(5);

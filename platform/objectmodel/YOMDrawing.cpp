@@ -17,6 +17,8 @@ namespace
 {
 constexpr YGSCOLOR kMissingFill = 0xFFC8C8C8u;
 constexpr YGSCOLOR kMissingLine = 0xFF808080u;
+// The most calls one brush stroke is drawn with.
+constexpr uint32_t kMaxBrushPieces = 4096;
 
 bool HasFill(uint32_t color) { return color != YOM_COLOR_NONE && color != 0; }
 
@@ -320,13 +322,21 @@ void Painter::Brush(YOMNode* node)
     const YOSPOINT* points = node->GetPoints();
     const uint32_t* times = node->GetTimes();
     const uint32_t style = std::min(node->GetLineStyle(), YOM_LINE_STYLE_LAST);
-    for (uint32_t i = 0; i + 1 < node->GetPointCount(); ++i)
+    const uint32_t last = node->GetPointCount() - 1;
+    // Each piece is one call with a width of its own: a brush stroke of
+    // millions of points is drawn as at most kMaxBrushPieces chords, each
+    // as wide as the speed along the points it spans.
+    const uint32_t step = (last + kMaxBrushPieces - 1) / kMaxBrushPieces;
+    for (uint32_t i = 0; i < last; i += step)
     {
-        const double length = std::hypot(double(points[i + 1].x) - points[i].x, double(points[i + 1].y) - points[i].y);
-        const double elapsed = times[i + 1] > times[i] ? double(times[i + 1] - times[i]) : 0.0;
-        m_pGraphics->DrawLines(points + i, 2, node->GetLineColor(),
-                               node->GetLineWidth() * YOMBrushScale(length, elapsed), style, YGS_LINE_CAP_STYLE_ROUND,
-                               YGS_LINE_CAP_STYLE_ROUND, YGS_LINE_JOIN_STYLE_ROUND);
+        const uint32_t end = std::min(last, i + step);
+        double length = 0;
+        for (uint32_t k = i; k < end; ++k)
+            length += std::hypot(double(points[k + 1].x) - points[k].x, double(points[k + 1].y) - points[k].y);
+        const double elapsed = times[end] > times[i] ? double(times[end] - times[i]) : 0.0;
+        const YOSPOINT chord[] = {points[i], points[end]};
+        m_pGraphics->DrawLines(chord, 2, node->GetLineColor(), node->GetLineWidth() * YOMBrushScale(length, elapsed),
+                               style, YGS_LINE_CAP_STYLE_ROUND, YGS_LINE_CAP_STYLE_ROUND, YGS_LINE_JOIN_STYLE_ROUND);
     }
 }
 

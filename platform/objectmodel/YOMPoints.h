@@ -22,6 +22,10 @@ public:
 
     // `count` points copied from `points`, or zeros without them.
     static YOMPointsPtr Make(const YOSPOINT* points, size_t count);
+    // Room for `count` points, not yet written: for a reader that fills
+    // them as their bytes come (untouched room takes no memory) and drops
+    // them unread when they do not all come.
+    static YOMPointsPtr MakeUnfilled(size_t count);
 
     size_t size() const { return m_nCount; }
     bool empty() const { return m_nCount == 0; }
@@ -93,6 +97,12 @@ private:
 
     friend class YOMPoints;
 };
+
+inline YOMPointsPtr YOMPoints::MakeUnfilled(size_t count)
+{
+    void* memory = ::operator new(sizeof(YOMPoints) + count * sizeof(YOSPOINT));
+    return YOMPointsPtr(new (memory) YOMPoints(count));
+}
 
 inline YOMPointsPtr YOMPoints::Make(const YOSPOINT* points, size_t count)
 {

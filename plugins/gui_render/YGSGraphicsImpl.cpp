@@ -9,6 +9,7 @@
 #include "YDKGeometry.h"
 #include "YDKString.h"
 #include "YGSBitmapImageImpl.h"
+#include "YGSLinePath.h"
 #include "YDKPlatform.h"
 
 namespace
@@ -18,13 +19,6 @@ constexpr double kSqrt2 = 1.4142135623730951;
 bool Finite(double value)
 {
     return std::isfinite(value);
-}
-
-// Half up: the floor, or the ceiling once the value is at least floor + 0.5.
-double RoundHalfUp(double value)
-{
-    const double floor = std::floor(value);
-    return value >= floor + 0.5 ? floor + 1.0 : floor;
 }
 
 double Normalized(double value)
@@ -402,41 +396,36 @@ void YGSGraphicsImpl::DrawLines(const YOSPOINT* points, uint32_t count, YGSCOLOR
 {
     if (!_CanDraw() || points == nullptr || count == 0)
         return;
-    // Drawn at the resolution shown: a point closer than half a device pixel
-    // to the last one kept adds nothing to see (the last point is always
-    // kept), and a stroke of millions of points costs what its length on the
-    // screen does. The kept points are snapped to device pixels, so that thin
-    // strokes stay crisp.
+    // Drawn at the resolution shown, and at a cost bounded by what the
+    // target can show (YGSLinePath.h): a stroke of millions of points costs
+    // what its length on the screen does, and one that goes over itself
+    // millions of times no more than covering the clip twice. The kept
+    // points are snapped to device pixels, so that thin strokes stay crisp.
     cairo_matrix_t toDevice;
     cairo_get_matrix(m_pContext, &toDevice);
     cairo_matrix_t toUser = toDevice;
     cairo_matrix_invert(&toUser);
-    static YDK_PLUGIN_THREAD_LOCAL std::vector<double> snapped;
-    snapped.clear();
-    double keptX = 0, keptY = 0;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        double x = points[i].x;
-        double y = points[i].y;
-        cairo_matrix_transform_point(&toDevice, &x, &y);
-        if (i != 0 && i + 1 != count && (x - keptX) * (x - keptX) + (y - keptY) * (y - keptY) < 0.25)
-            continue;
-        keptX = x;
-        keptY = y;
-        x = RoundHalfUp(x);
-        y = RoundHalfUp(y);
-        cairo_matrix_transform_point(&toUser, &x, &y);
-        snapped.push_back(x);
-        snapped.push_back(y);
-    }
-    count = static_cast<uint32_t>(snapped.size() / 2);
-
     cairo_save(m_pContext);
     const double w = _BeginStroke(width, true);
-    bool dot = Finite(snapped[0]) && Finite(snapped[1]);
-    for (uint32_t i = 1; dot && i < count; ++i)
+    const YGSDeviceBox clip = _DeviceClip(toDevice);
+    const double scale = std::sqrt(std::fabs(toDevice.xx * toDevice.yy - toDevice.xy * toDevice.yx));
+    static YDK_PLUGIN_THREAD_LOCAL YGSLinePlan plan;
+    YGSPlanLine(points, count, toDevice, w * scale, clip,
+                YGSLineLimitsFor((clip.right - clip.left) * (clip.bottom - clip.top)), &plan);
+    std::vector<double>& snapped = plan.points;
+    for (size_t i = 0; i + 1 < snapped.size(); i += 2)
+        cairo_matrix_transform_point(&toUser, &snapped[i], &snapped[i + 1]);
+    const size_t kept = snapped.size() / 2;
+    YGSNoteStrokedSegments(plan.segments);
+
+    bool dot = kept > 0 && Finite(snapped[0]) && Finite(snapped[1]);
+    for (size_t i = 1; dot && i < kept; ++i)
         dot = YGSIsZero(snapped[2 * i] - snapped[0]) && YGSIsZero(snapped[2 * i + 1] - snapped[1]);
-    if (dot)
+    if (kept == 0)
+    {
+        // Nothing of the simplified line inside the clip.
+    }
+    else if (dot)
     {
         const double x = snapped[0];
         const double y = snapped[1];
@@ -449,35 +438,105 @@ void YGSGraphicsImpl::DrawLines(const YOSPOINT* points, uint32_t count, YGSCOLOR
     else
     {
         _BeginPath(color, lineStyle, joinStyle, w);
-        switch (capStyle)
+        _SetCap(capStyle);
+        if (!plan.simplified)
         {
-        case YGS_LINE_CAP_STYLE_FLAT:
-            cairo_set_line_cap(m_pContext, CAIRO_LINE_CAP_BUTT);
-            break;
-        case YGS_LINE_CAP_STYLE_SQUARE:
-            cairo_set_line_cap(m_pContext, CAIRO_LINE_CAP_SQUARE);
-            break;
-        case YGS_LINE_CAP_STYLE_ROUND:
-            cairo_set_line_cap(m_pContext, CAIRO_LINE_CAP_ROUND);
-            break;
-        case YGS_LINE_CAP_STYLE_TRIANGLE:
-            YGSLogError("YGSGraphicsLinuxImpl", "CreateCairoLineCap", L"Line cap %ls not supported",
-                        L"YGS_LINE_CAP_STYLE_TRIANGLE");
-            break;
-        default:
-            break;
+            cairo_move_to(m_pContext, snapped[0], snapped[1]);
+            for (size_t i = 1; i < kept; ++i)
+                cairo_line_to(m_pContext, snapped[2 * i], snapped[2 * i + 1]);
+            cairo_stroke(m_pContext);
         }
-        cairo_move_to(m_pContext, snapped[0], snapped[1]);
-        for (uint32_t i = 1; i < count; ++i)
-            cairo_line_to(m_pContext, snapped[2 * i], snapped[2 * i + 1]);
-        cairo_stroke(m_pContext);
+        else
+            _StrokeRuns(plan, scale);
     }
     cairo_restore(m_pContext);
-    // What a stroke of millions of points on the screen needed is not kept
-    // for good.
-    if (snapped.capacity() > (size_t(1) << 20))
-        std::vector<double>().swap(snapped);
+    // What a simplified line needed is not kept for good.
+    if (plan.simplified)
+        plan = YGSLinePlan();
     _Recover();
+}
+
+void YGSGraphicsImpl::_SetCap(uint32_t capStyle)
+{
+    switch (capStyle)
+    {
+    case YGS_LINE_CAP_STYLE_FLAT:
+        cairo_set_line_cap(m_pContext, CAIRO_LINE_CAP_BUTT);
+        break;
+    case YGS_LINE_CAP_STYLE_SQUARE:
+        cairo_set_line_cap(m_pContext, CAIRO_LINE_CAP_SQUARE);
+        break;
+    case YGS_LINE_CAP_STYLE_ROUND:
+        cairo_set_line_cap(m_pContext, CAIRO_LINE_CAP_ROUND);
+        break;
+    case YGS_LINE_CAP_STYLE_TRIANGLE:
+        YGSLogError("YGSGraphicsLinuxImpl", "CreateCairoLineCap", L"Line cap %ls not supported",
+                    L"YGS_LINE_CAP_STYLE_TRIANGLE");
+        break;
+    default:
+        break;
+    }
+}
+
+void YGSGraphicsImpl::_StrokeRuns(const YGSLinePlan& plan, double scale)
+{
+    // cairo's cost for one path grows with the square of what lies over
+    // itself, so the runs are stroked a few segments at a time. The pieces
+    // are drawn opaque into a group that then masks the colour: the line
+    // shows as one path would, however much of it overlaps. Dashes go on
+    // from piece to piece, and from run to run as far along as the line is.
+    constexpr uint32_t kPieceSegments = 64;
+    const int dashes = cairo_get_dash_count(m_pContext);
+    std::vector<double> pattern(size_t(std::max(dashes, 0)));
+    double offset = 0;
+    if (dashes > 0)
+        cairo_get_dash(m_pContext, pattern.data(), &offset);
+    cairo_push_group(m_pContext);
+    cairo_set_operator(m_pContext, CAIRO_OPERATOR_OVER);
+    cairo_set_source_rgba(m_pContext, 0, 0, 0, 1);
+    const double* at = plan.points.data();
+    for (size_t r = 0; r < plan.runs.size(); ++r)
+    {
+        const uint32_t run = plan.runs[r];
+        double along = scale > 0 ? plan.starts[r] / scale : 0;
+        for (uint32_t first = 0; first + 1 < run; first += kPieceSegments)
+        {
+            const uint32_t end = std::min(run, first + kPieceSegments + 1);
+            if (dashes > 0)
+                cairo_set_dash(m_pContext, pattern.data(), dashes, offset + along);
+            cairo_move_to(m_pContext, at[2 * first], at[2 * first + 1]);
+            for (uint32_t i = first + 1; i < end; ++i)
+            {
+                cairo_line_to(m_pContext, at[2 * i], at[2 * i + 1]);
+                along += std::hypot(at[2 * i] - at[2 * i - 2], at[2 * i + 1] - at[2 * i - 1]);
+            }
+            cairo_stroke(m_pContext);
+        }
+        at += 2 * size_t(run);
+    }
+    cairo_pattern_t* mask = cairo_pop_group(m_pContext);
+    cairo_mask(m_pContext, mask);
+    cairo_pattern_destroy(mask);
+}
+
+YGSDeviceBox YGSGraphicsImpl::_DeviceClip(const cairo_matrix_t& toDevice)
+{
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    // No bounds that read: nothing is left out for them.
+    if (!_VisibleBounds(&x0, &y0, &x1, &y1))
+        return YGSDeviceBox{-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    const double xs[] = {x0, x1, x0, x1}, ys[] = {y0, y0, y1, y1};
+    YGSDeviceBox box{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (int i = 0; i < 4; ++i)
+    {
+        double x = xs[i], y = ys[i];
+        cairo_matrix_transform_point(&toDevice, &x, &y);
+        box.left = std::min(box.left, x);
+        box.top = std::min(box.top, y);
+        box.right = std::max(box.right, x);
+        box.bottom = std::max(box.bottom, y);
+    }
+    return box;
 }
 
 void YGSGraphicsImpl::DrawPolygon(YOSShape* shape, YGSCOLOR color, float width, uint32_t lineStyle,

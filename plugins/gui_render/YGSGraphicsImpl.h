@@ -18,6 +18,8 @@ typedef struct _cairo_surface cairo_surface_t;
 typedef struct _cairo_matrix cairo_matrix_t;
 typedef struct _GtkPrintJob GtkPrintJob;
 class YGSBitmapImageImpl;
+struct YGSDeviceBox;
+struct YGSLinePlan;
 class YGSGroupGraphicsImpl;
 struct YGSPrintJobWatch;
 
@@ -144,6 +146,13 @@ private:
     void _SetJoin(uint32_t joinStyle);
     // A new path with the colour, dash, join and line width of a stroke.
     void _BeginPath(YGSCOLOR color, uint32_t lineStyle, uint32_t joinStyle, double width);
+    void _SetCap(uint32_t capStyle);
+    // The runs of a simplified line (YGSLinePath.h) in user space, with the
+    // path's colour, width, dash, join and cap set; `scale` is the device
+    // pixels of a unit.
+    void _StrokeRuns(const YGSLinePlan& plan, double scale);
+    // The device box of what can show.
+    YGSDeviceBox _DeviceClip(const cairo_matrix_t& toDevice);
     // DrawRectangle and DrawEllipse: the stroke, or the narrow fill.
     void _StrokeBox(float x0, float y0, float x1, float y1, YGSCOLOR color, float width, uint32_t lineStyle,
                     uint32_t joinStyle, bool ellipse);

@@ -1,5 +1,7 @@
 #include "YOMDocumentManagerImpl.h"
 
+#include <glib.h>
+
 #include <algorithm>
 
 #include "YDKFacilities.h"
@@ -131,6 +133,8 @@ YOMDocumentManagerImpl::~YOMDocumentManagerImpl()
     // Views told to let go below may change the document; its events must
     // not retain a manager whose count is already 0.
     m_bDestroying = true;
+    if (m_nLeftOutSource != 0)
+        g_source_remove(m_nLeftOutSource);
     _ReleaseCaptureWindow();
     YDKPtr<YOMEditorToolsManagerImpl> toolsManager = YOMGlobals().editorToolsManager;
     if (m_bToolsCallback && !toolsManager.IsNull())

@@ -166,6 +166,13 @@ private:
     uint32_t _WriteSave(SaveTask& task);
     void _SaveDone(const SaveTask& task, uint32_t result);
     void _EndOfOperation();
+    // The parts of an opened file that its reader left out
+    // (YOM_METADATA_LEFT_OUT), taken off the document before it is shown,
+    // and named in one message once the open has ended and the main loop
+    // is idle: the pages show first.
+    void _NoteLeftOut(YOMDocument* document, const std::wstring& path);
+    void _PostLeftOut();
+    static int _SayLeftOut(void* manager);
     bool _IsProcessingDone(YOSEvent* event);
     // Multimedia objects whose clips have no working copy yet: gathered at
     // a load and as objects are added, copied (converted) in the background.
@@ -236,6 +243,10 @@ private:
     bool m_bConvertPosted = false;
     // A background copy is the running operation (GTK thread).
     bool m_bConverting = false;
+    // The message naming the parts the last open left out, until it is
+    // said, and the idle source that says it (GTK thread).
+    std::wstring m_leftOut;
+    unsigned int m_nLeftOutSource = 0;
     // The screen capture window and the page transition dialog
     // (YOMDocumentCaptureCommands.cpp).
 public:

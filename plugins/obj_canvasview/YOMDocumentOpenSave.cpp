@@ -538,6 +538,7 @@ void YOMDocumentManagerImpl::_FinishLoad(YOMObject* loaded, const std::wstring& 
     YDKPtr<YOMDocument> document = YOMAs<YOMDocument>(loaded);
     if (document.IsNull())
         return;
+    _NoteLeftOut(document, path);
     // Clips without their working copies get them now; the document then
     // differs from its file.
     std::vector<YDKPtr<YOMObject>> unconverted;
@@ -623,9 +624,79 @@ YOSBOOL YOMDocumentManagerImpl::LoadDocument(const wchar_t* path)
         }
     if (document.IsNull())
         return 0;
+    _NoteLeftOut(document, path);
     SetDocument(document, path);
     SetModified(false);
     return 1;
+}
+
+namespace
+{
+constexpr uint32_t kLeftOutBox = YWS_MB_OK | YWS_MB_ICON_WARNING;
+// Parts named one by one in the message; the rest are counted.
+constexpr size_t kLeftOutNamed = 10;
+
+// The message for the reader's list (YOM_METADATA_LEFT_OUT) of the file at
+// `path`; empty when the list names nothing.
+std::wstring LeftOutMessage(const std::wstring& list, const std::wstring& path)
+{
+    std::wstring text = YOMFormatModuleText(L"STR_LOAD_LEFT_OUT", GetFileNameOfPath(path.c_str()).GetBuffer());
+    size_t named = 0, parts = 0;
+    for (size_t at = 0; at < list.size();)
+    {
+        const size_t end = std::min(list.find(L'\n', at), list.size());
+        const std::wstring line = list.substr(at, end - at);
+        at = end + 1;
+        const size_t tab = line.find(L'\t');
+        if (tab == std::wstring::npos || tab + 1 == line.size())
+            continue;
+        if (++parts > kLeftOutNamed)
+            continue;
+        const std::wstring reason = line.substr(0, tab);
+        const wchar_t* key = reason == YOM_LEFT_OUT_TOO_LARGE ? L"STR_LEFT_OUT_TOO_LARGE"
+                             : reason == YOM_LEFT_OUT_DAMAGED ? L"STR_LEFT_OUT_DAMAGED"
+                                                              : L"STR_LEFT_OUT_MISSING";
+        text += L"\n" + YOMFormatModuleText(key, line.substr(tab + 1));
+        ++named;
+    }
+    if (parts > named)
+        text += L"\n" + YOMFormatModuleText(L"STR_LEFT_OUT_MORE", std::to_wstring(parts - named));
+    return parts > 0 ? text : std::wstring();
+}
+} // namespace
+
+void YOMDocumentManagerImpl::_NoteLeftOut(YOMDocument* document, const std::wstring& path)
+{
+    YDKPtr<YOSObject> value;
+    if (document == nullptr || !document->GetMetadata(YOM_METADATA_LEFT_OUT, &value) || value.IsNull())
+        return;
+    // Said once: neither a save nor a copy of the document carries it on.
+    document->SetMetadata(YOM_METADATA_LEFT_OUT, nullptr, 0);
+    YDKPtr<YOSString> list;
+    if (!value->QueryInterface(IID_YOSString, list.Receive()) || list.IsNull() || list->GetBuffer() == nullptr)
+        return;
+    m_leftOut = LeftOutMessage(list->GetBuffer(), path);
+    // A background open says it once the operation is over.
+    if (!m_bOwnProcessing)
+        _PostLeftOut();
+}
+
+void YOMDocumentManagerImpl::_PostLeftOut()
+{
+    if (m_leftOut.empty() || m_nLeftOutSource != 0 || m_bDestroying)
+        return;
+    m_nLeftOutSource = g_idle_add(reinterpret_cast<GSourceFunc>(&YOMDocumentManagerImpl::_SayLeftOut), this);
+}
+
+int YOMDocumentManagerImpl::_SayLeftOut(void* data)
+{
+    YOMDocumentManagerImpl* manager = static_cast<YOMDocumentManagerImpl*>(data);
+    manager->m_nLeftOutSource = 0;
+    std::wstring text;
+    text.swap(manager->m_leftOut);
+    if (!text.empty() && !manager->m_bDestroying)
+        manager->ShowMessage(text.c_str(), kLeftOutBox);
+    return G_SOURCE_REMOVE;
 }
 
 // ---- saving
@@ -1047,6 +1118,7 @@ void YOMDocumentManagerImpl::_EndOfOperation()
     if (!m_bClosePending && saved && m_nBusy == 0 && !pending.empty() && _StartLoad(pending, false))
         return;
     _CarryOutPendingClose();
+    _PostLeftOut();
     // Clips added while the operation ran.
     bool waiting = false;
     {

@@ -198,6 +198,22 @@ constexpr const wchar_t* YOM_ATTACHMENT_FOLDER = L"yorel-attachments";
 // YOM_METADATA_MODEL_ONLY so that no file carries it.
 constexpr const wchar_t* YOM_METADATA_UNPACK_FOLDER = L"UNPACKFOLDER";
 
+// ---- parts an import left out
+
+// The metadata key under which a reader gives the document it made the
+// parts of the file it left out: a YOSString, one part a line, each line a
+// reason, a tab and the part's name in the file. Set with
+// YOM_METADATA_MODEL_ONLY; the document manager that opens the document
+// names the parts in one message once the document shows, and removes it.
+constexpr const wchar_t* YOM_METADATA_LEFT_OUT = L"LEFTOUT";
+// The reasons: larger than the reader takes, or than the file may unpack or
+// the disk holds; not what it claims to be (a size that lies, a bad
+// checksum, a picture that does not decode, no XML); named but not in the
+// file.
+constexpr const wchar_t* YOM_LEFT_OUT_TOO_LARGE = L"large";
+constexpr const wchar_t* YOM_LEFT_OUT_DAMAGED = L"damaged";
+constexpr const wchar_t* YOM_LEFT_OUT_MISSING = L"missing";
+
 // ---- multimedia objects (kind YOM_OBJECT_MULTIMEDIA)
 
 class YOMMultimediaObject : public YOMObject

@@ -100,13 +100,25 @@ struct Frame
     std::vector<std::array<uint32_t, 3>> feedback;
 };
 
+// The points an object's "PTS" names in its entry's points file: filled
+// once the entry is parsed, as far as the points file goes for them.
+struct PointSlice
+{
+    YDKPtr<YOMObject> object;
+    uint64_t offset;
+    uint32_t count;
+    bool times;
+
+    uint64_t Bytes() const { return uint64_t(count) * (times ? 12 : 8); }
+};
+
 // Parses one XML entry into the model; the first fault stops it.
 class EntryParser final : public YOSXMLParserCallback
 {
 public:
-    EntryParser(bool documentEntry, const std::string& points, const std::set<std::wstring>& names,
+    EntryParser(bool documentEntry, std::vector<PointSlice>& slices, const std::set<std::wstring>& names,
                 ImageCodec& codec, std::map<std::wstring, YDKPtr<YGSImage>>& images, class LessonReader& reader)
-        : m_bDocumentEntry(documentEntry), m_points(points), m_names(names), m_codec(codec), m_images(images),
+        : m_bDocumentEntry(documentEntry), m_slices(slices), m_names(names), m_codec(codec), m_images(images),
           m_reader(reader)
     {
     }
@@ -156,7 +168,7 @@ private:
         return nullptr;
     }
     bool _Record(YOMNode* node, const wchar_t** attributes, bool page);
-    bool _Points(YOMNode* node, const wchar_t* slice, bool times, YOMNodeState& state);
+    bool _Points(YOMNode* node, const wchar_t* slice, bool times);
     void _StartObject(const wchar_t** attributes);
     void _EndObject(Frame& frame);
     void _Value(YOSInterface* value);
@@ -165,7 +177,7 @@ private:
     void _XMLText();
 
     bool m_bDocumentEntry;
-    const std::string& m_points;
+    std::vector<PointSlice>& m_slices;
     const std::set<std::wstring>& m_names;
     ImageCodec& m_codec;
     std::map<std::wstring, YDKPtr<YGSImage>>& m_images;
@@ -320,6 +332,9 @@ private:
     // the first is written: a lesson claiming more than the limit unpacks
     // nothing.
     bool _DeclaredWithinLimit();
+    // The points the entry's objects name, read from the points file
+    // `name` in one pass as far as they go; what follows them stays unread.
+    bool _FillPoints(const std::wstring& name, std::vector<PointSlice>& slices);
 
     YOSZipFileIO* m_pZip;
     ImageCodec& m_codec;
@@ -402,7 +417,7 @@ bool EntryParser::_Record(YOMNode* node, const wchar_t** attributes, bool page)
     if (slice != nullptr || times)
     {
         if (slice == nullptr || (node->GetType() != YOM_OBJECT_STROKE && node->GetType() != YOM_OBJECT_POLYGON) ||
-            !_Points(node, slice, times, state))
+            !_Points(node, slice, times))
             return false;
     }
     node->RestoreState(state);
@@ -413,7 +428,7 @@ bool EntryParser::_Record(YOMNode* node, const wchar_t** attributes, bool page)
     return true;
 }
 
-bool EntryParser::_Points(YOMNode*, const wchar_t* slice, bool times, YOMNodeState& state)
+bool EntryParser::_Points(YOMNode* node, const wchar_t* slice, bool times)
 {
     // "offset count", parsed in place: every stroke has one.
     const wchar_t* space = std::wcschr(slice, L' ');
@@ -425,25 +440,7 @@ bool EntryParser::_Points(YOMNode*, const wchar_t* slice, bool times, YOMNodeSta
     first[space - slice] = 0;
     if (!ParseNumber(first, offset) || !ParseNumber(space + 1, count) || count == 0 || count > kMaxObjectPoints)
         return false;
-    const uint64_t bytes = count * 8 + (times ? count * 4 : 0);
-    if (offset > m_points.size() || bytes > m_points.size() - offset)
-        return false;
-    YOMPointsPtr points = YOMPoints::Make(nullptr, count);
-    std::memcpy(points.Mutable()->data(), m_points.data() + offset, count * 8);
-    for (const YOSPOINT& point : *points)
-        if (!std::isfinite(point.x) || !std::isfinite(point.y))
-            return false;
-    state.points = std::move(points);
-    if (times)
-    {
-        std::vector<uint32_t> values(count);
-        std::memcpy(values.data(), m_points.data() + offset + count * 8, count * 4);
-        state.times = std::make_shared<const std::vector<uint32_t>>(std::move(values));
-    }
-    else
-    {
-        state.times.reset();
-    }
+    m_slices.push_back(PointSlice{YDKPtr<YOMObject>(node->AsObject()), offset, uint32_t(count), times});
     return true;
 }
 
@@ -1212,6 +1209,142 @@ bool LessonReader::ReadEntry(const std::wstring& name, uint64_t limit, std::stri
     return ok;
 }
 
+bool LessonReader::_FillPoints(const std::wstring& name, std::vector<PointSlice>& slices)
+{
+    std::vector<PointSlice> pending;
+    pending.swap(slices);
+    if (pending.empty())
+        return true;
+    const auto refuse = [this](bool open) {
+        if (open)
+            m_pZip->CloseEntry();
+        m_nCode = YOM_SERIALIZER_INVALID_FORMAT;
+        return false;
+    };
+    const wchar_t* entry = name.c_str();
+    if (name.empty() || m_names.count(name) == 0 || !m_pZip->OpenEntry(entry))
+    {
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"The lesson's points entry '%ls' for %zu objects is missing", entry,
+                pending.size());
+        return refuse(false);
+    }
+    uint32_t declared = 0;
+    if (!m_pZip->GetSize(&declared) || declared > kMaxPointsEntry || m_nTotal + declared > kMaxTotal)
+    {
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"The lesson's entry '%ls' declares %u bytes, more than the limits", entry,
+                declared);
+        return refuse(true);
+    }
+    // The objects' points in the file's order, each in bytes of its own: no
+    // two may share bytes, and together they fit in what the file declares.
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const PointSlice& a, const PointSlice& b) { return a.offset < b.offset; });
+    uint64_t end = 0;
+    for (const PointSlice& slice : pending)
+    {
+        if (slice.offset < end || slice.offset > declared || slice.Bytes() > declared - slice.offset)
+        {
+            YDK_LOG(YOS_LOG_ERROR, nullptr,
+                    L"The lesson's entry '%ls' of %u bytes does not hold an object's %llu bytes at %llu, or holds "
+                    L"them for another object too",
+                    entry, declared, (unsigned long long)slice.Bytes(), (unsigned long long)slice.offset);
+            return refuse(true);
+        }
+        end = slice.offset + slice.Bytes();
+    }
+    // Read in one pass: what lies between the objects' points is skipped in
+    // pieces, each object's points are read into their own room as they
+    // come, and nothing after the last is read.
+    uint64_t at = 0;
+    std::vector<char> skipped;
+    const auto readInto = [this, &at](void* to, uint64_t size) {
+        uint64_t done = 0;
+        while (done < size)
+        {
+            uint32_t read = 0;
+            const uint32_t piece = uint32_t(std::min<uint64_t>(size - done, kCopyPiece));
+            if (!m_pZip->Read(static_cast<char*>(to) + done, 1, piece, &read) || read == 0)
+                break;
+            done += read;
+        }
+        at += done;
+        return done == size;
+    };
+    bool ok = true;
+    for (PointSlice& slice : pending)
+    {
+        if (slice.offset > at)
+        {
+            skipped.resize(std::min<uint64_t>(slice.offset - at, kCopyPiece));
+            while (ok && at < slice.offset)
+                ok = readInto(skipped.data(), std::min<uint64_t>(slice.offset - at, skipped.size()));
+        }
+        YOMPointsPtr points = YOMPoints::MakeUnfilled(slice.count);
+        ok = ok && readInto(points.Mutable()->data(), uint64_t(slice.count) * 8);
+        for (uint32_t i = 0; ok && i < slice.count; ++i)
+            ok = std::isfinite((*points)[i].x) && std::isfinite((*points)[i].y);
+        std::shared_ptr<std::vector<uint32_t>> times;
+        if (ok && slice.times)
+        {
+            times = std::make_shared<std::vector<uint32_t>>();
+            // Room taken ahead is touched only as the values come.
+            times->reserve(slice.count);
+            uint32_t piece[1024];
+            for (uint32_t done = 0; ok && done < slice.count;)
+            {
+                const uint32_t n = std::min<uint32_t>(slice.count - done, 1024);
+                ok = readInto(piece, uint64_t(n) * 4);
+                times->insert(times->end(), piece, piece + n);
+                done += n;
+            }
+        }
+        if (!ok)
+            break;
+        YOMNode* node = YOMNode::Of(slice.object);
+        YOMNodeState state = node->CaptureState();
+        state.points = std::move(points);
+        state.times = std::move(times);
+        node->RestoreState(state);
+    }
+    // An object's points that do not come, or are not finite numbers, make
+    // the lesson unreadable.
+    if (!ok)
+    {
+        YDK_LOG(YOS_LOG_ERROR, nullptr,
+                L"The lesson's entry '%ls' declares %u bytes but holds its objects' points only to %llu, or "
+                L"points that are no numbers",
+                entry, declared, (unsigned long long)at);
+        return refuse(true);
+    }
+    // Bytes after the last object's points are no one's: left unread. At
+    // the file's end, its size and checksum are checked as for any entry.
+    char extra = 0;
+    uint32_t more = 0;
+    const bool ended = !m_pZip->Read(&extra, 1, 1, &more) || more == 0;
+    m_nTotal += at;
+    if (!ended)
+    {
+        m_pZip->CloseEntry();
+        YDK_LOG(YOS_LOG_STATUS, nullptr,
+                L"The lesson's entry '%ls' holds more than its objects' %llu bytes: the rest is left unread", entry,
+                (unsigned long long)at);
+        return true;
+    }
+    if (at != declared)
+    {
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"The lesson's entry '%ls' declares %u bytes but holds %llu", entry, declared,
+                (unsigned long long)at);
+        return refuse(true);
+    }
+    // Closing an entry read to its end checks its checksum.
+    if (!m_pZip->CloseEntry())
+    {
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"The lesson's entry '%ls' does not match its checksum", entry);
+        return refuse(false);
+    }
+    return true;
+}
+
 bool LessonReader::_Parse(EntryParser& parser, std::string& xml, const std::wstring& entry)
 {
     YDKPtr<YOSXMLParser> xmlParser;
@@ -1269,13 +1402,11 @@ uint32_t LessonReader::Read(Progress& progress, YOMDocument** out)
     std::string bytes;
     if (!ReadEntry(kMimeTypeEntry, 64, bytes) || bytes != kMimeType)
         return YOM_SERIALIZER_INVALID_FORMAT;
-    std::string points;
-    if (m_names.count(kDocumentPoints) != 0 && !ReadEntry(kDocumentPoints, kMaxPointsEntry, points))
-        return m_nCode;
+    std::vector<PointSlice> slices;
     if (!ReadEntry(kDocumentEntry, kMaxXMLEntry, bytes))
         return m_nCode;
-    EntryParser documentParser(true, points, m_names, m_codec, m_images, *this);
-    if (!_Parse(documentParser, bytes, kDocumentEntry))
+    EntryParser documentParser(true, slices, m_names, m_codec, m_images, *this);
+    if (!_Parse(documentParser, bytes, kDocumentEntry) || !_FillPoints(kDocumentPoints, slices))
         return m_nCode;
     YOMNode* document = YOMNode::Of(documentParser.m_root);
     const uint32_t total = uint32_t(documentParser.m_pages.size());
@@ -1287,13 +1418,10 @@ uint32_t LessonReader::Read(Progress& progress, YOMDocument** out)
         std::wstring pointsName = file;
         if (pointsName.size() > 4 && pointsName.compare(pointsName.size() - 4, 4, L".xml") == 0)
             pointsName.replace(pointsName.size() - 4, 4, L".bin");
-        points.clear();
-        if (pointsName != file && m_names.count(pointsName) != 0 && !ReadEntry(pointsName, kMaxPointsEntry, points))
-            return m_nCode;
         if (!ReadEntry(file, kMaxXMLEntry, bytes))
             return m_nCode;
-        EntryParser pageParser(false, points, m_names, m_codec, m_images, *this);
-        if (!_Parse(pageParser, bytes, file))
+        EntryParser pageParser(false, slices, m_names, m_codec, m_images, *this);
+        if (!_Parse(pageParser, bytes, file) || !_FillPoints(pointsName != file ? pointsName : L"", slices))
             return m_nCode;
         document->InsertAt(YOMNode::Of(pageParser.m_root), document->GetChildCount());
     }

@@ -2,8 +2,10 @@
 // selection's frame and handles, and the live shapes of tools inside the
 // repaint box they report.
 #include <cmath>
+#include <vector>
 
 #include "DrawTestSupport.h"
+#include "YGSLinePath.h"
 #include "yom/YOMInteraction.h"
 
 namespace
@@ -120,6 +122,32 @@ TEST_F(InteractionDrawTest, BrushStrokesAreThinnerWhereDrawnFaster)
     graphics->EndDraw();
     EXPECT_NEAR(At(graphics, 100, 50).a, At(graphics, 60, 50).a, 4) << At(graphics, 100, 50);
     EXPECT_NEAR(At(graphics, 60, 50).a, 128, 4);
+}
+
+// A brush stroke of a million points draws as a few thousand pieces, each
+// as wide as the pen's speed along the points it spans, and still reaches
+// from its first point to its last.
+TEST_F(InteractionDrawTest, ABrushStrokeOfAMillionPointsDrawsInBoundedPieces)
+{
+    std::vector<YOSPOINT> points(1000000);
+    std::vector<uint32_t> times(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        points[i] = YOSPOINT{20 + 160 * float(i) / float(points.size()), float(i % 2 == 0 ? 40 : 60)};
+        times[i] = uint32_t(i);
+    }
+    YDKPtr<YOMObject> stroke;
+    ASSERT_TRUE(Factory()->CreateStroke(nullptr, 20, 40, 180, 60, 0.0f, points.data(), uint32_t(points.size()), 4.0f,
+                                        0xFF000000u, 0, YOM_COLOR_NONE, 255, &stroke));
+    ASSERT_TRUE(stroke->SetPoints(points.data(), uint32_t(points.size()), times.data()));
+    ASSERT_TRUE(stroke->SetAuxValues(YOM_STROKE_BRUSH, 0));
+    YDKPtr<YGSOffScreenGraphics> graphics = OffScreen(200, 100);
+    const uint64_t before = YGSStrokedSegments();
+    ASSERT_TRUE(stroke->Draw(graphics, 0));
+    graphics->EndDraw();
+    EXPECT_LE(YGSStrokedSegments() - before, 4096u);
+    EXPECT_GT(At(graphics, 21, 40).a, 100);
+    EXPECT_GT(At(graphics, 178, 60).a + At(graphics, 178, 40).a, 100);
 }
 
 TEST_F(InteractionDrawTest, ToolsInkOnlyInsideTheirRepaintBox)

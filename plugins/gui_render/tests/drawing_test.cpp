@@ -12,6 +12,7 @@
 #include "LogRingReader.h"
 #include "YGSBitmapImageImpl.h"
 #include "YGSGraphicsImpl.h"
+#include "YGSLinePath.h"
 
 namespace
 {
@@ -193,6 +194,52 @@ TEST_P(DrawingTest, DenseStrokesDrawAtTheResolutionShown)
         two->DrawLines(line, 2, kRed, 3 / scale, 0, YGS_LINE_CAP_STYLE_ROUND, YGS_LINE_CAP_STYLE_ROUND,
                        YGS_LINE_JOIN_STYLE_ROUND);
         EXPECT_GT(Painted(Read(two)), 60u);
+        EXPECT_EQ(Read(many), Read(two));
+    }
+}
+
+// A zig-zag of two million points going over the same thirty pixels again
+// and again strokes each of its segments once, in opaque and translucent
+// ink alike: it paints what one turn of it paints, where stroking every
+// point would take cairo minutes.
+TEST_P(DrawingTest, AStrokeOverItselfMillionsOfTimesCostsWhatItShows)
+{
+    std::vector<YOSPOINT> zigzag(2000000);
+    for (size_t i = 0; i < zigzag.size(); ++i)
+        zigzag[i] = YOSPOINT{5 + float(i % 30), 10 + float(i % 2 == 0 ? 0 : 7)};
+    const std::vector<YOSPOINT> turn(zigzag.begin(), zigzag.begin() + 31);
+    for (const YGSCOLOR color : {kRed, YGSCOLOR(0x80FF0000u)})
+    {
+        SCOPED_TRACE(color);
+        YDKPtr<YGSGraphics> all = NewGraphics(), one = NewGraphics();
+        const uint64_t before = YGSStrokedSegments();
+        all->DrawLines(zigzag.data(), uint32_t(zigzag.size()), color, 3, 0, YGS_LINE_CAP_STYLE_ROUND,
+                       YGS_LINE_CAP_STYLE_ROUND, YGS_LINE_JOIN_STYLE_ROUND);
+        EXPECT_LE(YGSStrokedSegments() - before, 31u);
+        one->DrawLines(turn.data(), uint32_t(turn.size()), color, 3, 0, YGS_LINE_CAP_STYLE_ROUND,
+                       YGS_LINE_CAP_STYLE_ROUND, YGS_LINE_JOIN_STYLE_ROUND);
+        EXPECT_GT(Painted(Read(one)), 200u);
+        EXPECT_EQ(Read(all), Read(one));
+    }
+}
+
+// A dashed line too long for one path is stroked in pieces and only where
+// the target shows it: its dashes fall where one path would put them.
+TEST_P(DrawingTest, DashesOfALineDrawnInPiecesFallWhereTheyWould)
+{
+    std::vector<YOSPOINT> points;
+    for (int x = -3000; x <= 1000; ++x)
+        points.push_back(YOSPOINT{float(x), 20});
+    const YOSPOINT ends[] = {{-3000, 20}, {1000, 20}};
+    for (const uint32_t style : {YGS_LINE_STYLE_DASH, YGS_LINE_STYLE_DASH_DOT})
+    {
+        SCOPED_TRACE(style);
+        YDKPtr<YGSGraphics> many = NewGraphics(), two = NewGraphics();
+        many->DrawLines(points.data(), uint32_t(points.size()), kRed, 2, style, YGS_LINE_CAP_STYLE_FLAT,
+                        YGS_LINE_CAP_STYLE_FLAT, YGS_LINE_JOIN_STYLE_MITER);
+        two->DrawLines(ends, 2, kRed, 2, style, YGS_LINE_CAP_STYLE_FLAT, YGS_LINE_CAP_STYLE_FLAT,
+                       YGS_LINE_JOIN_STYLE_MITER);
+        EXPECT_GT(Painted(Read(two)), 20u);
         EXPECT_EQ(Read(many), Read(two));
     }
 }

@@ -1,5 +1,6 @@
 #include "YOSImageBytes.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "YDKGlobals.h"
@@ -21,4 +22,23 @@ bool YOSDecodeImage(YGSGraphicsFactory* graphics, const std::string& bytes, cons
         return false;
     }
     return true;
+}
+
+bool YOSReadExactly(YOSIO* stream, uint64_t size, std::string* bytes)
+{
+    constexpr uint32_t kPiece = 1u << 20;
+    bytes->clear();
+    size_t done = 0;
+    while (stream != nullptr && done < size)
+    {
+        const uint32_t piece = uint32_t(std::min<uint64_t>(size - done, kPiece));
+        bytes->resize(done + piece);
+        uint32_t read = 0;
+        const bool ok = stream->Read(&(*bytes)[done], 1, piece, &read) && read != 0;
+        done += ok ? std::min(read, piece) : 0;
+        bytes->resize(done);
+        if (!ok)
+            return false;
+    }
+    return done == size;
 }

@@ -12,6 +12,7 @@
 
 #include "YDKPtr.h"
 #include "YOSIWBDocument.h"
+#include "YOSLeftOutParts.h"
 #include "YOSIO.h"
 #include "ygs/YGSGraphics.h"
 #include "yms/YMSMultimedia.h"
@@ -98,4 +99,6 @@ struct YOM_BECTA_LOAD_CONTEXT
     // The group each member id belongs to (the first that lists it).
     std::map<std::wstring, size_t> groupOf;
     YOMIWBSkipped skipped;
+    // The file's parts left out by name, for the user (YOMFacets.h).
+    YOSLeftOutParts leftOut;
 };

@@ -498,6 +498,7 @@ uint32_t YOMIWBReadPackage(const wchar_t* path, YOMObjectFactory* objects,
         document->SetMetadata(YOM_METADATA_UNPACK_FOLDER, package.Keeper(), YOM_METADATA_MODEL_ONLY);
     document->FinishBuild();
     Report(path, context, report);
+    context.leftOut.GiveTo(document);
     *out = document.Detach();
     return YOM_SERIALIZER_OK;
 }

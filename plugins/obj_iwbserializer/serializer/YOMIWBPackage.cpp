@@ -1,12 +1,17 @@
 #include "YOMIWBPackage.h"
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
 #include "YOMInkFiles.h"
+#include "YOSImageBytes.h"
 #include "yom/YOMObjectModel.h"
 
 namespace
@@ -21,20 +26,14 @@ std::wstring PackageWide(YOSString* text)
                                                            : std::wstring();
 }
 
-// Reads exactly `size` bytes of the open stream in pieces.
-bool ReadExactly(YOSIO* stream, uint64_t size, std::string* bytes)
+// The bytes free to this user on the file system holding the folder; the
+// most there is when it cannot be asked.
+uint64_t FreeBytes(const std::wstring& folder)
 {
-    bytes->resize(size_t(size));
-    uint64_t done = 0;
-    while (done < size)
-    {
-        const uint32_t piece = uint32_t(std::min<uint64_t>(size - done, yomink::kCopyPiece));
-        uint32_t read = 0;
-        if (!stream->Read(&(*bytes)[size_t(done)], 1, piece, &read) || read == 0)
-            return false;
-        done += read;
-    }
-    return true;
+    struct statvfs info = {};
+    if (::statvfs(YDKToUTF8(folder.c_str()).c_str(), &info) != 0)
+        return UINT64_MAX;
+    return uint64_t(info.f_bavail) * uint64_t(info.f_frsize);
 }
 
 // Nothing may follow the declared size.
@@ -71,6 +70,9 @@ uint32_t YOMIWBPackage::Open(const wchar_t* path, std::string* content, std::wst
     if (!zip->Open(path, YOS_IO_READ))
         return _ReadPlainFile(path, content, reason);
     m_zip = zip;
+    struct stat info = {};
+    if (::stat(YDKToUTF8(path).c_str(), &info) == 0 && info.st_size > 0)
+        m_fileBytes = uint64_t(info.st_size);
     return _OpenArchive(content, reason);
 }
 
@@ -142,7 +144,7 @@ uint32_t YOMIWBPackage::_ReadPlainFile(const wchar_t* path, std::string* content
         *reason = L"the file is larger than " + std::to_wstring(kMaxContent >> 20) + L" MiB";
         return YOM_SERIALIZER_INVALID_FORMAT;
     }
-    const bool read = ReadExactly(file, size, content) && AtEnd(file);
+    const bool read = YOSReadExactly(file, size, content) && AtEnd(file);
     file->Close();
     if (!read)
     {
@@ -192,7 +194,7 @@ YOMIWBPackage::Entry YOMIWBPackage::Read(const std::wstring& entry, uint64_t lim
         return Entry::TooLarge;
     if (!m_zip->OpenEntry(entry.c_str()))
         return Entry::Broken;
-    bool ok = ReadExactly(m_zip, declared, bytes) && AtEnd(m_zip);
+    bool ok = YOSReadExactly(m_zip, declared, bytes) && AtEnd(m_zip);
     // Closing an entry read to its end checks its checksum.
     ok = m_zip->CloseEntry() && ok;
     m_total += declared;
@@ -239,6 +241,27 @@ YOMIWBPackage::Entry YOMIWBPackage::Unpack(const std::wstring& entry, uint64_t l
         return Entry::Missing;
     if (found->second > limit || m_total + found->second > kMaxTotal)
         return Entry::TooLarge;
+    // An entry not copied once is not tried (nor logged) again.
+    const auto refused = m_refused.find(entry);
+    if (refused != m_refused.end())
+        return refused->second;
+    const Entry made = _Copy(entry, found->second, path);
+    if (made != Entry::Ok)
+        m_refused.emplace(entry, made);
+    return made;
+}
+
+YOMIWBPackage::Entry YOMIWBPackage::_Copy(const std::wstring& entry, uint64_t declared, std::wstring* path)
+{
+    if (m_copied + declared > CopyAllowance())
+    {
+        YDK_LOG(YOS_LOG_ERROR, nullptr,
+                L"The interchange file's entry %ls (%llu bytes) is not copied: its copies may take %llu bytes, "
+                L"%llu are taken",
+                entry.c_str(), (unsigned long long)declared, (unsigned long long)CopyAllowance(),
+                (unsigned long long)m_copied);
+        return Entry::TooLarge;
+    }
     const std::string name = _CopyName(entry);
     if (name.empty())
         return Entry::Missing;
@@ -255,6 +278,18 @@ YOMIWBPackage::Entry YOMIWBPackage::Unpack(const std::wstring& entry, uint64_t l
     }
     if (!m_unpacker->IsOpen())
         return Entry::Broken;
+    const uint64_t free = FreeBytes(m_folder);
+    if (free < kFreeMargin || free - kFreeMargin < declared)
+    {
+        YDK_LOG(YOS_LOG_ERROR, nullptr,
+                L"The interchange file's entry %ls (%llu bytes) is not copied: the disk keeps %llu bytes free",
+                entry.c_str(), (unsigned long long)declared, (unsigned long long)free);
+        m_names.erase(name);
+        return Entry::TooLarge;
+    }
+    // The declared size bounds what the copy writes (the unpacker stops
+    // at it), so it is what the allowance counts.
+    m_copied += declared;
     if (!m_unpacker->Extract(m_zip, entry, name, m_total, kMaxTotal))
     {
         // What the failed copy left goes; the name is one we made.
@@ -264,4 +299,10 @@ YOMIWBPackage::Entry YOMIWBPackage::Unpack(const std::wstring& entry, uint64_t l
     *path = m_folder + L"/" + YDKFromUTF8(name.c_str());
     m_copies.emplace(entry, *path);
     return Entry::Ok;
+}
+
+uint64_t YOMIWBPackage::CopyAllowance() const
+{
+    const uint64_t ratio = m_fileBytes > UINT64_MAX / kCopyRatio ? UINT64_MAX : m_fileBytes * kCopyRatio;
+    return std::max(kCopyFloor, ratio);
 }

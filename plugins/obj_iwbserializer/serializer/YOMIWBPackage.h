@@ -30,6 +30,12 @@ public:
     static constexpr uint64_t kMaxImage = 64ull << 20;
     static constexpr uint64_t kMaxLinkedFile = 64ull << 20;
     static constexpr uint64_t kMaxTotal = 4ull << 30;
+    // What one load copies out at most: this many times the file's own
+    // size (media hardly shrink in an archive), and never less than the
+    // floor; and only while the disk keeps the margin free after the copy.
+    static constexpr uint64_t kCopyRatio = 32;
+    static constexpr uint64_t kCopyFloor = 32ull << 20;
+    static constexpr uint64_t kFreeMargin = 512ull << 20;
 
     enum class Entry
     {
@@ -62,8 +68,11 @@ public:
     Entry Read(const std::wstring& entry, uint64_t limit, std::string* bytes);
     // The entry copied into the unpack folder (made at the first copy) under
     // its base name, once; the copy's absolute path. A copy larger than
-    // `limit` is refused.
+    // `limit`, than what is left of the copy allowance, or than the disk
+    // holds beside its margin is refused (TooLarge, logged).
     Entry Unpack(const std::wstring& entry, uint64_t limit, std::wstring* path);
+    // The bytes all copies of one load may take (kCopyRatio, kCopyFloor).
+    uint64_t CopyAllowance() const;
     // The keeper of the unpack folder (YOMObjectFactory::CreateUnpackFolder),
     // null while nothing was copied.
     YOSObject* Keeper() const { return m_keeper.Get(); }
@@ -77,14 +86,19 @@ private:
     // A file name of the folder for the entry: its base name, "-2", "-3" ...
     // before the extension when taken; empty for a name that cannot be one.
     std::string _CopyName(const std::wstring& entry);
+    // Unpack's copy of an entry within the limits, not tried before.
+    Entry _Copy(const std::wstring& entry, uint64_t declared, std::wstring* path);
 
     YDKPtr<YOMObjectFactory> m_objects;
     YDKPtr<YOSZipFileIO> m_zip;
     std::map<std::wstring, uint64_t> m_entries; // declared sizes
     uint64_t m_total = 0;                       // copied and read so far
+    uint64_t m_fileBytes = 0;                   // the file's own size
+    uint64_t m_copied = 0;                      // copied out so far
     YDKPtr<YOSObject> m_keeper;
     std::wstring m_folder;
     std::unique_ptr<yomink::Unpacker> m_unpacker;
     std::map<std::wstring, std::wstring> m_copies; // entry -> path of its copy
+    std::map<std::wstring, Entry> m_refused;      // entry -> why it was not copied
     std::set<std::string> m_names;                 // file names taken in the folder
 };

@@ -12,6 +12,7 @@
 #include "YOMIWBPackage.h"
 #include "YOSIWBTables.h"
 #include "YOSSVGPage.h"
+#include "yom/YOMFacets.h"
 
 namespace
 {
@@ -28,6 +29,10 @@ constexpr uint32_t kHighlightStrokeAlpha = 127;
 constexpr uint32_t kRevealerFill = 0xFF808080u;
 constexpr uint32_t kRevealerStroke = 0xFF000000u;
 constexpr uint32_t kRevealerEffects[] = {YOM_ANIMATION_ON_CLICK, YOM_ANIMATION_ON_CLICK_2};
+// The box left where a picture or video was not loaded: the grey of a
+// picture the model does not have.
+constexpr uint32_t kPlaceholderFill = 0xFFC8C8C8u;
+constexpr uint32_t kPlaceholderLine = 0xFF808080u;
 
 std::wstring NativeWide(const YDKString& text)
 {
@@ -162,6 +167,7 @@ YDKPtr<YGSImage> YOMIWBLoadImage(const std::wstring& reference, YOM_BECTA_LOAD_C
     if (context.package == nullptr || !context.package->FindEntry(reference, &entry))
     {
         ++context.skipped.missingMedia;
+        context.leftOut.Add(YOM_LEFT_OUT_MISSING, reference);
         return image;
     }
     switch (context.package->Read(entry, YOMIWBPackage::kMaxImage, &bytes))
@@ -170,9 +176,11 @@ YDKPtr<YGSImage> YOMIWBLoadImage(const std::wstring& reference, YOM_BECTA_LOAD_C
         break;
     case YOMIWBPackage::Entry::TooLarge:
         ++context.skipped.tooLarge;
+        context.leftOut.Add(YOM_LEFT_OUT_TOO_LARGE, entry);
         return image;
     default:
         ++context.skipped.refusedImages;
+        context.leftOut.Add(YOM_LEFT_OUT_DAMAGED, entry);
         return image;
     }
     YDKString type = YDKGetImageMimeType(GetFileExtension(YDKString(entry.c_str())).GetBuffer());
@@ -189,7 +197,10 @@ YDKPtr<YGSImage> YOMIWBLoadImage(const std::wstring& reference, YOM_BECTA_LOAD_C
         g_oGraphicsFactory->LoadImage(stream, type.GetBuffer(), &bitmap) && !bitmap.IsNull())
         image.Assign(bitmap.Get());
     else
+    {
         ++context.skipped.refusedImages;
+        context.leftOut.Add(YOM_LEFT_OUT_DAMAGED, entry);
+    }
     return image;
 }
 
@@ -368,7 +379,7 @@ bool YOSBECTAYorelConversionFactory::MakeImageObject(YOMObject** out, YOSSVGImag
 {
     YDKPtr<YGSImage> image = YOMIWBLoadImage(NativeWide(element->GetPath()), context);
     if (image.IsNull())
-        return false;
+        return _MakePlaceholder(out, element, element->GetRect(), context);
     // A mirrored box shows the picture mirrored.
     const YOMIWBPlacement placed = YOMIWBPlace(*element, element->GetRect(), context);
     YDKPtr<YOMObject> object;
@@ -384,12 +395,22 @@ bool YOSBECTAYorelConversionFactory::MakeVideoObject(YOMObject** out, YOSSVGMedi
 {
     std::wstring entry, path;
     if (!YOMIWBUnpackEntry(NativeWide(element->GetPath()), YOMIWBPackage::kMaxTotal, context, &entry, &path))
-        return false;
+        return _MakePlaceholder(out, element, element->GetRect(), context);
     const YOMIWBPlacement placed = Unmirrored(YOMIWBPlace(*element, element->GetRect(), context));
     const YDKString type = GetFileExtension(YDKString(entry.c_str()));
     YDKPtr<YOMObject> object;
     m_objects->CreateMediaObject(placed.first.x, placed.first.y, placed.second.x, placed.second.y, placed.angle,
                                  path.c_str(), type.GetBuffer(), nullptr, 255, &object);
+    return Made(out, object, *element, context);
+}
+
+bool YOSBECTAYorelConversionFactory::_MakePlaceholder(YOMObject** out, YOSSVGElement* element, const YOSIWBRect& box,
+                                                      YOM_BECTA_LOAD_CONTEXT& context)
+{
+    const YOMIWBPlacement placed = Unmirrored(YOMIWBPlace(*element, box, context));
+    YDKPtr<YOMObject> object;
+    m_objects->CreateRectangle(nullptr, placed.first.x, placed.first.y, placed.second.x, placed.second.y, placed.angle,
+                               1.0f, kPlaceholderLine, 0, kPlaceholderFill, 255, &object);
     return Made(out, object, *element, context);
 }
 
@@ -596,12 +617,19 @@ bool YOMIWBUnpackEntry(const std::wstring& reference, uint64_t limit, YOM_BECTA_
                        std::wstring* entry, std::wstring* path)
 {
     YOMIWBPackage::Entry copied = YOMIWBPackage::Entry::Missing;
-    if (context.package != nullptr && context.package->FindEntry(reference, entry))
+    const bool held = context.package != nullptr && context.package->FindEntry(reference, entry);
+    if (held)
         copied = context.package->Unpack(*entry, limit, path);
     if (copied == YOMIWBPackage::Entry::TooLarge)
+    {
         ++context.skipped.tooLarge;
+        context.leftOut.Add(YOM_LEFT_OUT_TOO_LARGE, *entry);
+    }
     else if (copied != YOMIWBPackage::Entry::Ok)
+    {
         ++context.skipped.missingMedia;
+        context.leftOut.Add(held ? YOM_LEFT_OUT_DAMAGED : YOM_LEFT_OUT_MISSING, held ? *entry : reference);
+    }
     return copied == YOMIWBPackage::Entry::Ok;
 }
 

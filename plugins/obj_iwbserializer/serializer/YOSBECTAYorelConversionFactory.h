@@ -68,6 +68,10 @@ private:
     typedef YOSBOOL (YOMObjectFactory::*BoxCreator)(const wchar_t*, float, float, float, float, float, float,
                                                      uint32_t, uint32_t, uint32_t, uint32_t, YOMObject**);
     bool _MakeBoxShape(YOMObject** out, YOSSVGShape* element, BoxCreator create, YOM_BECTA_LOAD_CONTEXT& context);
+    // A grey box where a picture or video the load left out would be: the
+    // page keeps its place, and the document names the part (leftOut).
+    bool _MakePlaceholder(YOMObject** out, YOSSVGElement* element, const YOSIWBRect& box,
+                          YOM_BECTA_LOAD_CONTEXT& context);
     bool _MakeGroup(YOM_BECTA_LOAD_CONTEXT& context, YOMObject* container, size_t index);
 
     YDKPtr<YOMObjectFactory> m_objects;

@@ -1,14 +1,18 @@
 // Hostile interchange files, each opened in an empty current folder with
 // HOME and the runtime folder in the test's own folder: links that name
 // paths outside the file, an entry past the limits, a content.xml bomb,
-// nesting ten thousand deep and a picture whose header claims 100000 x
-// 100000. Nothing may be written outside the document's unpack folder,
-// which goes with the document and its clones.
+// nesting ten thousand deep, a picture whose header claims 100000 x 100000,
+// videos past what the file may copy out and pictures whose entries lie.
+// Nothing may be written outside the document's unpack folder, which goes
+// with the document and its clones; what is left out keeps its place and is
+// named for the user.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 
+#include "AllocationWatch.h"
+#include "FileTestHelpers.h"
 #include "IwbLoadTestSupport.h"
 
 namespace
@@ -155,11 +159,15 @@ TEST_F(HostileLoadTest, NothingIsWrittenOutsideTheUnpackFolderAndNothingPastTheL
     const uint64_t peak = PeakResidentKiB();
     ASSERT_EQ(0u, pictured.code);
     EXPECT_LT(peak - std::min(peak, base), 512u << 10) << peak << " KiB at the peak, " << base << " before";
+    // The picture's place keeps a grey box; the document names it.
     std::vector<YDKPtr<YOMObject>> shapes = iwbtest::PageObjects(pictured.document, 0);
-    ASSERT_EQ(2u, shapes.size());
+    ASSERT_EQ(3u, shapes.size());
     EXPECT_EQ(YOM_OBJECT_RECTANGLE, shapes[0]->GetType());
-    EXPECT_EQ(YOM_OBJECT_ELLIPSE, shapes[1]->GetType());
+    EXPECT_EQ(YOM_OBJECT_RECTANGLE, shapes[1]->GetType());
+    EXPECT_EQ(0xFFC8C8C8u, shapes[1]->GetFillColor());
+    EXPECT_EQ(YOM_OBJECT_ELLIPSE, shapes[2]->GetType());
     EXPECT_EQ(1u, iwbtest::ErrorsNaming(huge + ": ", "1 pictures refused").size());
+    EXPECT_EQ("damaged\timages/huge.png", iwbtest::MetaText(pictured.document, YOM_METADATA_LEFT_OUT));
 
     // Whatever is new in the test's whole tree lies in the unpack folder.
     for (const std::string& file : Files(root))
@@ -181,5 +189,82 @@ TEST_F(HostileLoadTest, NothingIsWrittenOutsideTheUnpackFolderAndNothingPastTheL
     clone.Release();
     EXPECT_NE(0, ::stat(folder.c_str(), &info));
     EXPECT_TRUE(iwbtest::UnpackFolders(m_runtime).empty());
+}
+
+// A file of a few hundred kilobytes whose videos inflate to 20 MiB each:
+// its copies may take 32 MiB (the floor of 32 times its size), so the first
+// video is copied and the second is not. Its place keeps a grey box, and
+// the document names it once, however often the file refers to it.
+TEST_F(HostileLoadTest, MediaCopiesTakeAtMostTheFilesAllowance)
+{
+    const std::string films = m_in + "/films.iwb";
+    const std::string video = "<svg:video xlink:href=\"videos/%s.mp4\" x=\"%d\" width=\"50\" height=\"40\"/>";
+    std::string body;
+    for (const auto& use : {std::make_pair("a", 10), std::make_pair("b", 100), std::make_pair("b", 200)})
+    {
+        char element[160];
+        std::snprintf(element, sizeof(element), video.c_str(), use.first, use.second);
+        body += element;
+    }
+    iwbtest::Pack(films, {"content.xml=text:" + iwbtest::Content(body),
+                          "videos/a.mp4=blanks:" + std::to_string(20u << 20),
+                          "videos/b.mp4=blanks:" + std::to_string(20u << 20)});
+    struct stat info;
+    ASSERT_EQ(0, ::stat(films.c_str(), &info));
+    ASSERT_LT(uint64_t(info.st_size) * 32, uint64_t(32) << 20) << "the floor is the allowance";
+
+    Opened opened = OpenInEmptyFolder(films);
+    ASSERT_EQ(0u, opened.code);
+    const std::vector<YDKPtr<YOMObject>> objects = iwbtest::PageObjects(opened.document, 0);
+    ASSERT_EQ(3u, objects.size());
+    EXPECT_EQ(YOM_OBJECT_MULTIMEDIA, objects[0]->GetType());
+    for (size_t i : {1, 2})
+    {
+        EXPECT_EQ(YOM_OBJECT_RECTANGLE, objects[i]->GetType()) << i;
+        EXPECT_EQ(0xFFC8C8C8u, objects[i]->GetFillColor()) << i;
+    }
+    const std::vector<std::string> folders = iwbtest::UnpackFolders(m_runtime);
+    ASSERT_EQ(1u, folders.size());
+    EXPECT_EQ(std::vector<std::string>{"a.mp4"}, iwbtest::Tree(folders[0]));
+    EXPECT_EQ("large\tvideos/b.mp4", iwbtest::MetaText(opened.document, YOM_METADATA_LEFT_OUT));
+    EXPECT_EQ(1u, iwbtest::ErrorsNaming("videos/b.mp4 (20971520 bytes) is not copied", "may take 33554432").size());
+}
+
+// Pictures whose entries claim 50 MiB more than they hold, or 2 GiB: no
+// room is taken for what they claim, each keeps its place as a grey box,
+// and the document names both for the user.
+TEST_F(HostileLoadTest, PicturesThatLieOrClaimGigabytesKeepTheirPlaceAndAreNamed)
+{
+    const std::string pictures = m_in + "/pictures.iwb";
+    iwbtest::Pack(pictures,
+                  {"content.xml=text:" +
+                       iwbtest::Content("<svg:image xlink:href=\"images/liar.png\" width=\"20\" height=\"20\"/>"
+                                        "<svg:rect x=\"40\" width=\"5\" height=\"5\"/>"
+                                        "<svg:image xlink:href=\"images/huge.png\" x=\"60\" width=\"20\" "
+                                        "height=\"20\"/>"),
+                   "images/liar.png=png:2:2:ff0000", "images/huge.png=png:2:2:00ff00"});
+    std::string bytes = yoreltest::ReadFile(pictures);
+    // The uncompressed size's high byte, in the central and the local header.
+    ASSERT_TRUE(yoreltest::XorZipEntryField(&bytes, "images/liar.png", 24 + 3, 22 + 3, 0x03));
+    ASSERT_TRUE(yoreltest::XorZipEntryField(&bytes, "images/huge.png", 24 + 3, 22 + 3, 0x80));
+    yoreltest::WriteFile(pictures, bytes);
+
+    Opened opened;
+    {
+        yoreltest::AllocationWatch watch;
+        opened = OpenInEmptyFolder(pictures);
+        EXPECT_LT(watch.LargestBytes(), size_t(8) << 20);
+    }
+    ASSERT_EQ(0u, opened.code);
+    const std::vector<YDKPtr<YOMObject>> objects = iwbtest::PageObjects(opened.document, 0);
+    ASSERT_EQ(3u, objects.size());
+    for (size_t i : {0, 2})
+    {
+        EXPECT_EQ(YOM_OBJECT_RECTANGLE, objects[i]->GetType()) << i;
+        EXPECT_EQ(0xFFC8C8C8u, objects[i]->GetFillColor()) << i;
+    }
+    EXPECT_NE(0xFFC8C8C8u, objects[1]->GetFillColor());
+    EXPECT_EQ("damaged\timages/liar.png\nlarge\timages/huge.png",
+              iwbtest::MetaText(opened.document, YOM_METADATA_LEFT_OUT));
 }
 } // namespace

@@ -276,13 +276,22 @@ TEST_F(LoadTest, EachOutcomeHasItsCodeAndOnlySuccessChangesTheList)
         for (const std::string& folder : iwbtest::UnpackFolders(m_runtime))
             ADD_FAILURE() << "left behind: " << folder;
     }
-    // The bare file's pictures are missing: the rest of each page is there.
+    // The bare file's pictures are missing: the rest of each page is there,
+    // each picture a grey box in its place, and the document names them
+    // for the user.
     const std::string copy = m_home + "/copy.xml";
     yoreltest::WriteFile(copy, yoreltest::ReadFile(other));
     Opened bare = Open(copy);
     ASSERT_EQ(0u, bare.code);
-    EXPECT_EQ(3u, iwbtest::PageObjects(bare.document, 0).size());
+    const std::vector<YDKPtr<YOMObject>> kept = iwbtest::PageObjects(bare.document, 0);
+    EXPECT_EQ(4u, kept.size());
+    EXPECT_EQ(1, std::count_if(kept.begin(), kept.end(), [](const YDKPtr<YOMObject>& object) {
+                  return object->GetType() == YOM_OBJECT_RECTANGLE && object->GetFillColor() == 0xFFC8C8C8u;
+              }));
     EXPECT_EQ(1u, iwbtest::ErrorsNaming(copy + ": ", "(12 media missing").size());
+    const std::string leftOut = iwbtest::MetaText(bare.document, YOM_METADATA_LEFT_OUT);
+    EXPECT_EQ(size_t(12), size_t(std::count(leftOut.begin(), leftOut.end(), '\n') + 1)) << leftOut;
+    EXPECT_EQ(0u, leftOut.find("missing\t")) << leftOut;
     EXPECT_EQ(1u, iwbtest::OpenWith(Serializer(), "").code);
     EXPECT_EQ(1u, Serializer()->Load(nullptr, YDKFromUTF8(other.c_str()).c_str(), nullptr, nullptr, 0));
 }

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -23,6 +24,7 @@
 #include "NotebookWindowTestSupport.h"
 #include "ResultsDialogTestSupport.h"
 #include "XdotoolHand.h"
+#include "ZipTestHelpers.h"
 #include "YDKPlatform.h"
 #include "YDKRegistryKey.h"
 #include "YDKXMLUtils.h"
@@ -46,6 +48,8 @@ yoreltest::WindowSystemServices Services()
     // This process stands for the tray too: the vote settings' owner, which
     // grants a poll its claim on the receiver, lives in the bus host.
     services.coreFlags = 1;
+    // The other programs' formats, as the notebook asks for them.
+    services.services.push_back(IID_YOMSerializer);
     return services;
 }
 
@@ -583,6 +587,126 @@ TEST(NotebookVoteView, ThePanesManagerFollowsTheMasterDevice)
     document.Release();
     documents.Release();
     host->Destroy();
+}
+
+// A lesson of one stroke of two million points going over the same few
+// pixels again and again opens in a window of its own as any lesson does:
+// its page and its thumbnail are drawn (the screenshot is kept), and saved
+// again it keeps every point.
+TEST_F(NotebookWindowTest, AStrokeOfMillionsOfPointsOverItselfOpensDrawnAndSavesEveryPoint)
+{
+    const std::string home = std::getenv("HOME");
+    const std::wstring lesson = yoreltest::Wide(home + "/zigzag.ink"), again = yoreltest::Wide(home + "/again.ink");
+    std::vector<YOSPOINT> zigzag(2000000);
+    for (size_t i = 0; i < zigzag.size(); ++i)
+        zigzag[i] = YOSPOINT{300 + float(i % 86), 300 + float(i % 2 == 0 ? 0 : 7)};
+    {
+        ASSERT_NE(Open(), nullptr);
+        YDKPtr<YOMObjectFactory> model;
+        ASSERT_TRUE(g_oRoot->GetInterface(IID_YOMObjectFactory, model.Receive()));
+        YDKPtr<YOMObject> stroke;
+        ASSERT_TRUE(model->CreateStroke(nullptr, 300, 300, 385, 307, 0, zigzag.data(), uint32_t(zigzag.size()), 3,
+                                        0xFF203040u, 0, YOM_COLOR_NONE, 255, &stroke));
+        YDKPtr<YOMDocument> document;
+        YDKPtr<YOMPage> page;
+        YDKPtr<YOMObject> layer;
+        ASSERT_TRUE(m_pWindow->GetDocumentManager()->GetDocument(&document));
+        ASSERT_TRUE(document->GetPage(0, &page) && page->GetChild(0, &layer));
+        ASSERT_TRUE(layer->AppendChild(stroke));
+        ASSERT_TRUE(m_pWindow->GetDocumentManager()->Save(lesson.c_str()));
+    }
+    ASSERT_NE(Open(), nullptr);
+    YOMDocumentManager* manager = m_pWindow->GetDocumentManager();
+    ASSERT_TRUE(manager->Open(lesson.c_str(), 0, nullptr));
+    const auto points = [&] {
+        YDKPtr<YOMDocument> shown;
+        YDKPtr<YOMPage> page;
+        YDKPtr<YOMObject> layer, stroke;
+        if (!manager->GetDocument(&shown) || !shown->GetPage(0, &page) || !page->GetChild(0, &layer) ||
+            !layer->GetChild(0, &stroke))
+            return 0u;
+        return stroke->GetPointCount();
+    };
+    ASSERT_TRUE(PumpUntil([&] { return points() == zigzag.size(); }));
+    // Every paint the open asked for, page and thumbnail.
+    yoreltest::PumpFor(std::chrono::milliseconds(500));
+    while (gtk_events_pending())
+        gtk_main_iteration();
+    g_mkdir_with_parents(YWS_SCREENSHOT_DIR, 0755);
+    yoreltest::SaveScreen("notebook_zigzag_lesson.png", 0, 0, gdk_screen_width(), gdk_screen_height());
+    ASSERT_TRUE(manager->Save(again.c_str()));
+    for (const auto& entry : yoreltest::ReadZipEntries(YDKToUTF8(again.c_str())))
+        if (entry.first == "pages/p0001.bin")
+        {
+            ASSERT_EQ(entry.second.size(), zigzag.size() * sizeof(YOSPOINT));
+            EXPECT_EQ(std::memcmp(entry.second.data(), zigzag.data(), entry.second.size()), 0);
+            return;
+        }
+    ADD_FAILURE() << "no points in the saved lesson";
+}
+
+// Another program's files with parts that cannot be opened, opened as a
+// teacher does: the lesson opens with what it holds, and once its pages
+// show, one message names each part left out, and only once.
+TEST_F(NotebookWindowTest, PartsAnOpenLeftOutAreNamedInOneMessageOnceThePagesShow)
+{
+    const std::string home = std::getenv("HOME");
+    const auto zip = [&](const std::string& file, const std::vector<std::pair<std::string, std::string>>& entries) {
+        std::string arguments;
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            const std::string part = home + "/part" + std::to_string(i);
+            yoreltest::WriteFile(part, entries[i].second);
+            arguments += " '" + part + "' '" + entries[i].first + "'";
+        }
+        const std::string command = "python3 -c 'import sys, zipfile\n"
+                                    "with zipfile.ZipFile(sys.argv[1], \"w\", zipfile.ZIP_DEFLATED) as z:\n"
+                                    "    for i in range(2, len(sys.argv), 2): z.write(sys.argv[i], sys.argv[i + 1])' '" +
+                                    file + "'" + arguments;
+        return std::system(command.c_str()) == 0;
+    };
+    const std::string iwb = home + "/broken.iwb", notebook = home + "/gone.notebook";
+    ASSERT_TRUE(zip(iwb, {{"content.xml",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<iwb xmlns=\"http://www.imsglobal.org/xsd/"
+                           "iwb_v1p0\" xmlns:svg=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/"
+                           "xlink\" version=\"1.0\"><svg:svg viewbox=\"0 0 1024 768\"><svg:rect width=\"9\" "
+                           "height=\"9\"/><svg:image xlink:href=\"images/broken.png\" x=\"20\" width=\"30\" "
+                           "height=\"30\"/></svg:svg></iwb>"},
+                          {"images/broken.png", "\x89PNG but nothing more"}}));
+    ASSERT_TRUE(zip(notebook, {{"imsmanifest.xml",
+                                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<manifest><resources><resource "
+                                "identifier=\"pages\"><file href=\"p.svg\"/><file href=\"gone.svg\"/>"
+                                "</resource></resources></manifest>"},
+                               {"p.svg", "<svg width=\"800\" height=\"600\"><g><rect x=\"1\" y=\"1\" "
+                                         "width=\"5\" height=\"5\"/></g></svg>"}}));
+    const struct
+    {
+        std::string path;
+        const char* text;
+    } cases[] = {
+        {iwb, "Some parts of broken.iwb could not be opened and were left out:\nimages/broken.png (damaged)"},
+        {notebook, "Some parts of gone.notebook could not be opened and were left out:\ngone.svg (not in the file)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        // A window of its own: another program's file opens modified.
+        ASSERT_NE(Open(), nullptr);
+        YOMDocumentManager* manager = m_pWindow->GetDocumentManager();
+        ASSERT_NE(manager, nullptr);
+        yoreltest::MessageBoxAnswer answer;
+        ASSERT_TRUE(manager->Open(yoreltest::Wide(c.path).c_str(), 0, nullptr));
+        ASSERT_TRUE(PumpUntil([&] { return answer.answered; }));
+        EXPECT_EQ(answer.text, c.text);
+        YDKPtr<YOMDocument> shown;
+        ASSERT_TRUE(manager->GetDocument(&shown));
+        EXPECT_EQ(shown->GetPageCount(), 1u);
+        YDKPtr<YOSObject> said;
+        EXPECT_FALSE(shown->GetMetadata(YOM_METADATA_LEFT_OUT, &said)) << "said once, not kept";
+        yoreltest::MessageBoxAnswer again;
+        yoreltest::PumpFor(std::chrono::milliseconds(500));
+        EXPECT_FALSE(again.answered) << again.text;
+    }
 }
 
 // A lesson of seven page questions printed through the notebook's menu

@@ -1,13 +1,16 @@
 // Lessons whose opening must cost what they hold, not what they claim, made
 // by the tests and the benchmark alike (none is kept in the tree): one
-// stroke of ten million points, a point entry of 1 MiB declaring 1 GiB, and
-// a page whose object carries a 50 MB attribute no reader knows.
+// stroke of ten million points, strokes of the shapes that cost a plain
+// stroker most (HostileStrokes.h), a point entry of 1 MiB declaring 1 GiB,
+// and a page whose object carries a 50 MB attribute no reader knows.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "HostileStrokes.h"
 #include "InkTestFiles.h"
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
@@ -20,6 +23,7 @@ constexpr uint32_t kLongStrokePoints = 10000000;
 constexpr uint32_t kDeclaredPoints = 131072;
 constexpr uint32_t kDeclaredBytes = 1u << 30;
 constexpr size_t kAttributeBytes = 50u << 20;
+constexpr uint32_t kInflatingPoints = 1000;
 constexpr float kPageWidth = 1024;
 constexpr float kPageHeight = 768;
 
@@ -56,9 +60,13 @@ inline std::vector<YOSPOINT> ScribblePoints(uint32_t count)
 inline bool SaveStrokeLesson(YOMObjectFactory* factory, YOMSerializer* serializer, const std::string& path,
                              const std::vector<YOSPOINT>& points)
 {
+    YOSRECT box{points[0].x, points[0].y, points[0].x, points[0].y};
+    for (const YOSPOINT& p : points)
+        box = YOSRECT{std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x),
+                      std::max(box.bottom, p.y)};
     YDKPtr<YOMObject> stroke;
-    factory->CreateStroke(nullptr, 100, 70, 930, 700, 0, points.data(), uint32_t(points.size()), 3, 0xFF203040u, 0,
-                          YOM_COLOR_NONE, 255, &stroke);
+    factory->CreateStroke(nullptr, box.left, box.top, box.right, box.bottom, 0, points.data(), uint32_t(points.size()),
+                          3, 0xFF203040u, 0, YOM_COLOR_NONE, 255, &stroke);
     YDKPtr<YOMObject> layer;
     factory->CreateLayer(nullptr, ListOf(stroke.Get()), &layer);
     YDKPtr<YOMPage> page;
@@ -69,6 +77,13 @@ inline bool SaveStrokeLesson(YOMObjectFactory* factory, YOMSerializer* serialize
     document->PrepareForUse();
     return serializer->Save(ListOf(static_cast<YOMObject*>(document.Get())), YDKFromUTF8(path.c_str()).c_str(),
                             kPageWidth, kPageHeight, nullptr, nullptr, 0) == YOM_SERIALIZER_OK;
+}
+
+// A one-page lesson of one stroke of `count` points of the shape.
+inline bool WriteShapeLesson(YOMObjectFactory* factory, YOMSerializer* serializer, const std::string& path,
+                             yoreltest::StrokeShape shape, uint32_t count)
+{
+    return SaveStrokeLesson(factory, serializer, path, yoreltest::HostileStroke(shape, count));
 }
 
 inline bool WriteLongStrokeLesson(YOMObjectFactory* factory, YOMSerializer* serializer, const std::string& path)
@@ -88,6 +103,17 @@ inline bool WriteDeclaredLesson(YOMObjectFactory* factory, YOMSerializer* serial
         return false;
     yoreltest::WriteFile(path, bytes);
     return true;
+}
+
+// A stroke of 1,000 points whose point entry goes on with `zeros` bytes
+// that no object names: a small file whose entry inflates to far more than
+// its strokes use.
+inline bool WriteInflatingLesson(YOMObjectFactory* factory, YOMSerializer* serializer, const std::string& path,
+                                 uint64_t zeros)
+{
+    if (!SaveStrokeLesson(factory, serializer, path, ScribblePoints(kInflatingPoints)))
+        return false;
+    return inktest::WriteEntries(path, inktest::ReadEntries(path), "pages/p0001.bin", zeros);
 }
 
 // The stroke of page 1 gets an attribute NOTE of 50 MB before its record.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,19 +28,30 @@ inline Entries ReadEntries(const std::string& path)
     return yoreltest::ReadZipEntries(path);
 }
 
-inline bool WriteEntries(const std::string& path, const Entries& entries)
+// The entries deflated; the one named `padded` (if any) goes on with
+// `zeros` zero bytes, written in pieces.
+inline bool WriteEntries(const std::string& path, const Entries& entries, const std::string& padded = std::string(),
+                         uint64_t zeros = 0)
 {
     YDKPtr<YOSZipFileIO> zip;
     g_oIOFactory->CreateZipFileIO(&zip);
     if (!zip->Open(YDKFromUTF8(path.c_str()).c_str(), YOS_IO_WRITE | YOS_IO_CREATE))
         return false;
     bool ok = true;
+    const std::string piece(1 << 20, '\0');
     for (const auto& entry : entries)
     {
         uint32_t written = 0;
         ok = zip->OpenEntry(YDKFromUTF8(entry.first.c_str()).c_str()) &&
              (entry.second.empty() || zip->Write(entry.second.data(), 1, uint32_t(entry.second.size()), &written)) &&
-             zip->CloseEntry() && ok;
+             ok;
+        for (uint64_t left = entry.first == padded ? zeros : 0; ok && left > 0;)
+        {
+            const uint32_t size = uint32_t(std::min<uint64_t>(left, piece.size()));
+            ok = zip->Write(piece.data(), 1, size, &written) != 0;
+            left -= size;
+        }
+        ok = zip->CloseEntry() && ok;
     }
     return zip->Close() && ok;
 }

@@ -1,6 +1,7 @@
 // Lessons whose opening costs what they hold, not what they claim
 // (InkCostLessons.h): a point entry declaring 1 GiB is refused without room
-// for it ever being taken, a stroke of ten million points comes back with
+// for it ever being taken, one inflating far past what its strokes use is
+// read only as far as they go, a stroke of ten million points comes back with
 // every point and saves them all again, and a 50 MB attribute no reader
 // knows is left out while the rest of the lesson opens.
 #include <cstring>
@@ -45,6 +46,22 @@ protected:
         return yoreltest::TextsFrom(yoreltest::ReadLogRing(), function);
     }
     std::string Path(const char* name) const { return m_dir + "/" + name; }
+    // The lesson opens without one allocation of `most` bytes, its first
+    // object the scribble of `count` points.
+    void ExpectOpensWithScribble(const char* name, size_t most, uint32_t count)
+    {
+        YDKPtr<YOMDocument> document;
+        {
+            yoreltest::AllocationWatch watch;
+            ASSERT_EQ(YOM_SERIALIZER_OK, Load(Path(name), &document));
+            EXPECT_LT(watch.LargestBytes(), most);
+        }
+        YOMNode* stroke = FirstObject(document);
+        ASSERT_NE(stroke, nullptr);
+        const std::vector<YOSPOINT> points = inkcost::ScribblePoints(count);
+        ASSERT_EQ(stroke->GetPointCount(), count);
+        EXPECT_EQ(std::memcmp(stroke->GetPoints(), points.data(), points.size() * sizeof(YOSPOINT)), 0);
+    }
 
     inktest::PngCodec m_codec;
     YDKPtr<YOMSerializer> m_serializer;
@@ -59,9 +76,22 @@ TEST_F(InkCostTest, APointEntryDeclaringAGibibyteIsRefusedWithoutTakingRoomForIt
         EXPECT_EQ(YOM_SERIALIZER_INVALID_FORMAT, Load(Path("declared.ink")));
         EXPECT_LT(watch.LargestBytes(), size_t(16) << 20);
     }
-    const auto logged = Logged("ReadEntry");
+    const auto logged = Logged("_FillPoints");
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back(), "The lesson's entry 'pages/p0001.bin' declares 1073741824 bytes but holds 1048576");
+}
+
+// A point entry of a few kilobytes' worth of points that inflates to
+// 256 MiB: only what the strokes name is read, and no room is taken for the
+// rest. Its stroke comes back whole.
+TEST_F(InkCostTest, APointEntryInflatingPastWhatItsStrokesUseCostsWhatTheyUse)
+{
+    ASSERT_TRUE(inkcost::WriteInflatingLesson(m_factory, m_serializer, Path("inflating.ink"), uint64_t(256) << 20));
+    ExpectOpensWithScribble("inflating.ink", size_t(4) << 20, inkcost::kInflatingPoints);
+    const auto logged = Logged("_FillPoints");
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back(),
+              "The lesson's entry 'pages/p0001.bin' holds more than its objects' 8000 bytes: the rest is left unread");
 }
 
 TEST_F(InkCostTest, AStrokeOfTenMillionPointsComesBackWithEveryPointAndSavesThemAll)
@@ -89,19 +119,9 @@ TEST_F(InkCostTest, AStrokeOfTenMillionPointsComesBackWithEveryPointAndSavesThem
 TEST_F(InkCostTest, AFiftyMegabyteAttributeNoReaderKnowsIsLeftOutAndTheRestOpens)
 {
     ASSERT_TRUE(inkcost::WriteAttributeLesson(m_factory, m_serializer, Path("attribute.ink")));
-    YDKPtr<YOMDocument> document;
-    {
-        // Nothing bigger than the entry itself: the parser never sees the
-        // value, and it is never widened.
-        yoreltest::AllocationWatch watch;
-        ASSERT_EQ(YOM_SERIALIZER_OK, Load(Path("attribute.ink"), &document));
-        EXPECT_LT(watch.LargestBytes(), size_t(64) << 20);
-    }
-    YOMNode* stroke = FirstObject(document);
-    ASSERT_NE(stroke, nullptr);
-    const std::vector<YOSPOINT> points = inkcost::ScribblePoints(64);
-    ASSERT_EQ(stroke->GetPointCount(), 64u);
-    EXPECT_EQ(std::memcmp(stroke->GetPoints(), points.data(), points.size() * sizeof(YOSPOINT)), 0);
+    // Nothing bigger than the entry itself: the parser never sees the value,
+    // and it is never widened.
+    ExpectOpensWithScribble("attribute.ink", size_t(64) << 20, 64);
     const auto logged = Logged("_Parse");
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back(), "The lesson's entry 'pages/p0001.xml' holds a value of 52428800 bytes for the attribute "

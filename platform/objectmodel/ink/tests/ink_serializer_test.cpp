@@ -6,7 +6,10 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "InkTestFiles.h"
 #include "InkTestFixtures.h"
@@ -230,6 +233,22 @@ TEST_F(InkSerializerTest, DamagedForeignAndNewerFilesAnswerTheirCodes)
         {"not a number", 4, [](Entries& e) { EditEntry(e, "pages/p0001.xml", "W=\"800\"", "W=\"8,5\""); }},
         {"slice outside", 4, [](Entries& e) { EditEntry(e, "pages/p0001.xml", "PTS=\"0 16\"", "PTS=\"0 99999\""); }},
         {"short points", 4, [](Entries& e) { inktest::Find(e, "pages/p0001.bin")->resize(100); }},
+        {"points shared", 4,
+         [](Entries& e) {
+             std::string& page = *inktest::Find(e, "pages/p0001.xml");
+             const size_t at = page.find("<OBJ T=\"stroke\"");
+             const size_t end = page.find("</OBJ>", at) + 6;
+             page.insert(end, page.substr(at, end - at));
+         }},
+        {"points no number", 4,
+         [](Entries& e) {
+             const float nan = std::nanf("");
+             std::memcpy(&(*inktest::Find(e, "pages/p0001.bin"))[12], &nan, sizeof(nan));
+         }},
+        {"no points entry", 4,
+         [](Entries& e) {
+             e.erase(std::find_if(e.begin(), e.end(), [](const auto& x) { return x.first == "pages/p0001.bin"; }));
+         }},
         {"too many points", 4,
          [](Entries& e) { EditEntry(e, "pages/p0001.xml", "PTS=\"0 16\"", "PTS=\"0 16777217\""); }},
         {"missing image", 4, [](Entries& e) { e.pop_back(); }},

@@ -16,6 +16,7 @@
 #include "YOSImageBytes.h"
 #include "YOSSerializerProgress.h"
 #include "YOSXML.h"
+#include "yom/YOMFacets.h"
 
 namespace
 {
@@ -81,35 +82,40 @@ uint32_t NativeFill(uint32_t argb)
     return argb == 0 ? YOM_COLOR_NONE : argb;
 }
 
-// The open entry read whole when its declared size is within the limit.
-bool ReadOpenEntry(YOSZipFileIO* zip, uint64_t limit, std::string& bytes)
+// The open entry read whole when its declared size is within the limit;
+// null, or the YOM_LEFT_OUT_* reason it is not.
+const wchar_t* ReadOpenEntry(YOSZipFileIO* zip, uint64_t limit, std::string& bytes)
 {
     uint32_t size = 0;
-    if (!zip->GetSize(&size) || size > limit)
-        return false;
-    bytes.resize(size);
-    uint32_t done = 0;
-    while (done < size)
-    {
-        uint32_t read = 0;
-        if (!zip->Read(&bytes[done], 1, size - done, &read) || read == 0)
-            return false;
-        done += read;
-    }
-    return true;
+    if (!zip->GetSize(&size))
+        return YOM_LEFT_OUT_DAMAGED;
+    if (size > limit)
+        return YOM_LEFT_OUT_TOO_LARGE;
+    return YOSReadExactly(zip, size, &bytes) ? nullptr : YOM_LEFT_OUT_DAMAGED;
 }
 
-// The entry parsed as XML; null when it is missing, too large or no XML.
-YDKPtr<YOSXMLDocument> ReadXmlEntry(YOSZipFileIO* zip, const std::wstring& name)
+// The entry parsed as XML; null when it is missing, too large or no XML,
+// with the YOM_LEFT_OUT_* reason in `why`.
+YDKPtr<YOSXMLDocument> ReadXmlEntry(YOSZipFileIO* zip, const std::wstring& name, const wchar_t** why = nullptr)
 {
     YDKPtr<YOSXMLDocument> document;
-    if (!zip->OpenEntry(name.c_str()))
-        return document;
-    uint32_t size = 0;
-    if (zip->GetSize(&size) && size <= kNotebookMaxEntry && !g_oXMLFactory.IsNull() &&
-        g_oXMLFactory->CreateDocument(&document) && !document.IsNull() && !document->Load(zip))
-        document.Release();
-    zip->CloseEntry();
+    const wchar_t* reason = YOM_LEFT_OUT_MISSING;
+    if (zip->OpenEntry(name.c_str()))
+    {
+        uint32_t size = 0;
+        reason = !zip->GetSize(&size) ? YOM_LEFT_OUT_DAMAGED
+                 : size > kNotebookMaxEntry ? YOM_LEFT_OUT_TOO_LARGE
+                                            : nullptr;
+        if (reason == nullptr && (g_oXMLFactory.IsNull() || !g_oXMLFactory->CreateDocument(&document) ||
+                                  document.IsNull() || !document->Load(zip)))
+        {
+            document.Release();
+            reason = YOM_LEFT_OUT_DAMAGED;
+        }
+        zip->CloseEntry();
+    }
+    if (why != nullptr)
+        *why = reason;
     return document;
 }
 
@@ -197,14 +203,18 @@ uint32_t YOMNbimporterImpl::Load(YOSList* objects, const wchar_t* path, YOSInter
             return YOM_SERIALIZER_CANCELLED;
         }
         YDK_LOG(YOS_LOG_STATUS, this, L"Reading SVG page: %ls", name.c_str());
-        YDKPtr<YOSXMLDocument> page = ReadXmlEntry(context.archive, name);
+        const wchar_t* why = nullptr;
+        YDKPtr<YOSXMLDocument> page = ReadXmlEntry(context.archive, name, &why);
         if (page.IsNull())
         {
-            _Skipped(context, L"page", L"a page file is missing or no XML: " + name);
+            _Skipped(context, L"page", L"a page file is missing, too large or no XML: " + name);
+            context.leftOut.Add(why, name);
             continue;
         }
         if (ReadPageFile(context, page, document))
             ++converted;
+        else
+            context.leftOut.Add(YOM_LEFT_OUT_DAMAGED, name);
     }
     context.archive->Close();
     if (context.soundsWithoutClip > 0)
@@ -218,6 +228,7 @@ uint32_t YOMNbimporterImpl::Load(YOSList* objects, const wchar_t* path, YOSInter
     document->SetActiveChildIndex(0);
     document->FinishBuild();
     document->PrepareForUse();
+    context.leftOut.GiveTo(document);
     objects->AddTail(document.Get());
     return YOM_SERIALIZER_OK;
 }
@@ -254,6 +265,8 @@ std::wstring YOMNbimporterImpl::_Unpack(YOM_SMART_IMPORT_CONTEXT& context, const
         ::unlink((context.unpacker->Folder() + "/" + relative).c_str());
         _Skipped(context, L"unpack", L"an attached or media file could not be unpacked (too large or damaged): " +
                                          entry);
+        // Extract counts the declared size whether or not it was written.
+        context.leftOut.Add(total > limit ? YOM_LEFT_OUT_TOO_LARGE : YOM_LEFT_OUT_DAMAGED, entry);
         return std::wstring();
     }
     context.total = total;
@@ -276,6 +289,7 @@ void YOMNbimporterImpl::_ReadAttachments(YOM_SMART_IMPORT_CONTEXT& context, YOMD
         if (relative.empty())
         {
             _Skipped(context, L"attachment name", L"an attached file whose name leaves its folder: " + entry);
+            context.leftOut.Add(YOM_LEFT_OUT_DAMAGED, entry);
             continue;
         }
         // Attached files and media have folders of their own: neither can
@@ -614,16 +628,21 @@ YDKPtr<YGSImage> YOMNbimporterImpl::_LoadImage(YOM_SMART_IMPORT_CONTEXT& context
     YDKPtr<YGSImage>& image = context.images[name];
     const std::wstring entry = _Entry(context, name);
     if (entry.empty() || !context.archive->OpenEntry(entry.c_str()))
+    {
+        context.leftOut.Add(YOM_LEFT_OUT_MISSING, name);
         return image;
+    }
     std::string bytes;
-    const bool read = ReadOpenEntry(context.archive, kNotebookMaxEntry, bytes);
+    const wchar_t* why = ReadOpenEntry(context.archive, kNotebookMaxEntry, bytes);
     context.archive->CloseEntry();
-    if (!read)
+    if (why != nullptr)
         _Skipped(context, L"image size", L"a picture entry larger than 64 MiB or damaged: " + entry);
     const YDKString mime = YDKGetImageMimeType(FileExtension(name).c_str());
     YDKPtr<YGSBitmapImage> bitmap;
-    if (read && !mime.IsEmpty() && YOSDecodeImage(m_graphics, bytes, mime.GetBuffer(), bitmap))
+    if (why == nullptr && !mime.IsEmpty() && YOSDecodeImage(m_graphics, bytes, mime.GetBuffer(), bitmap))
         image = YDKPtr<YGSImage>(bitmap.Get());
+    else
+        context.leftOut.Add(why != nullptr ? why : YOM_LEFT_OUT_DAMAGED, entry);
     return image;
 }
 
@@ -677,6 +696,9 @@ YDKPtr<YOMObject> YOMNbimporterImpl::_ReadMedia(YOM_SMART_IMPORT_CONTEXT& contex
     {
         _Skipped(context, L"media", L"a video or Flash element whose file is missing or could not be unpacked: " +
                                         reference);
+        // One that could not be unpacked is named already.
+        if (entryName.empty() || relative.empty())
+            context.leftOut.Add(entryName.empty() ? YOM_LEFT_OUT_MISSING : YOM_LEFT_OUT_DAMAGED, reference);
         return YDKPtr<YOMObject>();
     }
     YDKPtr<YOSList> attachments = NewList();
@@ -733,6 +755,8 @@ YDKPtr<YMSMultimediaClip> YOMNbimporterImpl::_LoadClip(YOM_SMART_IMPORT_CONTEXT&
     const std::wstring entry = _Entry(context, reference);
     const std::wstring path = relative.empty() || entry.empty() ? std::wstring()
                                                                 : _Unpack(context, entry, "media/" + relative);
+    if (entry.empty() || relative.empty())
+        context.leftOut.Add(entry.empty() ? YOM_LEFT_OUT_MISSING : YOM_LEFT_OUT_DAMAGED, reference);
     if (!path.empty())
         context.multimedia->CreateClip(path.c_str(), nullptr, FileExtension(reference).c_str(), 1, &clip);
     return clip;

@@ -17,6 +17,7 @@
 #include "YOMImportSerializer.h"
 #include "YOMInkFiles.h"
 #include "YOMSVGAttributeReader.h"
+#include "YOSLeftOutParts.h"
 #include "ygs/YGSGraphics.h"
 #include "yms/YMSMultimedia.h"
 #include "yom/YOMObjectModel.h"
@@ -57,6 +58,8 @@ struct YOM_SMART_IMPORT_CONTEXT
     // What the log was told once for this file.
     std::set<std::wstring> logged;
     std::set<std::wstring> unknownTags;
+    // The file's parts left out by name, for the user (YOMFacets.h).
+    YOSLeftOutParts leftOut;
 };
 
 class YOMNbimporterImpl final : public YOMImportSerializer

@@ -29,6 +29,7 @@
 #include "YorelRecordingMultimedia.h"
 #include "YorelRecordingProgress.h"
 #include "ygs/YGSGraphics.h"
+#include "yom/YOMFacets.h"
 #include "yom/YOMObjectModel.h"
 
 namespace
@@ -264,6 +265,8 @@ TEST_F(NotebookImport, LessonKeepsShapesLinksFadesLocksClonesAndAttachments)
     ASSERT_TRUE(second->GetGeometry(&a, &b, &angle));
     EXPECT_EQ(500.0f, b.y);
 
+    EXPECT_EQ(L"(none)", MetaText(document, YOM_METADATA_LEFT_OUT)) << "nothing of the file is left out";
+
     // Top-level g flattened: its children are the layer's objects.
     std::vector<YDKPtr<YOMObject>> objects = Objects(document, 0);
     ASSERT_EQ(12u, objects.size()) << "the unknown tag gives nothing";
@@ -461,6 +464,27 @@ TEST_F(NotebookImport, ManifestCasesAndResultCodes)
     EXPECT_EQ(2u, Serializer()->Save(list, L"x.notebook", 0, 0, nullptr, nullptr, 0));
     EXPECT_EQ(1u, Serializer()->GetCapabilities());
     EXPECT_STREQ(L"notebook", Serializer()->GetExtension());
+}
+
+// A page whose entry claims 1 GiB, a page the archive lacks and a picture
+// it lacks are left out, and the document names each for the user; the
+// rest opens.
+TEST_F(NotebookImport, PartsLeftOutAreNamedForTheUser)
+{
+    const std::string shape = "<rect x=\"1\" y=\"1\" width=\"5\" height=\"5\"/>";
+    const fs::path archive =
+        Entries("left-out", {{"imsmanifest.xml", Manifest({"p.svg", "big.svg", "gone.svg"})},
+                             {"p.svg", Page(shape + "<image x=\"9\" y=\"9\" width=\"9\" height=\"9\" "
+                                                    "xlink:href=\"none.png\"/>")},
+                             {"big.svg", Page(shape)}});
+    std::string bytes = yoreltest::ReadFile(archive.string());
+    // The uncompressed size's high byte, in the central and the local header.
+    ASSERT_TRUE(yoreltest::XorZipEntryField(&bytes, "big.svg", 24 + 3, 22 + 3, 0x40));
+    yoreltest::WriteFile(archive.string(), bytes);
+    YDKPtr<YOMDocument> document = LoadDocument(archive);
+    ASSERT_FALSE(document.IsNull());
+    EXPECT_EQ(1u, document->GetChildCount());
+    EXPECT_EQ(L"missing\tnone.png\nlarge\tbig.svg\nmissing\tgone.svg", MetaText(document, YOM_METADATA_LEFT_OUT));
 }
 
 TEST_F(NotebookImport, PageGroupsChooseTheOtherResources)
