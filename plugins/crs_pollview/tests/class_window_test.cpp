@@ -538,6 +538,22 @@ TEST_F(StudentTiles, TheSelectionDialogPutsTheAnonymousClassFirstAndOkWaitsForAR
     ASSERT_TRUE(dialog.GetSelectedClassName(&chosen));
     EXPECT_EQ(std::wstring(chosen->GetBuffer()), L"Art");
     EXPECT_EQ(dialog.GetHeldIdCount(), 0u);
+    // OK with nothing chosen (Return, the default button's key) leaves the
+    // dialog open: only the Cancel after it ends it.
+    YVMSelectClassDlg unchosen({L"Bio"});
+    EXPECT_EQ(RunSelect(unchosen,
+                        [&](YVMSelectClassDlg& d) {
+                            d.OnWindowCommand(d.GetDialog(), 1);
+                            g_idle_add_full(G_PRIORITY_LOW,
+                                            [](gpointer data) -> gboolean {
+                                                auto* open = static_cast<YVMSelectClassDlg*>(data);
+                                                if (YVMSelectClassDlg::Running() == open)
+                                                    open->OnWindowCommand(open->GetDialog(), 2);
+                                                return FALSE;
+                                            },
+                                            &d, nullptr);
+                        }),
+              2u);
 }
 
 // Runs `during` once on the class question's dialog when it shows.
