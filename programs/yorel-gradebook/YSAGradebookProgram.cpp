@@ -1,5 +1,7 @@
 #include "YSAGradebookProgram.h"
 
+#include <glib.h>
+
 #include <cwchar>
 
 #include "YCMComponentManager.h"
@@ -9,6 +11,8 @@
 #include "YSAGradebookWindow.h"
 #include "YSAProgramDialogs.h"
 #include "YVMManager.h"
+#include "YDKUtils.h"
+#include "yws/YWSWindowSystem.h"
 
 namespace
 {
@@ -40,6 +44,24 @@ YOSBOOL YDKApplicationCallbackImpl::OnAppStart(YDK_APPLICATION_ARGS* arguments)
     // The panels' edit links open the program's own dialogs.
     YSAInstallProgramDialogs();
     YSAGradebookWindow* window = new YSAGradebookWindow();
+    if (!window->IsValid())
+    {
+        // No window to work in: say so instead of running on unseen.
+        window->Release();
+        const wchar_t* text = YDKGetModuleString(L"STR_ERROR_NO_WINDOW");
+        const wchar_t* caption = YDKGetModuleString(L"STR_GRADEBOOK_NAME");
+        YDKMessageBox(nullptr, text != nullptr ? text : L"STR_ERROR_NO_WINDOW", caption != nullptr ? caption : L"",
+                      YWS_MB_OK | YWS_MB_ICON_ERROR);
+        // The shutdown runs the program's exit: it waits for the main loop.
+        g_idle_add(
+            [](gpointer) -> gboolean {
+                if (!g_oSystem.IsNull())
+                    g_oSystem->Shutdown(0);
+                return G_SOURCE_REMOVE;
+            },
+            nullptr);
+        return 1;
+    }
     if (s_pGradebookWindow != nullptr)
         s_pGradebookWindow->Release();
     s_pGradebookWindow = window;

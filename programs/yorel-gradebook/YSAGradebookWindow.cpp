@@ -1,6 +1,7 @@
 #include "YSAGradebookWindow.h"
 
 #include "YCMComponentManager.h"
+#include "YSAActivityWatch.h"
 #include "YVMSerializer.h"
 
 #include <glib.h>
@@ -160,9 +161,15 @@ YSAGradebookWindow::YSAGradebookWindow()
     m_pGridWindow = new YSAGridWindow(m_pWindow, kChildStyle, clientWidth, clientHeight, this);
     if (!m_pGridWindow->IsValid())
     {
+        // Every view is the grid: without it there is no window to show,
+        // and the program says so and ends (YSAGradebookProgram).
         YDK_LOG(YOS_LOG_ERROR, nullptr, L"The gradebook's grid cannot be made");
         m_pGridWindow->Release();
         m_pGridWindow = nullptr;
+        m_pWindow->Destroy();
+        m_pWindow->Release();
+        m_pWindow = nullptr;
+        return;
     }
 
     const struct
@@ -657,6 +664,20 @@ void YSAGradebookWindow::OnEvent(YOSEvent* event)
         const YOS_EVENT_RECORD* data = event->GetData();
         if (data != nullptr && data->size >= sizeof(YVM_PROGRESS_RECORD))
             ShowProgress(*reinterpret_cast<const YVM_PROGRESS_RECORD*>(data));
+        return;
+    }
+    if (m_nVoteEventType != 0 && YOSEventTypeNumber(event->GetCode()) == m_nVoteEventType &&
+        YOSEventGroup(event->GetCode()) == YVM_GROUP_PROGRESS &&
+        YOSEventCode(event->GetCode()) == YVM_CODE_TEXTS_SHORTENED)
+    {
+        const YOS_EVENT_RECORD* data = event->GetData();
+        if (data != nullptr && data->size >= sizeof(YVM_SHORTENED_RECORD))
+        {
+            const auto* notice = reinterpret_cast<const YVM_SHORTENED_RECORD*>(data);
+            m_nNameLimit = notice->nameLimit;
+            m_nTextLimit = notice->textLimit;
+            m_nShortenedTexts = notice->count;
+        }
         return;
     }
     if (m_nVoteEventType != 0 && YOSEventTypeNumber(event->GetCode()) == m_nVoteEventType)

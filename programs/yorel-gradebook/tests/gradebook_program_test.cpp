@@ -827,6 +827,73 @@ TEST_F(GradebookProgramTest, AClassExportedAsAnArchiveComesBackWholeInAnotherHom
     EXPECT_EQ(ClassDump(second, "apple"), before);
 }
 
+// A teacher exports the class's results under a name typed without ".csv":
+// the file gets the chosen type's extension. Then a score above the
+// session's points is typed into a cell: the gradebook keeps it as extra
+// credit and says so in the status bar.
+TEST_F(GradebookProgramTest, AnExportNamedWithoutItsExtensionGetsItAndExtraCreditIsShownAsSuch)
+{
+    ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
+    // The save dialog notes the file among the recently used.
+    ASSERT_EQ(std::system(("mkdir -p '" + m_home + "/.local/share'").c_str()), 0);
+    ProgramDesk desk;
+    const std::string shots = GRADEBOOK_SCREENSHOTS;
+    const std::string typedName = m_home + "/apple marks";
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        RunningGradebook run(installation);
+        ASSERT_FALSE(run.window.empty());
+        const notebooktest::WindowBox box = notebooktest::WindowGeometry(run.window);
+        ASSERT_TRUE(run.ChooseFirstClass());
+        // File: Import Classes, Import Students, Export Classes; the first
+        // row (class results), then OK.
+        const std::string chooser = MenuItem(run.window, 20, 3, "^Export Class$");
+        ASSERT_FALSE(chooser.empty());
+        const notebooktest::WindowBox at = notebooktest::WindowGeometry(chooser);
+        EXPECT_TRUE(notebooktest::ClickIn(chooser, 60, 24));
+        std::string save;
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                if (!(save = VisibleWindow("^Save$")).empty())
+                    return true;
+                notebooktest::ClickIn(chooser, at.width - 144, at.height - 23);
+                return yoreltest::WaitFor([&] { return !(save = VisibleWindow("^Save$")).empty(); },
+                                          std::chrono::seconds(5));
+            },
+            std::chrono::seconds(60)));
+        ASSERT_FALSE(save.empty());
+        EXPECT_TRUE(notebooktest::EnterFileName(typedName));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return ::access((typedName + ".csv").c_str(), R_OK) == 0; },
+                                       std::chrono::seconds(60)));
+        EXPECT_TRUE(Gone("^Save$", std::chrono::seconds(30)));
+        EXPECT_NE(::access(typedName.c_str(), F_OK), 0);
+        EXPECT_EQ(Output(GRADEBOOK_PYTHON " -c \"import csv, sys; print(next(csv.reader(open(sys.argv[1]))))\" '" +
+                         typedName + ".csv'"),
+                  "['apple']\n");
+
+        // A session of 10 points on the second day, from a right click on one
+        // of its cells, then Carlsen's average cell typed over with 12.
+        const std::string addSession =
+            run.DialogFrom(run.Pointer(kSecondDayX, kHeaderY) + "click 1 sleep 0.5 " +
+                               run.Pointer(kSecondDayX, kFirstRowY) + "click 3 sleep 0.5 key Down Return",
+                           "^Add Session$");
+        ASSERT_FALSE(addSession.empty());
+        FillAddSession(addSession, "Quiz", "10", shots + "/gradebook_program_extra_credit_session.png");
+        ASSERT_TRUE(Gone("^Add Session$"));
+        ASSERT_TRUE(Logged(run.gradebook.Pid(), "UpdateView END"));
+        ASSERT_TRUE(notebooktest::Xdotool("sleep 1"));
+        const std::string carlsen = Sql(m_home, "SELECT ID FROM STUDENT WHERE LastName='Carlsen'");
+        const std::string typed = "SELECT x.Score FROM SESSION_STUDENT_SCORE x JOIN SESSION s ON s.ID = x.SessionID "
+                                  "WHERE s.Name='Quiz' AND x.StudentID=" + carlsen;
+        EXPECT_TRUE(run.TypesIntoCell(kSessionAverageX, kFirstRowY, "12",
+                                      [&] { return SqlReads(m_home, typed, "12.0", std::chrono::seconds(5)); }))
+            << Sql(m_home, typed);
+        EXPECT_TRUE(Logged(run.gradebook.Pid(), "Extra credit: 12.0 of 10.0 points, 2.0 above the session's points."));
+        EXPECT_TRUE(Shoot(shots + "/gradebook_program_extra_credit.png", notebooktest::CropOf(box)));
+        EXPECT_EQ(run.End(installation), 0);
+    }
+}
+
 // A person asks for a class report: Reports, Class Report, the report
 // chooser's first report and OK; the report is written into the process's
 // private temporary folder and handed to the desktop's opener (a logging
@@ -1140,6 +1207,46 @@ TEST_F(GradebookProgramTest, AHandsetChosenWhileEditingAStudentMovesTheClassmate
         const std::string jones = Sql(m_home, "SELECT ID FROM STUDENT WHERE LastName='Jones'");
         EXPECT_TRUE(Logged(run.gradebook.Pid(), "The student panel shows student " + jones + " with handset 3"));
         EXPECT_TRUE(Shoot(shots + "/gradebook_program_edited_handset.png", notebooktest::CropOf(box)));
+        EXPECT_EQ(run.End(installation), 0);
+    }
+}
+
+// A poll that another program of the desktop runs holds the activity in the
+// system program's shared vote settings: opening a class then leaves the
+// handset numbers the poll reads alone, and once the poll has ended the
+// next opening completes them.
+TEST_F(GradebookProgramTest, OpeningAClassDuringAnotherProgramsPollLeavesItsHandsetsAlone)
+{
+    ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
+    ProgramDesk desk;
+    const auto handsets = [&] {
+        return Sql(m_home, "SELECT s.LastName || '=' || ifnull(m.HandsetID, '-') FROM CLASS_STUDENT m JOIN CLASS c "
+                           "ON c.ID = m.ClassID JOIN STUDENT s ON s.ID = m.StudentID WHERE c.Name='apple' ORDER BY "
+                           "s.LastName");
+    };
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        RunningGradebook run(installation);
+        ASSERT_FALSE(run.window.empty());
+        ProcessPeer poll(VOTE_SETTINGS_PEER, {});
+        ASSERT_EQ(poll.WaitLine("ready", 0, std::chrono::seconds(120)).rfind("ready", 0), 0u);
+        size_t from = poll.LineCount();
+        poll.Command("acquire 7");
+        ASSERT_EQ(poll.WaitLine("acquired", from, std::chrono::seconds(60)), "acquired 1");
+        ASSERT_TRUE(run.ChooseFirstClass());
+        EXPECT_TRUE(Logged(run.gradebook.Pid(), "A vote activity runs"));
+        EXPECT_EQ(handsets(), "Carlsen=-\nJones=1\nKim=3\nSmith=0");
+        from = poll.LineCount();
+        poll.Command("release 7");
+        ASSERT_EQ(poll.WaitLine("released", from, std::chrono::seconds(60)), "released 1");
+        // Banana from the drop-down, then apple again.
+        const std::string dropDown = run.Pointer(kClassDropDownX, kButtonsY) + "click 1 sleep 0.5 ";
+        ASSERT_TRUE(run.Opens(dropDown + "key Down Return"));
+        ASSERT_TRUE(run.Opens(dropDown + "key Up Return"));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return handsets() == "Carlsen=2\nJones=1\nKim=3\nSmith=0"; },
+                                       std::chrono::seconds(20)))
+            << handsets();
+        EXPECT_EQ(poll.Quit(), 0);
         EXPECT_EQ(run.End(installation), 0);
     }
 }
