@@ -369,7 +369,8 @@ void YSAGradebookWindow::_CreateToolbarStrip()
 
     const float width = m_fStripWidth, height = m_fStripHeight;
     m_oToolbarHost->SetSize(width, height);
-    if (!g_oWindowFactory->CreateDockWindow(L"Gradebook Toolbar Dock", kChildStyle, 0, 0, width, height,
+    // The docks' captions are texts a teacher reads, not their window names.
+    if (!g_oWindowFactory->CreateDockWindow(Text(L"STR_TOOLBAR_DOCK").c_str(), kChildStyle, 0, 0, width, height,
                                             YWS_DOCK_TOP, YWS_DOCK_TOP, m_pWindow, &m_oToolbarDock) ||
         m_oToolbarDock.IsNull() || !m_oToolbarDock->SetClient(m_oToolbarHost))
         YDK_LOG(YOS_LOG_ERROR, nullptr, L"The gradebook's toolbar dock cannot be made");
@@ -462,7 +463,7 @@ void YSAGradebookWindow::_CreateInfoDock()
         YDK_LOG(YOS_LOG_ERROR, nullptr, L"The gradebook's panel container cannot be made");
         return;
     }
-    if (!g_oWindowFactory->CreateDockWindow(L"Gradebook Info Dock", 0x1000, 0, 0, kPanelWidth, clientHeight,
+    if (!g_oWindowFactory->CreateDockWindow(Text(L"STR_INFO_DOCK").c_str(), 0x1000, 0, 0, kPanelWidth, clientHeight,
                                             YWS_DOCK_RIGHT, YWS_DOCK_RIGHT, m_pWindow, &m_oInfoDock) ||
         m_oInfoDock.IsNull())
     {

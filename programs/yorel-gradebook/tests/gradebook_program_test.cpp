@@ -21,6 +21,7 @@
 #include "LoggingOpener.h"
 #include "NotebookTestSupport.h"
 #include "ProcessPeer.h"
+#include "ScreenCaptions.h"
 #include "TestInstallation.h"
 #include "YOSDebugImpl.h"
 #include "YOSPrivateFolder.h"
@@ -125,6 +126,12 @@ std::vector<int> TitleBarRows(const std::string& shot, int x, int top, int heigh
             rows.push_back(top + start);
     }
     return rows;
+}
+
+// Whether the dock caption with that text shows in the screenshot.
+bool ShowsCaption(const std::string& shot, const std::string& text)
+{
+    return yoreltest::ShowsDockCaption(shot, text, GRADEBOOK_SCREENSHOTS);
 }
 
 // What the sqlite3 tool answers on the gradebook file of this HOME.
@@ -1207,6 +1214,26 @@ TEST_F(GradebookProgramTest, AHandsetChosenWhileEditingAStudentMovesTheClassmate
         const std::string jones = Sql(m_home, "SELECT ID FROM STUDENT WHERE LastName='Jones'");
         EXPECT_TRUE(Logged(run.gradebook.Pid(), "The student panel shows student " + jones + " with handset 3"));
         EXPECT_TRUE(Shoot(shots + "/gradebook_program_edited_handset.png", notebooktest::CropOf(box)));
+        EXPECT_EQ(run.End(installation), 0);
+    }
+}
+
+// The docks' captions over the toolbar strip and the panels read as a
+// teacher would write them, not as the windows' names.
+TEST_F(GradebookProgramTest, TheDocksCaptionsReadAsATeacherWouldWriteThem)
+{
+    ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
+    ProgramDesk desk;
+    const std::string shot = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_program_dock_captions.png";
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        RunningGradebook run(installation);
+        ASSERT_FALSE(run.window.empty());
+        ASSERT_TRUE(Shoot(shot, notebooktest::CropOf(notebooktest::WindowGeometry(run.window))));
+        EXPECT_TRUE(ShowsCaption(shot, "Class, Day and Session"));
+        EXPECT_TRUE(ShowsCaption(shot, "Details"));
+        EXPECT_FALSE(ShowsCaption(shot, "Gradebook Toolbar Dock"));
+        EXPECT_FALSE(ShowsCaption(shot, "Gradebook Info Dock"));
         EXPECT_EQ(run.End(installation), 0);
     }
 }
