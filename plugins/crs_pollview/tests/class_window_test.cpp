@@ -877,6 +877,7 @@ TEST_F(ClassWindowTest, AClassIsStartedFromItsTileAndAClickTogglesAStudentsAtten
     EXPECT_NE(m_window->GetShownOnThread(), worker);
     EXPECT_FALSE(Shown(Students()));
     EXPECT_TRUE(Shown(m_window->GetButton(YVMVoteViewClassWindow::kStartClass)));
+    EXPECT_TRUE(Shown(m_window->GetButton(YVMVoteViewClassWindow::kClose)));
     EXPECT_FALSE(Shown(m_window->GetButton(YVMVoteViewClassWindow::kOk)));
     EXPECT_FALSE(m_window->HandleCommand(L"SOMETHING_ELSE"));
 
@@ -903,6 +904,7 @@ TEST_F(ClassWindowTest, AClassIsStartedFromItsTileAndAClickTogglesAStudentsAtten
     EXPECT_TRUE(Shown(m_window->GetButton(YVMVoteViewClassWindow::kEndClass)));
     EXPECT_TRUE(Shown(m_window->GetButton(YVMVoteViewClassWindow::kTakeAttendance)));
     EXPECT_FALSE(Shown(m_window->GetButton(YVMVoteViewClassWindow::kStartClass)));
+    EXPECT_FALSE(Shown(m_window->GetButton(YVMVoteViewClassWindow::kClose)));
     const uint32_t ann = static_cast<uint32_t>(students[0]->GetID()), bob = static_cast<uint32_t>(students[1]->GetID());
     EXPECT_EQ(list->GetStudent(ann)->flag, 0);
     EXPECT_EQ(list->GetStudent(bob)->flag, 1); // tardy counts as present
@@ -971,7 +973,8 @@ TEST_F(ClassWindowTest, ALabelWiderThan213MakesEveryButton233AndStaysInsideIt)
     EXPECT_LT(archive, 233.0f);
     EXPECT_LT(YVMVoteViewClassWindow::ButtonWidthFor({L"OK"}), archive + 0.5f);
 
-    YVMVoteViewClassWindow::SetButtonLabels({L"Start Class", L"End Class", L"OK", longLabel, L"Stop Attendance"});
+    YVMVoteViewClassWindow::SetButtonLabels(
+        {L"Start Class", L"End Class", L"OK", longLabel, L"Stop Attendance", L"Close"});
     YDKPtr<YVMVoteViewClassWindow> wide;
     wide.Attach(new YVMVoteViewClassWindow(m_manager));
     YVMVoteViewClassWindow::SetButtonLabels({});
