@@ -1218,6 +1218,62 @@ TEST_F(GradebookProgramTest, AHandsetChosenWhileEditingAStudentMovesTheClassmate
     }
 }
 
+// A desktop without a web browser: Help, Help Topics says so in a message
+// box naming the page, which a person closes with Return. About lists the
+// suite that the installation holds, with its version.
+TEST_F(GradebookProgramTest, HelpWithoutABrowserNamesThePageAndAboutListsTheSuite)
+{
+    ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
+    ProgramDesk desk;
+    const std::string shots = GRADEBOOK_SCREENSHOTS;
+    // The desktop's opener finds no browser, as xdg-open does then.
+    const std::string bin = m_home + "/no-browser";
+    ::mkdir(bin.c_str(), 0755);
+    yoreltest::WriteFile(bin + "/xdg-open",
+                         "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+    ::chmod((bin + "/xdg-open").c_str(), 0755);
+    const std::string path = std::getenv("PATH");
+    ::setenv("PATH", (bin + ":" + path).c_str(), 1);
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        const std::string help = installation.Dir() + "/help";
+        ::mkdir(help.c_str(), 0755);
+        yoreltest::WriteFile(help + "/yorelhelp.zip", yoreltest::ReadFile(GRADEBOOK_HELP_ARCHIVE));
+        RunningGradebook run(installation);
+        ::setenv("PATH", path.c_str(), 1);
+        ASSERT_FALSE(run.window.empty());
+        // Help, Help Topics (File opens; Left wraps round to Help).
+        const std::vector<std::string> known = notebooktest::VisibleWindows(".");
+        std::string box;
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                notebooktest::Xdotool(run.Pointer(20, 12) +
+                                      "click 1 sleep 0.8 key Left sleep 0.5 key Down sleep 0.3 key Return");
+                return yoreltest::WaitFor([&] { return !(box = NewWindow("^Help$", known)).empty(); },
+                                          std::chrono::seconds(10));
+            },
+            std::chrono::seconds(60)));
+        ASSERT_FALSE(box.empty()) << "no message says the page cannot be shown";
+        EXPECT_TRUE(Logged(run.gradebook.Pid(), "No browser showed the help page file://" + help +
+                                                    "/YorelHelp/Default_CSH.htm#yorelVote/Using%20the%20Gradebook/"));
+        EXPECT_TRUE(ShootWindow(shots + "/gradebook_program_help_without_browser.png", box));
+        EXPECT_TRUE(notebooktest::Xdotool("windowfocus --sync " + box + " sleep 0.3 key Return"));
+        EXPECT_TRUE(Gone("^Help$", std::chrono::seconds(30)));
+
+        // Help, About: the suite's row.
+        const std::string about = run.DialogFrom(
+            run.Pointer(20, 12) + "click 1 sleep 0.8 key Left sleep 0.5 key Down sleep 0.3 key Down sleep 0.3 key Return",
+            "^About ");
+        ASSERT_FALSE(about.empty());
+        EXPECT_TRUE(Logged(run.gradebook.Pid(), "The about dialog lists Yorel Suite 1.00"));
+        yoreltest::WaitFor([] { return false; }, std::chrono::seconds(1));
+        EXPECT_TRUE(ShootWindow(shots + "/gradebook_program_about_suite.png", about));
+        EXPECT_TRUE(notebooktest::Xdotool("windowfocus --sync " + about + " sleep 0.3 key Return"));
+        EXPECT_TRUE(Gone("^About ", std::chrono::seconds(30)));
+        EXPECT_EQ(run.End(installation), 0);
+    }
+}
+
 // The docks' captions over the toolbar strip and the panels read as a
 // teacher would write them, not as the windows' names.
 TEST_F(GradebookProgramTest, TheDocksCaptionsReadAsATeacherWouldWriteThem)
