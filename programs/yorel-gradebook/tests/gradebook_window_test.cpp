@@ -2558,6 +2558,25 @@ TEST_F(GradebookImportTest, AnArchiveOfTwoClassesImportsTwiceUnderFreeNamesWithP
               Sql("SELECT COUNT(*) FROM CLASS_STUDENT m JOIN CLASS c ON c.ID = m.ClassID WHERE c.Name = 'apple'"));
 }
 
+// An archive whose class name is longer than the gradebook keeps comes in
+// cut, and the one message about it is shown on the GTK thread while the
+// import runs on the processing thread.
+TEST_F(GradebookImportTest, AnArchiveOfAnOverLongClassNameComesInCutWithOneMessage)
+{
+    YDKPtr<YVMClass> banana = ClassNamed(L"Banana");
+    const std::wstring longName(300, L'b');
+    ASSERT_TRUE(banana->SetName(longName.c_str()));
+    const std::string path = ExportArchive("long.yva", {longName});
+    ASSERT_TRUE(banana->SetName(L"Banana"));
+    ASSERT_TRUE(Import(path));
+    EXPECT_FALSE(ClassNamed(std::wstring(250, L'b')).IsNull());
+    EXPECT_EQ(m_boxes, (std::vector<std::wstring>{L"Import: Some names or texts of the file were longer than the "
+                                                  L"gradebook keeps and were shortened (1 in all): names to 250 "
+                                                  L"characters, questions and typed answers to 500."}));
+    EXPECT_FALSE(m_offThread);
+    m_pWindow->DeleteClass(ClassNamed(std::wstring(250, L'b')));
+}
+
 // An archive named while another import runs (a later launch) is imported
 // after it, not dropped.
 TEST_F(GradebookImportTest, AnArchiveNamedDuringAnImportIsImportedAfterIt)
@@ -3059,9 +3078,9 @@ TEST_F(GradebookExportTest, AListOfOverLongNamesComesInCutWithOneMessage)
     m_name = L"long.csv";
     m_boxes.clear();
     m_pWindow->ImportStudents();
-    EXPECT_EQ(m_boxes, (std::vector<std::wstring>{L"Import: 2 names or texts of the file were longer than the gradebook "
-                                                  L"keeps and were shortened: names to 250 characters, questions and "
-                                                  L"typed answers to 500."}));
+    EXPECT_EQ(m_boxes, (std::vector<std::wstring>{L"Import: Some names or texts of the file were longer than the "
+                                                  L"gradebook keeps and were shortened (2 in all): names to 250 "
+                                                  L"characters, questions and typed answers to 500."}));
     EXPECT_EQ(Sql("SELECT group_concat(length(FirstName) || '/' || length(LastName), ',') FROM STUDENT WHERE "
                   "LastName = 'Long' OR FirstName = 'Short'"),
               "250/4,5/250");
