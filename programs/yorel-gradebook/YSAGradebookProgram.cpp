@@ -1,7 +1,5 @@
 #include "YSAGradebookProgram.h"
 
-#include <glib.h>
-
 #include <cwchar>
 
 #include "YCMComponentManager.h"
@@ -52,14 +50,7 @@ YOSBOOL YDKApplicationCallbackImpl::OnAppStart(YDK_APPLICATION_ARGS* arguments)
         const wchar_t* caption = YDKGetModuleString(L"STR_GRADEBOOK_NAME");
         YDKMessageBox(nullptr, text != nullptr ? text : L"STR_ERROR_NO_WINDOW", caption != nullptr ? caption : L"",
                       YWS_MB_OK | YWS_MB_ICON_ERROR);
-        // The shutdown runs the program's exit: it waits for the main loop.
-        g_idle_add(
-            [](gpointer) -> gboolean {
-                if (!g_oSystem.IsNull())
-                    g_oSystem->Shutdown(0);
-                return G_SOURCE_REMOVE;
-            },
-            nullptr);
+        YDKShutdownWhenIdle();
         return 1;
     }
     if (s_pGradebookWindow != nullptr)

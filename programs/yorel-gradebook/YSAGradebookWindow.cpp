@@ -4,7 +4,6 @@
 #include "YSAActivityWatch.h"
 #include "YVMSerializer.h"
 
-#include <glib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "YDKPlatform.h"
 #include "YDKRegistryKey.h"
 #include "YDKServices.h"
+#include "YDKUtils.h"
 #include "YOSFileSystem.h"
 #include "YOSRegistry.h"
 #include "YSAGradebookRoutines.h"
@@ -735,13 +735,7 @@ void YSAGradebookWindow::OnWindowClosed(YWSWindow* window)
     m_bShutdownAsked = true;
     // The shutdown runs the program's exit, which releases this window: it
     // waits until the window's handler has returned to the main loop.
-    g_idle_add(
-        [](gpointer) -> gboolean {
-            if (!g_oSystem.IsNull())
-                g_oSystem->Shutdown(0);
-            return G_SOURCE_REMOVE;
-        },
-        nullptr);
+    YDKShutdownWhenIdle();
 }
 
 void YSAGradebookWindow::OnWindowCommand(YWSWindow*, uint16_t id)

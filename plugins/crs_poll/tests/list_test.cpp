@@ -63,6 +63,19 @@ protected:
         return described;
     }
 
+    // The source's members exported in that form to `file` and imported
+    // into a new class of the type's name, which is handed back.
+    YDKPtr<YVMClass> RoundTrip(YVMClass* source, const wchar_t* type, const std::string& file)
+    {
+        YDKPtr<YVMClass> target = NewClass(type);
+        const std::string path = HomePath(file);
+        YDKPtr<YOSList> members;
+        EXPECT_TRUE(source->GetStudents(&members));
+        EXPECT_EQ(Serializer(type)->Export(members, Wide(path).c_str(), nullptr, nullptr), YVM_SERIALIZE_DONE);
+        EXPECT_EQ(Serializer(type)->Import(nullptr, Wide(path).c_str(), target, nullptr), YVM_SERIALIZE_DONE);
+        return target;
+    }
+
     YDKPtr<YVMClass> m_target;
 };
 
@@ -79,12 +92,7 @@ TEST_F(ListTest, AnExportedListImportsAsNewStudentsWithTheSameNamesNumbersAndAdd
     ASSERT_TRUE(bob->SetCountry(L"Iceland"));
     for (const wchar_t* type : {L"yorel/vote-archive-students-csv", L"yorel/vote-archive-students-txt"})
     {
-        YDKPtr<YVMClass> target = NewClass(type);
-        const std::string path = HomePath("students.list");
-        YDKPtr<YOSList> members;
-        ASSERT_TRUE(source->GetStudents(&members));
-        ASSERT_EQ(Serializer(type)->Export(members, Wide(path).c_str(), nullptr, nullptr), YVM_SERIALIZE_DONE);
-        ASSERT_EQ(Serializer(type)->Import(nullptr, Wide(path).c_str(), target, nullptr), YVM_SERIALIZE_DONE);
+        YDKPtr<YVMClass> target = RoundTrip(source, type, "students.list");
         const std::vector<YDKPtr<YVMStudent>> made = Members(target);
         ASSERT_EQ(made.size(), 2u);
         EXPECT_NE(made[0]->GetID(), ann->GetID());
@@ -250,12 +258,7 @@ TEST_F(ListTest, FormulaLikeNamesTravelGuardedAndComeBackAsTyped)
     // The CSV form last, for the look at its bytes.
     for (const wchar_t* type : {L"yorel/vote-archive-students-txt", L"yorel/vote-archive-students-csv"})
     {
-        YDKPtr<YVMClass> target = NewClass(type);
-        const std::string path = HomePath("formulas.list");
-        YDKPtr<YOSList> members;
-        ASSERT_TRUE(source->GetStudents(&members));
-        ASSERT_EQ(Serializer(type)->Export(members, Wide(path).c_str(), nullptr, nullptr), YVM_SERIALIZE_DONE);
-        ASSERT_EQ(Serializer(type)->Import(nullptr, Wide(path).c_str(), target, nullptr), YVM_SERIALIZE_DONE);
+        YDKPtr<YVMClass> target = RoundTrip(source, type, "formulas.list");
         EXPECT_EQ(Described(target), (std::vector<std::string>{"=cmd|' /C calc'!A0||'=quoted|||0|",
                                                                "-1+2||'plain|||0|"}))
             << YDKToUTF8(type);

@@ -84,13 +84,31 @@ bool Launch(YOSApplicationManager* applications, const wchar_t* name, const wcha
     return true;
 }
 
+// A HOME folder of the test's own while it lives, on the display.
+struct HomeOfItsOwn
+{
+    explicit HomeOfItsOwn(const char* folder) : saved(std::getenv("HOME"))
+    {
+        gdk_init_check(nullptr, nullptr);
+        const std::string home = saved + "/" + folder;
+        ::mkdir(home.c_str(), 0700);
+        ::setenv("HOME", home.c_str(), 1);
+    }
+    ~HomeOfItsOwn() { ::setenv("HOME", saved.c_str(), 1); }
+    const std::string saved;
+};
+
+// The shutdown word from a second launch; the system program ends.
+void ShutDown(const TestInstallation& installation, ProcessPeer& tray)
+{
+    ProcessPeer shutdown((installation.Dir() + "/yorel-tray").c_str(), {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
+    EXPECT_EQ(shutdown.WaitExit(std::chrono::seconds(20)), 0);
+    EXPECT_EQ(tray.WaitExit(std::chrono::seconds(60)), 0);
+}
+
 TEST(VoteViewSystemProgram, TheAttendanceWordShowsTheClassWindowAndTheSettingsWordTheVotePage)
 {
-    gdk_init_check(nullptr, nullptr);
-    const std::string savedHome = std::getenv("HOME");
-    const std::string home = savedHome + "/vote-view-tray-home";
-    ::mkdir(home.c_str(), 0700);
-    ::setenv("HOME", home.c_str(), 1);
+    const HomeOfItsOwn home("vote-view-tray-home");
     yoreltest::AdoptedPrograms adopted;
     const traytest::LogMark mark;
     {
@@ -257,12 +275,9 @@ TEST(VoteViewSystemProgram, TheAttendanceWordShowsTheClassWindowAndTheSettingsWo
         EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_ERROR), "Module initialization failed"));
         EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_ERROR), "Error starting yorel mobile network service"));
 
-        ProcessPeer shutdown((installation.Dir() + "/yorel-tray").c_str(), {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
-        EXPECT_EQ(shutdown.WaitExit(std::chrono::seconds(20)), 0);
-        EXPECT_EQ(tray.WaitExit(std::chrono::seconds(60)), 0);
+        ShutDown(installation, tray);
     }
     EXPECT_EQ(servicetest::EndStrays(adopted), 0);
-    ::setenv("HOME", savedHome.c_str(), 1);
 }
 
 // The class chooser as a teacher meets it on a desktop without window
@@ -270,11 +285,7 @@ TEST(VoteViewSystemProgram, TheAttendanceWordShowsTheClassWindowAndTheSettingsWo
 // does.
 TEST(VoteViewSystemProgram, TheClassChooserClosesOnEscapeAndOnItsCloseButton)
 {
-    gdk_init_check(nullptr, nullptr);
-    const std::string savedHome = std::getenv("HOME");
-    const std::string home = savedHome + "/vote-view-chooser-home";
-    ::mkdir(home.c_str(), 0700);
-    ::setenv("HOME", home.c_str(), 1);
+    const HomeOfItsOwn home("vote-view-chooser-home");
     yoreltest::AdoptedPrograms adopted;
     const traytest::LogMark mark;
     {
@@ -311,11 +322,8 @@ TEST(VoteViewSystemProgram, TheClassChooserClosesOnEscapeAndOnItsCloseButton)
                                        std::to_string(y + height - 51) + " sleep 0.2 click 1 2>/dev/null");
             EXPECT_TRUE(gone()) << "its Close button left the class chooser open";
         }
-        ProcessPeer shutdown((installation.Dir() + "/yorel-tray").c_str(), {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
-        EXPECT_EQ(shutdown.WaitExit(std::chrono::seconds(20)), 0);
-        EXPECT_EQ(tray.WaitExit(std::chrono::seconds(60)), 0);
+        ShutDown(installation, tray);
     }
     EXPECT_EQ(servicetest::EndStrays(adopted), 0);
-    ::setenv("HOME", savedHome.c_str(), 1);
 }
 } // namespace

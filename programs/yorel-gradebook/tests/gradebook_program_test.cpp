@@ -228,6 +228,34 @@ std::string MenuItem(const std::string& main, int menuX, int downs, const std::s
 }
 
 
+// File, Export Class: the chooser's row at `rowY` chosen, then OK (bottom
+// right, left of Cancel), again until the save dialog shows; that dialog,
+// or empty. The chooser is shot first when `shot` names a file.
+std::string SaveDialogFromExportChooser(const std::string& main, int rowY, const std::string& shot)
+{
+    // File: Import Classes, Import Students, Export Classes.
+    const std::string chooser = MenuItem(main, 20, 3, "^Export Class$");
+    if (chooser.empty())
+        return "";
+    const notebooktest::WindowBox at = notebooktest::WindowGeometry(chooser);
+    if (!shot.empty())
+    {
+        EXPECT_TRUE(Shoot(shot, notebooktest::CropOf(at)));
+    }
+    EXPECT_TRUE(notebooktest::ClickIn(chooser, 60, rowY));
+    std::string save;
+    yoreltest::WaitFor(
+        [&] {
+            if (!(save = VisibleWindow("^Save$")).empty())
+                return true;
+            notebooktest::ClickIn(chooser, at.width - 144, at.height - 23);
+            return yoreltest::WaitFor([&] { return !(save = VisibleWindow("^Save$")).empty(); },
+                                      std::chrono::seconds(5));
+        },
+        std::chrono::seconds(60));
+    return save;
+}
+
 // A visible window of that title not among `known` (a message box shares
 // the main window's title); empty while there is none.
 std::string NewWindow(const std::string& title, const std::vector<std::string>& known)
@@ -341,6 +369,21 @@ constexpr int kCutX = 755, kCopyX = 789, kPasteX = 823;
 constexpr int kEditMenuX = 61, kMenuCopyY = 129, kMenuPasteY = 150;
 // The student panel's Edit Student line.
 constexpr int kEditStudentX = 842, kEditStudentY = 318;
+
+// A session of the class view's second day, from a right click on one of
+// its cells, filled in as a person does; false when no dialog came.
+bool AddSessionOnTheSecondDay(const RunningGradebook& run, const std::string& name, const std::string& points,
+                              const std::string& shot)
+{
+    const std::string dialog =
+        run.DialogFrom(run.Pointer(kSecondDayX, kHeaderY) + "click 1 sleep 0.5 " +
+                           run.Pointer(kSecondDayX, kFirstRowY) + "click 3 sleep 0.5 key Down Return",
+                       "^Add Session$");
+    if (dialog.empty())
+        return false;
+    FillAddSession(dialog, name, points, shot);
+    return true;
+}
 
 TEST_F(GradebookProgramTest, StartsOnceTakesLaterLaunchesAndEndsOnClose)
 {
@@ -772,24 +815,9 @@ TEST_F(GradebookProgramTest, AClassExportedAsAnArchiveComesBackWholeInAnotherHom
         const std::string& window = run.window;
         ASSERT_FALSE(window.empty());
         ASSERT_TRUE(ChooseFirstClass(gradebook.Pid(), window));
-        // File: Import Classes, Import Students, Export Classes.
-        const std::string chooser = MenuItem(window, 20, 3, "^Export Class$");
-        ASSERT_FALSE(chooser.empty());
-        const notebooktest::WindowBox at = notebooktest::WindowGeometry(chooser);
-        const std::string shot = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_export_chooser.png";
-        EXPECT_TRUE(Shoot(shot, notebooktest::CropOf(at)));
-        // Its second row, the archive, then OK (bottom right, left of Cancel).
-        EXPECT_TRUE(notebooktest::ClickIn(chooser, 60, 46));
-        std::string save;
-        EXPECT_TRUE(yoreltest::WaitFor(
-            [&] {
-                if (!(save = VisibleWindow("^Save$")).empty())
-                    return true;
-                notebooktest::ClickIn(chooser, at.width - 144, at.height - 23);
-                return yoreltest::WaitFor([&] { return !(save = VisibleWindow("^Save$")).empty(); },
-                                          std::chrono::seconds(5));
-            },
-            std::chrono::seconds(60)));
+        // The chooser's second row, the archive.
+        const std::string save = SaveDialogFromExportChooser(
+            window, 46, std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_export_chooser.png");
         ASSERT_FALSE(save.empty());
         EXPECT_TRUE(notebooktest::EnterFileName(archive));
         EXPECT_TRUE(yoreltest::WaitFor([&] { return ::access(archive.c_str(), R_OK) == 0; }, std::chrono::seconds(60)));
@@ -852,23 +880,8 @@ TEST_F(GradebookProgramTest, AnExportNamedWithoutItsExtensionGetsItAndExtraCredi
         ASSERT_FALSE(run.window.empty());
         const notebooktest::WindowBox box = notebooktest::WindowGeometry(run.window);
         ASSERT_TRUE(run.ChooseFirstClass());
-        // File: Import Classes, Import Students, Export Classes; the first
-        // row (class results), then OK.
-        const std::string chooser = MenuItem(run.window, 20, 3, "^Export Class$");
-        ASSERT_FALSE(chooser.empty());
-        const notebooktest::WindowBox at = notebooktest::WindowGeometry(chooser);
-        EXPECT_TRUE(notebooktest::ClickIn(chooser, 60, 24));
-        std::string save;
-        EXPECT_TRUE(yoreltest::WaitFor(
-            [&] {
-                if (!(save = VisibleWindow("^Save$")).empty())
-                    return true;
-                notebooktest::ClickIn(chooser, at.width - 144, at.height - 23);
-                return yoreltest::WaitFor([&] { return !(save = VisibleWindow("^Save$")).empty(); },
-                                          std::chrono::seconds(5));
-            },
-            std::chrono::seconds(60)));
-        ASSERT_FALSE(save.empty());
+        // The chooser's first row, the class results.
+        ASSERT_FALSE(SaveDialogFromExportChooser(run.window, 24, "").empty());
         EXPECT_TRUE(notebooktest::EnterFileName(typedName));
         EXPECT_TRUE(yoreltest::WaitFor([&] { return ::access((typedName + ".csv").c_str(), R_OK) == 0; },
                                        std::chrono::seconds(60)));
@@ -878,14 +891,10 @@ TEST_F(GradebookProgramTest, AnExportNamedWithoutItsExtensionGetsItAndExtraCredi
                          typedName + ".csv'"),
                   "['apple']\n");
 
-        // A session of 10 points on the second day, from a right click on one
-        // of its cells, then Carlsen's average cell typed over with 12.
-        const std::string addSession =
-            run.DialogFrom(run.Pointer(kSecondDayX, kHeaderY) + "click 1 sleep 0.5 " +
-                               run.Pointer(kSecondDayX, kFirstRowY) + "click 3 sleep 0.5 key Down Return",
-                           "^Add Session$");
-        ASSERT_FALSE(addSession.empty());
-        FillAddSession(addSession, "Quiz", "10", shots + "/gradebook_program_extra_credit_session.png");
+        // A session of 10 points on the second day, then Carlsen's average
+        // cell typed over with 12.
+        ASSERT_TRUE(
+            AddSessionOnTheSecondDay(run, "Quiz", "10", shots + "/gradebook_program_extra_credit_session.png"));
         ASSERT_TRUE(Gone("^Add Session$"));
         ASSERT_TRUE(Logged(run.gradebook.Pid(), "UpdateView END"));
         ASSERT_TRUE(notebooktest::Xdotool("sleep 1"));
@@ -1098,12 +1107,7 @@ TEST_F(GradebookProgramTest, ATeacherAddsSessionsTypesAScoreAndMergesAStudentWit
 
         // The second day's column chosen by its header; Add Session from the
         // right click on one of its cells: the dialog starts on that day.
-        const std::string addSession =
-            run.DialogFrom(run.Pointer(kSecondDayX, kHeaderY) + "click 1 sleep 0.5 " +
-                               run.Pointer(kSecondDayX, kFirstRowY) + "click 3 sleep 0.5 key Down Return",
-                           "^Add Session$");
-        ASSERT_FALSE(addSession.empty());
-        FillAddSession(addSession, "Lab", "15", shots + "/gradebook_program_add_session.png");
+        ASSERT_TRUE(AddSessionOnTheSecondDay(run, "Lab", "15", shots + "/gradebook_program_add_session.png"));
         EXPECT_TRUE(SqlReads(m_home, "SELECT substr(Date, 1, 10) || ' ' || Points FROM SESSION WHERE Name='Lab'",
                           "2026-03-09 15.0"))
             << Sql(m_home, "SELECT Date, Points FROM SESSION WHERE Name='Lab'");

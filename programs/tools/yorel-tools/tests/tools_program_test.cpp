@@ -427,6 +427,34 @@ Geometry OpenMenu()
     return menu;
 }
 
+// The applications button's drop-down arrow in the toolbox, found as a
+// person sees it (x -1 while it does not show).
+Found ApplicationsArrow(const std::string& toolbox, const std::string& name)
+{
+    Found arrow;
+    yoreltest::WaitFor([&] {
+        arrow = ArrowRightOf(toolbox, Images("applications"), name);
+        return arrow.x >= 0;
+    });
+    return arrow;
+}
+
+// The applications menu opened with a click on the arrow, and its place; a
+// click that opened nothing (the toolbox still settling) is made again, one
+// that did leaves the menu open. An empty geometry when none opened.
+Geometry OpenApplicationsMenu(const Found& arrow)
+{
+    Geometry menu;
+    yoreltest::WaitFor([&] {
+        if (OpenMenu().width == 0)
+            std::system(("xdotool mousemove " + std::to_string(arrow.x) + " " + std::to_string(arrow.y) +
+                         " sleep 0.1 click 1")
+                            .c_str());
+        return yoreltest::WaitFor([&] { return (menu = OpenMenu()).width > 0; }, std::chrono::seconds(5));
+    });
+    return menu;
+}
+
 // An installed application that asks for a place in the applications
 // menu: its button shows the drop-down arrow, a person opens the menu from
 // it and chooses the entry, and the application starts with the menu's
@@ -442,21 +470,10 @@ TEST_F(ToolsProgram, TheApplicationsMenuOffersAnInstalledApplicationAndChoosingI
         ProcessPeer tools((installation.Dir() + "/yorel-tools").c_str(), {});
         ASSERT_TRUE(ShowsToolboxes(1));
         const std::string toolbox = Toolboxes()[0];
-        Found arrow;
-        ASSERT_TRUE(yoreltest::WaitFor([&] {
-            arrow = ArrowRightOf(toolbox, Images("applications"), "tools_program_applications");
-            return arrow.x >= 0;
-        })) << "the applications button shows no drop-down arrow";
-        Geometry menu;
-        ASSERT_TRUE(yoreltest::WaitFor([&] {
-            // A click that opened nothing (the toolbox still settling) is
-            // made again; one that did leaves the menu open.
-            if (OpenMenu().width == 0)
-                std::system(("xdotool mousemove " + std::to_string(arrow.x) + " " + std::to_string(arrow.y) +
-                             " sleep 0.1 click 1")
-                                .c_str());
-            return yoreltest::WaitFor([&] { return (menu = OpenMenu()).width > 0; }, std::chrono::seconds(5));
-        })) << "no menu opens from the arrow";
+        const Found arrow = ApplicationsArrow(toolbox, "tools_program_applications");
+        ASSERT_GE(arrow.x, 0) << "the applications button shows no drop-down arrow";
+        const Geometry menu = OpenApplicationsMenu(arrow);
+        ASSERT_GT(menu.width, 0) << "no menu opens from the arrow";
         ASSERT_TRUE(Screenshot(std::string(TOOLS_SCREENSHOTS) + "/tools_program_applications_menu.png"));
         // Its one entry fills the menu.
         ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(menu.x + menu.width / 2) + " " +
@@ -490,21 +507,11 @@ TEST_F(ToolsProgram, TheApplicationsMenuListsTheSuitesProgramsAndStartsTheShadeA
         ProcessPeer tools((installation.Dir() + "/yorel-tools").c_str(), {});
         ASSERT_TRUE(ShowsToolboxes(1));
         const std::string toolbox = Toolboxes()[0];
-        Found arrow;
-        ASSERT_TRUE(yoreltest::WaitFor([&] {
-            arrow = ArrowRightOf(toolbox, Images("applications"), "tools_program_suite_applications");
-            return arrow.x >= 0;
-        })) << "the applications button shows no drop-down arrow";
+        const Found arrow = ApplicationsArrow(toolbox, "tools_program_suite_applications");
+        ASSERT_GE(arrow.x, 0) << "the applications button shows no drop-down arrow";
         // Opens the menu and takes its entry `downs` Downs from the top.
         const auto choose = [&](int downs, const std::string& shot) {
-            Geometry menu;
-            const bool opened = yoreltest::WaitFor([&] {
-                if (OpenMenu().width == 0)
-                    std::system(("xdotool mousemove " + std::to_string(arrow.x) + " " + std::to_string(arrow.y) +
-                                 " sleep 0.1 click 1")
-                                    .c_str());
-                return yoreltest::WaitFor([&] { return (menu = OpenMenu()).width > 0; }, std::chrono::seconds(5));
-            });
+            const bool opened = OpenApplicationsMenu(arrow).width > 0;
             EXPECT_TRUE(opened) << "no menu opens from the arrow";
             if (!shot.empty())
             {
