@@ -25,9 +25,24 @@ YSAActivityWatch::~YSAActivityWatch()
     bus.Release();
 }
 
-bool YSAActivityWatch::ActivityRuns()
+bool YSAActivityWatch::ActivityRuns(std::chrono::milliseconds patience)
 {
-    std::lock_guard<std::mutex> hold(m_lock);
+    YDKPtr<YOSMessageObject> bus;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        bus = m_bus;
+    }
+    // Without the shared object there is no bus, and no other program polls;
+    // the object's own lock is never taken under this one, which its
+    // callbacks take.
+    if (bus.IsNull())
+        return false;
+    const bool owned = bus->GetOwnerId() != -1;
+    std::unique_lock<std::mutex> hold(m_lock);
+    if (!m_bAnswered && !owned)
+        return false;
+    if (!m_answered.wait_for(hold, patience, [this] { return m_bAnswered; }))
+        return true;
     return !m_owner.IsFree();
 }
 
@@ -40,6 +55,8 @@ void YSAActivityWatch::ApplyData(int32_t kind, const uint8_t* bytes, uint32_t le
         return;
     std::lock_guard<std::mutex> hold(m_lock);
     m_owner = value.owner;
+    m_bAnswered = true;
+    m_answered.notify_all();
 }
 
 YOSBOOL YSAActivityWatch::GetData(int32_t, YOSData** out)

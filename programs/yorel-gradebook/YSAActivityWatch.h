@@ -8,6 +8,8 @@
 // every client's creation does.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 #include "YDKPtr.h"
@@ -24,8 +26,12 @@ public:
 
     // False when the shared object could not be joined.
     bool IsJoined() const { return !m_bus.IsNull(); }
-    // True while the owner names a process that runs an activity.
-    bool ActivityRuns();
+    // True while the owner names a process that runs an activity. Before
+    // its first answer (a loaded bus may take longer than a client's
+    // creation waits) the question waits for it up to `patience`, and is
+    // true when it does not come: a renumbering put off costs nothing. With
+    // no owner on the bus there is no vote view and so no activity.
+    bool ActivityRuns(std::chrono::milliseconds patience = std::chrono::seconds(10));
 
     void ApplyData(int32_t kind, const uint8_t* bytes, uint32_t length) override;
     YOSBOOL GetData(int32_t, YOSData** out) override;
@@ -36,6 +42,8 @@ public:
 
 private:
     std::mutex m_lock;
+    std::condition_variable m_answered;
     YVMOwner m_owner;
+    bool m_bAnswered = false;
     YDKPtr<YOSMessageObject> m_bus;
 };

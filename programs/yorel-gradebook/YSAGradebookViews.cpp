@@ -582,7 +582,8 @@ void YSAGradebookWindow::CompleteHandsets(YVMClass* owner)
         return;
     if (ActivityRuns())
     {
-        YDK_LOG(YOS_LOG_STATUS, nullptr, L"A vote activity runs: the class's handset numbers stay as they are");
+        YDK_LOG(YOS_LOG_STATUS, nullptr,
+                L"A vote activity may run: the class's handset numbers stay as they are until the next opening");
         return;
     }
     int32_t completed = 0;

@@ -1321,7 +1321,7 @@ TEST_F(GradebookProgramTest, OpeningAClassDuringAnotherProgramsPollLeavesItsHand
         poll.Command("acquire 7");
         ASSERT_EQ(poll.WaitLine("acquired", from, std::chrono::seconds(60)), "acquired 1");
         ASSERT_TRUE(run.ChooseFirstClass());
-        EXPECT_TRUE(Logged(run.gradebook.Pid(), "A vote activity runs"));
+        EXPECT_TRUE(Logged(run.gradebook.Pid(), "A vote activity may run"));
         EXPECT_EQ(handsets(), "Carlsen=-\nJones=1\nKim=3\nSmith=0");
         from = poll.LineCount();
         poll.Command("release 7");
