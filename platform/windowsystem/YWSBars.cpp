@@ -460,6 +460,8 @@ void BarsOnHolderDestroyed(GtkWidget*, gpointer window)
 {
     // The floating window goes with what it holds.
     YWSBarData* data = static_cast<YWSWindowImpl*>(window)->BarData();
+    if (data != nullptr)
+        data->caption = nullptr;
     if (data != nullptr && data->floating != nullptr)
     {
         GtkWidget* floating = data->floating;
@@ -1448,6 +1450,7 @@ bool YWSWindowImpl::BuildDockWindow(float x, float y, float width, float height,
     GtkWidget* column = gtk_vbox_new(FALSE, 0);
     gtk_container_add(GTK_CONTAINER(holder), column);
     GtkWidget* title = gtk_label_new(YDKToUTF8(m_text.c_str()).c_str());
+    m_pBar->caption = title;
     gtk_misc_set_alignment(GTK_MISC(title), 0, 0.5);
     gtk_misc_set_padding(GTK_MISC(title), 4, 2);
     gtk_box_pack_start(GTK_BOX(column), MakeDragStrip(title), FALSE, FALSE, 0);

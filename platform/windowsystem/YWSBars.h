@@ -84,6 +84,7 @@ struct YWSBarData
     int quiet = 0; // > 0 while a call changes an item: no command
     // Dock windows.
     class YWSWindowImpl* client = nullptr; // a child of the dock
+    GtkWidget* caption = nullptr;          // the title strip's label: the dock's text
     float width = 0, height = 0;
     float minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
     // Status bars.

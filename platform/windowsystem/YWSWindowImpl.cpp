@@ -635,6 +635,15 @@ YOSBOOL YWSWindowImpl::SetText(const wchar_t* text)
         m_text = text != nullptr ? text : L"";
         if (_SetControlText(m_text))
             return 1;
+        // A dock's caption is its text (the notebook's side panel names the
+        // tab it shows).
+        if (m_nKind == YWS_KIND_DOCK_WINDOW && m_pBar && m_pBar->caption != nullptr)
+        {
+            gtk_label_set_text(GTK_LABEL(m_pBar->caption), YDKToUTF8(m_text.c_str()).c_str());
+            if (m_pBar->floating != nullptr && GTK_IS_WINDOW(m_pBar->floating))
+                gtk_window_set_title(GTK_WINDOW(m_pBar->floating), YDKToUTF8(m_text.c_str()).c_str());
+            return 1;
+        }
         if (m_pOuter != nullptr && GTK_IS_WINDOW(m_pOuter))
         {
             gtk_window_set_title(GTK_WINDOW(m_pOuter), YDKToUTF8(m_text.c_str()).c_str());

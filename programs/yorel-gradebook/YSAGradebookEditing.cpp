@@ -12,6 +12,7 @@
 #include "YSAAddStudentDlg.h"
 #include "YSAAlphanumericResponseDlg.h"
 #include "YSAConfirmDeleteDlg.h"
+#include "YSAGradebookFormat.h"
 #include "YSAGradebookRoutines.h"
 #include "YSAGradebookWindow.h"
 #include "YSAGridWindow.h"
@@ -393,16 +394,17 @@ void YSAGradebookWindow::OnCellEdited(YWSWindow* window, uint16_t rowId, uint16_
     if (columnId == m_columns[5])
     {
         const YDKPtr<YVMSession> session = _DropDownSession();
-        if (ParseScoreText(text, &score) && !session.IsNull())
-            session->SetStudentScore(student, score);
+        if (ParseScoreText(text, &score) && !session.IsNull() && session->SetStudentScore(student, score))
+            _TellExtraCredit(session, student);
         _ShowOwnEdit(student);
         return;
     }
     if (GetViewLevel() == 3)
     {
         const auto column = m_sessionByColumn.find(columnId);
-        if (column != m_sessionByColumn.end() && !column->second.IsNull() && ParseScoreText(text, &score))
-            column->second->SetStudentScore(student, score);
+        if (column != m_sessionByColumn.end() && !column->second.IsNull() && ParseScoreText(text, &score) &&
+            column->second->SetStudentScore(student, score))
+            _TellExtraCredit(column->second, student);
         _ShowOwnEdit(student);
         return;
     }
@@ -452,6 +454,29 @@ void YSAGradebookWindow::OnCellEdited(YWSWindow* window, uint16_t rowId, uint16_
         }
     }
     _ShowOwnEdit(student);
+}
+
+void YSAGradebookWindow::_TellExtraCredit(YVMSession* session, YVMStudent* student)
+{
+    // Scores above the session's points are extra credit, which the
+    // gradebook keeps; the teacher is told what was taken.
+    float score = 0, possible = 0;
+    int32_t time = 0;
+    if (session != nullptr && session->GetStudentScore(student, &score, &possible, &time) &&
+        score > possible + 0.0001f)
+    {
+        const std::wstring note = YSAFormatText(
+            L"STR_EXTRA_CREDIT_FORMAT",
+            {static_cast<double>(score), static_cast<double>(possible), static_cast<double>(score - possible)});
+        YDK_LOG(YOS_LOG_STATUS, nullptr, L"%ls", note.c_str());
+        SetStatusText(note);
+        m_bExtraCreditShown = true;
+    }
+    else if (m_bExtraCreditShown)
+    {
+        SetStatusText(L"");
+        m_bExtraCreditShown = false;
+    }
 }
 
 void YSAGradebookWindow::_ShowOwnEdit(YVMStudent* student)

@@ -1,11 +1,15 @@
 // Data out: the current class, its students or a session through the
 // serializer the teacher picks, first the kind of export, then the file and
 // its type in a save dialog whose filters are the serializers of that kind.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cwctype>
 
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
 #include "YDKUtils.h"
+#include "YSAGradebookFormat.h"
 #include "YSAGradebookRoutines.h"
 #include "YSAGradebookWindow.h"
 #include "YSASelectSerializerDlg.h"
@@ -48,6 +52,27 @@ std::wstring ModuleText(const wchar_t* key)
 {
     const wchar_t* text = YDKGetModuleString(key);
     return text != nullptr ? text : L"";
+}
+
+// The name with the type's first extension added unless it ends in one of
+// them already (letter case aside), as desktop programs complete a name.
+std::wstring CompletedName(const std::wstring& name, const std::vector<std::wstring>& extensions)
+{
+    if (extensions.empty() || name.empty())
+        return name;
+    const auto lowered = [](std::wstring text) {
+        for (wchar_t& c : text)
+            c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+        return text;
+    };
+    const std::wstring lower = lowered(name);
+    for (const std::wstring& extension : extensions)
+    {
+        const std::wstring ending = L"." + lowered(extension);
+        if (lower.size() > ending.size() && lower.compare(lower.size() - ending.size(), ending.size(), ending) == 0)
+            return name;
+    }
+    return name + L"." + extensions.front();
 }
 
 std::vector<YDKPtr<YVMSerializer>> SerializersOf(YOSList* list)
@@ -178,30 +203,44 @@ bool YSAGradebookWindow::ChooseExportFile(YWSFileDialog* dialog, const std::vect
         if (filter != byFilter.size())
             return false;
         byFilter.push_back(serializer.Get());
-        YDKPtr<YOSList> extensions;
-        if (!serializer->GetExtension(&extensions) || extensions.IsNull())
-            continue;
-        YDKPtr<YOSInterface> item;
-        while (extensions->PopHead(&item) && !item.IsNull())
-        {
-            dialog->AddFilterPattern(filter, YSAText(static_cast<YOSString*>(item.Get())).c_str());
-            item.Release();
-        }
+        for (const std::wstring& extension : YSAExtensionsOf(serializer))
+            dialog->AddFilterPattern(filter, extension.c_str());
     }
-    if (dialog->DoModal(m_pWindow) != YWS_RESULT_OK)
-        return false;
-    YDKPtr<YOSString> folder, file;
-    dialog->GetFolder(&folder);
-    dialog->GetFileName(&file);
-    m_sLastPath = YSAText(folder);
-    // The filter shown at OK names the serializer, whatever the file's name.
-    const uint32_t filter = dialog->GetSelectedFilter();
-    if (filter >= byFilter.size())
-        return false;
-    out = YDKPtr<YVMSerializer>(byFilter[filter]);
-    SaveLastPath(m_sLastPath);
-    *path = m_sLastPath + YSAText(file);
-    return true;
+    for (;;)
+    {
+        if (dialog->DoModal(m_pWindow) != YWS_RESULT_OK)
+            return false;
+        YDKPtr<YOSString> folder, file;
+        dialog->GetFolder(&folder);
+        dialog->GetFileName(&file);
+        m_sLastPath = YSAText(folder);
+        // The filter shown at OK names the serializer, whatever the file's name.
+        const uint32_t filter = dialog->GetSelectedFilter();
+        if (filter >= byFilter.size())
+            return false;
+        out = YDKPtr<YVMSerializer>(byFilter[filter]);
+        SaveLastPath(m_sLastPath);
+        // The name is completed here, after the dialog: a file of the
+        // completed name that the dialog did not see is asked about.
+        const std::wstring typed = YSAText(file);
+        const std::wstring name = CompletedName(typed, YSAExtensionsOf(out));
+        *path = m_sLastPath + name;
+        struct stat info{};
+        if (name == typed || ::stat(YDKToUTF8(path->c_str()).c_str(), &info) != 0 || _ConfirmReplace(name))
+            return true;
+        // Not replaced: the teacher chooses another name.
+        dialog->SetFileName(name.c_str());
+    }
+}
+
+bool YSAGradebookWindow::_ConfirmReplace(const std::wstring& name)
+{
+    const std::wstring question = YSAFormatText(L"STR_REPLACE_FILE_FORMAT", {name});
+    if (m_questionHook)
+        return m_questionHook(question);
+    const wchar_t* caption = YDKGetModuleString(L"STR_EXPORT_ERROR_TITLE");
+    return YDKMessageBox(m_pWindow, question.c_str(), caption != nullptr ? caption : L"",
+                         YWS_MB_YES | YWS_MB_NO | YWS_MB_ICON_WARNING) == YWS_MB_YES;
 }
 
 int32_t YSAGradebookWindow::ExportTo(YVMSerializer* serializer, const std::wstring& path)

@@ -9,6 +9,8 @@
 #include "YSAGradebookWindow.h"
 #include "YSAProgramDialogs.h"
 #include "YVMManager.h"
+#include "YDKUtils.h"
+#include "yws/YWSWindowSystem.h"
 
 namespace
 {
@@ -40,6 +42,17 @@ YOSBOOL YDKApplicationCallbackImpl::OnAppStart(YDK_APPLICATION_ARGS* arguments)
     // The panels' edit links open the program's own dialogs.
     YSAInstallProgramDialogs();
     YSAGradebookWindow* window = new YSAGradebookWindow();
+    if (!window->IsValid())
+    {
+        // No window to work in: say so instead of running on unseen.
+        window->Release();
+        const wchar_t* text = YDKGetModuleString(L"STR_ERROR_NO_WINDOW");
+        const wchar_t* caption = YDKGetModuleString(L"STR_GRADEBOOK_NAME");
+        YDKMessageBox(nullptr, text != nullptr ? text : L"STR_ERROR_NO_WINDOW", caption != nullptr ? caption : L"",
+                      YWS_MB_OK | YWS_MB_ICON_ERROR);
+        YDKShutdownWhenIdle();
+        return 1;
+    }
     if (s_pGradebookWindow != nullptr)
         s_pGradebookWindow->Release();
     s_pGradebookWindow = window;

@@ -9,6 +9,7 @@
 
 #include "YDKGlobals.h"
 #include "YDKInterfaces.h"
+#include "YVMSerializer.h"
 
 namespace
 {
@@ -319,6 +320,21 @@ std::vector<YDKPtr<YVMClass>> YSAClassesOf(YVMStudent* student)
 std::wstring YSAText(YOSString* text)
 {
     return text != nullptr && text->GetBuffer() != nullptr ? std::wstring(text->GetBuffer()) : std::wstring();
+}
+
+std::vector<std::wstring> YSAExtensionsOf(YVMSerializer* serializer)
+{
+    std::vector<std::wstring> extensions;
+    YDKPtr<YOSList> list;
+    if (serializer == nullptr || !serializer->GetExtension(&list) || list.IsNull())
+        return extensions;
+    YDKPtr<YOSInterface> item;
+    while (list->PopHead(&item) && !item.IsNull())
+    {
+        extensions.push_back(YSAText(static_cast<YOSString*>(item.Get())));
+        item.Release();
+    }
+    return extensions;
 }
 
 std::vector<std::wstring> YSATextsOf(YOSArray* array)

@@ -12,6 +12,8 @@
 #include "YOSSystem.h"
 #include "YVMManager.h"
 
+class YVMSerializer;
+
 // FormatScore parts.
 constexpr uint32_t YSA_SCORE_POSSIBLE = 0x1;
 constexpr uint32_t YSA_SCORE_PERCENT = 0x2;
@@ -64,6 +66,8 @@ std::wstring YSAText(YOSString* text);
 // empty), and texts as a new array (null when none can be made).
 std::vector<std::wstring> YSATextsOf(YOSArray* array);
 YDKPtr<YOSArray> YSATextArray(const std::vector<std::wstring>& texts);
+// A serializer's file extensions (without dot), in its order.
+std::vector<std::wstring> YSAExtensionsOf(YVMSerializer* serializer);
 // The text's lines between line feeds, empty ones skipped, the others as
 // they are (blanks kept).
 std::vector<std::wstring> YSANonEmptyLines(const std::wstring& text);

@@ -9,6 +9,7 @@
 #include "YDKGlobals.h"
 #include "YDKLog.h"
 #include "YDKUtils.h"
+#include "YSAGradebookFormat.h"
 #include "YSAGradebookRoutines.h"
 #include "YSAGradebookWindow.h"
 #include "YVMSerializer.h"
@@ -37,21 +38,6 @@ std::wstring LowerExtension(const std::wstring& path)
     return extension;
 }
 
-std::vector<std::wstring> ExtensionsOf(YVMSerializer* serializer)
-{
-    YDKPtr<YOSList> list;
-    std::vector<std::wstring> extensions;
-    if (serializer == nullptr || !serializer->GetExtension(&list) || list.IsNull())
-        return extensions;
-    YDKPtr<YOSInterface> item;
-    while (list->PopHead(&item) && !item.IsNull())
-    {
-        extensions.push_back(YSAText(static_cast<YOSString*>(item.Get())));
-        item.Release();
-    }
-    return extensions;
-}
-
 struct ImportRequest
 {
     YSAGradebookWindow* window; // one reference
@@ -65,11 +51,11 @@ struct StatusText
     std::wstring text;
 };
 
-struct ErrorBox
+struct TransferMessage
 {
     YSAGradebookWindow* window;
     bool isExport;
-    int32_t result;
+    std::wstring message;
 };
 
 uint32_t RunImportRequest(void* argument)
@@ -90,10 +76,10 @@ uint32_t PostedStatusText(void* argument)
     return 1;
 }
 
-uint32_t PostedErrorBox(void* argument)
+uint32_t PostedMessageBox(void* argument)
 {
-    auto* box = static_cast<ErrorBox*>(argument);
-    box->window->ShowSerializerError(box->isExport, box->result);
+    auto* box = static_cast<TransferMessage*>(argument);
+    box->window->ShowTransferMessage(box->isExport, box->message);
     return 1;
 }
 
@@ -157,7 +143,7 @@ bool YSAGradebookWindow::ChooseImportFile(YWSFileDialog* dialog, int32_t capabil
         serializer->GetType(&name);
         serializer->GetDescription(&description);
         const uint32_t filter = dialog->AddFilter(0, YSAText(description).c_str());
-        for (const std::wstring& extension : ExtensionsOf(serializer))
+        for (const std::wstring& extension : YSAExtensionsOf(serializer))
         {
             dialog->AddFilterPattern(filter, extension.c_str());
             typeByExtension.emplace_back(LowerExtension(L"." + extension), YSAText(name));
@@ -239,8 +225,11 @@ bool YSAGradebookWindow::RunClassImport(const std::wstring& path, const std::wst
         serializer->GetObjectType() == (YVM_OBJECT_CLASS | YVM_OBJECT_DATA))
     {
         m_nProgressKind = 1;
+        m_nShortenedTexts = 0;
         result = serializer->Import(nullptr, path.c_str(), nullptr, m_pListener);
         ShowSerializerError(false, result);
+        if (result == YVM_SERIALIZE_DONE)
+            ShowShortenedTexts();
         m_nProgressKind = 0;
         YVM_PROGRESS_RECORD none{};
         ShowProgress(none);
@@ -279,8 +268,11 @@ void YSAGradebookWindow::ImportStudents()
         serializer->GetObjectType() != (YVM_OBJECT_STUDENT | YVM_OBJECT_DATA))
         return;
     m_nProgressKind = 2;
+    m_nShortenedTexts = 0;
     const int32_t result = serializer->Import(nullptr, path.c_str(), owner.Get(), m_pListener);
     ShowSerializerError(false, result);
+    if (result == YVM_SERIALIZE_DONE)
+        ShowShortenedTexts();
     m_nProgressKind = 0;
     SetStatusText(L"");
 }
@@ -336,18 +328,29 @@ void YSAGradebookWindow::ShowSerializerError(bool isExport, int32_t result)
     const wchar_t* key = result == YVM_SERIALIZE_UNREADABLE ? L"STR_ERROR_CANNOT_OPEN_FILE"
                          : result == YVM_SERIALIZE_INVALID  ? L"STR_ERROR_INVALID_FILE"
                                                             : nullptr;
-    if (key == nullptr)
-        return;
+    if (key != nullptr)
+        ShowTransferMessage(isExport, TransferText(key));
+}
+
+void YSAGradebookWindow::ShowShortenedTexts()
+{
+    const int32_t count = m_nShortenedTexts.exchange(0);
+    if (count > 0)
+        ShowTransferMessage(false, YSAFormatText(L"STR_TEXTS_SHORTENED_FORMAT",
+                                                  {count, m_nNameLimit.load(), m_nTextLimit.load()}));
+}
+
+void YSAGradebookWindow::ShowTransferMessage(bool isExport, const std::wstring& message)
+{
     if (std::this_thread::get_id() != m_gtkThread)
     {
-        ErrorBox box{this, isExport, result};
-        const int32_t call = m_pEventManager != nullptr ? m_pEventManager->PostCall(&PostedErrorBox, &box) : -1;
+        TransferMessage box{this, isExport, message};
+        const int32_t call = m_pEventManager != nullptr ? m_pEventManager->PostCall(&PostedMessageBox, &box) : -1;
         if (call != -1)
             m_pEventManager->WaitForCall(call);
         return;
     }
     const std::wstring caption = TransferText(isExport ? L"STR_EXPORT_ERROR_TITLE" : L"STR_IMPORT_ERROR_TITLE");
-    const std::wstring message = TransferText(key);
     YDK_LOG(YOS_LOG_STATUS, nullptr, L"%ls: %ls", caption.c_str(), message.c_str());
     if (m_messageBoxHook)
         m_messageBoxHook(caption, message);

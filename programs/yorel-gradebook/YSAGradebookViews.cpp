@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "YDKFacilities.h"
+#include "YSAActivityWatch.h"
 #include "YSAGradebookFormat.h"
 #include "YSAGradebookImageCodes.h"
 #include "YSAGradebookRoutines.h"
@@ -559,22 +560,32 @@ bool YSAGradebookWindow::ActivityRuns()
 {
     if (m_activityHook)
         return m_activityHook();
-    // Without the vote view there is no activity to disturb.
+    // A process with the vote view reads its own copy of the shared settings.
     YDKPtr<YOSInterface> factory;
     YDKPtr<YVMVoteSettings> settings;
-    if (g_oRoot.IsNull() || !g_oRoot->GetInterface(IID_YVMVoteViewFactory, reinterpret_cast<void**>(factory.Receive())) ||
-        factory.IsNull() || !factory->QueryInterface(IID_YVMVoteSettings, reinterpret_cast<void**>(settings.Receive())) ||
-        settings.IsNull())
-        return false;
-    return !settings->GetActivityOwner().IsFree();
+    if (!g_oRoot.IsNull() && g_oRoot->GetInterface(IID_YVMVoteViewFactory, reinterpret_cast<void**>(factory.Receive())) &&
+        !factory.IsNull() && factory->QueryInterface(IID_YVMVoteSettings, reinterpret_cast<void**>(settings.Receive())) &&
+        !settings.IsNull())
+        return !settings->GetActivityOwner().IsFree();
+    // The gradebook has none: it asks the settings' owner process, whichever
+    // program runs the poll.
+    if (!m_pActivityWatch)
+        m_pActivityWatch = std::make_unique<YSAActivityWatch>();
+    return m_pActivityWatch->ActivityRuns();
 }
 
 void YSAGradebookWindow::CompleteHandsets(YVMClass* owner)
 {
     // A running poll reads the class's handset numbers: they are completed
     // at the next opening instead.
-    if (owner == nullptr || ActivityRuns())
+    if (owner == nullptr)
         return;
+    if (ActivityRuns())
+    {
+        YDK_LOG(YOS_LOG_STATUS, nullptr,
+                L"A vote activity may run: the class's handset numbers stay as they are until the next opening");
+        return;
+    }
     int32_t completed = 0;
     if (!owner->CompleteHandsetIDs(&completed))
         YDK_LOG(YOS_LOG_ERROR, nullptr, L"The class's missing handset numbers could not be stored");

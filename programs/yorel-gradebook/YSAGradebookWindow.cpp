@@ -1,9 +1,9 @@
 #include "YSAGradebookWindow.h"
 
 #include "YCMComponentManager.h"
+#include "YSAActivityWatch.h"
 #include "YVMSerializer.h"
 
-#include <glib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "YDKPlatform.h"
 #include "YDKRegistryKey.h"
 #include "YDKServices.h"
+#include "YDKUtils.h"
 #include "YOSFileSystem.h"
 #include "YOSRegistry.h"
 #include "YSAGradebookRoutines.h"
@@ -160,9 +161,15 @@ YSAGradebookWindow::YSAGradebookWindow()
     m_pGridWindow = new YSAGridWindow(m_pWindow, kChildStyle, clientWidth, clientHeight, this);
     if (!m_pGridWindow->IsValid())
     {
+        // Every view is the grid: without it there is no window to show,
+        // and the program says so and ends (YSAGradebookProgram).
         YDK_LOG(YOS_LOG_ERROR, nullptr, L"The gradebook's grid cannot be made");
         m_pGridWindow->Release();
         m_pGridWindow = nullptr;
+        m_pWindow->Destroy();
+        m_pWindow->Release();
+        m_pWindow = nullptr;
+        return;
     }
 
     const struct
@@ -362,7 +369,8 @@ void YSAGradebookWindow::_CreateToolbarStrip()
 
     const float width = m_fStripWidth, height = m_fStripHeight;
     m_oToolbarHost->SetSize(width, height);
-    if (!g_oWindowFactory->CreateDockWindow(L"Gradebook Toolbar Dock", kChildStyle, 0, 0, width, height,
+    // The docks' captions are texts a teacher reads, not their window names.
+    if (!g_oWindowFactory->CreateDockWindow(Text(L"STR_TOOLBAR_DOCK").c_str(), kChildStyle, 0, 0, width, height,
                                             YWS_DOCK_TOP, YWS_DOCK_TOP, m_pWindow, &m_oToolbarDock) ||
         m_oToolbarDock.IsNull() || !m_oToolbarDock->SetClient(m_oToolbarHost))
         YDK_LOG(YOS_LOG_ERROR, nullptr, L"The gradebook's toolbar dock cannot be made");
@@ -455,7 +463,7 @@ void YSAGradebookWindow::_CreateInfoDock()
         YDK_LOG(YOS_LOG_ERROR, nullptr, L"The gradebook's panel container cannot be made");
         return;
     }
-    if (!g_oWindowFactory->CreateDockWindow(L"Gradebook Info Dock", 0x1000, 0, 0, kPanelWidth, clientHeight,
+    if (!g_oWindowFactory->CreateDockWindow(Text(L"STR_INFO_DOCK").c_str(), 0x1000, 0, 0, kPanelWidth, clientHeight,
                                             YWS_DOCK_RIGHT, YWS_DOCK_RIGHT, m_pWindow, &m_oInfoDock) ||
         m_oInfoDock.IsNull())
     {
@@ -659,6 +667,20 @@ void YSAGradebookWindow::OnEvent(YOSEvent* event)
             ShowProgress(*reinterpret_cast<const YVM_PROGRESS_RECORD*>(data));
         return;
     }
+    if (m_nVoteEventType != 0 && YOSEventTypeNumber(event->GetCode()) == m_nVoteEventType &&
+        YOSEventGroup(event->GetCode()) == YVM_GROUP_PROGRESS &&
+        YOSEventCode(event->GetCode()) == YVM_CODE_TEXTS_SHORTENED)
+    {
+        const YOS_EVENT_RECORD* data = event->GetData();
+        if (data != nullptr && data->size >= sizeof(YVM_SHORTENED_RECORD))
+        {
+            const auto* notice = reinterpret_cast<const YVM_SHORTENED_RECORD*>(data);
+            m_nNameLimit = notice->nameLimit;
+            m_nTextLimit = notice->textLimit;
+            m_nShortenedTexts = notice->count;
+        }
+        return;
+    }
     if (m_nVoteEventType != 0 && YOSEventTypeNumber(event->GetCode()) == m_nVoteEventType)
         _OnVoteModelEvent(event);
     YDKWindow<YWSWindow>::OnEvent(event);
@@ -713,13 +735,7 @@ void YSAGradebookWindow::OnWindowClosed(YWSWindow* window)
     m_bShutdownAsked = true;
     // The shutdown runs the program's exit, which releases this window: it
     // waits until the window's handler has returned to the main loop.
-    g_idle_add(
-        [](gpointer) -> gboolean {
-            if (!g_oSystem.IsNull())
-                g_oSystem->Shutdown(0);
-            return G_SOURCE_REMOVE;
-        },
-        nullptr);
+    YDKShutdownWhenIdle();
 }
 
 void YSAGradebookWindow::OnWindowCommand(YWSWindow*, uint16_t id)

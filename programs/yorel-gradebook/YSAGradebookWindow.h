@@ -11,6 +11,7 @@
 #include <functional>
 #include <thread>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 
 class YGSBitmapImage;
 class YOSList;
+class YSAActivityWatch;
 class YSAGridWindow;
 class YSAPanelSet;
 class YVMSerializer;
@@ -224,6 +226,12 @@ public:
     // progress without waiting, the message box waited for.
     void ShowProgress(const YVM_PROGRESS_RECORD& progress);
     void ShowSerializerError(bool isExport, int32_t result);
+    // After an import that went through: how many of its texts the vote
+    // model cut to what it keeps, told once in a message box.
+    void ShowShortenedTexts();
+    // The caption of an export or import with the message, in a box over
+    // the main window (waited for).
+    void ShowTransferMessage(bool isExport, const std::wstring& message);
     // On the GTK thread: the status bar's text part.
     void SetStatusText(const std::wstring& text);
     // Tests: every status text set, and message boxes answered instead of shown.
@@ -232,6 +240,8 @@ public:
     {
         m_messageBoxHook = std::move(hook);
     }
+    // Tests: the question whether to replace a file answered (true: yes).
+    void SetQuestionHook(std::function<bool(const std::wstring&)> hook) { m_questionHook = std::move(hook); }
     YDKEventManager* GetEventManager() const { return m_pEventManager; }
     int32_t GetProgressKind() const { return m_nProgressKind; }
     // Tests: the operation a progress text is for, as a serializer call sets it.
@@ -290,8 +300,9 @@ public:
     // The class's students without a handset number get the lowest free
     // ones in one transaction of the vote model, unless an activity runs.
     void CompleteHandsets(YVMClass* owner);
-    // Whether the vote settings name an activity owner (false without the
-    // vote view); tests answer it through the hook.
+    // Whether the vote settings name an activity owner: this process's own
+    // copy with the vote view, else the answer of the settings' owner
+    // process; tests answer it through the hook.
     bool ActivityRuns();
     void SetActivityHook(std::function<bool()> hook) { m_activityHook = std::move(hook); }
     void AddStudentRow(YVMStudent* student);
@@ -534,6 +545,11 @@ private:
     void _HoldSessionEvent(uint32_t code, YVMSession* session);
     // The edited row and the totals after the teacher's own write.
     void _ShowOwnEdit(YVMStudent* student);
+    // After a stored session score: the status bar says when it lies above
+    // the session's points (and clears that word at the next score).
+    void _TellExtraCredit(YVMSession* session, YVMStudent* student);
+    // Whether the teacher lets an export replace the file of that name.
+    bool _ConfirmReplace(const std::wstring& name);
     // A session's scores, or its questions, changed: the cells that show them.
     void _SessionScoresChanged(uint32_t group, uint32_t code, YVMSession* session, YVMQuestion* question,
                                YVMClass* owner, int32_t level);
@@ -631,11 +647,18 @@ private:
     std::vector<YDKPtr<YWSWindow>> m_listened;
     // What a running serializer does: 0 nothing, 1 classes, 2 students, 3 a report.
     std::atomic<int32_t> m_nProgressKind{0};
+    // The vote model's notice of the running import: texts cut, and the
+    // lengths it keeps of names and of texts.
+    std::atomic<int32_t> m_nShortenedTexts{0}, m_nNameLimit{0}, m_nTextLimit{0};
     std::thread::id m_gtkThread = std::this_thread::get_id();
     std::function<std::wstring(const std::vector<YSA_EXPORT_KIND>&)> m_exportKindHook;
     std::function<YDKPtr<YWSFileDialog>()> m_saveDialogHook;
     std::function<YDKPtr<YWSFileDialog>()> m_openDialogHook;
     std::function<bool()> m_activityHook;
+    // The status bar tells of the extra credit just typed.
+    bool m_bExtraCreditShown = false;
+    // Made at the first question, released with the window.
+    std::unique_ptr<YSAActivityWatch> m_pActivityWatch;
     std::function<int(const std::vector<YSA_REPORT_INFO>&)> m_reportChooserHook;
     std::function<void(const std::wstring&)> m_openDocumentHook;
     // Attendance read once per student while one UpdateView runs.
@@ -654,4 +677,5 @@ private:
     std::wstring m_lastProgressText;
     std::function<void(const std::wstring&)> m_statusHook;
     std::function<void(const std::wstring&, const std::wstring&)> m_messageBoxHook;
+    std::function<bool(const std::wstring&)> m_questionHook;
 };

@@ -80,3 +80,28 @@ bool YOSFormatOneText(const std::wstring& format, const std::wstring& value, siz
     *out = result;
     return true;
 }
+
+const char* YOSTrayUsage()
+{
+    return "Usage: yorel-tray [COMMAND WORD]\n"
+           "\n"
+           "The system program of the suite: it hosts the message bus that the other\n"
+           "programs talk over and shows its menu behind an icon in the desktop's\n"
+           "notification area. Where no notification area shows the icon (a desktop\n"
+           "without a panel, a plain X server), these command words do what the menu\n"
+           "and the vote toolbar do. A yorel-tray started with a word hands it to the\n"
+           "running one and ends; when none runs, it becomes the system program and\n"
+           "does what the word says:\n"
+           "\n"
+           "  the settings window   yorel-tray '<COMMAND NAME=\"YOS_SHOW_SETTINGS\"/>'\n"
+           "  the gradebook         yorel-tray '<COMMAND NAME=\"YOS_APPLICATION\" SYSNAME=\"bus:gradebook\"/>'\n"
+           "  the notebook          yorel-tray '<COMMAND NAME=\"YOS_APPLICATION\" SYSNAME=\"bus:notebook\"/>'\n"
+           "  the toolbox           yorel-tray '<COMMAND NAME=\"YOS_APPLICATION\" SYSNAME=\"bus:tools\"/>'\n"
+           "  the spotlight         yorel-tray '<COMMAND NAME=\"YOS_APPLICATION\" SYSNAME=\"bus:spotlight\"/>'\n"
+           "  the screen shade      yorel-tray '<COMMAND NAME=\"YOS_APPLICATION\" SYSNAME=\"bus:reveal\"/>'\n"
+           "  the class window      yorel-tray '<COMMAND NAME=\"YVM_ATTENDANCE\"/>'\n"
+           "  a settings page       yorel-tray '<SETTINGS LANGUAGE_DIALOG>'\n"
+           "  the end of the suite  yorel-tray '<COMMAND NAME=\"YOS_SHUTDOWN\"/>'\n"
+           "\n"
+           "The toolbox's Applications button lists the same programs.\n";
+}

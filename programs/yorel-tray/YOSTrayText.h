@@ -14,6 +14,11 @@ class YOSObjectFactory;
 class YOSString;
 class YOSStringTable;
 
+// What "yorel-tray --help" prints: the command words that reach the tray
+// menu's entries and the settings where no notification area shows the
+// tray's icon.
+const char* YOSTrayUsage();
+
 // The text without leading and trailing wide white space.
 std::wstring YOSTrimWide(const std::wstring& text);
 

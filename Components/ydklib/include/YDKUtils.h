@@ -83,6 +83,10 @@ bool YDKDeepCopy(YOSObject* object, YOSObject** out);
 // Windows.
 // The pressed button's result; 0 when no box could be shown.
 uint32_t YDKMessageBox(YWSWindow* parent, const wchar_t* text, const wchar_t* caption, uint32_t flags);
+// Asks the system to shut down once the GTK main loop is idle again: the
+// shutdown runs the program's exit, which destroys the windows, so a window
+// handler that asks must have returned first. GTK thread.
+void YDKShutdownWhenIdle();
 // Moves the window inside the monitor at (x, y); its left and top edges win
 // when it is larger than the monitor.
 void YDKKeepWindowOnScreen(YWSWindow* window, float x, float y);

@@ -1,5 +1,7 @@
 #include "YDKUtils.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -288,6 +290,17 @@ uint32_t YDKMessageBox(YWSWindow* parent, const wchar_t* text, const wchar_t* ca
     const uint32_t result = box->RunModal(parent);
     box->Release();
     return result;
+}
+
+void YDKShutdownWhenIdle()
+{
+    g_idle_add(
+        [](gpointer) -> gboolean {
+            if (!g_oSystem.IsNull())
+                g_oSystem->Shutdown(0);
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
 }
 
 void YDKKeepWindowOnScreen(YWSWindow* window, float x, float y)

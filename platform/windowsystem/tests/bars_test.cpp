@@ -314,6 +314,15 @@ TEST(DockWindows, DockAtTheSidesTakingTheirWidthFromTheClientWithinBounds)
     ASSERT_TRUE(g_oWindowFactory->CreateDockWindow(L"Pages", 0, 0, 0, 120, 100, YWS_DOCK_LEFT,
                                                    YWS_DOCK_LEFT | YWS_DOCK_RIGHT | YWS_DOCK_FLOATING, top.window, &dock));
     EXPECT_EQ(dock->GetKind(), YWS_KIND_DOCK_WINDOW);
+    // Its caption is its text: a new text is what the title strip says.
+    GtkWidget* caption = FindLabel(GTK_WIDGET(top.shell), "Pages");
+    ASSERT_NE(caption, nullptr);
+    ASSERT_TRUE(dock->SetText(L"Attachments"));
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(caption)), "Attachments");
+    YDKPtr<YOSString> text;
+    ASSERT_TRUE(dock->GetText(&text));
+    EXPECT_EQ(std::wstring(text->GetBuffer()), L"Attachments");
+    ASSERT_TRUE(dock->SetText(L"Pages"));
     ASSERT_TRUE(PumpUntil([&] { return top.ClientWidth() == 300; })) << top.ClientWidth();
     EXPECT_GE(recorder.Count(YWS_GROUP_WINDOW, YWS_EVENT_SIZE_CHANGED), 1u);
     EXPECT_EQ(dock->GetDockLocation(), YWS_DOCK_LEFT);

@@ -85,6 +85,12 @@ void YCMAboutWindow::OnWindowInitialize(YWSWindow* sender)
         grid->QueryInterface(IID_YWSGridWindow, reinterpret_cast<void**>(m_grid.Receive()));
     _ShowPicture();
     _FillList();
+    // The list would take Return for its selected row: the keyboard starts
+    // on OK, so that Return closes the dialog.
+    YDKPtr<YWSWindow> ok;
+    m_pWindow->GetControl(L"BUTTON_OK", 1, &ok);
+    if (!ok.IsNull())
+        ok->SetFocus();
 }
 
 // The picture over the panel colour, so that its transparent parts match
@@ -154,7 +160,9 @@ void YCMAboutWindow::_AddRow(YCMComponent* component)
     m_rows.emplace_back(row, YDKPtr<YCMComponent>(component));
     const std::wstring title = YCMComponentTitle(component) + L" ";
     m_grid->InsertRow(row, title.c_str(), nullptr);
-    m_grid->SetCellText(row, kAboutVersionColumn, YCMAboutVersionText(component->GetVersion()).c_str());
+    const std::wstring version = YCMAboutVersionText(component->GetVersion());
+    m_grid->SetCellText(row, kAboutVersionColumn, version.c_str());
+    YDK_LOG(YOS_LOG_STATUS, nullptr, L"The about dialog lists %ls%ls", title.c_str(), version.c_str());
     if (m_grid->GetSelectedRow() == -1 || YCMComponentName(component) == m_selected)
         m_grid->SelectRow(row);
 }

@@ -43,6 +43,25 @@ struct YVM_PROGRESS_RECORD
     int32_t percentage; // 0 to 100
 };
 
+// Texts an import cut to what the gradebook keeps: group 5, code 1, sent
+// once after the import when any was cut; the event's data is this record.
+constexpr uint32_t YVM_CODE_TEXTS_SHORTENED = 1;
+// Names, access codes, addresses, session names and answers; question texts
+// and typed responses.
+constexpr uint32_t YVM_MAX_NAME_LENGTH = 250;
+constexpr uint32_t YVM_MAX_TEXT_LENGTH = 500;
+struct YVM_SHORTENED_RECORD
+{
+    uint32_t size;
+    YOS_EVENT_ID id;
+    void* sender; // none
+    YOSEventAccessor accessor;
+    int32_t kind;     // YVM_PROGRESS_IMPORT
+    int32_t count;    // texts cut
+    int32_t nameLimit; // YVM_MAX_NAME_LENGTH
+    int32_t textLimit; // YVM_MAX_TEXT_LENGTH
+};
+
 // The archive's type name.
 constexpr const wchar_t* YVM_ARCHIVE_TYPE = L"yorel/vote-archive-database";
 

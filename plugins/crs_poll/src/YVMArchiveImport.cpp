@@ -199,7 +199,8 @@ public:
         if (!transaction.IsOpen())
             return;
         YDKPtr<YVMClass> owner;
-        if (!g_pYVMManager->CreateClass(FreeName(name).c_str(), YesAttribute(element, L"HIDDEN") ? 1 : 0, &owner))
+        if (!g_pYVMManager->CreateClass(FreeName(Kept(name, YVM_MAX_NAME_LENGTH)).c_str(),
+                                        YesAttribute(element, L"HIDDEN") ? 1 : 0, &owner))
         {
             Step();
             return;
@@ -220,7 +221,22 @@ public:
         Step();
     }
 
+    // How many texts were cut to what the gradebook keeps.
+    int32_t CutCount() const { return m_cut; }
+
 private:
+    // A text of the file, cut to `limit` characters: a name of megabytes
+    // would cost every window that shows it.
+    std::wstring Kept(std::wstring text, size_t limit)
+    {
+        if (text.size() > limit)
+        {
+            text.resize(limit);
+            ++m_cut;
+        }
+        return text;
+    }
+
     void Step()
     {
         ++m_done;
@@ -247,6 +263,9 @@ private:
         Attribute(element, L"LAST_NAME", &last);
         if (first.empty() && last.empty())
             return;
+        first = Kept(first, YVM_MAX_NAME_LENGTH);
+        middle = Kept(middle, YVM_MAX_NAME_LENGTH);
+        last = Kept(last, YVM_MAX_NAME_LENGTH);
         YDKPtr<YVMStudent> student;
         if (!g_pYVMManager->CreateStudent(first.c_str(), middle.c_str(), last.c_str(),
                                           YesAttribute(element, L"HIDDEN") ? 1 : 0, &student))
@@ -269,10 +288,11 @@ private:
             {L"COUNTRY", &YVMStudent::SetCountry}};
         for (const auto& entry : texts)
             if (Attribute(element, entry.first, &text))
-                (student.Get()->*entry.second)(text.c_str());
+                (student.Get()->*entry.second)(Kept(text, YVM_MAX_NAME_LENGTH).c_str());
     }
 
-    // The archive's name, or "name[n]" with the first n no class has.
+    // The archive's name, or "name[n]" with the first n no class has, the
+    // name cut so that the whole stays within what a name may be.
     static std::wstring FreeName(const std::wstring& name)
     {
         std::vector<std::wstring> taken;
@@ -286,7 +306,11 @@ private:
             }
         std::wstring candidate = name;
         for (int32_t n = 1; std::find(taken.begin(), taken.end(), candidate) != taken.end(); ++n)
-            candidate = name + L"[" + std::to_wstring(n) + L"]";
+        {
+            const std::wstring suffix = L"[" + std::to_wstring(n) + L"]";
+            candidate = name.substr(0, YVM_MAX_NAME_LENGTH - std::min<size_t>(suffix.size(), YVM_MAX_NAME_LENGTH)) +
+                        suffix;
+        }
         return candidate;
     }
 
@@ -301,7 +325,7 @@ private:
             return;
         TimeAttribute(element, L"TIME", &date);
         YDKPtr<YVMSession> session;
-        if (!owner->CreateSession(name.c_str(), type, date, &session))
+        if (!owner->CreateSession(Kept(name, YVM_MAX_NAME_LENGTH).c_str(), type, date, &session))
             return;
         int32_t weight = 0;
         if (IntAttribute(element, L"WEIGHT", &weight))
@@ -340,7 +364,7 @@ private:
             ReadImage(question, word);
         std::wstring body;
         if (CData(Child(element, L"TEXT"), &body))
-            question->SetText(body.c_str());
+            question->SetText(Kept(body, YVM_MAX_TEXT_LENGTH).c_str());
         YDKPtr<YOSXMLElement> answers = Child(element, L"ANSWERS");
         if (!answers.IsNull())
         {
@@ -350,6 +374,7 @@ private:
             {
                 std::wstring value;
                 CData(answer, &value);
+                value = Kept(value, YVM_MAX_NAME_LENGTH);
                 std::wstring correct;
                 if (texts.size() < 31 && Attribute(answer, L"CORRECT", &correct) && correct == L"YES")
                     mask |= 1 << texts.size();
@@ -386,7 +411,7 @@ private:
                 {
                     std::wstring value;
                     CData(answer, &value);
-                    typed.push_back(value);
+                    typed.push_back(Kept(value, YVM_MAX_TEXT_LENGTH));
                 }
                 question->SetTextResponse(student, TextArray(typed), time);
                 float score = 0;
@@ -435,6 +460,7 @@ private:
     YOSEventListener* m_progress;
     const int64_t m_total;
     int64_t m_done = 0;
+    int32_t m_cut = 0;
     std::map<int32_t, YDKPtr<YVMStudent>> m_ids;
 };
 
@@ -510,6 +536,7 @@ int32_t YVMDatabaseSerializerImpl::Import(YOSInterface*, const wchar_t* path, YO
     for (const YDKPtr<YOSXMLElement>& element : Children(Child(root, L"CLASSES"), L"CLASS"))
         reader.ReadClass(element);
     zip->Close();
+    YVMPostShortened(progress, reader.CutCount());
     YVMPostProgress(progress, YVM_PROGRESS_IMPORT, 100);
     return YVM_SERIALIZE_DONE;
 }

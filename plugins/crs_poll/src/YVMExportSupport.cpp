@@ -10,8 +10,54 @@
 #include "YDKGlobals.h"
 #include "YDKUtils.h"
 
-void YVMFormatField(std::wstring& line, const std::wstring& text, wchar_t separator, bool last)
+namespace
 {
+bool IsPlainNumber(const std::wstring& text)
+{
+    size_t at = text.empty() || (text[0] != L'+' && text[0] != L'-') ? 0 : 1;
+    const size_t digits = at;
+    while (at < text.size() && std::iswdigit(static_cast<wint_t>(text[at])))
+        ++at;
+    if (at == digits)
+        return false;
+    if (at < text.size() && text[at] == L'.')
+    {
+        const size_t fraction = ++at;
+        while (at < text.size() && std::iswdigit(static_cast<wint_t>(text[at])))
+            ++at;
+        if (at == fraction)
+            return false;
+    }
+    if (at < text.size() && text[at] == L'%')
+        ++at;
+    return at == text.size();
+}
+} // namespace
+
+bool YVMNeedsFormulaGuard(const std::wstring& text)
+{
+    const size_t start = text.find_first_not_of(L'\'');
+    if (start == std::wstring::npos)
+        return false;
+    const wchar_t first = text[start];
+    if (first != L'=' && first != L'+' && first != L'-' && first != L'@' && first != L'\t' && first != L'\r')
+        return false;
+    return !IsPlainNumber(text.substr(start));
+}
+
+std::wstring YVMUnguardField(const std::wstring& text)
+{
+    if (text.empty() || text[0] != L'\'')
+        return text;
+    std::wstring rest = text.substr(1);
+    return YVMNeedsFormulaGuard(rest) ? rest : text;
+}
+
+void YVMFormatField(std::wstring& line, const std::wstring& plain, wchar_t separator, bool last)
+{
+    // Spreadsheets run a cell that starts like a formula; the stored text
+    // stays as typed.
+    const std::wstring text = YVMNeedsFormulaGuard(plain) ? L"'" + plain : plain;
     if (text.find(L'"') != std::wstring::npos)
     {
         line += L'"';

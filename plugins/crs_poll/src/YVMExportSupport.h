@@ -13,7 +13,16 @@
 
 // Appends one field: quoted (inner quotes doubled) when it holds a double
 // quote, comma, TAB, LF or CR, then the separator, or CR LF for the last.
+// A text a spreadsheet would take for a formula goes out behind a "'".
 void YVMFormatField(std::wstring& line, const std::wstring& text, wchar_t separator, bool last);
+
+// Whether a field's text needs the leading "'": it begins with '=', '+',
+// '-', '@', TAB or CR and is not a plain number ("-2.5", "+3", "-50.0%"),
+// or it is a run of "'" before such a text, so that a reader that drops one
+// "'" (YVMUnguardField) gets every text back as it was.
+bool YVMNeedsFormulaGuard(const std::wstring& text);
+// A field as read back: one leading "'" goes when what follows needs it.
+std::wstring YVMUnguardField(const std::wstring& text);
 
 // The short form of a true-or-false answer; `position` 0 is the first
 // answer. Falls back on the locale's yes- or no-word; empty when neither is

@@ -97,3 +97,20 @@ void YVMPostProgress(YOSEventListener* listener, int32_t kind, int32_t percentag
     if (g_oEventFactory->CreateEvent(reinterpret_cast<const YOS_EVENT_RECORD*>(&record), &event) && !event.IsNull())
         listener->OnEvent(event);
 }
+
+void YVMPostShortened(YOSEventListener* listener, int32_t count)
+{
+    if (listener == nullptr || count <= 0 || g_oEventFactory.IsNull())
+        return;
+    YVM_SHORTENED_RECORD record{};
+    record.size = sizeof(record);
+    record.id = YOSMakeEventId(g_nYVMEventType, YVM_GROUP_PROGRESS, YVM_CODE_TEXTS_SHORTENED);
+    record.accessor = &YOSEventValueAccessor;
+    record.kind = YVM_PROGRESS_IMPORT;
+    record.count = count;
+    record.nameLimit = static_cast<int32_t>(YVM_MAX_NAME_LENGTH);
+    record.textLimit = static_cast<int32_t>(YVM_MAX_TEXT_LENGTH);
+    YDKPtr<YOSEvent> event;
+    if (g_oEventFactory->CreateEvent(reinterpret_cast<const YOS_EVENT_RECORD*>(&record), &event) && !event.IsNull())
+        listener->OnEvent(event);
+}

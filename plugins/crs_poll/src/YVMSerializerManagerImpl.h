@@ -35,6 +35,9 @@ private:
 
 // One progress event (kind, percentage) to the listener; nothing for none.
 void YVMPostProgress(YOSEventListener* listener, int32_t kind, int32_t percentage);
+// The texts-shortened notice of an import that cut `count` texts; nothing
+// for none or no listener.
+void YVMPostShortened(YOSEventListener* listener, int32_t count);
 
 // The module's serializers, in their table order; removed by type name.
 void YVMAddSerializers(YVMSerializerManager* manager);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cwchar>
@@ -89,17 +90,17 @@ std::wstring NumberText(YVMStudent* student)
 
 namespace yvmlist
 {
-std::vector<std::wstring> SplitRecords(const std::wstring& text)
+std::vector<std::wstring> SplitRecords(std::wstring_view text)
 {
     std::vector<std::wstring> records;
     std::wstring record;
     bool inside = false;
     size_t at = text.find_first_not_of(L"\r\n");
-    while (at != std::wstring::npos)
+    while (at != std::wstring_view::npos)
     {
         const size_t end = text.find_first_of(L"\r\n", at);
-        const size_t length = end == std::wstring::npos ? text.size() - at : end - at;
-        record.append(text, at, length);
+        const size_t length = end == std::wstring_view::npos ? text.size() - at : end - at;
+        record.append(text.substr(at, length));
         for (size_t i = at; i < at + length; ++i)
             if (text[i] == L'"')
                 inside = !inside;
@@ -110,33 +111,58 @@ std::vector<std::wstring> SplitRecords(const std::wstring& text)
         }
         else
             record += L"\n\r";
-        at = end == std::wstring::npos ? end : text.find_first_not_of(L"\r\n", end);
+        at = end == std::wstring_view::npos ? end : text.find_first_not_of(L"\r\n", end);
     }
     // A quote never closed: the open record is dropped.
     return records;
 }
 
-bool UnquoteField(std::wstring* field)
+namespace
 {
-    if (field->size() < 2 || field->front() != L'"' || field->back() != L'"')
-        return true;
-    std::wstring plain;
-    plain.reserve(field->size() - 2);
-    for (size_t i = 1; i + 1 < field->size(); ++i)
+// The field record[begin, end) unquoted, of at most `limit` characters, so
+// that a field of any length costs no more than what is kept. False when a
+// quote inside a quoted field is not doubled.
+bool TakeField(const std::wstring& record, size_t begin, size_t end, size_t limit, std::wstring* field, bool* cut)
+{
+    field->clear();
+    *cut = false;
+    const size_t size = end - begin;
+    if (size < 2 || record[begin] != L'"' || record[end - 1] != L'"')
     {
-        if ((*field)[i] == L'"')
+        *cut = size > limit;
+        field->assign(record, begin, std::min(size, limit));
+        return true;
+    }
+    for (size_t i = 1; i + 1 < size; ++i)
+    {
+        const wchar_t ch = record[begin + i];
+        if (ch == L'"')
         {
-            if (i + 2 >= field->size() || (*field)[i + 1] != L'"')
+            if (i + 2 >= size || record[begin + i + 1] != L'"')
                 return false;
             ++i;
         }
-        plain += (*field)[i];
+        if (field->size() < limit)
+            *field += ch;
+        else
+            *cut = true;
     }
+    return true;
+}
+} // namespace
+
+bool UnquoteField(std::wstring* field)
+{
+    std::wstring plain;
+    bool cut = false;
+    if (!TakeField(*field, 0, field->size(), std::wstring::npos, &plain, &cut))
+        return false;
     field->swap(plain);
     return true;
 }
 
-bool SplitFields(const std::wstring& record, wchar_t separator, std::vector<std::wstring>* fields)
+bool SplitFields(const std::wstring& record, wchar_t separator, std::vector<std::wstring>* fields, size_t limit,
+                 int32_t* cut)
 {
     // Positions only grow, so the next separator and quote are searched
     // again only once passed: linear however the quotes fall.
@@ -155,6 +181,16 @@ bool SplitFields(const std::wstring& record, wchar_t separator, std::vector<std:
         }
         return *cached;
     };
+    auto add = [&](size_t end) {
+        std::wstring field;
+        bool shortened = false;
+        if (!TakeField(record, start, end, limit, &field, &shortened))
+            return false;
+        if (shortened && cut != nullptr)
+            ++*cut;
+        fields->push_back(std::move(field));
+        return true;
+    };
     while (start < record.size())
     {
         const size_t e = find(separator, &nextSeparator, &separatorKnown);
@@ -163,13 +199,7 @@ bool SplitFields(const std::wstring& record, wchar_t separator, std::vector<std:
             for (size_t i = search; i < record.size(); ++i)
                 if (record[i] == L'"')
                     outside = !outside;
-            if (!outside)
-                return false;
-            std::wstring field = record.substr(start);
-            if (!UnquoteField(&field))
-                return false;
-            fields->push_back(std::move(field));
-            return true;
+            return outside && add(record.size());
         }
         const size_t d = find(L'"', &nextQuote, &quoteKnown);
         if (d != std::wstring::npos && d < e)
@@ -180,10 +210,8 @@ bool SplitFields(const std::wstring& record, wchar_t separator, std::vector<std:
         }
         if (outside)
         {
-            std::wstring field = record.substr(start, e - start);
-            if (!UnquoteField(&field))
+            if (!add(e))
                 return false;
-            fields->push_back(std::move(field));
             start = e + 1;
             search = start;
             continue;
@@ -215,17 +243,21 @@ bool ReadHeader(const std::wstring& record, wchar_t separator, std::vector<int>*
     return named;
 }
 
-bool ReadRecord(const std::wstring& record, wchar_t separator, const std::vector<int>& columns, Record* student)
+bool ReadRecord(const std::wstring& record, wchar_t separator, const std::vector<int>& columns, Record* student,
+                int32_t* cut)
 {
     *student = Record();
     std::vector<std::wstring> fields;
-    // A record is never refused for its quoting alone.
-    SplitFields(record, separator, &fields);
+    // A record is never refused for its quoting alone. One character more
+    // than is kept tells a text that was cut.
+    SplitFields(record, separator, &fields, YVM_MAX_NAME_LENGTH + 2);
     for (size_t i = 0; i < fields.size() && i < columns.size(); ++i)
     {
-        const std::wstring& field = fields[i];
-        if (field.empty() || columns[i] < 0)
+        if (fields[i].empty() || columns[i] < 0)
             continue;
+        // What an export guarded against spreadsheet formulas comes back
+        // as it was typed.
+        std::wstring field = YVMUnguardField(fields[i]);
         switch (columns[i])
         {
         case StudentID:
@@ -248,7 +280,13 @@ bool ReadRecord(const std::wstring& record, wchar_t separator, const std::vector
             ReadBirthdate(field, student);
             break;
         default:
-            student->texts[columns[i]] = field;
+            if (field.size() > YVM_MAX_NAME_LENGTH)
+            {
+                field.resize(YVM_MAX_NAME_LENGTH);
+                if (cut != nullptr)
+                    ++*cut;
+            }
+            student->texts[columns[i]] = std::move(field);
             break;
         }
     }
@@ -303,21 +341,27 @@ int32_t ImportList(YVMClass* owner, const wchar_t* path, wchar_t separator, YOSE
     struct stat info{};
     if (path == nullptr || ::stat(YDKToUTF8(path).c_str(), &info) != 0 || info.st_size > kMaxListBytes)
         return YVM_SERIALIZE_UNREADABLE;
-    YDKString read;
-    if (!YDKReadTextFile(path, read) || read.GetLength() == 0)
-        return YVM_SERIALIZE_UNREADABLE;
-    const std::vector<std::wstring> records = SplitRecords(read.GetBuffer());
+    std::vector<std::wstring> records;
+    {
+        // The file's text goes as soon as it is split.
+        YDKString read;
+        if (!YDKReadTextFile(path, read) || read.GetLength() == 0)
+            return YVM_SERIALIZE_UNREADABLE;
+        records = SplitRecords(std::wstring_view(read.GetBuffer(), read.GetLength()));
+    }
     std::vector<int> columns;
     if (records.size() < 2 || !ReadHeader(records[0], separator, &columns))
         return YVM_SERIALIZE_INVALID;
     // Read whole before anything is written.
     std::vector<Record> students;
+    int32_t cut = 0;
     for (size_t i = 1; i < records.size(); ++i)
     {
         YVMPostProgress(progress, YVM_PROGRESS_IMPORT, static_cast<int32_t>(i * 100 / records.size()));
         Record student;
-        if (ReadRecord(records[i], separator, columns, &student))
+        if (ReadRecord(records[i], separator, columns, &student, &cut))
             students.push_back(std::move(student));
+        std::wstring().swap(records[i]);
     }
     if (students.empty())
         return YVM_SERIALIZE_INVALID;
@@ -329,7 +373,10 @@ int32_t ImportList(YVMClass* owner, const wchar_t* path, wchar_t separator, YOSE
     for (const Record& student : students)
         if (!CreateMember(owner, student))
             return YVM_SERIALIZE_FAILED;
-    return transaction.Commit() ? YVM_SERIALIZE_DONE : YVM_SERIALIZE_FAILED;
+    if (!transaction.Commit())
+        return YVM_SERIALIZE_FAILED;
+    YVMPostShortened(progress, cut);
+    return YVM_SERIALIZE_DONE;
 }
 } // namespace
 

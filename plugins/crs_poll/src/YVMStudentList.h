@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "YVMExportSupport.h"
@@ -59,13 +60,18 @@ struct Record
     uint16_t year = 0;
 };
 
-std::vector<std::wstring> SplitRecords(const std::wstring& text);
+std::vector<std::wstring> SplitRecords(std::wstring_view text);
 // False when the quoting fails; `fields` then holds those added before.
-bool SplitFields(const std::wstring& record, wchar_t separator, std::vector<std::wstring>* fields);
+// Each field keeps at most `limit` characters; `cut` counts the fields that
+// lost some.
+bool SplitFields(const std::wstring& record, wchar_t separator, std::vector<std::wstring>* fields,
+                 size_t limit = std::wstring::npos, int32_t* cut = nullptr);
 bool UnquoteField(std::wstring* field);
 // Field position → column kind (-1 for an ignored field); false without a
 // first or last name column or when the split fails.
 bool ReadHeader(const std::wstring& record, wchar_t separator, std::vector<int>* columns);
-// False when both names are empty.
-bool ReadRecord(const std::wstring& record, wchar_t separator, const std::vector<int>& columns, Record* student);
+// False when both names are empty. Texts keep YVM_MAX_NAME_LENGTH
+// characters; `cut` counts the texts that lost some.
+bool ReadRecord(const std::wstring& record, wchar_t separator, const std::vector<int>& columns, Record* student,
+                int32_t* cut = nullptr);
 } // namespace yvmlist

@@ -81,7 +81,9 @@ public:
     void OnEvent(YOSEvent* event) override
     {
         const YVM_PROGRESS_RECORD* record = reinterpret_cast<const YVM_PROGRESS_RECORD*>(event->GetData());
-        if (YOSEventGroup(record->id) == YVM_GROUP_PROGRESS)
+        if (YOSEventGroup(record->id) == YVM_GROUP_PROGRESS && YOSEventCode(record->id) == YVM_CODE_TEXTS_SHORTENED)
+            seen.push_back("shortened " + std::to_string(record->percentage));
+        else if (YOSEventGroup(record->id) == YVM_GROUP_PROGRESS)
             seen.push_back(std::to_string(record->kind) + ":" + std::to_string(record->percentage));
     }
     std::vector<std::string> seen;

@@ -4,6 +4,7 @@
 // leave an existing archive alone, and the serializer manager.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -503,6 +504,43 @@ TEST_F(Archive, ProgressStaysWithinAHundredWhateverTheArchiveCounts)
         EXPECT_EQ(m_serializer->Import(nullptr, Wide(path).c_str(), nullptr, progress), YVM_SERIALIZE_DONE);
         EXPECT_EQ(progress->seen, c.second);
     }
+}
+
+// Every text an archive brings in is cut to what the gradebook keeps, and
+// the caller hears once how many were; a name made free with "[n]" stays
+// within a name's length too.
+TEST_F(Archive, OverLongTextsAreCutToWhatTheGradebookKeepsWithOneNotice)
+{
+    const std::string name(300, 'c');
+    const std::string huge(4 * 1024 * 1024, 'f');
+    const std::string long600(600, 't');
+    const std::string xml =
+        "<?xml version=\"1.0\"?><YOREL_VOTE_ARCHIVE VERSION=\"3,0,0,0\"><STUDENTS><STUDENT ID=\"1\" FIRST_NAME=\"" +
+        huge + "\" LAST_NAME=\"Lee\" CITY=\"" + name + "\"/></STUDENTS><CLASSES><CLASS NAME=\"" + name +
+        "\"><SESSIONS><SESSION NAME=\"" + name +
+        "\" TYPE=\"TEST\" DATE=\"03/02/2026\"><QUESTIONS><QUESTION TYPE=\"ALPHA\" WEIGHT=\"1.0\" "
+        "NUM_REQUIRED_RESPONSES=\"1\"><TEXT><![CDATA[" +
+        long600 + "]]></TEXT><ANSWERS><ANSWER><![CDATA[" + name + "]]></ANSWER></ANSWERS><RESPONSES>"
+        "<STUDENT ID=\"1\" RESPONSE_TIME=\"3\"><RESPONSE_ANSWERS><RESPONSE_ANSWER><![CDATA[" +
+        long600 + "]]></RESPONSE_ANSWER></RESPONSE_ANSWERS></STUDENT></RESPONSES></QUESTION></QUESTIONS></SESSION>"
+                  "</SESSIONS><STUDENTS><STUDENT ID=\"1\"/></STUDENTS></CLASS></CLASSES></YOREL_VOTE_ARCHIVE>";
+    const std::string path = Home() + "/long.yva";
+    ASSERT_TRUE(MakeZip(path, {{L"data.xml", xml}}));
+    for (int round = 0; round < 2; ++round)
+    {
+        YDKPtr<Progress> progress;
+        progress.Attach(new Progress());
+        ASSERT_EQ(m_serializer->Import(nullptr, Wide(path).c_str(), nullptr, progress), YVM_SERIALIZE_DONE);
+        EXPECT_EQ(std::count(progress->seen.begin(), progress->seen.end(), "shortened 7"), 1) << round;
+    }
+    EXPECT_EQ(Value(L"SELECT group_concat(length(Name), ',') FROM CLASS ORDER BY ID"), "250,250");
+    EXPECT_EQ(Value(L"SELECT Name FROM CLASS ORDER BY ID DESC LIMIT 1"), std::string(247, 'c') + "[1]");
+    EXPECT_EQ(Value(L"SELECT group_concat(length(FirstName) || ':' || length(City), ',') FROM STUDENT"),
+              "250:250,250:250");
+    EXPECT_EQ(Value(L"SELECT group_concat(length(Name), ',') FROM SESSION"), "250,250");
+    EXPECT_EQ(Value(L"SELECT group_concat(length(Text), ',') FROM QUESTION"), "500,500");
+    EXPECT_EQ(Value(L"SELECT group_concat(length(Answer), ',') FROM QUESTION_ANSWER"), "250,250");
+    EXPECT_EQ(Value(L"SELECT group_concat(length(Answer), ',') FROM RESPONSE_ANSWER"), "500,500");
 }
 
 TEST_F(Archive, TheSerializerManagerFindsSerializersByTypeAndCapabilities)

@@ -62,7 +62,16 @@ TEST_F(ExportTest, TheFieldWriterQuotesWhatASpreadsheetWouldSplit)
         {L"   ", L"   ,"},               {L"a\"b", L"\"a\"\"b\","},
         {L"\"\"", L"\"\"\"\"\"\","},     {L"a,b", L"\"a,b\","},
         {L"a\tb", L"\"a\tb\","},         {L"a\nb", L"\"a\nb\","},
-        {L"a\rb", L"\"a\rb\","},         {L"=1+2", L"=1+2,"}};
+        {L"a\rb", L"\"a\rb\","},         {L"=1+2", L"'=1+2,"},
+        // What a spreadsheet would run goes out behind a "'"; numbers stay
+        // numbers.
+        {L"+1+1", L"'+1+1,"},            {L"@SUM(A1:A9)", L"'@SUM(A1:A9),"},
+        {L"-1+2", L"'-1+2,"},            {L"=cmd|' /C calc'!A0", L"'=cmd|' /C calc'!A0,"},
+        {L"\tx", L"\"'\tx\","},         {L"\r=1", L"\"'\r=1\","},
+        {L"'=1", L"''=1,"},              {L"'plain", L"'plain,"},
+        {L"-2.5", L"-2.5,"},             {L"+3", L"+3,"},
+        {L"-50.0%", L"-50.0%,"},         {L"-", L"'-,"},
+        {L"=\"x\"", L"\"'=\"\"x\"\"\","}};
     for (const auto& entry : cases)
     {
         std::wstring line;
@@ -72,6 +81,12 @@ TEST_F(ExportTest, TheFieldWriterQuotesWhatASpreadsheetWouldSplit)
     std::wstring line;
     YVMFormatField(line, L"a,b", L'\t', true);
     EXPECT_EQ(line, L"\"a,b\"\r\n");
+    // A reader that drops the guard gets every text back as it was.
+    for (const wchar_t* text : {L"=1+2", L"'=1+2", L"''@x", L"'plain", L"'-2.5", L"-2.5", L"plain", L"'"})
+    {
+        const std::wstring guarded = YVMNeedsFormulaGuard(text) ? L"'" + std::wstring(text) : std::wstring(text);
+        EXPECT_EQ(YVMUnguardField(guarded), text) << YDKToUTF8(text);
+    }
 }
 
 std::vector<std::string> Names(YOSList* list)
@@ -240,6 +255,56 @@ TEST_F(TextExportTest, NothingToWriteGivesOneAndNoFile)
     YDKPtr<YOSList> list = Collection({m_class});
     EXPECT_EQ(Serializer(L"yorel/vote-archive-class-csv")->Export(list, L"/nonexistent/dir/x.csv", nullptr, nullptr),
               YVM_SERIALIZE_UNREADABLE);
+}
+
+// Names, titles and typed responses that a spreadsheet would run: every
+// text export, of classes, sessions and student lists in both forms, writes
+// them so that none runs, and the gradebook keeps them as typed.
+TEST_F(TextExportTest, NoExportWritesACellThatASpreadsheetWouldRun)
+{
+    const std::wstring className = L"=HYPERLINK(\"http://example.com/x\",\"grades\")";
+    ASSERT_TRUE(m_class->SetName(className.c_str()));
+    ASSERT_TRUE(m_ann->SetFirstName(L"=cmd|' /C calc'!A0"));
+    ASSERT_TRUE(m_bob->SetLastName(L"+1+1"));
+    ASSERT_TRUE(m_cy->SetFirstName(L"-2+3"));
+    ASSERT_TRUE(m_cy->SetCity(L"@SUM(A1:A9)"));
+    ASSERT_TRUE(m_quiz->SetName(L"@SUM(A1:A9)"));
+    YDKPtr<YOSList> questions;
+    ASSERT_TRUE(m_quiz->GetQuestions(&questions));
+    for (const YDKPtr<YVMQuestion>& question : YVMItems<YVMQuestion>(questions, IID_YVMQuestion))
+    {
+        if (question->GetType() == YVM_QUESTION_ALPHA)
+        {
+            ASSERT_TRUE(question->SetTextResponse(m_bob, Texts({L"=1+1"}), 900));
+        }
+    }
+    YDKPtr<YOSList> members;
+    ASSERT_TRUE(m_class->GetStudents(&members));
+    std::string files;
+    for (const char* form : {"csv", "txt"})
+    {
+        const std::wstring wideForm = Wide(form);
+        const std::pair<std::wstring, YDKPtr<YOSList>> exports[] = {
+            {L"yorel/vote-archive-class-" + wideForm, Collection({m_class})},
+            {L"yorel/vote-archive-class-sessions-" + wideForm, Collection({m_class, m_quiz, m_homework})},
+            {L"yorel/vote-archive-session-" + wideForm, Collection({m_quiz})},
+            {L"yorel/vote-archive-students-" + wideForm, members}};
+        for (const auto& entry : exports)
+        {
+            const std::string path = HomePath(YDKToUTF8(entry.first.substr(entry.first.rfind(L'/') + 1).c_str()) +
+                                              "." + form);
+            ASSERT_EQ(Serializer(entry.first.c_str())->Export(entry.second, Wide(path).c_str(), nullptr, nullptr),
+                      YVM_SERIALIZE_DONE)
+                << YDKToUTF8(entry.first.c_str());
+            files += " '" + path + "'";
+        }
+    }
+    EXPECT_EQ(RunCommand(std::string(CRS_POLL_PYTHON) + " " + CRS_POLL_FORMULA_CHECK + files), 0);
+    YDKPtr<YOSString> name;
+    ASSERT_TRUE(m_class->GetName(&name));
+    EXPECT_EQ(std::wstring(name->GetBuffer()), className);
+    ASSERT_TRUE(m_ann->GetFirstName(&name));
+    EXPECT_EQ(std::wstring(name->GetBuffer()), L"=cmd|' /C calc'!A0");
 }
 
 TEST_F(TextExportTest, NonAsciiNamesAreWrittenAsUtf8WhateverTheLocale)

@@ -1,5 +1,7 @@
 // Student lists: export and import back, the header, record, quoting, date
 // and gender rules, encodings, and lists refused whole.
+#include <algorithm>
+
 #include "ExportTestSupport.h"
 #include "YVMArchiveFormat.h"
 #include "YVMStudentList.h"
@@ -61,6 +63,19 @@ protected:
         return described;
     }
 
+    // The source's members exported in that form to `file` and imported
+    // into a new class of the type's name, which is handed back.
+    YDKPtr<YVMClass> RoundTrip(YVMClass* source, const wchar_t* type, const std::string& file)
+    {
+        YDKPtr<YVMClass> target = NewClass(type);
+        const std::string path = HomePath(file);
+        YDKPtr<YOSList> members;
+        EXPECT_TRUE(source->GetStudents(&members));
+        EXPECT_EQ(Serializer(type)->Export(members, Wide(path).c_str(), nullptr, nullptr), YVM_SERIALIZE_DONE);
+        EXPECT_EQ(Serializer(type)->Import(nullptr, Wide(path).c_str(), target, nullptr), YVM_SERIALIZE_DONE);
+        return target;
+    }
+
     YDKPtr<YVMClass> m_target;
 };
 
@@ -77,12 +92,7 @@ TEST_F(ListTest, AnExportedListImportsAsNewStudentsWithTheSameNamesNumbersAndAdd
     ASSERT_TRUE(bob->SetCountry(L"Iceland"));
     for (const wchar_t* type : {L"yorel/vote-archive-students-csv", L"yorel/vote-archive-students-txt"})
     {
-        YDKPtr<YVMClass> target = NewClass(type);
-        const std::string path = HomePath("students.list");
-        YDKPtr<YOSList> members;
-        ASSERT_TRUE(source->GetStudents(&members));
-        ASSERT_EQ(Serializer(type)->Export(members, Wide(path).c_str(), nullptr, nullptr), YVM_SERIALIZE_DONE);
-        ASSERT_EQ(Serializer(type)->Import(nullptr, Wide(path).c_str(), target, nullptr), YVM_SERIALIZE_DONE);
+        YDKPtr<YVMClass> target = RoundTrip(source, type, "students.list");
         const std::vector<YDKPtr<YVMStudent>> made = Members(target);
         ASSERT_EQ(made.size(), 2u);
         EXPECT_NE(made[0]->GetID(), ann->GetID());
@@ -234,7 +244,61 @@ TEST_F(ListTest, HugeFieldsAndManySeparatorsInsideQuotesSplitInLinearTime)
     ASSERT_EQ(made.size(), 1u);
     YDKPtr<YOSString> first;
     ASSERT_TRUE(made[0]->GetFirstName(&first));
-    EXPECT_EQ(std::wcslen(first->GetBuffer()), field.size());
+    EXPECT_EQ(std::wstring(first->GetBuffer()), std::wstring(YVM_MAX_NAME_LENGTH, L','));
+}
+
+// Names a spreadsheet would run leave the gradebook guarded and come back
+// in as they were typed, in both forms.
+TEST_F(ListTest, FormulaLikeNamesTravelGuardedAndComeBackAsTyped)
+{
+    YDKPtr<YVMClass> source = NewClass(L"Formulas");
+    YDKPtr<YVMStudent> ann = NewStudent(source, L"=cmd|' /C calc'!A0", L"'=quoted");
+    ASSERT_TRUE(ann->SetCity(L"@SUM(A1:A9)"));
+    NewStudent(source, L"-1+2", L"'plain");
+    // The CSV form last, for the look at its bytes.
+    for (const wchar_t* type : {L"yorel/vote-archive-students-txt", L"yorel/vote-archive-students-csv"})
+    {
+        YDKPtr<YVMClass> target = RoundTrip(source, type, "formulas.list");
+        EXPECT_EQ(Described(target), (std::vector<std::string>{"=cmd|' /C calc'!A0||'=quoted|||0|",
+                                                               "-1+2||'plain|||0|"}))
+            << YDKToUTF8(type);
+        const std::vector<YDKPtr<YVMStudent>> made = Members(target);
+        ASSERT_FALSE(made.empty());
+        YDKPtr<YOSString> city;
+        ASSERT_TRUE(made[0]->GetCity(&city));
+        EXPECT_EQ(Utf8(city), "@SUM(A1:A9)");
+    }
+    const std::string bytes = ReadBytes(HomePath("formulas.list"));
+    EXPECT_NE(bytes.find("'=cmd"), std::string::npos);
+}
+
+// A list of megabytes of name: the gradebook keeps what its windows can
+// show, and the caller hears once how many texts were cut.
+TEST_F(ListTest, AnOverLongNameIsCutAndTheCallerToldOnce)
+{
+    const std::string huge(10 * 1024 * 1024, 'n');
+    YDKPtr<Progress> progress;
+    progress.Attach(new Progress());
+    const std::string path = HomePath("huge.csv");
+    const std::string some(1024 * 1024, 'c');
+    WriteBytes(path, "FirstName,LastName,City,Nickname\r\n" + huge + ",Lee," + some + "," + some + "\r\nBo,Short,,\r\n");
+    ASSERT_EQ(Serializer(L"yorel/vote-archive-students-csv")->Import(nullptr, Wide(path).c_str(), m_target, progress),
+              YVM_SERIALIZE_DONE);
+    const std::vector<YDKPtr<YVMStudent>> made = Members(m_target);
+    ASSERT_EQ(made.size(), 2u);
+    YDKPtr<YOSString> first, city;
+    ASSERT_TRUE(made[0]->GetFirstName(&first));
+    ASSERT_TRUE(made[0]->GetCity(&city));
+    EXPECT_EQ(std::wstring(first->GetBuffer()), std::wstring(YVM_MAX_NAME_LENGTH, L'n'));
+    EXPECT_EQ(std::wcslen(city->GetBuffer()), YVM_MAX_NAME_LENGTH);
+    // The ignored column's length is nobody's concern; names of the
+    // gradebook's own length pass uncut and unannounced.
+    EXPECT_EQ(std::count(progress->seen.begin(), progress->seen.end(), "shortened 2"), 1);
+    progress->seen.clear();
+    WriteBytes(path, "FirstName\r\n" + std::string(YVM_MAX_NAME_LENGTH, 'k') + "\r\n");
+    ASSERT_EQ(Serializer(L"yorel/vote-archive-students-csv")->Import(nullptr, Wide(path).c_str(), m_target, progress),
+              YVM_SERIALIZE_DONE);
+    EXPECT_EQ(progress->seen, (std::vector<std::string>{"1:0", "1:50", "1:100"}));
 }
 
 TEST(ListFormat, FieldsSplitAndUnquoteAsTheListFormatSays)

@@ -106,10 +106,13 @@ void YVMSelectClassDlg::OnWindowCommand(YWSWindow*, uint16_t id)
         return;
     if (id == kCommandOk)
     {
+        // Return, the default button's key, comes also while nothing is
+        // chosen: OK then waits for a row.
         YDKPtr<YOSString> text;
-        if (!m_list.IsNull() && m_list->GetSelection() != YWS_ID_NONE &&
-            m_list->GetItemText(m_list->GetSelection(), &text))
-            m_chosen = yvmwindows::Text(text);
+        if (m_list.IsNull() || m_list->GetSelection() == YWS_ID_NONE ||
+            !m_list->GetItemText(m_list->GetSelection(), &text) || text.IsNull())
+            return;
+        m_chosen = yvmwindows::Text(text);
         m_pWindow->EndDialog(1);
     }
     else if (id == kCommandCancel)

@@ -36,10 +36,10 @@ constexpr wchar_t kContent[] = L"Content";
 // The student layout of the class connection window at its natural width.
 constexpr float kPanelWidth = 320;
 constexpr float kPanelGap = 15;
-const wchar_t* const kButtonNames[] = {L"BUTTON_START_CLASS", L"BUTTON_END_CLASS", L"BUTTON_OK",
-                                       L"BUTTON_TAKE_ATTENDANCE", L"BUTTON_STOP_ATTENDANCE"};
-const wchar_t* const kButtonTexts[] = {L"STR_START_CLASS", L"STR_END_CLASS", L"STR_OK", L"STR_TAKE_ATTENDANCE",
-                                       L"STR_STOP_ATTENDANCE"};
+const wchar_t* const kButtonNames[] = {L"BUTTON_START_CLASS",     L"BUTTON_END_CLASS",       L"BUTTON_OK",
+                                       L"BUTTON_TAKE_ATTENDANCE", L"BUTTON_STOP_ATTENDANCE", L"BUTTON_CLOSE"};
+const wchar_t* const kButtonTexts[] = {L"STR_START_CLASS",     L"STR_END_CLASS",       L"STR_OK",
+                                       L"STR_TAKE_ATTENDANCE", L"STR_STOP_ATTENDANCE", L"STR_CLOSE"};
 
 std::wstring ClassName(YVMClass* classObject)
 {
@@ -535,13 +535,25 @@ void YVMVoteViewClassWindow::_UpdateShowState()
         !m_classes.IsNull() && m_classes->GetWindow() != nullptr && m_classes->GetWindow()->IsVisible();
     const bool studentsShown =
         !m_students.IsNull() && m_students->GetWindow() != nullptr && m_students->GetWindow()->IsVisible();
-    if (!m_buttons[kStartClass].IsNull())
-        m_buttons[kStartClass]->Show(classesShown ? 1 : 0);
+    for (uint32_t i : {kStartClass, kClose})
+        if (!m_buttons[i].IsNull())
+            m_buttons[i]->Show(classesShown ? 1 : 0);
     for (uint32_t i : {kEndClass, kOk})
         if (!m_buttons[i].IsNull())
             m_buttons[i]->Show(studentsShown ? 1 : 0);
     _UpdateAttendanceButtons();
     _Layout();
+}
+
+void YVMVoteViewClassWindow::_FocusShownList()
+{
+    for (YWSWindow* list : {m_classes.IsNull() ? nullptr : m_classes->GetWindow(),
+                            m_students.IsNull() ? nullptr : m_students->GetWindow()})
+        if (list != nullptr && list->IsVisible())
+        {
+            list->SetFocus();
+            return;
+        }
 }
 
 void YVMVoteViewClassWindow::_Layout()
@@ -568,8 +580,9 @@ void YVMVoteViewClassWindow::_Layout()
     if (!m_buttons[kStartClass].IsNull())
         m_buttons[kStartClass]->Move(15 + (listWidth - m_fButtonWidth) / 2, buttonTop);
     const float right = 15 + listWidth;
-    if (!m_buttons[kOk].IsNull())
-        m_buttons[kOk]->Move(right - m_fButtonWidth, buttonTop);
+    for (uint32_t i : {kOk, kClose})
+        if (!m_buttons[i].IsNull())
+            m_buttons[i]->Move(right - m_fButtonWidth, buttonTop);
     if (!m_buttons[kEndClass].IsNull())
         m_buttons[kEndClass]->Move(right - 2 * m_fButtonWidth - 15, buttonTop);
     for (uint32_t i : {kTakeAttendance, kStopAttendance})
@@ -681,6 +694,9 @@ bool YVMVoteViewClassWindow::HandleCommand(const wchar_t* name)
             {
                 self->m_pWindow->Show(1);
                 self->m_pWindow->Raise();
+                // The keys go to the list shown, so that Escape closes the
+                // window without a click into it first.
+                self->_FocusShownList();
             }
             self->Release();
             return 0;
@@ -865,7 +881,7 @@ void YVMVoteViewClassWindow::OnWindowCommand(YWSWindow*, uint16_t id)
         OnClassActivated();
     else if (id == m_nIds[kEndClass] && !g_oVoteManager.IsNull())
         g_oVoteManager->SetActiveClass(nullptr);
-    else if (id == m_nIds[kOk] && m_pWindow != nullptr)
+    else if ((id == m_nIds[kOk] || id == m_nIds[kClose]) && m_pWindow != nullptr)
         m_pWindow->Show(0);
     else if (id == m_nIds[kTakeAttendance] && !m_manager.IsNull())
         m_manager->StartAttendance();

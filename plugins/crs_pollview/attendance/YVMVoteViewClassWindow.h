@@ -130,9 +130,10 @@ public:
     YWSWindow* GetButton(uint32_t index) const { return index < kButtons ? m_buttons[index].Get() : nullptr; }
     const std::wstring& GetTitle() const { return m_title; }
 
-    // Buttons, in the order of their ids.
+    // Buttons, in the order of their ids. Close shows with the class list,
+    // which has no other way out on a desktop without window frames.
     static constexpr uint32_t kStartClass = 0, kEndClass = 1, kOk = 2, kTakeAttendance = 3, kStopAttendance = 4,
-                              kButtons = 5;
+                              kClose = 5, kButtons = 6;
 
     // YVMVoteViewStudentCallback, YVMVoteViewClassCallback
     void OnStudentClicked(YWSWindow* window, uint32_t studentId) override;
@@ -176,6 +177,8 @@ private:
     void _UpdateShowState();
     void _UpdateAttendanceButtons();
     void _Layout();
+    // The keyboard to the list the window shows.
+    void _FocusShownList();
     static std::vector<std::wstring>& LabelOverrides();
     bool _IsActive(YVMClass* classObject);
     // Today's attendance of the student in the class; 0 when none or unknown.
@@ -197,7 +200,7 @@ private:
     Faces m_faces[kButtons];
     void _MakeFaces(uint32_t index, const wchar_t* label);
     void _EnableButton(uint32_t index, bool enable);
-    uint16_t m_nIds[kButtons] = {YWS_ID_NONE, YWS_ID_NONE, YWS_ID_NONE, YWS_ID_NONE, YWS_ID_NONE};
+    uint16_t m_nIds[kButtons] = {YWS_ID_NONE, YWS_ID_NONE, YWS_ID_NONE, YWS_ID_NONE, YWS_ID_NONE, YWS_ID_NONE};
     float m_fButtonWidth = 0;
     std::wstring m_title;
     YOSRECT m_titleRect{15, 15, 0, 51};

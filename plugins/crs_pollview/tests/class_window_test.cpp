@@ -538,6 +538,22 @@ TEST_F(StudentTiles, TheSelectionDialogPutsTheAnonymousClassFirstAndOkWaitsForAR
     ASSERT_TRUE(dialog.GetSelectedClassName(&chosen));
     EXPECT_EQ(std::wstring(chosen->GetBuffer()), L"Art");
     EXPECT_EQ(dialog.GetHeldIdCount(), 0u);
+    // OK with nothing chosen (Return, the default button's key) leaves the
+    // dialog open: only the Cancel after it ends it.
+    YVMSelectClassDlg unchosen({L"Bio"});
+    EXPECT_EQ(RunSelect(unchosen,
+                        [&](YVMSelectClassDlg& d) {
+                            d.OnWindowCommand(d.GetDialog(), 1);
+                            g_idle_add_full(G_PRIORITY_LOW,
+                                            [](gpointer data) -> gboolean {
+                                                auto* open = static_cast<YVMSelectClassDlg*>(data);
+                                                if (YVMSelectClassDlg::Running() == open)
+                                                    open->OnWindowCommand(open->GetDialog(), 2);
+                                                return FALSE;
+                                            },
+                                            &d, nullptr);
+                        }),
+              2u);
 }
 
 // Runs `during` once on the class question's dialog when it shows.
@@ -861,6 +877,7 @@ TEST_F(ClassWindowTest, AClassIsStartedFromItsTileAndAClickTogglesAStudentsAtten
     EXPECT_NE(m_window->GetShownOnThread(), worker);
     EXPECT_FALSE(Shown(Students()));
     EXPECT_TRUE(Shown(m_window->GetButton(YVMVoteViewClassWindow::kStartClass)));
+    EXPECT_TRUE(Shown(m_window->GetButton(YVMVoteViewClassWindow::kClose)));
     EXPECT_FALSE(Shown(m_window->GetButton(YVMVoteViewClassWindow::kOk)));
     EXPECT_FALSE(m_window->HandleCommand(L"SOMETHING_ELSE"));
 
@@ -887,6 +904,7 @@ TEST_F(ClassWindowTest, AClassIsStartedFromItsTileAndAClickTogglesAStudentsAtten
     EXPECT_TRUE(Shown(m_window->GetButton(YVMVoteViewClassWindow::kEndClass)));
     EXPECT_TRUE(Shown(m_window->GetButton(YVMVoteViewClassWindow::kTakeAttendance)));
     EXPECT_FALSE(Shown(m_window->GetButton(YVMVoteViewClassWindow::kStartClass)));
+    EXPECT_FALSE(Shown(m_window->GetButton(YVMVoteViewClassWindow::kClose)));
     const uint32_t ann = static_cast<uint32_t>(students[0]->GetID()), bob = static_cast<uint32_t>(students[1]->GetID());
     EXPECT_EQ(list->GetStudent(ann)->flag, 0);
     EXPECT_EQ(list->GetStudent(bob)->flag, 1); // tardy counts as present
@@ -955,7 +973,8 @@ TEST_F(ClassWindowTest, ALabelWiderThan213MakesEveryButton233AndStaysInsideIt)
     EXPECT_LT(archive, 233.0f);
     EXPECT_LT(YVMVoteViewClassWindow::ButtonWidthFor({L"OK"}), archive + 0.5f);
 
-    YVMVoteViewClassWindow::SetButtonLabels({L"Start Class", L"End Class", L"OK", longLabel, L"Stop Attendance"});
+    YVMVoteViewClassWindow::SetButtonLabels(
+        {L"Start Class", L"End Class", L"OK", longLabel, L"Stop Attendance", L"Close"});
     YDKPtr<YVMVoteViewClassWindow> wide;
     wide.Attach(new YVMVoteViewClassWindow(m_manager));
     YVMVoteViewClassWindow::SetButtonLabels({});

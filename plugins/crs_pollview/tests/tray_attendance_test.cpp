@@ -84,13 +84,31 @@ bool Launch(YOSApplicationManager* applications, const wchar_t* name, const wcha
     return true;
 }
 
+// A HOME folder of the test's own while it lives, on the display.
+struct HomeOfItsOwn
+{
+    explicit HomeOfItsOwn(const char* folder) : saved(std::getenv("HOME"))
+    {
+        gdk_init_check(nullptr, nullptr);
+        const std::string home = saved + "/" + folder;
+        ::mkdir(home.c_str(), 0700);
+        ::setenv("HOME", home.c_str(), 1);
+    }
+    ~HomeOfItsOwn() { ::setenv("HOME", saved.c_str(), 1); }
+    const std::string saved;
+};
+
+// The shutdown word from a second launch; the system program ends.
+void ShutDown(const TestInstallation& installation, ProcessPeer& tray)
+{
+    ProcessPeer shutdown((installation.Dir() + "/yorel-tray").c_str(), {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
+    EXPECT_EQ(shutdown.WaitExit(std::chrono::seconds(20)), 0);
+    EXPECT_EQ(tray.WaitExit(std::chrono::seconds(60)), 0);
+}
+
 TEST(VoteViewSystemProgram, TheAttendanceWordShowsTheClassWindowAndTheSettingsWordTheVotePage)
 {
-    gdk_init_check(nullptr, nullptr);
-    const std::string savedHome = std::getenv("HOME");
-    const std::string home = savedHome + "/vote-view-tray-home";
-    ::mkdir(home.c_str(), 0700);
-    ::setenv("HOME", home.c_str(), 1);
+    const HomeOfItsOwn home("vote-view-tray-home");
     yoreltest::AdoptedPrograms adopted;
     const traytest::LogMark mark;
     {
@@ -257,11 +275,55 @@ TEST(VoteViewSystemProgram, TheAttendanceWordShowsTheClassWindowAndTheSettingsWo
         EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_ERROR), "Module initialization failed"));
         EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_ERROR), "Error starting yorel mobile network service"));
 
-        ProcessPeer shutdown((installation.Dir() + "/yorel-tray").c_str(), {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
-        EXPECT_EQ(shutdown.WaitExit(std::chrono::seconds(20)), 0);
-        EXPECT_EQ(tray.WaitExit(std::chrono::seconds(60)), 0);
+        ShutDown(installation, tray);
     }
     EXPECT_EQ(servicetest::EndStrays(adopted), 0);
-    ::setenv("HOME", savedHome.c_str(), 1);
+}
+
+// The class chooser as a teacher meets it on a desktop without window
+// frames: Escape, pressed at once, closes it; shown again, its Close button
+// does.
+TEST(VoteViewSystemProgram, TheClassChooserClosesOnEscapeAndOnItsCloseButton)
+{
+    const HomeOfItsOwn home("vote-view-chooser-home");
+    yoreltest::AdoptedPrograms adopted;
+    const traytest::LogMark mark;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        ProcessPeer tray((installation.Dir() + "/yorel-tray").c_str(), {});
+        ASSERT_TRUE(mark.WaitForText("The tray menu holds", YOS_LOG_STATUS));
+        {
+            yoreltest::TestCore client("en_US.UTF-8", 2);
+            YDKPtr<YOSApplicationManager> applications = client.Get<YOSApplicationManager>();
+            ASSERT_FALSE(applications.IsNull());
+            const auto show = [&] {
+                std::string window;
+                EXPECT_TRUE(Launch(applications, L"bus:attendance", L"\"<COMMAND NAME=\"YVM_ATTENDANCE\" />\""));
+                EXPECT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("Attendance")).empty(); },
+                                               std::chrono::seconds(60)));
+                return window;
+            };
+            const auto gone = [] {
+                return yoreltest::WaitFor([] { return VisibleWindow("Attendance").empty(); },
+                                          std::chrono::seconds(30));
+            };
+            ASSERT_FALSE(show().empty());
+            servicetest::CommandOutput("xdotool sleep 0.5 key Escape 2>/dev/null");
+            EXPECT_TRUE(gone()) << "Escape left the class chooser open";
+            const std::string window = show();
+            ASSERT_FALSE(window.empty());
+            yoreltest::WaitFor([] { return false; }, std::chrono::seconds(1));
+            EXPECT_TRUE(traytest::KeepScreenshot("class_chooser_close_button.png"));
+            // Close sits at the list's right edge, in the band below it.
+            int x = 0, y = 0, width = 0, height = 0;
+            std::sscanf(servicetest::CommandOutput("xdotool getwindowgeometry --shell " + window).c_str(),
+                        "WINDOW=%*d\nX=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &x, &y, &width, &height);
+            servicetest::CommandOutput("xdotool mousemove " + std::to_string(x + width - 15 - 40) + " " +
+                                       std::to_string(y + height - 51) + " sleep 0.2 click 1 2>/dev/null");
+            EXPECT_TRUE(gone()) << "its Close button left the class chooser open";
+        }
+        ShutDown(installation, tray);
+    }
+    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
 }
 } // namespace

@@ -1,13 +1,21 @@
 #include "YHSHelpManagerImpl.h"
 
+#include <glib.h>
+#include <sys/wait.h>
+
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <vector>
 
 #include "YDKGlobals.h"
 #include "YDKLocale.h"
 #include "YDKPlatform.h"
+#include "YDKServices.h"
 #include "YOSFileSystem.h"
+#include "YOSIds.h"
 #include "YOSSystem.h"
+#include "yws/YWSWindowSystem.h"
 
 namespace
 {
@@ -60,6 +68,90 @@ std::string RefuseArchive(const std::string& archive)
     return std::string();
 }
 } // namespace
+
+// The openers the manager started and still watches. The lock is held
+// while a message shows, so the manager's end waits for it; it is
+// recursive because a help asked for meanwhile takes it on the same thread.
+struct YHSOpenerWatches
+{
+    std::recursive_mutex lock;
+    bool alive = true;
+    std::set<guint> sources;
+    std::function<void(const std::wstring&)> hook;
+};
+
+namespace
+{
+struct OpenerWatch
+{
+    std::shared_ptr<YHSOpenerWatches> watches;
+    std::string url;
+    guint source = 0;
+};
+
+std::wstring ModuleText(const wchar_t* key)
+{
+    const wchar_t* text = YDKGetModuleString(key);
+    return text != nullptr ? text : key;
+}
+
+// The page a person can open by hand, in a message of the help's own.
+void TellNotShown(YHSOpenerWatches& watches, const std::string& url)
+{
+    const std::wstring message = ModuleText(L"STR_HELP_NOT_SHOWN") + L"\n\n" + YDKFromUTF8(url.c_str());
+    YDK_LOG(YOS_LOG_STATUS, nullptr, L"No browser showed the help page %s", url.c_str());
+    if (watches.hook)
+    {
+        watches.hook(message);
+        return;
+    }
+    // The window system is the program's: the help binds none of its own.
+    YDKPtr<YWSWindowFactory> factory;
+    YWSMessageBox* box = nullptr;
+    if (g_oRoot.IsNull() || !g_oRoot->GetInterface(IID_YWSWindowFactory, reinterpret_cast<void**>(factory.Receive())) ||
+        factory.IsNull() ||
+        !factory->CreateMessageBox(ModuleText(L"STR_HELP_TITLE").c_str(), message.c_str(),
+                                   YWS_MB_OK | YWS_MB_ICON_WARNING, &box) ||
+        box == nullptr)
+        return;
+    box->RunModal(nullptr);
+    box->Release();
+}
+
+void OnOpenerEnded(GPid pid, gint status, gpointer data)
+{
+    auto* watch = static_cast<OpenerWatch*>(data);
+    g_spawn_close_pid(pid);
+    std::lock_guard<std::recursive_mutex> hold(watch->watches->lock);
+    watch->watches->sources.erase(watch->source);
+    if (watch->watches->alive && (!WIFEXITED(status) || WEXITSTATUS(status) != 0))
+        TellNotShown(*watch->watches, watch->url);
+}
+
+void FreeOpenerWatch(gpointer data)
+{
+    delete static_cast<OpenerWatch*>(data);
+}
+} // namespace
+
+YHSHelpManagerImpl::YHSHelpManagerImpl(YOSRoot* root) : m_pRoot(root), m_watches(std::make_shared<YHSOpenerWatches>())
+{
+}
+
+YHSHelpManagerImpl::~YHSHelpManagerImpl()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_watches->lock);
+    m_watches->alive = false;
+    for (guint source : m_watches->sources)
+        g_source_remove(source);
+    m_watches->sources.clear();
+}
+
+void YHSHelpManagerImpl::SetNotShownHook(std::function<void(const std::wstring&)> hook)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_watches->lock);
+    m_watches->hook = std::move(hook);
+}
 
 std::string YHSPercentEncode(const std::wstring& text)
 {
@@ -123,11 +215,25 @@ YOSBOOL YHSHelpManagerImpl::ShowHelp(const wchar_t* topic)
         return 0;
     }
     const std::string url = YHSHelpURL(Text(page), topic);
-    if (!YDKExecuteProcessArgv(L"xdg-open", {url}, 0, nullptr, g_oDebug.Get()))
+    // Started here, not detached, so that its end tells whether a browser
+    // took the page: without one the teacher would see nothing at all.
+    gchar* argv[] = {const_cast<gchar*>("xdg-open"), const_cast<gchar*>(url.c_str()), nullptr};
+    GPid pid = 0;
+    GError* error = nullptr;
+    if (!g_spawn_async(nullptr, argv, nullptr, static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+                       nullptr, nullptr, &pid, &error))
     {
+        if (error != nullptr)
+            g_error_free(error);
         YDK_LOG(YOS_LOG_ERROR, this, L"Unable to execute the '%s' command", "xdg-open");
+        std::lock_guard<std::recursive_mutex> hold(m_watches->lock);
+        TellNotShown(*m_watches, url);
         return 0;
     }
+    auto* watch = new OpenerWatch{m_watches, url, 0};
+    std::lock_guard<std::recursive_mutex> hold(m_watches->lock);
+    watch->source = g_child_watch_add_full(G_PRIORITY_DEFAULT, pid, &OnOpenerEnded, watch, &FreeOpenerWatch);
+    m_watches->sources.insert(watch->source);
     return 1;
 }
 

@@ -10,7 +10,7 @@ constexpr int32_t kBusHost = 0x1;
 } // namespace
 
 YHSHelpModule::YHSHelpModule(YOSRoot* root)
-    : YOSModuleImpl(root, {L"Help", L"This module displays help topics.", nullptr, YDK_MODULE_FLAG_SETUP, 0, {},
+    : YOSModuleImpl(root, {L"Help", L"This module displays help topics.", L"gui_manual.yrf", YDK_MODULE_FLAG_SETUP, 0, {},
                            {IID_YCESetupManager}, {IID_YHSHelpManager}})
 {
 }

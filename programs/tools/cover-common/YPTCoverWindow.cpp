@@ -10,6 +10,7 @@
 #include "YDKGlobals.h"
 #include "YDKPixbuf.h"
 #include "YDKPlatform.h"
+#include "YDKUtils.h"
 #include "yws/YWSWindowSystem.h"
 
 // After every gtkmm header: Xlib's macros clash with theirs.
@@ -83,13 +84,7 @@ void YPTCoverWindow::RequestShutdown()
     if (asked)
         return;
     asked = true;
-    g_idle_add(
-        [](gpointer) -> gboolean {
-            if (!g_oSystem.IsNull())
-                g_oSystem->Shutdown(0);
-            return G_SOURCE_REMOVE;
-        },
-        nullptr);
+    YDKShutdownWhenIdle();
 }
 
 std::string YPTCoverWindow::MakeMenuLabel(const wchar_t* text)

@@ -1,12 +1,11 @@
 #include "YSAToolsProgram.h"
 
-#include <glib.h>
-
 #include <cwchar>
 
 #include "YDKEventManager.h"
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
+#include "YDKUtils.h"
 #include "YOMObjectView.h"
 #include "YSAToolsGlobals.h"
 #include "YSAToolsWindowManager.h"
@@ -54,13 +53,7 @@ void YSAShutdownTools()
     if (s_bShutdownAsked || g_oSystem.IsNull())
         return;
     s_bShutdownAsked = true;
-    g_idle_add(
-        [](gpointer) -> gboolean {
-            if (!g_oSystem.IsNull())
-                g_oSystem->Shutdown(0);
-            return G_SOURCE_REMOVE;
-        },
-        nullptr);
+    YDKShutdownWhenIdle();
 }
 
 YOSBOOL YDKApplicationCallbackImpl::OnAppStart(YDK_APPLICATION_ARGS*)

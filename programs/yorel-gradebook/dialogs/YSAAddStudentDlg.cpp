@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "YDKFacilities.h"
 #include "YDKGlobals.h"
 #include "YSAGradebookRoutines.h"
 

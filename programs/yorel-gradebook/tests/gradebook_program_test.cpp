@@ -21,6 +21,7 @@
 #include "LoggingOpener.h"
 #include "NotebookTestSupport.h"
 #include "ProcessPeer.h"
+#include "ScreenCaptions.h"
 #include "TestInstallation.h"
 #include "YOSDebugImpl.h"
 #include "YOSPrivateFolder.h"
@@ -127,6 +128,12 @@ std::vector<int> TitleBarRows(const std::string& shot, int x, int top, int heigh
     return rows;
 }
 
+// Whether the dock caption with that text shows in the screenshot.
+bool ShowsCaption(const std::string& shot, const std::string& text)
+{
+    return yoreltest::ShowsDockCaption(shot, text, GRADEBOOK_SCREENSHOTS);
+}
+
 // What the sqlite3 tool answers on the gradebook file of this HOME.
 std::string Sql(const std::string& home, const std::string& statement)
 {
@@ -220,6 +227,34 @@ std::string MenuItem(const std::string& main, int menuX, int downs, const std::s
     return dialog;
 }
 
+
+// File, Export Class: the chooser's row at `rowY` chosen, then OK (bottom
+// right, left of Cancel), again until the save dialog shows; that dialog,
+// or empty. The chooser is shot first when `shot` names a file.
+std::string SaveDialogFromExportChooser(const std::string& main, int rowY, const std::string& shot)
+{
+    // File: Import Classes, Import Students, Export Classes.
+    const std::string chooser = MenuItem(main, 20, 3, "^Export Class$");
+    if (chooser.empty())
+        return "";
+    const notebooktest::WindowBox at = notebooktest::WindowGeometry(chooser);
+    if (!shot.empty())
+    {
+        EXPECT_TRUE(Shoot(shot, notebooktest::CropOf(at)));
+    }
+    EXPECT_TRUE(notebooktest::ClickIn(chooser, 60, rowY));
+    std::string save;
+    yoreltest::WaitFor(
+        [&] {
+            if (!(save = VisibleWindow("^Save$")).empty())
+                return true;
+            notebooktest::ClickIn(chooser, at.width - 144, at.height - 23);
+            return yoreltest::WaitFor([&] { return !(save = VisibleWindow("^Save$")).empty(); },
+                                      std::chrono::seconds(5));
+        },
+        std::chrono::seconds(60));
+    return save;
+}
 
 // A visible window of that title not among `known` (a message box shares
 // the main window's title); empty while there is none.
@@ -334,6 +369,21 @@ constexpr int kCutX = 755, kCopyX = 789, kPasteX = 823;
 constexpr int kEditMenuX = 61, kMenuCopyY = 129, kMenuPasteY = 150;
 // The student panel's Edit Student line.
 constexpr int kEditStudentX = 842, kEditStudentY = 318;
+
+// A session of the class view's second day, from a right click on one of
+// its cells, filled in as a person does; false when no dialog came.
+bool AddSessionOnTheSecondDay(const RunningGradebook& run, const std::string& name, const std::string& points,
+                              const std::string& shot)
+{
+    const std::string dialog =
+        run.DialogFrom(run.Pointer(kSecondDayX, kHeaderY) + "click 1 sleep 0.5 " +
+                           run.Pointer(kSecondDayX, kFirstRowY) + "click 3 sleep 0.5 key Down Return",
+                       "^Add Session$");
+    if (dialog.empty())
+        return false;
+    FillAddSession(dialog, name, points, shot);
+    return true;
+}
 
 TEST_F(GradebookProgramTest, StartsOnceTakesLaterLaunchesAndEndsOnClose)
 {
@@ -765,24 +815,9 @@ TEST_F(GradebookProgramTest, AClassExportedAsAnArchiveComesBackWholeInAnotherHom
         const std::string& window = run.window;
         ASSERT_FALSE(window.empty());
         ASSERT_TRUE(ChooseFirstClass(gradebook.Pid(), window));
-        // File: Import Classes, Import Students, Export Classes.
-        const std::string chooser = MenuItem(window, 20, 3, "^Export Class$");
-        ASSERT_FALSE(chooser.empty());
-        const notebooktest::WindowBox at = notebooktest::WindowGeometry(chooser);
-        const std::string shot = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_export_chooser.png";
-        EXPECT_TRUE(Shoot(shot, notebooktest::CropOf(at)));
-        // Its second row, the archive, then OK (bottom right, left of Cancel).
-        EXPECT_TRUE(notebooktest::ClickIn(chooser, 60, 46));
-        std::string save;
-        EXPECT_TRUE(yoreltest::WaitFor(
-            [&] {
-                if (!(save = VisibleWindow("^Save$")).empty())
-                    return true;
-                notebooktest::ClickIn(chooser, at.width - 144, at.height - 23);
-                return yoreltest::WaitFor([&] { return !(save = VisibleWindow("^Save$")).empty(); },
-                                          std::chrono::seconds(5));
-            },
-            std::chrono::seconds(60)));
+        // The chooser's second row, the archive.
+        const std::string save = SaveDialogFromExportChooser(
+            window, 46, std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_export_chooser.png");
         ASSERT_FALSE(save.empty());
         EXPECT_TRUE(notebooktest::EnterFileName(archive));
         EXPECT_TRUE(yoreltest::WaitFor([&] { return ::access(archive.c_str(), R_OK) == 0; }, std::chrono::seconds(60)));
@@ -825,6 +860,54 @@ TEST_F(GradebookProgramTest, AClassExportedAsAnArchiveComesBackWholeInAnotherHom
     EXPECT_NE(before[0], "");
     EXPECT_NE(before[4], "");
     EXPECT_EQ(ClassDump(second, "apple"), before);
+}
+
+// A teacher exports the class's results under a name typed without ".csv":
+// the file gets the chosen type's extension. Then a score above the
+// session's points is typed into a cell: the gradebook keeps it as extra
+// credit and says so in the status bar.
+TEST_F(GradebookProgramTest, AnExportNamedWithoutItsExtensionGetsItAndExtraCreditIsShownAsSuch)
+{
+    ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
+    // The save dialog notes the file among the recently used.
+    ASSERT_EQ(std::system(("mkdir -p '" + m_home + "/.local/share'").c_str()), 0);
+    ProgramDesk desk;
+    const std::string shots = GRADEBOOK_SCREENSHOTS;
+    const std::string typedName = m_home + "/apple marks";
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        RunningGradebook run(installation);
+        ASSERT_FALSE(run.window.empty());
+        const notebooktest::WindowBox box = notebooktest::WindowGeometry(run.window);
+        ASSERT_TRUE(run.ChooseFirstClass());
+        // The chooser's first row, the class results.
+        ASSERT_FALSE(SaveDialogFromExportChooser(run.window, 24, "").empty());
+        EXPECT_TRUE(notebooktest::EnterFileName(typedName));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return ::access((typedName + ".csv").c_str(), R_OK) == 0; },
+                                       std::chrono::seconds(60)));
+        EXPECT_TRUE(Gone("^Save$", std::chrono::seconds(30)));
+        EXPECT_NE(::access(typedName.c_str(), F_OK), 0);
+        EXPECT_EQ(Output(GRADEBOOK_PYTHON " -c \"import csv, sys; print(next(csv.reader(open(sys.argv[1]))))\" '" +
+                         typedName + ".csv'"),
+                  "['apple']\n");
+
+        // A session of 10 points on the second day, then Carlsen's average
+        // cell typed over with 12.
+        ASSERT_TRUE(
+            AddSessionOnTheSecondDay(run, "Quiz", "10", shots + "/gradebook_program_extra_credit_session.png"));
+        ASSERT_TRUE(Gone("^Add Session$"));
+        ASSERT_TRUE(Logged(run.gradebook.Pid(), "UpdateView END"));
+        ASSERT_TRUE(notebooktest::Xdotool("sleep 1"));
+        const std::string carlsen = Sql(m_home, "SELECT ID FROM STUDENT WHERE LastName='Carlsen'");
+        const std::string typed = "SELECT x.Score FROM SESSION_STUDENT_SCORE x JOIN SESSION s ON s.ID = x.SessionID "
+                                  "WHERE s.Name='Quiz' AND x.StudentID=" + carlsen;
+        EXPECT_TRUE(run.TypesIntoCell(kSessionAverageX, kFirstRowY, "12",
+                                      [&] { return SqlReads(m_home, typed, "12.0", std::chrono::seconds(5)); }))
+            << Sql(m_home, typed);
+        EXPECT_TRUE(Logged(run.gradebook.Pid(), "Extra credit: 12.0 of 10.0 points, 2.0 above the session's points."));
+        EXPECT_TRUE(Shoot(shots + "/gradebook_program_extra_credit.png", notebooktest::CropOf(box)));
+        EXPECT_EQ(run.End(installation), 0);
+    }
 }
 
 // A person asks for a class report: Reports, Class Report, the report
@@ -1024,12 +1107,7 @@ TEST_F(GradebookProgramTest, ATeacherAddsSessionsTypesAScoreAndMergesAStudentWit
 
         // The second day's column chosen by its header; Add Session from the
         // right click on one of its cells: the dialog starts on that day.
-        const std::string addSession =
-            run.DialogFrom(run.Pointer(kSecondDayX, kHeaderY) + "click 1 sleep 0.5 " +
-                               run.Pointer(kSecondDayX, kFirstRowY) + "click 3 sleep 0.5 key Down Return",
-                           "^Add Session$");
-        ASSERT_FALSE(addSession.empty());
-        FillAddSession(addSession, "Lab", "15", shots + "/gradebook_program_add_session.png");
+        ASSERT_TRUE(AddSessionOnTheSecondDay(run, "Lab", "15", shots + "/gradebook_program_add_session.png"));
         EXPECT_TRUE(SqlReads(m_home, "SELECT substr(Date, 1, 10) || ' ' || Points FROM SESSION WHERE Name='Lab'",
                           "2026-03-09 15.0"))
             << Sql(m_home, "SELECT Date, Points FROM SESSION WHERE Name='Lab'");
@@ -1140,6 +1218,122 @@ TEST_F(GradebookProgramTest, AHandsetChosenWhileEditingAStudentMovesTheClassmate
         const std::string jones = Sql(m_home, "SELECT ID FROM STUDENT WHERE LastName='Jones'");
         EXPECT_TRUE(Logged(run.gradebook.Pid(), "The student panel shows student " + jones + " with handset 3"));
         EXPECT_TRUE(Shoot(shots + "/gradebook_program_edited_handset.png", notebooktest::CropOf(box)));
+        EXPECT_EQ(run.End(installation), 0);
+    }
+}
+
+// A desktop without a web browser: Help, Help Topics says so in a message
+// box naming the page, which a person closes with Return. About lists the
+// suite that the installation holds, with its version.
+TEST_F(GradebookProgramTest, HelpWithoutABrowserNamesThePageAndAboutListsTheSuite)
+{
+    ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
+    ProgramDesk desk;
+    const std::string shots = GRADEBOOK_SCREENSHOTS;
+    // The desktop's opener finds no browser, as xdg-open does then.
+    const std::string bin = m_home + "/no-browser";
+    ::mkdir(bin.c_str(), 0755);
+    yoreltest::WriteFile(bin + "/xdg-open",
+                         "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+    ::chmod((bin + "/xdg-open").c_str(), 0755);
+    const std::string path = std::getenv("PATH");
+    ::setenv("PATH", (bin + ":" + path).c_str(), 1);
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        const std::string help = installation.Dir() + "/help";
+        ::mkdir(help.c_str(), 0755);
+        yoreltest::WriteFile(help + "/yorelhelp.zip", yoreltest::ReadFile(GRADEBOOK_HELP_ARCHIVE));
+        RunningGradebook run(installation);
+        ::setenv("PATH", path.c_str(), 1);
+        ASSERT_FALSE(run.window.empty());
+        // Help, Help Topics (File opens; Left wraps round to Help).
+        const std::vector<std::string> known = notebooktest::VisibleWindows(".");
+        std::string box;
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                notebooktest::Xdotool(run.Pointer(20, 12) +
+                                      "click 1 sleep 0.8 key Left sleep 0.5 key Down sleep 0.3 key Return");
+                return yoreltest::WaitFor([&] { return !(box = NewWindow("^Help$", known)).empty(); },
+                                          std::chrono::seconds(10));
+            },
+            std::chrono::seconds(60)));
+        ASSERT_FALSE(box.empty()) << "no message says the page cannot be shown";
+        EXPECT_TRUE(Logged(run.gradebook.Pid(), "No browser showed the help page file://" + help +
+                                                    "/YorelHelp/Default_CSH.htm#yorelVote/Using%20the%20Gradebook/"));
+        EXPECT_TRUE(ShootWindow(shots + "/gradebook_program_help_without_browser.png", box));
+        EXPECT_TRUE(notebooktest::Xdotool("windowfocus --sync " + box + " sleep 0.3 key Return"));
+        EXPECT_TRUE(Gone("^Help$", std::chrono::seconds(30)));
+
+        // Help, About: the suite's row.
+        const std::string about = run.DialogFrom(
+            run.Pointer(20, 12) + "click 1 sleep 0.8 key Left sleep 0.5 key Down sleep 0.3 key Down sleep 0.3 key Return",
+            "^About ");
+        ASSERT_FALSE(about.empty());
+        EXPECT_TRUE(Logged(run.gradebook.Pid(), "The about dialog lists Yorel Suite 1.00"));
+        yoreltest::WaitFor([] { return false; }, std::chrono::seconds(1));
+        EXPECT_TRUE(ShootWindow(shots + "/gradebook_program_about_suite.png", about));
+        EXPECT_TRUE(notebooktest::Xdotool("windowfocus --sync " + about + " sleep 0.3 key Return"));
+        EXPECT_TRUE(Gone("^About ", std::chrono::seconds(30)));
+        EXPECT_EQ(run.End(installation), 0);
+    }
+}
+
+// The docks' captions over the toolbar strip and the panels read as a
+// teacher would write them, not as the windows' names.
+TEST_F(GradebookProgramTest, TheDocksCaptionsReadAsATeacherWouldWriteThem)
+{
+    ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
+    ProgramDesk desk;
+    const std::string shot = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_program_dock_captions.png";
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        RunningGradebook run(installation);
+        ASSERT_FALSE(run.window.empty());
+        ASSERT_TRUE(Shoot(shot, notebooktest::CropOf(notebooktest::WindowGeometry(run.window))));
+        EXPECT_TRUE(ShowsCaption(shot, "Class, Day and Session"));
+        EXPECT_TRUE(ShowsCaption(shot, "Details"));
+        EXPECT_FALSE(ShowsCaption(shot, "Gradebook Toolbar Dock"));
+        EXPECT_FALSE(ShowsCaption(shot, "Gradebook Info Dock"));
+        EXPECT_EQ(run.End(installation), 0);
+    }
+}
+
+// A poll that another program of the desktop runs holds the activity in the
+// system program's shared vote settings: opening a class then leaves the
+// handset numbers the poll reads alone, and once the poll has ended the
+// next opening completes them.
+TEST_F(GradebookProgramTest, OpeningAClassDuringAnotherProgramsPollLeavesItsHandsetsAlone)
+{
+    ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
+    ProgramDesk desk;
+    const auto handsets = [&] {
+        return Sql(m_home, "SELECT s.LastName || '=' || ifnull(m.HandsetID, '-') FROM CLASS_STUDENT m JOIN CLASS c "
+                           "ON c.ID = m.ClassID JOIN STUDENT s ON s.ID = m.StudentID WHERE c.Name='apple' ORDER BY "
+                           "s.LastName");
+    };
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        RunningGradebook run(installation);
+        ASSERT_FALSE(run.window.empty());
+        ProcessPeer poll(VOTE_SETTINGS_PEER, {});
+        ASSERT_EQ(poll.WaitLine("ready", 0, std::chrono::seconds(120)).rfind("ready", 0), 0u);
+        size_t from = poll.LineCount();
+        poll.Command("acquire 7");
+        ASSERT_EQ(poll.WaitLine("acquired", from, std::chrono::seconds(60)), "acquired 1");
+        ASSERT_TRUE(run.ChooseFirstClass());
+        EXPECT_TRUE(Logged(run.gradebook.Pid(), "A vote activity may run"));
+        EXPECT_EQ(handsets(), "Carlsen=-\nJones=1\nKim=3\nSmith=0");
+        from = poll.LineCount();
+        poll.Command("release 7");
+        ASSERT_EQ(poll.WaitLine("released", from, std::chrono::seconds(60)), "released 1");
+        // Banana from the drop-down, then apple again.
+        const std::string dropDown = run.Pointer(kClassDropDownX, kButtonsY) + "click 1 sleep 0.5 ";
+        ASSERT_TRUE(run.Opens(dropDown + "key Down Return"));
+        ASSERT_TRUE(run.Opens(dropDown + "key Up Return"));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return handsets() == "Carlsen=2\nJones=1\nKim=3\nSmith=0"; },
+                                       std::chrono::seconds(20)))
+            << handsets();
+        EXPECT_EQ(poll.Quit(), 0);
         EXPECT_EQ(run.End(installation), 0);
     }
 }

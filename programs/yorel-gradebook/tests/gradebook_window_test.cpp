@@ -11,12 +11,14 @@
 #include <cstdio>
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "GradebookFixture.h"
+#include "YDKCounted.h"
 #include "PeerProcess.h"
 #include "RecordingLogger.h"
 #include "ScriptedFileDialog.h"
@@ -154,6 +156,119 @@ protected:
     }
     YSAGradebookWindow* m_pWindow = nullptr;
 };
+
+// The window system's factory making everything but the grid's window, as
+// a window system out of resources might.
+class NoGridFactory final : public YDKCounted<YWSWindowFactory>
+{
+public:
+    explicit NoGridFactory(YWSWindowFactory* real) : m_real(real) {}
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YDKQueryInterfaceOnly(this, id, out); }
+    YOSBOOL CreateWindow(const wchar_t* name, float x, float y, float width, float height, uint32_t style,
+                         uint32_t flags, YWSWindow* parent, YWSWindow** out) override
+    {
+        // The grid's own style bit.
+        if ((style & 0x8000) != 0)
+        {
+            if (out != nullptr)
+                *out = nullptr;
+            return 0;
+        }
+        return m_real->CreateWindow(name, x, y, width, height, style, flags, parent, out);
+    }
+    YOSBOOL CreateMessageBox(const wchar_t* caption, const wchar_t* text, uint32_t flags, YWSMessageBox** out) override
+    {
+        return m_real->CreateMessageBox(caption, text, flags, out);
+    }
+    uint32_t RegisterDataFormat(const YOSGUID& id) override
+    {
+        return m_real->RegisterDataFormat(id);
+    }
+    YOSBOOL CreateDataObject(uint32_t kind, YWSDataObject** out) override
+    {
+        return m_real->CreateDataObject(kind, out);
+    }
+    YOSBOOL CreateFileDialog(const wchar_t* folder, YWSWindow* parent, YWSFileDialog** out) override
+    {
+        return m_real->CreateFileDialog(folder, parent, out);
+    }
+    YOSBOOL CreateSaveFileDialog(const wchar_t* folder, YWSWindow* parent, YWSFileDialog** out) override
+    {
+        return m_real->CreateSaveFileDialog(folder, parent, out);
+    }
+    YOSBOOL CreateColorDialog(uint32_t argb, YWSColorDialog** out) override
+    {
+        return m_real->CreateColorDialog(argb, out);
+    }
+    YOSBOOL CreatePrintDialog(uint32_t flags, uint32_t pageCount, uint32_t kinds, YWSPrintDialog** out) override
+    {
+        return m_real->CreatePrintDialog(flags, pageCount, kinds, out);
+    }
+    YOSBOOL CreateScrollWindow(const wchar_t* name, float x, float y, float width, float height, uint32_t style, uint32_t flags, YWSWindow* parent, YWSScrollWindow** out) override
+    {
+        return m_real->CreateScrollWindow(name, x, y, width, height, style, flags, parent, out);
+    }
+    YOSBOOL CreateVirtualScrollWindow(const wchar_t* name, float x, float y, float width, float height, uint32_t style, uint32_t flags, YWSWindow* parent, YWSVirtualScrollWindow** out) override
+    {
+        return m_real->CreateVirtualScrollWindow(name, x, y, width, height, style, flags, parent, out);
+    }
+    YOSBOOL CreateDockWindow(const wchar_t* title, uint32_t style, float x, float y, float width, float height, uint32_t location, uint32_t allowed, YWSWindow* parent, YWSWindow** out) override
+    {
+        return m_real->CreateDockWindow(title, style, x, y, width, height, location, allowed, parent, out);
+    }
+    YOSBOOL CreateStatusBar(const wchar_t* name, uint32_t flags, YWSWindow* parent, YWSWindow** out) override
+    {
+        return m_real->CreateStatusBar(name, flags, parent, out);
+    }
+    YOSBOOL CreateButtonWindow(const wchar_t* name, float x, float y, float width, float height, uint32_t style, uint32_t flags, YWSWindow* parent, uint16_t item, const wchar_t* text, YWSWindow** out) override
+    {
+        return m_real->CreateButtonWindow(name, x, y, width, height, style, flags, parent, item, text, out);
+    }
+    YOSBOOL CreateRichEdit(const wchar_t* name, float x, float y, float width, float height, uint32_t style, uint32_t flags, YWSWindow* parent, const wchar_t* text, YOSTransform* scale, YWSRichEditWindow** out) override
+    {
+        return m_real->CreateRichEdit(name, x, y, width, height, style, flags, parent, text, scale, out);
+    }
+    YOSBOOL CreateSlider(const wchar_t* name, float x, float y, float width, float height, uint32_t style, YWSWindow* parent, int32_t min, int32_t max, int32_t step, YWSSliderWindow** out) override
+    {
+        return m_real->CreateSlider(name, x, y, width, height, style, parent, min, max, step, out);
+    }
+    YOSBOOL CreateFontDialog(const wchar_t* face, uint32_t size, uint32_t argb, uint32_t values, uint32_t mask, YWSFontDialog** out) override
+    {
+        return m_real->CreateFontDialog(face, size, argb, values, mask, out);
+    }
+    YOSBOOL CreateToolbar(const wchar_t* name, uint32_t style, float x, float y, YWSWindow* parent, YWSWindow** out) override
+    {
+        return m_real->CreateToolbar(name, style, x, y, parent, out);
+    }
+    YOSBOOL CreateTreeWindow(const wchar_t* name, float x, float y, float width, float height, uint32_t style, uint32_t flags, YWSWindow* parent, YWSTreeWindow** out) override
+    {
+        return m_real->CreateTreeWindow(name, x, y, width, height, style, flags, parent, out);
+    }
+    YOSBOOL CreateMultimediaWindow(const wchar_t* name, float x, float y, float width, float height, uint32_t style, uint32_t flags, YWSWindow* parent, YMSMultimediaClip* clip, YWSWindow** out) override
+    {
+        return m_real->CreateMultimediaWindow(name, x, y, width, height, style, flags, parent, clip, out);
+    }
+
+private:
+    YDKPtr<YWSWindowFactory> m_real;
+};
+
+// A grid the window system cannot make leaves no half-made window behind:
+// the main window reports itself not made, and going away does not crash.
+TEST_F(GradebookWindowTest, AGridThatCannotBeMadeLeavesNoWindowToCrashIn)
+{
+    YDKPtr<YWSWindowFactory> real = g_oWindowFactory;
+    YDKPtr<YWSWindowFactory> failing;
+    failing.Attach(new NoGridFactory(real));
+    g_oWindowFactory = failing;
+    YSAGradebookWindow* window = Open();
+    g_oWindowFactory = real;
+    EXPECT_FALSE(window->IsValid());
+    EXPECT_EQ(window->GetMainWindow(), nullptr);
+    Close();
+    // The next one, with a grid, is whole.
+    EXPECT_TRUE(Open()->IsValid());
+}
 
 TEST_F(GradebookWindowTest, TheClassDropDownListsTheVisibleClassesAfterItsPlaceholder)
 {
@@ -2443,6 +2558,25 @@ TEST_F(GradebookImportTest, AnArchiveOfTwoClassesImportsTwiceUnderFreeNamesWithP
               Sql("SELECT COUNT(*) FROM CLASS_STUDENT m JOIN CLASS c ON c.ID = m.ClassID WHERE c.Name = 'apple'"));
 }
 
+// An archive whose class name is longer than the gradebook keeps comes in
+// cut, and the one message about it is shown on the GTK thread while the
+// import runs on the processing thread.
+TEST_F(GradebookImportTest, AnArchiveOfAnOverLongClassNameComesInCutWithOneMessage)
+{
+    YDKPtr<YVMClass> banana = ClassNamed(L"Banana");
+    const std::wstring longName(300, L'b');
+    ASSERT_TRUE(banana->SetName(longName.c_str()));
+    const std::string path = ExportArchive("long.yva", {longName});
+    ASSERT_TRUE(banana->SetName(L"Banana"));
+    ASSERT_TRUE(Import(path));
+    EXPECT_FALSE(ClassNamed(std::wstring(250, L'b')).IsNull());
+    EXPECT_EQ(m_boxes, (std::vector<std::wstring>{L"Import: Some names or texts of the file were longer than the "
+                                                  L"gradebook keeps and were shortened (1 in all): names to 250 "
+                                                  L"characters, questions and typed answers to 500."}));
+    EXPECT_FALSE(m_offThread);
+    m_pWindow->DeleteClass(ClassNamed(std::wstring(250, L'b')));
+}
+
 // An archive named while another import runs (a later launch) is imported
 // after it, not dropped.
 TEST_F(GradebookImportTest, AnArchiveNamedDuringAnImportIsImportedAfterIt)
@@ -2635,19 +2769,49 @@ TEST_F(GradebookExportTest, TheShownFilterPicksTheSerializerAndTheFilesReadBack)
 {
     YDKPtr<YVMClass> apple = ClassNamed(L"apple");
     m_pWindow->SelectView(apple, nullptr, nullptr, true, false);
-    // Class results as text, the name without extension: none is added.
+    // Class results as text, the name typed without extension: the text
+    // type's is added.
     Export(YSAGradebookWindow::kExportClass, L"Class results", L"results", 1);
     ASSERT_FALSE(m_dialog.IsNull());
     ASSERT_EQ(m_dialog->filters.size(), 2u);
     EXPECT_EQ(m_dialog->filters[0].second, (std::vector<std::wstring>{L"csv"}));
     EXPECT_EQ(m_dialog->filters[1].second, (std::vector<std::wstring>{L"txt"}));
     EXPECT_EQ(YDKToUTF8(m_pWindow->GetLastPath().c_str()), m_folder + "/");
+    EXPECT_EQ(::access((m_folder + "/results.txt").c_str(), R_OK), 0);
+    EXPECT_NE(::access((m_folder + "/results").c_str(), F_OK), 0);
     // The same row under the CSV filter writes CSV: csv reads the same rows
-    // from both, the class name first.
+    // from both, the class name first. A name ending in the type's own
+    // extension, in any letter case, keeps it.
     Export(YSAGradebookWindow::kExportClass, L"Class results", L"results.csv", 0);
+    Export(YSAGradebookWindow::kExportClass, L"Class results", L"upper.CSV", 0);
+    EXPECT_EQ(::access((m_folder + "/upper.CSV").c_str(), R_OK), 0);
     EXPECT_EQ(Output(GRADEBOOK_PYTHON " " GRADEBOOK_EXPORT_CHECK " '" + m_folder + "/results.csv' '" + m_folder +
-                     "/results' && echo same"),
+                     "/results.txt' && echo same"),
               "same");
+    // A bare name whose completed one exists (which the dialog never saw) is
+    // asked about first: no keeps the file and offers the dialog again with
+    // the completed name; yes replaces it.
+    std::vector<std::wstring> asked;
+    bool replace = false;
+    m_pWindow->SetQuestionHook([&](const std::wstring& question) {
+        asked.push_back(question);
+        if (!replace)
+            m_dialog->result = YWS_RESULT_CANCEL;
+        return replace;
+    });
+    std::ofstream(m_folder + "/results.csv", std::ios::binary | std::ios::trunc) << "old";
+    Export(YSAGradebookWindow::kExportClass, L"Class results", L"results", 0);
+    EXPECT_EQ(asked, (std::vector<std::wstring>{L"A file named \"results.csv\" exists already. Do you want to "
+                                                L"replace it?"}));
+    EXPECT_EQ(m_dialog->proposed, L"results.csv");
+    EXPECT_EQ(Python("import sys; print(open(sys.argv[1]).read())", "results.csv"), "old");
+    replace = true;
+    Export(YSAGradebookWindow::kExportClass, L"Class results", L"results", 0);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(Output(GRADEBOOK_PYTHON " " GRADEBOOK_EXPORT_CHECK " '" + m_folder + "/results.csv' '" + m_folder +
+                     "/results.txt' && echo same"),
+              "same");
+    m_pWindow->SetQuestionHook(nullptr);
     EXPECT_EQ(Python("import csv, sys; rows = list(csv.reader(open(sys.argv[1], encoding='utf-8'))); "
                      "print(rows[0], rows[2][:3], rows[3][:2], len(rows))",
                      "results.csv"),
@@ -2896,6 +3060,41 @@ TEST_F(GradebookExportTest, StudentListsComeIntoTheSelectedClassAndTheDialogsOff
         if (original.count(student->GetID()) == 0)
             m_pWindow->RemoveStudentFromClass(student, cherry);
     EXPECT_EQ(members(), before);
+}
+
+// A list whose names are longer than the gradebook keeps: they come in cut,
+// and one message says how many were.
+TEST_F(GradebookExportTest, AListOfOverLongNamesComesInCutWithOneMessage)
+{
+    m_pWindow->SetOpenDialogHook([this] { return Scripted(); });
+    YDKPtr<YVMClass> cherry = ClassNamed(L"cherry");
+    std::set<int32_t> original;
+    for (const YDKPtr<YVMStudent>& student : YSAStudentsOf(cherry))
+        original.insert(student->GetID());
+    std::ofstream(m_folder + "/long.csv", std::ios::binary)
+        << "FirstName,LastName\r\n" << std::string(1024 * 1024, 'x') << ",Long\r\nShort," << std::string(300, 'y')
+        << "\r\n";
+    m_pWindow->SelectView(cherry, nullptr, nullptr, true, false);
+    m_name = L"long.csv";
+    m_boxes.clear();
+    m_pWindow->ImportStudents();
+    EXPECT_EQ(m_boxes, (std::vector<std::wstring>{L"Import: Some names or texts of the file were longer than the "
+                                                  L"gradebook keeps and were shortened (2 in all): names to 250 "
+                                                  L"characters, questions and typed answers to 500."}));
+    EXPECT_EQ(Sql("SELECT group_concat(length(FirstName) || '/' || length(LastName), ',') FROM STUDENT WHERE "
+                  "LastName = 'Long' OR FirstName = 'Short'"),
+              "250/4,5/250");
+    // A list the gradebook keeps whole says nothing.
+    m_boxes.clear();
+    m_pWindow->ImportStudents();
+    EXPECT_EQ(m_boxes.size(), 1u);
+    m_boxes.clear();
+    std::ofstream(m_folder + "/long.csv", std::ios::binary) << "FirstName\r\nPlain\r\n";
+    m_pWindow->ImportStudents();
+    EXPECT_TRUE(m_boxes.empty());
+    for (const YDKPtr<YVMStudent>& student : YSAStudentsOf(cherry))
+        if (original.count(student->GetID()) == 0)
+            m_pWindow->RemoveStudentFromClass(student, cherry);
 }
 
 // Opening a class completes its members' missing handset numbers with the

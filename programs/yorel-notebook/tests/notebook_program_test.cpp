@@ -18,6 +18,7 @@
 #include "LogRingReader.h"
 #include "NotebookTestSupport.h"
 #include "ProcessPeer.h"
+#include "ScreenCaptions.h"
 #include "TestInstallation.h"
 #include "YOSDebugImpl.h"
 #include "YorelTestSupport.h"
@@ -90,6 +91,33 @@ TEST_F(NotebookProgramTest, StartsWithItsMainWindowAndEndsOnCtrlQ)
         EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(10)), 0);
     }
     // The system program the notebook started is the only one left.
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// The side panel's heading names the tab it shows, as a person would call
+// it, rather than a bare "Side Panel".
+TEST_F(NotebookProgramTest, TheSidePanelsHeadingNamesTheTabItShows)
+{
+    yoreltest::AdoptedPrograms adopted;
+    const YOSDebugImpl ring;
+    ::mkdir(NOTEBOOK_SCREENSHOTS, 0755);
+    {
+        TestInstallation installation;
+        ProcessPeer notebook((installation.Dir() + "/yorel-notebook").c_str(), {});
+        ASSERT_GT(notebook.Pid(), 0);
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !VisibleWindow("Untitled - ").empty(); },
+                                       std::chrono::seconds(90)));
+        const std::string shot = std::string(NOTEBOOK_SCREENSHOTS) + "/notebook_side_panel_heading.png";
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                return std::system(("import -window root " + shot + " 2>/dev/null").c_str()) == 0 &&
+                       yoreltest::ShowsDockCaption(shot, "Page Sorter", NOTEBOOK_SCREENSHOTS);
+            },
+            std::chrono::seconds(60)));
+        EXPECT_FALSE(yoreltest::ShowsDockCaption(shot, "Side Panel", NOTEBOOK_SCREENSHOTS));
+        EXPECT_EQ(std::system("xdotool mousemove 600 400 sleep 0.2 key ctrl+q"), 0);
+        EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(30)), 0);
+    }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
 

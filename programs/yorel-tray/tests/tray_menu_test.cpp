@@ -40,6 +40,7 @@ enum class Apps
     Faulty, // bad and missing levels, missing and broken icons, beside one good entry
     Many,   // 40 entries with command lines of over 2,000 characters
     Gradebook, // the gradebook's own application archive, a probe for its program
+    Suite,     // the suite's own archives of the programs a teacher starts, probes for them
 };
 
 struct Options
@@ -308,11 +309,16 @@ protected:
             m_installation->AddApplication(std::string(TRAY_MENU_APPS) + "/" + name + ".ymf");
             LinkProbe(name);
         }
+        std::vector<std::string> staged;
         if (apps == Apps::Gradebook)
+            staged = {"yorel-gradebook"};
+        else if (apps == Apps::Suite)
+            staged = {"yorel-gradebook", "yorel-notebook", "yorel-tools", "yorel-reveal", "yorel-spotlight"};
+        for (const std::string& program : staged)
         {
-            m_installation->AddApplication(StageDir() + "/apps/yorel-gradebook.ymf");
-            ::unlink((m_installation->Dir() + "/yorel-gradebook").c_str());
-            LinkProbe("yorel-gradebook");
+            m_installation->AddApplication(StageDir() + "/apps/" + program + ".ymf");
+            ::unlink((m_installation->Dir() + "/" + program).c_str());
+            LinkProbe(program);
         }
         if (apps != Apps::Many)
             return;
@@ -486,6 +492,21 @@ TEST_F(TrayMenuTest, TheGradebooksArchiveGivesItAnEntryThatStartsIt)
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].name, "yorel-gradebook");
     EXPECT_TRUE(runs[0].arguments.empty());
+}
+
+// The suite's own archives put the programs a teacher starts into the menu:
+// the gradebook, the notebook and the toolbox, then the screen shade and the
+// spotlight; the shade's entry starts it.
+TEST_F(TrayMenuTest, TheSuitesArchivesListItsProgramsAndTheShadeStartsFromIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(Options{Apps::Suite}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Gradebook", "Notebook", "Toolbox", "", "Screen Shade", "Spotlight",
+                                                 "", "Settings", "Help", "", "Exit"}));
+    ChooseFromTray("Screen Shade");
+    ASSERT_TRUE(traytest::WaitForEndedRuns(1));
+    const std::vector<traytest::ProbeRun> runs = traytest::ProbeRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].name, "yorel-reveal");
 }
 
 TEST_F(TrayMenuTest, ExitEndsTheProcessWithoutARestart)

@@ -673,6 +673,57 @@ TEST_F(TrayProgramTest, SettingsWordsFromASecondLaunchOrBusSettingsOpenTheLangua
     EXPECT_TRUE(EndStrays(adopted).empty());
 }
 
+// A teacher on a desktop without a notification area asks the program for
+// help in a terminal: it prints the command words of the menu's entries and
+// the vote toolbar's class window, and those words, typed as printed, open
+// the settings window, the screen shade and the class window.
+TEST_F(TrayProgramTest, HelpPrintsTheCommandWordsThatOpenWhatTheMenuOpens)
+{
+    yoreltest::AdoptedPrograms adopted;
+    const traytest::LogMark mark;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        ProcessPeer help((installation.Dir() + "/yorel-tray").c_str(), {"--help"});
+        EXPECT_EQ(help.WaitExit(std::chrono::seconds(20)), 0);
+        EXPECT_EQ(PipeHolder(), 0) << "--help started a system program";
+        EXPECT_FALSE(PortFileLocked());
+        ::mkdir(TRAY_SCREENSHOTS, 0755);
+        std::ofstream printed(std::string(TRAY_SCREENSHOTS) + "/tray_help.txt");
+        for (const std::string& line : help.Lines())
+            printed << line << "\n";
+        // The word of an entry: what the line shows between its quotes.
+        const auto word = [&](const std::string& entry) {
+            const std::string line = help.WaitLine("  " + entry + " ", 0, std::chrono::seconds(5));
+            const size_t open = line.find('\''), close = line.rfind('\'');
+            return open == std::string::npos || close <= open ? std::string()
+                                                               : line.substr(open + 1, close - open - 1);
+        };
+        for (const char* entry : {"the settings window", "the gradebook", "the notebook", "the toolbox",
+                                  "the spotlight", "the screen shade", "the class window", "the end of the suite"})
+            EXPECT_FALSE(word(entry).empty()) << entry;
+        EXPECT_EQ(word("the screen shade"), "<COMMAND NAME=\"YOS_APPLICATION\" SYSNAME=\"bus:reveal\"/>");
+
+        std::unique_ptr<ProcessPeer> tray = StartTray(installation, {});
+        ASSERT_EQ(WaitForSystemProgram(), tray->Pid());
+        ASSERT_TRUE(mark.WaitForText("The tray menu holds", YOS_LOG_STATUS));
+        const std::pair<const char*, const char*> opened[] = {{"the settings window", "Settings"},
+                                                              {"the screen shade", "yorel-reveal"},
+                                                              {"the class window", "Attendance"}};
+        for (const auto& entry : opened)
+        {
+            EXPECT_EQ(Send(installation, {word(entry.first)}), 0) << entry.first;
+            EXPECT_TRUE(yoreltest::WaitFor([&] { return ShownWindowTitled(entry.second) != 0; },
+                                           std::chrono::seconds(60)))
+                << entry.first << " opened no window " << entry.second;
+            yoreltest::WaitFor([] { return false; }, std::chrono::seconds(1));
+            EXPECT_TRUE(traytest::KeepScreenshot(std::string("tray_word_") + entry.second + ".png"));
+        }
+        EXPECT_EQ(Send(installation, {word("the end of the suite")}), 0);
+        EXPECT_EQ(tray->WaitExit(), 0);
+    }
+    EXPECT_TRUE(EndStrays(adopted).empty());
+}
+
 TEST_F(TrayProgramTest, ASilentRunOpensNoSettings)
 {
     yoreltest::AdoptedPrograms adopted;

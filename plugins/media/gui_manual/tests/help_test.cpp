@@ -8,7 +8,9 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include "FileTestHelpers.h"
@@ -215,5 +217,52 @@ TEST_F(HelpTest, TheRealOpenerHandsTheBrowserTheFragment)
     EXPECT_EQ(Opened(), "file://" + YHSPercentEncode(YDKFromUTF8(HelpDir().c_str())) +
                             "/YorelHelp/Default_CSH.htm#Customizing/Language%20Settings.htm\n");
     ::unsetenv("BROWSER");
+}
+
+// Whether the hook heard a message while the main loop turned, where the
+// opener's end is heard.
+bool HeardWithin(const std::vector<std::wstring>& heard, size_t count, std::chrono::seconds limit)
+{
+    return yoreltest::WaitFor(
+        [&] {
+            while (g_main_context_iteration(nullptr, FALSE))
+            {
+            }
+            return heard.size() >= count;
+        },
+        limit);
+}
+
+// The real opener on a desktop without a browser ends having shown nothing:
+// a message names the page so that the teacher can open it by hand. An
+// opener that shows the page says nothing.
+TEST_F(HelpTest, WithoutABrowserAMessageNamesThePage)
+{
+    if (!PathExists("/usr/bin/xdg-open"))
+        GTEST_SKIP() << "xdg-utils is not installed";
+    std::vector<std::wstring> heard;
+    static_cast<YHSHelpManagerImpl*>(m_help.Get())->SetNotShownHook([&](const std::wstring& text) {
+        heard.push_back(text);
+    });
+    // The logging opener shows the page.
+    ASSERT_TRUE(m_help->ShowHelp(L"Customizing/Language Settings.htm"));
+    EXPECT_NE(Opened(), "<not run>");
+    EXPECT_FALSE(HeardWithin(heard, 1, std::chrono::seconds(2)));
+    // The real one, with no browser and no desktop to ask.
+    m_opener->RestorePath();
+    const std::string path = std::getenv("PATH");
+    ::setenv("PATH", "/usr/bin:/bin", 1);
+    ::unsetenv("BROWSER");
+    ::unsetenv("DISPLAY");
+    ::setenv("XDG_CURRENT_DESKTOP", "", 1);
+    ASSERT_TRUE(m_help->ShowHelp(L"Customizing/Language Settings.htm"));
+    ::setenv("PATH", path.c_str(), 1);
+    ASSERT_TRUE(HeardWithin(heard, 1, std::chrono::seconds(60)));
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_NE(heard[0].find(L"No web browser could show the help page."), std::wstring::npos) << YDKToUTF8(heard[0].c_str());
+    EXPECT_NE(heard[0].find(YDKFromUTF8(("file://" + YHSPercentEncode(YDKFromUTF8(HelpDir().c_str())) +
+                                         "/YorelHelp/Default_CSH.htm#Customizing/Language%20Settings.htm")
+                                            .c_str())),
+              std::wstring::npos);
 }
 } // namespace

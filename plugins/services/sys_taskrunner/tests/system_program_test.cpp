@@ -75,8 +75,9 @@ TEST(TaskSchedulerSystemProgram, TheComponentManagersCheckRunsAtTheFirstDueCheck
         ASSERT_EQ(run.size(), 32u);
         EXPECT_NE(run, std::string(32, '0'));
         EXPECT_EQ(servicetest::RegistryValueHex(file, table, "Recur Type"), "04000000") << "the weekly check stays";
-        // No suite descriptor is installed: no version is recorded.
-        EXPECT_EQ(servicetest::RegistryValueHex(file, "/Applications/Diviveve", "Version"), "");
+        // The staged tree's suite descriptor (1,0,0,0) gives the version recorded.
+        EXPECT_EQ(servicetest::RegistryValueHex(file, "/Applications/Diviveve", "Version"),
+                  "01000000000000000000000000000000");
     }
     EXPECT_EQ(servicetest::EndStrays(adopted), 0) << "every program the system program started has ended";
     ::setenv("HOME", savedHome.c_str(), 1);

@@ -27,6 +27,7 @@ namespace
 using namespace toolstest;
 using yoreltest::ProcessPeer;
 using yoreltest::TestInstallation;
+using notebooktest::VisibleWindow;
 using ToolsProgram = notebooktest::NotebookHomeTest;
 
 constexpr std::chrono::seconds kShows(90);
@@ -259,8 +260,10 @@ public:
 
     explicit StandIns(TestInstallation& installation)
     {
-        // The stand-in takes the staged spotlight's name.
-        ::unlink((installation.AppsDir() + "/yorel-spotlight.ymf").c_str());
+        // The stand-in takes the staged spotlight's name, and is the one
+        // application that asks for a place in the menu.
+        for (const char* archive : {"yorel-spotlight", "yorel-reveal", "yorel-gradebook", "yorel-notebook"})
+            ::unlink((installation.AppsDir() + "/" + archive + ".ymf").c_str());
         ::setenv("APP_PEER_LAUNCHED_AS",
                  "markup_peer=bus:markup,gallery_peer=bus:gallery,spotlight_peer=bus:spotlight", 1);
         for (const char* name : {"markup", "gallery", "spotlight"})
@@ -424,6 +427,34 @@ Geometry OpenMenu()
     return menu;
 }
 
+// The applications button's drop-down arrow in the toolbox, found as a
+// person sees it (x -1 while it does not show).
+Found ApplicationsArrow(const std::string& toolbox, const std::string& name)
+{
+    Found arrow;
+    yoreltest::WaitFor([&] {
+        arrow = ArrowRightOf(toolbox, Images("applications"), name);
+        return arrow.x >= 0;
+    });
+    return arrow;
+}
+
+// The applications menu opened with a click on the arrow, and its place; a
+// click that opened nothing (the toolbox still settling) is made again, one
+// that did leaves the menu open. An empty geometry when none opened.
+Geometry OpenApplicationsMenu(const Found& arrow)
+{
+    Geometry menu;
+    yoreltest::WaitFor([&] {
+        if (OpenMenu().width == 0)
+            std::system(("xdotool mousemove " + std::to_string(arrow.x) + " " + std::to_string(arrow.y) +
+                         " sleep 0.1 click 1")
+                            .c_str());
+        return yoreltest::WaitFor([&] { return (menu = OpenMenu()).width > 0; }, std::chrono::seconds(5));
+    });
+    return menu;
+}
+
 // An installed application that asks for a place in the applications
 // menu: its button shows the drop-down arrow, a person opens the menu from
 // it and chooses the entry, and the application starts with the menu's
@@ -439,21 +470,10 @@ TEST_F(ToolsProgram, TheApplicationsMenuOffersAnInstalledApplicationAndChoosingI
         ProcessPeer tools((installation.Dir() + "/yorel-tools").c_str(), {});
         ASSERT_TRUE(ShowsToolboxes(1));
         const std::string toolbox = Toolboxes()[0];
-        Found arrow;
-        ASSERT_TRUE(yoreltest::WaitFor([&] {
-            arrow = ArrowRightOf(toolbox, Images("applications"), "tools_program_applications");
-            return arrow.x >= 0;
-        })) << "the applications button shows no drop-down arrow";
-        Geometry menu;
-        ASSERT_TRUE(yoreltest::WaitFor([&] {
-            // A click that opened nothing (the toolbox still settling) is
-            // made again; one that did leaves the menu open.
-            if (OpenMenu().width == 0)
-                std::system(("xdotool mousemove " + std::to_string(arrow.x) + " " + std::to_string(arrow.y) +
-                             " sleep 0.1 click 1")
-                                .c_str());
-            return yoreltest::WaitFor([&] { return (menu = OpenMenu()).width > 0; }, std::chrono::seconds(5));
-        })) << "no menu opens from the arrow";
+        const Found arrow = ApplicationsArrow(toolbox, "tools_program_applications");
+        ASSERT_GE(arrow.x, 0) << "the applications button shows no drop-down arrow";
+        const Geometry menu = OpenApplicationsMenu(arrow);
+        ASSERT_GT(menu.width, 0) << "no menu opens from the arrow";
         ASSERT_TRUE(Screenshot(std::string(TOOLS_SCREENSHOTS) + "/tools_program_applications_menu.png"));
         // Its one entry fills the menu.
         ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(menu.x + menu.width / 2) + " " +
@@ -467,6 +487,60 @@ TEST_F(ToolsProgram, TheApplicationsMenuOffersAnInstalledApplicationAndChoosingI
         const std::vector<std::string> expected{StandIns::kMenuCommandWritten};
         EXPECT_TRUE(yoreltest::WaitFor([&] { return ArgumentsOf(m_home, started).size() >= expected.size(); }));
         EXPECT_EQ(ArgumentsOf(m_home, started), expected);
+        ASSERT_TRUE(AskToClose(toolbox));
+        EXPECT_EQ(tools.WaitExit(std::chrono::seconds(30)), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// The staged suite: the applications menu lists the programs whose archives
+// ask for a place (the gradebook and the notebook, then the screen shade and
+// the spotlight), and a person starts the shade and then the spotlight from
+// it with the keyboard.
+TEST_F(ToolsProgram, TheApplicationsMenuListsTheSuitesProgramsAndStartsTheShadeAndTheSpotlight)
+{
+    yoreltest::AdoptedPrograms adopted;
+    const YOSDebugImpl ring;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        Suite suite(installation);
+        ProcessPeer tools((installation.Dir() + "/yorel-tools").c_str(), {});
+        ASSERT_TRUE(ShowsToolboxes(1));
+        const std::string toolbox = Toolboxes()[0];
+        const Found arrow = ApplicationsArrow(toolbox, "tools_program_suite_applications");
+        ASSERT_GE(arrow.x, 0) << "the applications button shows no drop-down arrow";
+        // Opens the menu and takes its entry `downs` Downs from the top.
+        const auto choose = [&](int downs, const std::string& shot) {
+            const bool opened = OpenApplicationsMenu(arrow).width > 0;
+            EXPECT_TRUE(opened) << "no menu opens from the arrow";
+            if (!shot.empty())
+            {
+                EXPECT_TRUE(Screenshot(std::string(TOOLS_SCREENSHOTS) + "/" + shot));
+            }
+            std::string keys = "xdotool sleep 0.3";
+            for (int i = 0; i < downs; ++i)
+                keys += " key Down sleep 0.1";
+            return opened && std::system((keys + " key Return").c_str()) == 0;
+        };
+        const auto close = [&](const char* program) {
+            ProcessPeer closing((installation.Dir() + "/" + program).c_str(), {"<CLOSE>"});
+            EXPECT_EQ(closing.WaitExit(std::chrono::seconds(30)), 0);
+            return yoreltest::WaitFor([&] { return VisibleWindow(std::string("^") + program + "$").empty(); },
+                                      std::chrono::seconds(60));
+        };
+        // Gradebook, Notebook, a separator, Screen Shade, Spotlight.
+        ASSERT_TRUE(choose(3, "tools_program_suite_applications_menu.png"));
+        EXPECT_TRUE(yoreltest::WaitFor([] { return !VisibleWindow("^yorel-reveal$").empty(); },
+                                       std::chrono::seconds(90)))
+            << "the screen shade did not start";
+        EXPECT_TRUE(Screenshot(std::string(TOOLS_SCREENSHOTS) + "/tools_program_suite_shade.png"));
+        EXPECT_TRUE(close("yorel-reveal"));
+        ASSERT_TRUE(choose(4, ""));
+        EXPECT_TRUE(yoreltest::WaitFor([] { return !VisibleWindow("^yorel-spotlight$").empty(); },
+                                       std::chrono::seconds(90)))
+            << "the spotlight did not start";
+        EXPECT_TRUE(Screenshot(std::string(TOOLS_SCREENSHOTS) + "/tools_program_suite_spotlight.png"));
+        EXPECT_TRUE(close("yorel-spotlight"));
         ASSERT_TRUE(AskToClose(toolbox));
         EXPECT_EQ(tools.WaitExit(std::chrono::seconds(30)), 0);
     }
