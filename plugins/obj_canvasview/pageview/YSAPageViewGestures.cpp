@@ -513,7 +513,7 @@ void YSASinglePageWindow::OnSelectionMove(uint32_t input, uint32_t mode)
     {
         if (gesture.grabbed.IsNull())
             break;
-        AddDirtyRect(selection->GetBoundsAt(nullptr));
+        AddSelectionDirtyRect(selection);
         _RestoreGrabbedGeometry(gesture);
         if (state == kGestureHandle)
         {
@@ -535,7 +535,7 @@ void YSASinglePageWindow::OnSelectionMove(uint32_t input, uint32_t mode)
             const float turn = GestureAngle(gesture.centre, current) - GestureAngle(gesture.centre, start);
             selection->RotateChild(gesture.grabbed, turn, snap ? YOM_ROTATE_SNAP : 0, kGestureRotationStep);
         }
-        AddDirtyRect(selection->GetBoundsAt(nullptr));
+        AddSelectionDirtyRect(selection);
         UpdateDirtyRect(false);
         break;
     }
@@ -662,7 +662,7 @@ void YSASinglePageWindow::OnSelectionMove(uint32_t input, uint32_t mode)
 bool YSASinglePageWindow::_DragStep(uint32_t input, YOMObject* selection, bool final)
 {
     YDKPtr<YOMObject> keep(selection);
-    AddDirtyRect(selection->GetBoundsAt(nullptr));
+    AddSelectionDirtyRect(selection);
     if (!selection->IsDragging())
         selection->SetDragging(1);
     if (final)
@@ -728,7 +728,7 @@ bool YSASinglePageWindow::_DragStep(uint32_t input, YOMObject* selection, bool f
             DeleteSelection(selection);
         }
     }
-    AddDirtyRect(selection->GetBoundsAt(nullptr));
+    AddSelectionDirtyRect(selection);
     UpdateDirtyRect(false);
     return false;
 }
@@ -914,18 +914,18 @@ void YSASinglePageWindow::OnSelectionUp(uint32_t input, uint32_t mode)
             break;
         case kGestureRotate:
             // The last step while still dragging: the snap reads the drag mode.
-            AddDirtyRect(selection->GetBoundsAt(nullptr));
+            AddSelectionDirtyRect(selection);
             OnSelectionMove(input, mode);
             selection->SetDragging(0);
-            AddDirtyRect(selection->GetBoundsAt(nullptr));
+            AddSelectionDirtyRect(selection);
             break;
         case kGestureHandle:
             // Out of drag mode first: a resized medium takes its new preview
             // from the last step.
-            AddDirtyRect(selection->GetBoundsAt(nullptr));
+            AddSelectionDirtyRect(selection);
             selection->SetDragging(0);
             OnSelectionMove(input, mode);
-            AddDirtyRect(selection->GetBoundsAt(nullptr));
+            AddSelectionDirtyRect(selection);
             break;
         case kGestureMedia:
         {

@@ -337,6 +337,10 @@ public:
     // The dirty rectangle (page units): grown by changes, flushed as one
     // repaint of the canvas, at once when asked.
     void AddDirtyRect(const YOSRECT& rect);
+    // What a selection object paints: its members, and its frame and
+    // handles, which are sized in pixels and stand outside the members.
+    YOSRECT GetSelectionArea(YOMObject* selection);
+    void AddSelectionDirtyRect(YOMObject* selection);
     // A page area whose look changed: drawn again into the kept image of
     // the page, and added to the dirty rectangle.
     void RedrawPageArea(const YOSRECT& rect);
@@ -671,6 +675,10 @@ private:
     YDKPtr<YOSTransform> _PaintTransform(uint32_t flags);
     YDKPtr<YOSTransform> _Origin();
     YOSRECT _ToPage(const YOSRECT& canvasRect);
+    // Every selection's area and what selections showed before, to the
+    // dirty rectangle; what a paint of the page rectangle showed of them.
+    void _AddShownSelectionsDirty();
+    void _RecordShownSelections(const std::map<uint32_t, YOSRECT>& painted, const YOSRECT& pageRect);
     void _DrawGrid(YGSGraphics* graphics);
     uint32_t _DrawFlag();
     bool _PageSize(float* width, float* height);
@@ -807,6 +815,10 @@ private:
     // Where each object of the page was last drawn (canvas units, by id):
     // what a change leaves behind.
     std::map<uint32_t, YOSRECT> m_drawnBounds;
+    // What each selection object's frame and handles covered when painted
+    // and no paint has covered since (page units, by id): repainted with
+    // every change of a selection, so that none leaves a trail.
+    std::map<uint32_t, YOSRECT> m_shownSelections;
     std::unique_ptr<YOMLiveInk> m_ink;
     // The canvas pixel at (0, 0) of the graphics being painted.
     float m_fOriginX = 0;

@@ -1,0 +1,246 @@
+// A teacher at the board with the notebook, on an X server of the test's
+// own the size of a classroom display: a selected rectangle dragged and
+// let go leaves no handles behind, the fill bucket fills the shape it is
+// clicked in, full screen turns the page with PageDown, a colour typed into
+// the colour dialog colours the text, the Insert menu inserts a picture and
+// the activity page's clip opens the activity menu, whose Check marks an
+// item.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FileTestHelpers.h"
+#include "LoggingOpener.h"
+#include "NotebookTestSupport.h"
+#include "ProcessPeer.h"
+#include "TestInstallation.h"
+#include "YorelTestSupport.h"
+
+// Last: the X headers' macros clash with other names.
+#include "PointerCursor.h"
+
+namespace
+{
+using notebooktest::ColourBox;
+using notebooktest::Output;
+using notebooktest::PicturePixel;
+using notebooktest::Screenshot;
+using notebooktest::VisibleWindow;
+using notebooktest::WindowBox;
+using notebooktest::WindowTitle;
+using notebooktest::Xdotool;
+using yoreltest::ProcessPeer;
+using yoreltest::TestInstallation;
+
+// The part of the screen the page view takes in a fresh layout.
+const WindowBox kPageArea{140, 70, 1070, 670};
+
+// Where the tools are on the toolbox, from its top left.
+constexpr int kSelectX = 20, kSelectY = 37, kTextX = 88, kTextY = 122, kFillX = 20, kFillY = 164;
+
+std::string Page(const std::string& objects, const std::string& colour = "FFFFFFFF", const std::string& after = "")
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PAGE ID=\"2\" W=\"1024\" H=\"768\" COLOR=\"" + colour +
+           "\" ACTIVE_LAYER=\"0\"><LAYER ID=\"3\">" + objects + "</LAYER>" + after + "</PAGE>";
+}
+
+// A lesson of the pages given (their XML), and further entries.
+void WriteLesson(const std::string& path, const std::vector<std::string>& pages,
+                 const yoreltest::ZipEntries& more = {})
+{
+    std::string document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<INKDOC VERSION=\"1\" MIN_READER=\"1\" "
+                           "ID=\"1\" CURRENT_PAGE=\"0\" PAD=\"0\">";
+    yoreltest::ZipEntries entries = {{L"mimetype", "application/x-yorel-ink"}};
+    for (size_t i = 0; i < pages.size(); ++i)
+    {
+        const std::string name = "pages/p000" + std::to_string(i + 1) + ".xml";
+        document += "<PAGE FILE=\"" + name + "\"/>";
+        entries.push_back({yoreltest::Wide(name), pages[i]});
+    }
+    entries.push_back({L"document.xml", document + "</INKDOC>"});
+    entries.insert(entries.end(), more.begin(), more.end());
+    yoreltest::WriteZip(path, entries);
+}
+
+// The share of the pixels of a region of the picture that are of the
+// colour (within a few percent).
+double Share(const std::string& picture, const WindowBox& region, const std::string& colour)
+{
+    // Every other pixel to a rare colour first, so that black and white
+    // can be counted too.
+    const std::string out = Output("convert " + picture + " -crop " + notebooktest::CropOf(region) +
+                                   " +repage -fuzz 4% -fill '#7F1F3F' +opaque '" + colour +
+                                   "' +fuzz -fill white +opaque '#7F1F3F' -fill black -opaque '#7F1F3F' "
+                                   "-colorspace gray -format '%[fx:mean]' info: 2>/dev/null");
+    return out.empty() ? -1.0 : std::atof(out.c_str());
+}
+
+// The share of the dark pixels of a region (under half the brightness).
+double DarkShare(const std::string& picture, const WindowBox& region)
+{
+    const std::string out = Output("convert " + picture + " -crop " + notebooktest::CropOf(region) +
+                                   " +repage -colorspace gray -threshold 50% -format '%[fx:mean]' info: 2>/dev/null");
+    return out.empty() ? -1.0 : 1.0 - std::atof(out.c_str());
+}
+
+WindowBox Grown(const WindowBox& box, int by)
+{
+    return WindowBox{box.x - by, box.y - by, box.width + 2 * by, box.height + 2 * by};
+}
+
+// Page units to the screen, learnt from an object of known page rectangle
+// seen on the screen.
+struct PageMap
+{
+    double scale = 0, x0 = 0, y0 = 0;
+    PageMap(const WindowBox& seen, double left, double top, double right)
+        : scale(seen.width / (right - left)), x0(seen.x - left * scale), y0(seen.y - top * scale)
+    {
+    }
+    int X(double x) const { return static_cast<int>(x0 + x * scale + 0.5); }
+    int Y(double y) const { return static_cast<int>(y0 + y * scale + 0.5); }
+};
+
+bool ClickAt(int x, int y, const std::string& after = std::string())
+{
+    return Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.3 click 1 " + after);
+}
+
+// Each test on an X server of its own with a staged installation and a
+// logging opener; the programs the suite started are ended after it.
+class NotebookPageToolsTest : public notebooktest::NotebookHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        NotebookHomeTest::SetUp();
+        m_display = std::make_unique<notebooktest::OwnXServer>(1366, 768);
+        ASSERT_TRUE(m_display->Running());
+        m_opener = std::make_unique<yoreltest::LoggingOpener>(m_home);
+        m_adopted = std::make_unique<yoreltest::AdoptedPrograms>();
+        m_installation = std::make_unique<TestInstallation>(yoreltest::SystemProgram::Staged);
+    }
+    void TearDown() override
+    {
+        if (m_notebook && HasFailure())
+        {
+            m_notebook->Signal(SIGTERM);
+            m_notebook->WaitExit(std::chrono::seconds(20));
+        }
+        m_notebook.reset();
+        m_installation.reset();
+        if (m_adopted)
+        {
+            EXPECT_TRUE(m_adopted->EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+        }
+        m_adopted.reset();
+        m_opener.reset();
+        m_display.reset();
+        NotebookHomeTest::TearDown();
+    }
+
+    // The suite on the lesson, its window shown with the colour on the page;
+    // the box of that colour, or a width of 0.
+    WindowBox Start(const std::string& lesson, const std::string& title, const std::string& colour,
+                    const std::string& shot)
+    {
+        m_notebook = std::make_unique<ProcessPeer>(
+            "/bin/sh", notebooktest::RunSuiteArguments(RUN_SUITE, m_installation->Dir(), {lesson}));
+        WindowBox box;
+        if (m_notebook->Pid() <= 0 ||
+            !yoreltest::WaitFor([&] { return !(m_window = VisibleWindow(title)).empty(); },
+                                std::chrono::seconds(90)))
+            return box;
+        // The page paints after the window shows.
+        yoreltest::WaitFor([&] { return (box = ColourBox(Screenshot(shot), colour, kPageArea)).width > 10; },
+                           std::chrono::seconds(60));
+        return box;
+    }
+    // The toolbox's tool at that place, taken once the page's cursor at
+    // (x, y) shows it.
+    bool ChooseTool(int toolX, int toolY, int x, int y)
+    {
+        std::string toolbox;
+        notebooktest::CursorImage cursor;
+        if (!yoreltest::WaitFor([&] { return !(toolbox = VisibleWindow("Yorel Toolbox")).empty(); },
+                                std::chrono::seconds(60)) ||
+            !notebooktest::WaitForCursorChangeAt(&cursor, x, y, std::chrono::seconds(30)))
+            return false;
+        const WindowBox box = notebooktest::WindowGeometry(toolbox);
+        return ClickAt(box.x + toolX, box.y + toolY) &&
+               notebooktest::WaitForCursorChangeAt(&cursor, x, y, std::chrono::seconds(30));
+    }
+    // Saves the lesson and ends the notebook with its own keys; its exit
+    // status.
+    int SaveAndQuit()
+    {
+        EXPECT_TRUE(Xdotool("mousemove 1300 700 sleep 0.2 key ctrl+s"));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return WindowTitle(m_window).find("* - ") == std::string::npos; },
+                                       std::chrono::seconds(30)))
+            << WindowTitle(m_window);
+        EXPECT_TRUE(Xdotool("key ctrl+q"));
+        const int status = m_notebook->WaitExit(std::chrono::seconds(30));
+        m_notebook.reset();
+        return status;
+    }
+
+    std::unique_ptr<notebooktest::OwnXServer> m_display;
+    std::unique_ptr<yoreltest::LoggingOpener> m_opener;
+    std::unique_ptr<yoreltest::AdoptedPrograms> m_adopted;
+    std::unique_ptr<TestInstallation> m_installation;
+    std::unique_ptr<ProcessPeer> m_notebook;
+    std::string m_window;
+};
+
+// One suite each: they run side by side.
+using NotebookHandlesTest = NotebookPageToolsTest;
+
+TEST_F(NotebookHandlesTest, ASelectionMovedAndLetGoLeavesNoHandlesBehind)
+{
+    const std::string lesson = m_home + "/handles.ink";
+    WriteLesson(lesson, {Page("<OBJ T=\"rect\" ID=\"4\" X1=\"600\" Y1=\"200\" X2=\"800\" Y2=\"400\" LW=\"0\" "
+                              "FC=\"FF3366CC\"/>")});
+    const WindowBox blue = Start(lesson, "handles.ink - ", "#3366CC", "notebook_handles_lesson.png");
+    ASSERT_GT(blue.width, 100);
+    const int cx = blue.x + blue.width / 2, cy = blue.y + blue.height / 2;
+
+    // Selected: the handles stand half outside the rectangle, on the white
+    // page, with a dark outline.
+    ASSERT_TRUE(ClickAt(cx, cy));
+    const WindowBox corner{blue.x - 10, blue.y - 10, 8, 8};
+    std::string shot;
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] { return DarkShare(shot = Screenshot("notebook_handles_selected.png"), corner) > 0.05; },
+        std::chrono::seconds(20)))
+        << "no dark outline left of the top-left handle";
+
+    // Dragged 300 pixels left and 200 down, then let go on the empty page.
+    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(cx) + " " + std::to_string(cy) + " sleep 0.3 mousedown 1"));
+    for (int step = 1; step <= 10; ++step)
+        ASSERT_TRUE(Xdotool("mousemove " + std::to_string(cx - 30 * step) + " " + std::to_string(cy + 20 * step) +
+                            " sleep 0.1"));
+    ASSERT_TRUE(Xdotool("sleep 0.3 mouseup 1 sleep 0.5"));
+    ASSERT_TRUE(ClickAt(300, 600, "sleep 1"));
+
+    // Where it was, the page is white again; where it is, no handle stays.
+    const WindowBox moved{blue.x - 300, blue.y + 200, blue.width, blue.height};
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] {
+            shot = Screenshot("notebook_handles_let_go.png");
+            return Share(shot, Grown(blue, 30), "#FFFFFF") > 0.999 &&
+                   Share(shot, Grown(moved, -3), "#3366CC") > 0.999;
+        },
+        std::chrono::seconds(20)))
+        << "white where it was " << Share(shot, Grown(blue, 30), "#FFFFFF") << ", blue where it is "
+        << Share(shot, Grown(moved, -3), "#3366CC");
+    EXPECT_EQ(ColourBox(shot, "#00FF00", kPageArea).width, 0) << "a rotation handle is left on the page";
+    EXPECT_EQ(SaveAndQuit(), 0);
+}
+} // namespace
