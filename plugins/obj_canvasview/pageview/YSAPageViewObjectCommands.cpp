@@ -749,7 +749,8 @@ void YSASinglePageWindow::FillAt(uint32_t button, float x, float y, const YWS_IN
         YDKPtr<YOMView> hold(this);
         YDKPtr<YOSTransform> transform;
         GetViewTransform(3, &transform);
-        const uint32_t hit = layer->HitTest(x, y, 1, transform);
+        // The fill's area: a click inside a hollow shape fills the shape.
+        const uint32_t hit = layer->HitTest(x, y, YOM_HIT_MODE_AREA, transform);
         YDKPtr<YOMEditorTools> tools;
         YOMEditorToolsManagerImpl* manager = YOMGlobals().editorToolsManager.Get();
         if (manager == nullptr || !manager->GetEditorTools(info, &tools) || tools.IsNull())
@@ -770,7 +771,7 @@ void YSASinglePageWindow::FillAt(uint32_t button, float x, float y, const YWS_IN
             if (child < layer->GetChildCount())
                 layer->GetChild(child, &object);
             else
-                layer->GetObjectAt(x, y, 1, transform, &object);
+                layer->GetObjectAt(x, y, YOM_HIT_MODE_AREA, transform, &object);
             if (object.IsNull())
                 return;
             // Objects with an action or a clip keep their look.

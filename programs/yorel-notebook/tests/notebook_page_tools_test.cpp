@@ -201,6 +201,7 @@ protected:
 
 // One suite each: they run side by side.
 using NotebookHandlesTest = NotebookPageToolsTest;
+using NotebookFillTest = NotebookPageToolsTest;
 
 TEST_F(NotebookHandlesTest, ASelectionMovedAndLetGoLeavesNoHandlesBehind)
 {
@@ -241,6 +242,33 @@ TEST_F(NotebookHandlesTest, ASelectionMovedAndLetGoLeavesNoHandlesBehind)
         << "white where it was " << Share(shot, Grown(blue, 30), "#FFFFFF") << ", blue where it is "
         << Share(shot, Grown(moved, -3), "#3366CC");
     EXPECT_EQ(ColourBox(shot, "#00FF00", kPageArea).width, 0) << "a rotation handle is left on the page";
+    EXPECT_EQ(SaveAndQuit(), 0);
+}
+
+TEST_F(NotebookFillTest, TheFillBucketInsideAHollowRectangleFillsTheRectangle)
+{
+    const std::string lesson = m_home + "/fill.ink";
+    WriteLesson(lesson, {Page("<OBJ T=\"rect\" ID=\"4\" X1=\"100\" Y1=\"100\" X2=\"500\" Y2=\"400\" LW=\"4\" "
+                              "LC=\"FF000000\"/><OBJ T=\"rect\" ID=\"5\" X1=\"700\" Y1=\"200\" X2=\"900\" "
+                              "Y2=\"400\" LW=\"0\" FC=\"FF3366CC\"/>")});
+    const WindowBox blue = Start(lesson, "fill.ink - ", "#3366CC", "notebook_fill_lesson.png");
+    ASSERT_GT(blue.width, 100);
+    const PageMap map(blue, 700, 200, 900);
+    ASSERT_TRUE(ChooseTool(kFillX, kFillY, map.X(300), map.Y(250)));
+    ASSERT_TRUE(ClickAt(map.X(300), map.Y(250), "sleep 1"));
+
+    // The rectangle takes the bucket's colour; the page stays white.
+    const WindowBox inside{map.X(150), map.Y(150), map.X(450) - map.X(150), map.Y(350) - map.Y(150)};
+    const WindowBox outside{map.X(550), map.Y(450), map.X(950) - map.X(550), map.Y(700) - map.Y(450)};
+    std::string shot;
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] {
+            shot = Screenshot("notebook_fill_filled.png");
+            return Share(shot, inside, "#FFFFFF") < 0.001;
+        },
+        std::chrono::seconds(20)))
+        << "the rectangle was not filled";
+    EXPECT_GT(Share(shot, outside, "#FFFFFF"), 0.999) << "the page's background changed";
     EXPECT_EQ(SaveAndQuit(), 0);
 }
 } // namespace
