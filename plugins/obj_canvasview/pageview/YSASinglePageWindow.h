@@ -250,7 +250,9 @@ public:
     void DrawStrokeInProgress(YOMStrokeBuilder*) override {}
     void OnConvertStep(int32_t) override {}
     void OnDocumentLoaded() override {}
-    void SetFullScreenBorder(YOSBOOL) override {}
+    // The document manager tells the view so when its host window goes into
+    // or out of full screen: the view's full-screen presentation follows.
+    void SetFullScreenBorder(YOSBOOL fullScreen) override { SetFullScreen(fullScreen); }
     void RefreshAll() override { Invalidate(); }
 
     // YSATextObjectEditorNotify.

@@ -202,6 +202,7 @@ protected:
 // One suite each: they run side by side.
 using NotebookHandlesTest = NotebookPageToolsTest;
 using NotebookFillTest = NotebookPageToolsTest;
+using NotebookFullScreenTest = NotebookPageToolsTest;
 
 TEST_F(NotebookHandlesTest, ASelectionMovedAndLetGoLeavesNoHandlesBehind)
 {
@@ -269,6 +270,40 @@ TEST_F(NotebookFillTest, TheFillBucketInsideAHollowRectangleFillsTheRectangle)
         std::chrono::seconds(20)))
         << "the rectangle was not filled";
     EXPECT_GT(Share(shot, outside, "#FFFFFF"), 0.999) << "the page's background changed";
+    EXPECT_EQ(SaveAndQuit(), 0);
+}
+
+TEST_F(NotebookFullScreenTest, FullScreenTurnsThePageWithPageDownAndEscapeLeavesIt)
+{
+    const std::string lesson = m_home + "/present.ink";
+    WriteLesson(lesson, {Page("<OBJ T=\"rect\" ID=\"4\" X1=\"700\" Y1=\"200\" X2=\"900\" Y2=\"400\" LW=\"0\" "
+                              "FC=\"FF3366CC\"/>"),
+                         Page("", "FF33AA33"), Page("", "FFEE8822")});
+    const WindowBox blue = Start(lesson, "present.ink - ", "#3366CC", "notebook_present_lesson.png");
+    ASSERT_GT(blue.width, 100);
+    // The toolbar's Full Screen button; the screen around the page turns
+    // black.
+    ASSERT_TRUE(Xdotool("mousemove --window " + m_window + " 760 45 sleep 0.3 click 1"));
+    const WindowBox side{1250, 100, 100, 500};
+    std::string shot;
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] { return Share(shot = Screenshot("notebook_present_full_screen.png"), side, "#000000") > 0.99; },
+        std::chrono::seconds(30)))
+        << "beside the page " << Share(shot, side, "#000000");
+
+    // A touch on the board, then PageDown: the next page.
+    ASSERT_TRUE(ClickAt(683, 600, "sleep 0.5 key Next"));
+    const WindowBox middle{583, 300, 200, 200};
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] { return Share(shot = Screenshot("notebook_present_page_two.png"), middle, "#33AA33") > 0.99; },
+        std::chrono::seconds(20)))
+        << "PageDown did not turn to the second page";
+    // Escape leaves full screen.
+    ASSERT_TRUE(Xdotool("key Escape"));
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] { return Share(shot = Screenshot("notebook_present_left.png"), side, "#000000") < 0.5; },
+        std::chrono::seconds(20)))
+        << "still full screen";
     EXPECT_EQ(SaveAndQuit(), 0);
 }
 } // namespace
