@@ -203,6 +203,7 @@ protected:
 using NotebookHandlesTest = NotebookPageToolsTest;
 using NotebookFillTest = NotebookPageToolsTest;
 using NotebookFullScreenTest = NotebookPageToolsTest;
+using NotebookColourTest = NotebookPageToolsTest;
 
 TEST_F(NotebookHandlesTest, ASelectionMovedAndLetGoLeavesNoHandlesBehind)
 {
@@ -304,6 +305,68 @@ TEST_F(NotebookFullScreenTest, FullScreenTurnsThePageWithPageDownAndEscapeLeaves
         [&] { return Share(shot = Screenshot("notebook_present_left.png"), side, "#000000") < 0.5; },
         std::chrono::seconds(20)))
         << "still full screen";
+    EXPECT_EQ(SaveAndQuit(), 0);
+}
+
+TEST_F(NotebookColourTest, AColourTypedIntoTheColourDialogColoursTheText)
+{
+    const std::string lesson = m_home + "/colour.ink";
+    WriteLesson(lesson, {Page("<OBJ T=\"rect\" ID=\"4\" X1=\"700\" Y1=\"100\" X2=\"900\" Y2=\"200\" LW=\"0\" "
+                              "FC=\"FF3366CC\"/>")});
+    const WindowBox blue = Start(lesson, "colour.ink - ", "#3366CC", "notebook_colour_lesson.png");
+    ASSERT_GT(blue.width, 100);
+    const PageMap map(blue, 700, 100, 900);
+    ASSERT_TRUE(ChooseTool(kTextX, kTextY, map.X(300), map.Y(450)));
+    ASSERT_TRUE(ClickAt(map.X(300), map.Y(450), "sleep 1.5 type --delay 60 'Hello class'"));
+    ASSERT_TRUE(Xdotool("sleep 0.5 key ctrl+a sleep 0.5"));
+
+    // The formatting bar over the text: a window without a title; its last
+    // button is the colour's.
+    WindowBox bar;
+    ASSERT_TRUE(yoreltest::WaitFor(
+        [&] {
+            for (const std::string& window : notebooktest::VisibleWindows("^$"))
+            {
+                const WindowBox box = notebooktest::WindowGeometry(window);
+                if (box.width > 300 && box.height > 20 && box.height < 60)
+                {
+                    bar = box;
+                    return true;
+                }
+            }
+            return false;
+        },
+        std::chrono::seconds(30)));
+    std::string dialog;
+    ASSERT_TRUE(yoreltest::WaitFor(
+        [&] {
+            if (!(dialog = VisibleWindow("^Colour$")).empty())
+                return true;
+            ClickAt(bar.x + bar.width - 15, bar.y + bar.height / 2);
+            return yoreltest::WaitFor([&] { return !(dialog = VisibleWindow("^Colour$")).empty(); },
+                                      std::chrono::seconds(5));
+        },
+        std::chrono::seconds(60)));
+    WindowBox box;
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return (box = notebooktest::WindowGeometry(dialog)).width > 0; },
+                                   std::chrono::seconds(10)));
+    // The name field's text selected, the colour typed over it, Enter.
+    ASSERT_TRUE(ClickAt(box.x + 346, box.y + 156, "sleep 0.3 key ctrl+a sleep 0.3 type --delay 80 '#0055CC'"));
+    Screenshot("notebook_colour_typed.png");
+    ASSERT_TRUE(Xdotool("sleep 0.3 key Return"));
+    const bool taken = yoreltest::WaitFor([&] { return VisibleWindow("^Colour$").empty(); }, std::chrono::seconds(20));
+    if (!taken)
+        Xdotool("key Escape");
+    EXPECT_TRUE(taken) << "Enter left the colour dialog open";
+
+    // Finished, the text shows in the colour typed.
+    ASSERT_TRUE(Xdotool("sleep 0.5 key Escape sleep 1"));
+    const WindowBox text{map.X(280), map.Y(400), map.X(700) - map.X(280), map.Y(520) - map.Y(400)};
+    std::string shot;
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] { return ColourBox(shot = Screenshot("notebook_colour_text.png"), "#0055CC", text).width > 20; },
+        std::chrono::seconds(20)))
+        << "the text is not in the colour typed";
     EXPECT_EQ(SaveAndQuit(), 0);
 }
 } // namespace
