@@ -204,6 +204,7 @@ using NotebookHandlesTest = NotebookPageToolsTest;
 using NotebookFillTest = NotebookPageToolsTest;
 using NotebookFullScreenTest = NotebookPageToolsTest;
 using NotebookColourTest = NotebookPageToolsTest;
+using NotebookInsertPictureTest = NotebookPageToolsTest;
 
 TEST_F(NotebookHandlesTest, ASelectionMovedAndLetGoLeavesNoHandlesBehind)
 {
@@ -368,5 +369,47 @@ TEST_F(NotebookColourTest, AColourTypedIntoTheColourDialogColoursTheText)
         std::chrono::seconds(20)))
         << "the text is not in the colour typed";
     EXPECT_EQ(SaveAndQuit(), 0);
+}
+
+TEST_F(NotebookInsertPictureTest, TheInsertMenuInsertsAPictureThatIsSaved)
+{
+    const std::string picture = m_home + "/flower.png";
+    ASSERT_EQ(std::system(("convert -size 120x80 xc:'#CC00CC' " + picture).c_str()), 0);
+    const std::string lesson = m_home + "/picture.ink";
+    WriteLesson(lesson, {Page("<OBJ T=\"rect\" ID=\"4\" X1=\"700\" Y1=\"100\" X2=\"900\" Y2=\"200\" LW=\"0\" "
+                              "FC=\"FF3366CC\"/>")});
+    const WindowBox blue = Start(lesson, "picture.ink - ", "#3366CC", "notebook_picture_lesson.png");
+    ASSERT_GT(blue.width, 100);
+
+    // Insert, then its last entry, until the file dialog shows.
+    std::string open;
+    ASSERT_TRUE(yoreltest::WaitFor(
+        [&] {
+            if (!(open = VisibleWindow("^Open$")).empty())
+                return true;
+            Xdotool("key Escape key Escape sleep 0.3 mousemove --window " + m_window +
+                    " 156 12 sleep 0.3 click 1 sleep 1 key Up sleep 0.5");
+            Screenshot("notebook_picture_menu.png");
+            Xdotool("key Return");
+            return yoreltest::WaitFor([&] { return !(open = VisibleWindow("^Open$")).empty(); },
+                                      std::chrono::seconds(5));
+        },
+        std::chrono::seconds(60)));
+    ASSERT_TRUE(Xdotool("mousemove --window " + open + " 200 20 sleep 0.5 type /"));
+    ASSERT_TRUE(Xdotool("sleep 1"));
+    ASSERT_TRUE(notebooktest::EnterFileName(picture));
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("^Open$").empty(); }, std::chrono::seconds(20)));
+    std::string shot;
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] { return ColourBox(shot = Screenshot("notebook_picture_inserted.png"), "#CC00CC", kPageArea).width > 50; },
+        std::chrono::seconds(30)))
+        << "no picture on the page";
+    ASSERT_TRUE(Xdotool("key ctrl+s"));
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return WindowTitle(m_window).find("picture.ink - ") == 0; },
+                                   std::chrono::seconds(30)))
+        << WindowTitle(m_window);
+    EXPECT_EQ(SaveAndQuit(), 0);
+    const std::string page = Output("unzip -p '" + lesson + "' 'pages/*.xml'");
+    EXPECT_NE(page.find("T=\"image\""), std::string::npos) << page;
 }
 } // namespace
