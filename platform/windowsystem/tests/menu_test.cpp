@@ -219,6 +219,39 @@ TEST(Menus, SubItemsInsertedUnderAnItemAndDeletedAgain)
     window->Destroy();
 }
 
+// Near the bottom right corner of the screen a popup opens above and left
+// of the point, whole, as desktop menus do.
+TEST(Menus, APopupNearTheScreensCornerOpensUpwardsAndLeftwards)
+{
+    MenuTable fixture;
+    YDKPtr<YWSWindow> window = ShownWindow(L"Menu Corner");
+    ASSERT_FALSE(window.IsNull());
+    YDKPtr<YWSWindow> menu;
+    ASSERT_TRUE(fixture.table->CreateMenu(L"MENU_FIXTURE_CONTEXT", YWS_MENU_POPUP, window, &menu));
+    GdkScreen* screen = gdk_screen_get_default();
+    const int width = gdk_screen_get_width(screen), height = gdk_screen_get_height(screen);
+    YOSPOINT origin = {0, 0};
+    ASSERT_TRUE(g_oWindowSystem->ClientToScreen(window, &origin));
+    const int x = width - 5, y = height - 5;
+    GdkRectangle shown{0, 0, 0, 0};
+    {
+        MenuVisit visit([&](GtkWidget* popup) {
+            GdkWindow* place = gtk_widget_get_window(gtk_widget_get_toplevel(popup));
+            gdk_window_get_origin(place, &shown.x, &shown.y);
+            shown.width = gdk_window_get_width(place);
+            shown.height = gdk_window_get_height(place);
+            gtk_menu_shell_cancel(GTK_MENU_SHELL(popup));
+        });
+        window->TrackPopupMenu(menu, static_cast<float>(x) - origin.x, static_cast<float>(y) - origin.y);
+        ASSERT_TRUE(visit.visited);
+    }
+    EXPECT_GT(shown.height, 20);
+    EXPECT_NEAR(shown.y + shown.height, y, 2) << "ends at the point";
+    EXPECT_NEAR(shown.x + shown.width, x, 2);
+    EXPECT_TRUE(MenusLetGo());
+    window->Destroy();
+}
+
 TEST(Menus, TrackPopupMenuDeliversTheChosenCommandBeforeItReturns)
 {
     MenuTable fixture;

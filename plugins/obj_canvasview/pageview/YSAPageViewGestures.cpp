@@ -404,8 +404,15 @@ void YSASinglePageWindow::OnSelectionDown(uint32_t input, uint32_t mode)
             if (FindMultimediaAt(point, &object, &player, &inPlayer))
             {
                 YDKPtr<YOSObject> settings;
-                if (!(mode == kGestureModeTablet && object->GetMetadata(L"YM_ACTIVITY_SETTINGS", &settings) &&
-                      !settings.IsNull()))
+                if (IsActivityClip(object))
+                {
+                    // Its menu opens at the release; the sound stays silent.
+                    DeactivateMultimedia();
+                    if (mode != kGestureModeTablet && !m_bReplaying)
+                        m_activityClip = object;
+                }
+                else if (!(mode == kGestureModeTablet && object->GetMetadata(L"YM_ACTIVITY_SETTINGS", &settings) &&
+                           !settings.IsNull()))
                 {
                     bool pressing = false;
                     for (const auto& other : m_gestures)
@@ -441,7 +448,7 @@ void YSASinglePageWindow::OnSelectionDown(uint32_t input, uint32_t mode)
                 }
             }
             // A medium without a player waits for the release too (Flash).
-            if (_Gesture(input).multimediaPress || !m_currentMedia.IsNull())
+            if (_Gesture(input).multimediaPress || !m_currentMedia.IsNull() || !m_activityClip.IsNull())
                 _Gesture(input).state = kGestureMedia;
         }
         else
@@ -877,6 +884,7 @@ void YSASinglePageWindow::OnSelectionUp(uint32_t input, uint32_t mode)
     // checks that the page is still the one pressed.
     const YDKPtr<YOMObject> page(m_page);
     const uint32_t uid = GetInputToolsUid(input);
+    YDKPtr<YOMObject> activityClip;
     if (record.button == YWS_BUTTON_LEFT)
         switch (state)
         {
@@ -945,6 +953,12 @@ void YSASinglePageWindow::OnSelectionUp(uint32_t input, uint32_t mode)
                 if (m_gestures.count(input) != 0)
                     _Gesture(input).multimediaPress = false;
                 _OfferFlashPlayer(unplayed);
+            }
+            else if (!m_activityClip.IsNull())
+            {
+                // Its menu runs a nested loop: it opens once the gesture is done.
+                activityClip = m_activityClip;
+                m_activityClip.Release();
             }
             if (m_gestures.count(input) != 0)
                 _Gesture(input).multimediaPress = false;
@@ -1026,6 +1040,8 @@ void YSASinglePageWindow::OnSelectionUp(uint32_t input, uint32_t mode)
         return;
     }
     _EndGesture(input, selection);
+    if (!activityClip.IsNull())
+        ShowActivityMenuAt(activityClip);
 }
 
 // ---- the rubber band

@@ -474,6 +474,13 @@ public:
     void OnWindowContextMenu(YWSWindow* window, float x, float y) override;
     void OnWindowCommand(YWSWindow* menu, uint16_t id) override;
     void ShowActivityMenu();
+    // The clip the activity wizard puts on every activity page: a sound of
+    // the clip library, which cannot show the activity's menu itself, so a
+    // press on it opens the menu at the clip (YSAPageViewActivity.cpp).
+    bool IsActivityClip(YOMObject* object);
+    // The activity menu's place at a clip's middle; shown there.
+    void PlaceActivityMenuAt(YOMObject* clip);
+    void ShowActivityMenuAt(YOMObject* clip);
     // Rebuilds the activity menu while it is open (YSAPageViewActivity.cpp).
     void RefreshActivityMenu() override;
     YSARegionManager* GetRegionManager() const { return m_regionManager.get(); }
@@ -1018,6 +1025,8 @@ private:
     YDKPtr<YMSMultimediaPlayer> m_activePlayer;
     YDKPtr<YOSTransform> m_activeFrame;
     YDKPtr<YOMObject> m_currentMedia;
+    // The activity clip pressed: its menu opens at the release.
+    YDKPtr<YOMObject> m_activityClip;
     bool m_bMultimediaPressed = false;
     bool m_bPropertiesLoaded = true;
     bool m_bInHitTest = false;

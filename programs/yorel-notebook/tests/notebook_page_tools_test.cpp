@@ -205,6 +205,7 @@ using NotebookFillTest = NotebookPageToolsTest;
 using NotebookFullScreenTest = NotebookPageToolsTest;
 using NotebookColourTest = NotebookPageToolsTest;
 using NotebookInsertPictureTest = NotebookPageToolsTest;
+using NotebookActivityMenuTest = NotebookPageToolsTest;
 
 TEST_F(NotebookHandlesTest, ASelectionMovedAndLetGoLeavesNoHandlesBehind)
 {
@@ -411,5 +412,68 @@ TEST_F(NotebookInsertPictureTest, TheInsertMenuInsertsAPictureThatIsSaved)
     EXPECT_EQ(SaveAndQuit(), 0);
     const std::string page = Output("unzip -p '" + lesson + "' 'pages/*.xml'");
     EXPECT_NE(page.find("T=\"image\""), std::string::npos) << page;
+}
+
+// An activity page as the wizard makes it: an item of the category "red"
+// in the category's box, the page's activity with delayed feedback, and the
+// locked clip in the bottom left corner. A checked item in its right box
+// is marked right.
+std::string ActivityPage(const std::string& clipEntry)
+{
+    // The item's home, four floats 100, 500, 150, 550, in base64.
+    return Page("<OBJ T=\"rect\" ID=\"5\" X1=\"0\" Y1=\"0\" X2=\"300\" Y2=\"300\" LW=\"0\" FC=\"FFEEEEFF\"/>"
+                "<OBJ T=\"rect\" ID=\"4\" X1=\"100\" Y1=\"100\" X2=\"150\" Y2=\"150\" LW=\"0\" FC=\"FFCC3333\">"
+                "<META K=\"COLOR\" F=\"0\"><LIST><S>red</S></LIST></META>"
+                "<META K=\"HOME_LOCATION\" F=\"0\"><D>AADIQgAA+kMAABZDAIAJRA==</D></META></OBJ>"
+                "<OBJ T=\"media\" ID=\"6\" X1=\"15\" Y1=\"714\" X2=\"60\" Y2=\"759\"><CLIP TYPE=\"wav\" SRC=\"" +
+                    clipEntry + "\"/><META K=\"LOCKED\" F=\"0\"><D>AQ==</D></META></OBJ>",
+                "FFFFFFFF",
+                "<META K=\"SAVED_ACTIVITY_DATA\" F=\"0\"><O><OBJ T=\"rect\" ID=\"7\" X1=\"0\" Y1=\"0\" X2=\"1\" "
+                "Y2=\"1\"><META K=\"FEEDBACK\" F=\"0\"><S>DELAYED</S></META></OBJ></O></META>"
+                "<REGION><AREA F=\"16777216\" NAME=\"COLOR\" VALUE=\"red\"><SHAPE K=\"0\" R=\"0 0 300 300\"/>"
+                "<FB T=\"1\" A1=\"0\" A2=\"0\"/><FB T=\"2\" A1=\"2\" A2=\"3\"/></AREA></REGION>");
+}
+
+TEST_F(NotebookActivityMenuTest, TheActivityClipOpensTheActivityMenuAndCheckMarksTheItem)
+{
+    const std::string chime = yoreltest::ReadFile(ACTIVITY_CLIP);
+    ASSERT_FALSE(chime.empty());
+    const std::string entry = "media/" + std::string(64, 'c') + ".wav";
+    const std::string lesson = m_home + "/activity.ink";
+    WriteLesson(lesson, {ActivityPage(entry)}, {{yoreltest::Wide(entry), chime}});
+    // The category's box, 300 units wide, gives the page's place and scale.
+    const WindowBox box = Start(lesson, "activity.ink - ", "#EEEEFF", "notebook_activity_lesson.png");
+    ASSERT_GT(box.width, 200);
+    const PageMap map(box, 0, 0, 300);
+    const WindowBox red = ColourBox(Screenshot("notebook_activity_lesson.png"), "#CC3333", kPageArea);
+    ASSERT_GT(red.width, 20);
+
+    // A click on the clip opens the menu there; its second entry checks.
+    ASSERT_TRUE(ClickAt(map.X(37), map.Y(736), "sleep 1.5"));
+    Screenshot("notebook_activity_menu.png");
+    ASSERT_TRUE(Xdotool("key Down sleep 0.3 key Down sleep 0.3 key Return sleep 1"));
+    std::string shot;
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] {
+            return ColourBox(shot = Screenshot("notebook_activity_checked.png"), "#2EA043", Grown(red, 4)).width > 5;
+        },
+        std::chrono::seconds(20)))
+        << "the item shows no mark";
+    // The clip's context menu is the activity's too: its third entry resets,
+    // which sends the item home.
+    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(map.X(37)) + " " + std::to_string(map.Y(736)) +
+                        " sleep 0.3 click 3 sleep 1.5"));
+    Screenshot("notebook_activity_context_menu.png");
+    ASSERT_TRUE(Xdotool("key Down sleep 0.3 key Down sleep 0.3 key Down sleep 0.3 key Return sleep 1"));
+    WindowBox home;
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] {
+            home = ColourBox(shot = Screenshot("notebook_activity_reset.png"), "#CC3333", kPageArea);
+            return std::abs(home.y - map.Y(500)) <= 3;
+        },
+        std::chrono::seconds(20)))
+        << "the item is at " << home.y << ", its home at " << map.Y(500);
+    EXPECT_FALSE(m_opener->Ran()) << "the clip was played instead";
+    EXPECT_EQ(SaveAndQuit(), 0);
 }
 } // namespace
