@@ -36,6 +36,22 @@ YDKPtr<YWSWindow> ShownWindow(const wchar_t* title)
     return window;
 }
 
+// The fixture's context menu over a shown top-level of that title.
+struct ShownContextMenu
+{
+    explicit ShownContextMenu(const wchar_t* title) : window(ShownWindow(title))
+    {
+        if (!window.IsNull())
+        {
+            EXPECT_TRUE(fixture.table->CreateMenu(L"MENU_FIXTURE_CONTEXT", YWS_MENU_POPUP, window, &menu));
+        }
+    }
+    bool Made() const { return !window.IsNull() && !menu.IsNull(); }
+    MenuTable fixture;
+    YDKPtr<YWSWindow> window;
+    YDKPtr<YWSWindow> menu;
+};
+
 TEST(Menus, AMenuFromItsResourceReadsBackWithSeparatorAndSubMenu)
 {
     MenuTable fixture;
@@ -156,11 +172,11 @@ TEST(Menus, AMenuBuiltItemByItemAndWhatBadIdsAnswer)
 // marks the access key, as GTK's "_" does.
 TEST(Menus, SubItemsInsertedUnderAnItemAndDeletedAgain)
 {
-    MenuTable fixture;
-    YDKPtr<YWSWindow> window = ShownWindow(L"Sub Menus");
-    ASSERT_FALSE(window.IsNull());
-    YDKPtr<YWSWindow> menu;
-    ASSERT_TRUE(fixture.table->CreateMenu(L"MENU_FIXTURE_CONTEXT", YWS_MENU_POPUP, window, &menu));
+    ShownContextMenu shown(L"Sub Menus");
+    ASSERT_TRUE(shown.Made());
+    MenuTable& fixture = shown.fixture;
+    YDKPtr<YWSWindow>& window = shown.window;
+    YDKPtr<YWSWindow>& menu = shown.menu;
     const uint16_t copy = fixture.Id(L"MENU_ITEM_COPY");
     const uint16_t more = fixture.Id(L"MENU_ITEM_MORE");
     const uint16_t a = g_oWindowSystem->CreateId(), b = g_oWindowSystem->CreateId(), c = g_oWindowSystem->CreateId();
@@ -223,11 +239,10 @@ TEST(Menus, SubItemsInsertedUnderAnItemAndDeletedAgain)
 // of the point, whole, as desktop menus do.
 TEST(Menus, APopupNearTheScreensCornerOpensUpwardsAndLeftwards)
 {
-    MenuTable fixture;
-    YDKPtr<YWSWindow> window = ShownWindow(L"Menu Corner");
-    ASSERT_FALSE(window.IsNull());
-    YDKPtr<YWSWindow> menu;
-    ASSERT_TRUE(fixture.table->CreateMenu(L"MENU_FIXTURE_CONTEXT", YWS_MENU_POPUP, window, &menu));
+    ShownContextMenu corner(L"Menu Corner");
+    ASSERT_TRUE(corner.Made());
+    YDKPtr<YWSWindow>& window = corner.window;
+    YDKPtr<YWSWindow>& menu = corner.menu;
     GdkScreen* screen = gdk_screen_get_default();
     const int width = gdk_screen_get_width(screen), height = gdk_screen_get_height(screen);
     YOSPOINT origin = {0, 0};
@@ -254,11 +269,11 @@ TEST(Menus, APopupNearTheScreensCornerOpensUpwardsAndLeftwards)
 
 TEST(Menus, TrackPopupMenuDeliversTheChosenCommandBeforeItReturns)
 {
-    MenuTable fixture;
-    YDKPtr<YWSWindow> window = ShownWindow(L"Menu Tracker");
-    ASSERT_FALSE(window.IsNull());
-    YDKPtr<YWSWindow> menu;
-    ASSERT_TRUE(fixture.table->CreateMenu(L"MENU_FIXTURE_CONTEXT", YWS_MENU_POPUP, window, &menu));
+    ShownContextMenu shown(L"Menu Tracker");
+    ASSERT_TRUE(shown.Made());
+    MenuTable& fixture = shown.fixture;
+    YDKPtr<YWSWindow>& window = shown.window;
+    YDKPtr<YWSWindow>& menu = shown.menu;
     EventRecorder recorder;
     ASSERT_TRUE(recorder.Watch(window));
     const uint16_t copy = fixture.Id(L"MENU_ITEM_COPY");

@@ -95,6 +95,12 @@ WindowBox Grown(const WindowBox& box, int by)
     return WindowBox{box.x - by, box.y - by, box.width + 2 * by, box.height + 2 * by};
 }
 
+// A rectangle of a page, in page units.
+struct PageRect
+{
+    int left, top, right, bottom;
+};
+
 // Page units to the screen, learnt from an object of known page rectangle
 // seen on the screen.
 struct PageMap
@@ -113,20 +119,11 @@ bool ClickAt(int x, int y, const std::string& after = std::string())
     return Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.3 click 1 " + after);
 }
 
-// Each test on an X server of its own with a staged installation and a
-// logging opener; the programs the suite started are ended after it.
-class NotebookPageToolsTest : public notebooktest::NotebookHomeTest
+// The suite on a lesson on a classroom display; a notebook left running
+// by a failure is ended first.
+class NotebookPageToolsTest : public notebooktest::ClassroomDisplayTest
 {
 protected:
-    void SetUp() override
-    {
-        NotebookHomeTest::SetUp();
-        m_display = std::make_unique<notebooktest::OwnXServer>(1366, 768);
-        ASSERT_TRUE(m_display->Running());
-        m_opener = std::make_unique<yoreltest::LoggingOpener>(m_home);
-        m_adopted = std::make_unique<yoreltest::AdoptedPrograms>();
-        m_installation = std::make_unique<TestInstallation>(yoreltest::SystemProgram::Staged);
-    }
     void TearDown() override
     {
         if (m_notebook && HasFailure())
@@ -135,15 +132,7 @@ protected:
             m_notebook->WaitExit(std::chrono::seconds(20));
         }
         m_notebook.reset();
-        m_installation.reset();
-        if (m_adopted)
-        {
-            EXPECT_TRUE(m_adopted->EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
-        }
-        m_adopted.reset();
-        m_opener.reset();
-        m_display.reset();
-        NotebookHomeTest::TearDown();
+        ClassroomDisplayTest::TearDown();
     }
 
     // The suite on the lesson, its window shown with the colour on the page;
@@ -162,6 +151,20 @@ protected:
         yoreltest::WaitFor([&] { return (box = ColourBox(Screenshot(shot), colour, kPageArea)).width > 10; },
                            std::chrono::seconds(60));
         return box;
+    }
+    // The suite on a lesson `name`.ink whose first page holds the objects
+    // given and then a blue rectangle (page units), and the further pages:
+    // the rectangle's box on the screen once it shows.
+    WindowBox StartOnBlue(const std::string& name, const PageRect& blue, const std::string& objects = "",
+                          std::vector<std::string> pages = {})
+    {
+        const auto number = [](int v) { return std::to_string(v); };
+        m_lesson = m_home + "/" + name + ".ink";
+        pages.insert(pages.begin(), Page(objects + "<OBJ T=\"rect\" ID=\"4\" X1=\"" + number(blue.left) + "\" Y1=\"" +
+                                         number(blue.top) + "\" X2=\"" + number(blue.right) + "\" Y2=\"" +
+                                         number(blue.bottom) + "\" LW=\"0\" FC=\"FF3366CC\"/>"));
+        WriteLesson(m_lesson, pages);
+        return Start(m_lesson, name + ".ink - ", "#3366CC", "notebook_" + name + "_lesson.png");
     }
     // The toolbox's tool at that place, taken once the page's cursor at
     // (x, y) shows it.
@@ -191,12 +194,9 @@ protected:
         return status;
     }
 
-    std::unique_ptr<notebooktest::OwnXServer> m_display;
-    std::unique_ptr<yoreltest::LoggingOpener> m_opener;
-    std::unique_ptr<yoreltest::AdoptedPrograms> m_adopted;
-    std::unique_ptr<TestInstallation> m_installation;
     std::unique_ptr<ProcessPeer> m_notebook;
     std::string m_window;
+    std::string m_lesson;
 };
 
 // One suite each: they run side by side.
@@ -209,10 +209,7 @@ using NotebookActivityMenuTest = NotebookPageToolsTest;
 
 TEST_F(NotebookHandlesTest, ASelectionMovedAndLetGoLeavesNoHandlesBehind)
 {
-    const std::string lesson = m_home + "/handles.ink";
-    WriteLesson(lesson, {Page("<OBJ T=\"rect\" ID=\"4\" X1=\"600\" Y1=\"200\" X2=\"800\" Y2=\"400\" LW=\"0\" "
-                              "FC=\"FF3366CC\"/>")});
-    const WindowBox blue = Start(lesson, "handles.ink - ", "#3366CC", "notebook_handles_lesson.png");
+    const WindowBox blue = StartOnBlue("handles", {600, 200, 800, 400});
     ASSERT_GT(blue.width, 100);
     const int cx = blue.x + blue.width / 2, cy = blue.y + blue.height / 2;
 
@@ -251,11 +248,9 @@ TEST_F(NotebookHandlesTest, ASelectionMovedAndLetGoLeavesNoHandlesBehind)
 
 TEST_F(NotebookFillTest, TheFillBucketInsideAHollowRectangleFillsTheRectangle)
 {
-    const std::string lesson = m_home + "/fill.ink";
-    WriteLesson(lesson, {Page("<OBJ T=\"rect\" ID=\"4\" X1=\"100\" Y1=\"100\" X2=\"500\" Y2=\"400\" LW=\"4\" "
-                              "LC=\"FF000000\"/><OBJ T=\"rect\" ID=\"5\" X1=\"700\" Y1=\"200\" X2=\"900\" "
-                              "Y2=\"400\" LW=\"0\" FC=\"FF3366CC\"/>")});
-    const WindowBox blue = Start(lesson, "fill.ink - ", "#3366CC", "notebook_fill_lesson.png");
+    const WindowBox blue = StartOnBlue("fill", {700, 200, 900, 400},
+                                       "<OBJ T=\"rect\" ID=\"5\" X1=\"100\" Y1=\"100\" X2=\"500\" Y2=\"400\" "
+                                       "LW=\"4\" LC=\"FF000000\"/>");
     ASSERT_GT(blue.width, 100);
     const PageMap map(blue, 700, 200, 900);
     ASSERT_TRUE(ChooseTool(kFillX, kFillY, map.X(300), map.Y(250)));
@@ -278,11 +273,7 @@ TEST_F(NotebookFillTest, TheFillBucketInsideAHollowRectangleFillsTheRectangle)
 
 TEST_F(NotebookFullScreenTest, FullScreenTurnsThePageWithPageDownAndEscapeLeavesIt)
 {
-    const std::string lesson = m_home + "/present.ink";
-    WriteLesson(lesson, {Page("<OBJ T=\"rect\" ID=\"4\" X1=\"700\" Y1=\"200\" X2=\"900\" Y2=\"400\" LW=\"0\" "
-                              "FC=\"FF3366CC\"/>"),
-                         Page("", "FF33AA33"), Page("", "FFEE8822")});
-    const WindowBox blue = Start(lesson, "present.ink - ", "#3366CC", "notebook_present_lesson.png");
+    const WindowBox blue = StartOnBlue("present", {700, 200, 900, 400}, "", {Page("", "FF33AA33"), Page("", "FFEE8822")});
     ASSERT_GT(blue.width, 100);
     // The toolbar's Full Screen button; the screen around the page turns
     // black.
@@ -312,10 +303,7 @@ TEST_F(NotebookFullScreenTest, FullScreenTurnsThePageWithPageDownAndEscapeLeaves
 
 TEST_F(NotebookColourTest, AColourTypedIntoTheColourDialogColoursTheText)
 {
-    const std::string lesson = m_home + "/colour.ink";
-    WriteLesson(lesson, {Page("<OBJ T=\"rect\" ID=\"4\" X1=\"700\" Y1=\"100\" X2=\"900\" Y2=\"200\" LW=\"0\" "
-                              "FC=\"FF3366CC\"/>")});
-    const WindowBox blue = Start(lesson, "colour.ink - ", "#3366CC", "notebook_colour_lesson.png");
+    const WindowBox blue = StartOnBlue("colour", {700, 100, 900, 200});
     ASSERT_GT(blue.width, 100);
     const PageMap map(blue, 700, 100, 900);
     ASSERT_TRUE(ChooseTool(kTextX, kTextY, map.X(300), map.Y(450)));
@@ -376,10 +364,7 @@ TEST_F(NotebookInsertPictureTest, TheInsertMenuInsertsAPictureThatIsSaved)
 {
     const std::string picture = m_home + "/flower.png";
     ASSERT_EQ(std::system(("convert -size 120x80 xc:'#CC00CC' " + picture).c_str()), 0);
-    const std::string lesson = m_home + "/picture.ink";
-    WriteLesson(lesson, {Page("<OBJ T=\"rect\" ID=\"4\" X1=\"700\" Y1=\"100\" X2=\"900\" Y2=\"200\" LW=\"0\" "
-                              "FC=\"FF3366CC\"/>")});
-    const WindowBox blue = Start(lesson, "picture.ink - ", "#3366CC", "notebook_picture_lesson.png");
+    const WindowBox blue = StartOnBlue("picture", {700, 100, 900, 200});
     ASSERT_GT(blue.width, 100);
 
     // Insert, then its last entry, until the file dialog shows.
@@ -410,7 +395,7 @@ TEST_F(NotebookInsertPictureTest, TheInsertMenuInsertsAPictureThatIsSaved)
                                    std::chrono::seconds(30)))
         << WindowTitle(m_window);
     EXPECT_EQ(SaveAndQuit(), 0);
-    const std::string page = Output("unzip -p '" + lesson + "' 'pages/*.xml'");
+    const std::string page = Output("unzip -p '" + m_lesson + "' 'pages/*.xml'");
     EXPECT_NE(page.find("T=\"image\""), std::string::npos) << page;
 }
 
