@@ -180,16 +180,27 @@ protected:
         return ClickAt(box.x + toolX, box.y + toolY) &&
                notebooktest::WaitForCursorChangeAt(&cursor, x, y, std::chrono::seconds(30));
     }
-    // Saves the lesson and ends the notebook with its own keys; its exit
-    // status.
+    // Saves the lesson when it changed and ends the notebook with its own
+    // keys, sent to its window whichever took the focus meanwhile; its exit
+    // status. A save keeps the window disabled until it ends, and a key
+    // then does nothing: a person presses it again.
     int SaveAndQuit()
     {
-        EXPECT_TRUE(Xdotool("mousemove 1300 700 sleep 0.2 key ctrl+s"));
-        EXPECT_TRUE(yoreltest::WaitFor([&] { return WindowTitle(m_window).find("* - ") == std::string::npos; },
-                                       std::chrono::seconds(30)))
-            << WindowTitle(m_window);
-        EXPECT_TRUE(Xdotool("key ctrl+q"));
-        const int status = m_notebook->WaitExit(std::chrono::seconds(30));
+        if (WindowTitle(m_window).find("* - ") != std::string::npos)
+        {
+            EXPECT_TRUE(Xdotool("windowfocus --sync " + m_window + " key ctrl+s"));
+            EXPECT_TRUE(yoreltest::WaitFor(
+                [&] { return WindowTitle(m_window).find("* - ") == std::string::npos; }, std::chrono::seconds(30)))
+                << WindowTitle(m_window);
+        }
+        int status = -1;
+        for (int tries = 0; tries < 6 && status < 0; ++tries)
+        {
+            Xdotool("windowfocus --sync " + m_window + " key ctrl+q 2>/dev/null");
+            status = m_notebook->WaitExit(std::chrono::seconds(15));
+        }
+        if (status != 0)
+            Screenshot("notebook_page_tools_not_ended.png");
         m_notebook.reset();
         return status;
     }
