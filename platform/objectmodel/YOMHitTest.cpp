@@ -64,14 +64,15 @@ struct View
     double tolerance;
 };
 
-// Whether the point, in the node's unrotated frame, touches what it draws.
-bool TouchesShape(YOMNode* node, double x, double y, double tolerance)
+// Whether the point, in the node's unrotated frame, touches what it draws;
+// with `area`, the inside of a closed shape counts as if it were filled.
+bool TouchesShape(YOMNode* node, double x, double y, double tolerance, bool area)
 {
     const YOMBox box = node->Box();
     const double left = std::min(box.first.x, box.second.x), right = std::max(box.first.x, box.second.x);
     const double top = std::min(box.first.y, box.second.y), bottom = std::max(box.first.y, box.second.y);
     const double reach = node->GetLineWidth() / 2.0 + tolerance;
-    const bool filled = HitHasFill(node->GetFillColor());
+    const bool filled = area || HitHasFill(node->GetFillColor());
     switch (node->GetType())
     {
     case YOM_OBJECT_LINE: {
@@ -228,8 +229,9 @@ uint32_t HitTester::Node(YOMNode* node, double x, double y, const YOMAffine& fra
         y > bounds.bottom + tolerance)
         return YOM_HIT_NONE;
     const YOSPOINT local = YOMObjectRotation(node).Inverse().Map(x, y);
-    return TouchesShape(node, local.x, local.y, tolerance) ? YOMMakeHitCode(YOM_HIT_INSIDE, 0, YOM_HIT_CONTAINER)
-                                                           : YOM_HIT_NONE;
+    return TouchesShape(node, local.x, local.y, tolerance, m_nMode == YOM_HIT_MODE_AREA)
+               ? YOMMakeHitCode(YOM_HIT_INSIDE, 0, YOM_HIT_CONTAINER)
+               : YOM_HIT_NONE;
 }
 
 uint32_t HitTester::Children(YOMNode* node, double x, double y, const YOMAffine& frame, bool selectedOnly, int32_t* hit)

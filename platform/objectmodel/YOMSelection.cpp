@@ -11,6 +11,9 @@
 
 namespace
 {
+// The edge of the handles when the frame has no colour.
+constexpr uint32_t kHandleEdge = 0xFF303030u;
+
 // The node's box in page coordinates, through the groups above it; a
 // stroke collection's is its strokes' union.
 YOMBox PageBox(YOMNode* node)
@@ -512,6 +515,10 @@ public:
         if (!YOMHandlePoints(this, transform, handles))
             return 1;
         const float half = m_fHandleSize * pixel / 2;
+        // Handles are edged in the frame's colour (or dark, when the frame
+        // has none): white handles show on a white page too.
+        const uint32_t edge = (GetLineColor() >> 24) != 0 ? GetLineColor() : kHandleEdge;
+        const float in = half - pixel / 2;
         for (uint32_t i = 0; i + 1 < YOM_HANDLE_COUNT; ++i)
         {
             const YOSPOINT& p = handles[i];
@@ -519,9 +526,13 @@ public:
             if ((m_nFill >> 24) != 0 && m_nFill != YOM_COLOR_NONE)
                 graphics->FillRectangle(p.x - half + pixel, p.y - half + pixel, p.x + half - pixel, p.y + half - pixel,
                                         m_nFill);
+            graphics->DrawRectangle(p.x - in, p.y - in, p.x + in, p.y + in, edge, pixel, YGS_LINE_STYLE_SOLID,
+                                    YGS_LINE_JOIN_STYLE_MITER);
         }
         const YOSPOINT& r = handles[YOM_HANDLE_COUNT - 1];
         graphics->FillEllipse(r.x - half, r.y - half, r.x + half, r.y + half, m_nRotation);
+        graphics->DrawEllipse(r.x - in, r.y - in, r.x + in, r.y + in, edge, pixel, YGS_LINE_STYLE_SOLID,
+                              YGS_LINE_JOIN_STYLE_MITER);
         return 1;
     }
     uint32_t HitTest(float x, float y, uint32_t mode, YOSTransform* transform) override

@@ -213,6 +213,16 @@ private:
     uint32_t m_nChosenFilter = UINT32_MAX;
 };
 
+// Enter in a field of the colour dialog takes what was typed there and the
+// dialog, as OK does (the colour selection reads the field first).
+void ActivateDefaultFromEntries(GtkWidget* widget, gpointer)
+{
+    if (GTK_IS_ENTRY(widget))
+        gtk_entry_set_activates_default(GTK_ENTRY(widget), TRUE);
+    else if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), ActivateDefaultFromEntries, nullptr);
+}
+
 class YWSColorDialogImpl final : public YWSCounted<YWSColorDialog>
 {
 public:
@@ -240,6 +250,7 @@ public:
             GtkColorSelection* selection =
                 GTK_COLOR_SELECTION(gtk_color_selection_dialog_get_color_selection(GTK_COLOR_SELECTION_DIALOG(dialog)));
             gtk_color_selection_set_has_opacity_control(selection, TRUE);
+            ActivateDefaultFromEntries(GTK_WIDGET(selection), nullptr);
             GdkColor color;
             color.pixel = 0;
             color.red = static_cast<guint16>(((m_nColor >> 16) & 0xFF) * 257);

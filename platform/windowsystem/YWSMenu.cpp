@@ -155,11 +155,23 @@ void MenuOnShellGone(GtkWidget*, gpointer data)
     static_cast<YWSMenuData*>(data)->shell = nullptr;
 }
 
-void MenuPlace(GtkMenu*, gint* x, gint* y, gboolean* pushIn, gpointer point)
+// At the point; opened upwards or leftwards where the monitor leaves too
+// little room below or to the right, as desktop menus open (GTK would show
+// the menu cut off with scroll arrows).
+void MenuPlace(GtkMenu* menu, gint* x, gint* y, gboolean* pushIn, gpointer point)
 {
     *x = static_cast<GdkPoint*>(point)->x;
     *y = static_cast<GdkPoint*>(point)->y;
     *pushIn = TRUE;
+    GtkRequisition size{0, 0};
+    gtk_widget_size_request(GTK_WIDGET(menu), &size);
+    GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(menu));
+    GdkRectangle monitor{0, 0, 0, 0};
+    gdk_screen_get_monitor_geometry(screen, gdk_screen_get_monitor_at_point(screen, *x, *y), &monitor);
+    if (*y + size.height > monitor.y + monitor.height && *y - size.height >= monitor.y)
+        *y -= size.height;
+    if (*x + size.width > monitor.x + monitor.width && *x - size.width >= monitor.x)
+        *x -= size.width;
 }
 
 // A text's "&" before a character marks its access key, as GTK's "_"

@@ -611,6 +611,22 @@ void RichOnMarkSet(GtkTextBuffer* buffer, GtkTextIter*, GtkTextMark* mark, gpoin
     impl->DispatchUserEvent(YWS_GROUP_TEXT, 1);
 }
 
+// The selection is what the formatting acts on: it stays when another
+// window takes the X primary selection, as a name selected in the colour
+// dialog does (GTK's text buffer gives its selection up with that one).
+void RichOnRealize(GtkWidget* view, gpointer)
+{
+    gtk_text_buffer_remove_selection_clipboard(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)),
+                                               gtk_widget_get_clipboard(view, GDK_SELECTION_PRIMARY));
+}
+
+// Given back for GTK's own unrealize, which takes it away.
+void RichOnUnrealize(GtkWidget* view, gpointer)
+{
+    gtk_text_buffer_add_selection_clipboard(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)),
+                                            gtk_widget_get_clipboard(view, GDK_SELECTION_PRIMARY));
+}
+
 gboolean RichOnKey(GtkWidget*, GdkEventKey* event, gpointer window)
 {
     auto* impl = static_cast<YWSWindowImpl*>(window);
@@ -842,6 +858,8 @@ GtkWidget* YWSWindowImpl::_MakeRichEditView(float width, float height, YOSTransf
     g_signal_connect(view, "key-press-event", G_CALLBACK(RichOnKey), this);
     g_signal_connect(view, "key-release-event", G_CALLBACK(RichOnKey), this);
     g_signal_connect_after(view, "expose-event", G_CALLBACK(RichOnExposeBullets), this);
+    g_signal_connect_after(view, "realize", G_CALLBACK(RichOnRealize), nullptr);
+    g_signal_connect(view, "unrealize", G_CALLBACK(RichOnUnrealize), nullptr);
     return view;
 }
 

@@ -910,7 +910,7 @@ void YWSWindowImpl::Dispatch(uint32_t group, uint32_t code)
     Dispatch(record);
 }
 
-void YWSWindowImpl::Dispatch(YWS_EVENT_RECORD& record, YWSWindowImpl* sender)
+void YWSWindowImpl::Dispatch(YWS_EVENT_RECORD& record, YWSWindowImpl* sender, std::vector<YOSEventListener*>* heard)
 {
     const bool destroyedEvent =
         YOSEventGroup(record.id) == YWS_GROUP_WINDOW && YOSEventCode(record.id) == YWS_EVENT_DESTROYED;
@@ -933,6 +933,12 @@ void YWSWindowImpl::Dispatch(YWS_EVENT_RECORD& record, YWSWindowImpl* sender)
             break;
         if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
             continue;
+        if (heard != nullptr)
+        {
+            if (std::find(heard->begin(), heard->end(), listener) != heard->end())
+                continue;
+            heard->push_back(listener);
+        }
         try
         {
             listener->OnEvent(event);
@@ -1237,7 +1243,20 @@ int YWSWindowImpl::OnKey(GdkEventKey* event)
         YWS_EVENT_RECORD record = YWSMakeEventRecord(m_pSystem->GetEventType(), YWS_GROUP_INPUT,
                                                      press ? YWS_EVENT_KEY_DOWN : YWS_EVENT_KEY_UP, this);
         record.key.key = key;
-        Dispatch(record);
+        Retain();
+        std::vector<YOSEventListener*> heard;
+        Dispatch(record, nullptr, &heard);
+        // A key pressed in a child window is pressed in the windows around
+        // it on the screen as well (a page turned from the keyboard while
+        // the page has the focus): their listeners hear it after the
+        // child's, the child the sender, each listener once.
+        GtkWidget* top = m_pClient != nullptr ? gtk_widget_get_toplevel(m_pClient) : nullptr;
+        for (YWSWindowImpl* around = m_pParent; around != nullptr && top != nullptr && !m_bDead.load() &&
+                                                !m_bClosing && around->m_pClient != nullptr &&
+                                                gtk_widget_get_toplevel(around->m_pClient) == top;
+             around = around->m_pParent)
+            around->Dispatch(record, this, &heard);
+        Release();
         handled = true;
     }
     const gunichar character = press ? gdk_keyval_to_unicode(event->keyval) : 0;

@@ -187,7 +187,9 @@ public:
     // GTK thread. Delivers the record (its sender set here) to a copy of the
     // listeners, skipping any removed meanwhile; nothing once the window is
     // destroyed, nor, while its destruction waits, anything but 160/255.
-    void Dispatch(YWS_EVENT_RECORD& record, YWSWindowImpl* sender = nullptr);
+    // With `heard`, listeners in it are skipped and those reached added.
+    void Dispatch(YWS_EVENT_RECORD& record, YWSWindowImpl* sender = nullptr,
+                  std::vector<YOSEventListener*>* heard = nullptr);
     void Dispatch(uint32_t group, uint32_t code);
     // 162/1 with the id, this window the sender.
     void DeliverCommand(uint16_t id);

@@ -175,6 +175,10 @@ constexpr uint32_t YOM_HANDLE_COUNT = 9;
 // container itself.
 constexpr uint32_t YOM_HIT_CHILD_BY_POINT = 0xFFFE;
 constexpr uint32_t YOM_HIT_CONTAINER = 0xFFFF;
+// Hit-test modes: what the pointer touches, or the area a fill colours (the
+// inside of a closed shape counts without a fill of its own).
+constexpr uint32_t YOM_HIT_MODE_TOUCH = 0;
+constexpr uint32_t YOM_HIT_MODE_AREA = 1;
 inline uint32_t YOMHitKind(uint32_t code)
 {
     return code & 0xFF;
@@ -408,7 +412,7 @@ public:
     // pixels (null: one to one) and sets the tolerance of 4 device pixels.
     // Containers answer their topmost visible child hit with its index;
     // objects answer YOM_HIT_CONTAINER; a selected object also answers its
-    // handles. Modes 0 and 1 are passed on to the listeners.
+    // handles. The mode (YOM_HIT_MODE_*) is passed on to the listeners.
     virtual uint32_t HitTest(float x, float y, uint32_t mode, YOSTransform* transform) = 0;
     // The topmost visible child hit at the point (of every child, or of the
     // selected ones); false when none.

@@ -107,6 +107,22 @@ TEST_F(HitTest, CodesOfTheLayerAtPoints)
     EXPECT_EQ(page->HitTest(30, 30, 0, view), YOMMakeHitCode(1, 0, 0));
 }
 
+// What a fill colours: the inside of a closed shape without a fill of its
+// own counts; an open stroke is still only its ink.
+TEST_F(HitTest, TheAreaModeCountsTheInsideOfHollowShapes)
+{
+    const uint32_t area = YOM_HIT_MODE_AREA;
+    EXPECT_EQ(layer->HitTest(270, 70, area, view), YOMMakeHitCode(1, 0, 4)) << "inside the unfilled ellipse";
+    EXPECT_EQ(layer->HitTest(220.5f, 70, area, view), YOMMakeHitCode(1, 0, 4)) << "on its outline";
+    EXPECT_EQ(layer->HitTest(100, 203.5f, area, view), 0u) << "beside the stroke";
+    EXPECT_EQ(layer->HitTest(200, 5, area, view), 0u) << "outside everything";
+    YDKPtr<YOMObject> hollow;
+    F()->CreateRectangle(nullptr, 20, 320, 120, 380, 0, 2, kLine, 0, YOM_COLOR_NONE, 255, &hollow);
+    ASSERT_TRUE(layer->AppendChild(hollow));
+    EXPECT_EQ(layer->HitTest(70, 350, YOM_HIT_MODE_TOUCH, view), 0u) << "a click inside touches nothing";
+    EXPECT_EQ(layer->HitTest(70, 350, area, view), YOMMakeHitCode(1, 0, 6)) << "a fill inside fills it";
+}
+
 TEST_F(HitTest, HandlesOfATurnedSelectedObject)
 {
     YOSPOINT handles[YOM_HANDLE_COUNT];

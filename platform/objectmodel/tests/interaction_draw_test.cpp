@@ -36,7 +36,10 @@ TEST_F(InteractionDrawTest, SelectionsDrawTheirFrameAndHandlesInTheirColours)
     ASSERT_TRUE(selection->Draw(graphics, 0));
     graphics->EndDraw();
     EXPECT_TRUE(Near(At(graphics, 20, 40), kHandle, 2)) << At(graphics, 20, 40);
-    EXPECT_TRUE(Near(At(graphics, 123, 102), kHandle, 2)) << At(graphics, 123, 102);
+    EXPECT_TRUE(Near(At(graphics, 121, 102), kHandle, 2)) << At(graphics, 121, 102);
+    // Edged in the frame's colour, so that they show on any page.
+    EXPECT_TRUE(Near(At(graphics, 123, 102), kFrame, 2)) << At(graphics, 123, 102);
+    EXPECT_TRUE(Near(At(graphics, 121, 103), kFrame, 2)) << At(graphics, 121, 103);
     EXPECT_TRUE(Near(At(graphics, 70, 20), kTurn, 2)) << At(graphics, 70, 20);
     const yomtest::Rgba edge = At(graphics, 45, 40);
     EXPECT_GT(edge.a, 100) << edge;

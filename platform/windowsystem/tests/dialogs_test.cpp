@@ -253,6 +253,56 @@ TEST(ColorDialog, StartsOnTheColourAndAnswersTheChosenOneWithItsAlpha)
 
 namespace
 {
+// The colour name field: the one entry of the selection that is no spin button.
+GtkWidget* NameField(GtkWidget* widget)
+{
+    if (GTK_IS_ENTRY(widget) && !GTK_IS_SPIN_BUTTON(widget))
+        return widget;
+    GtkWidget* found = nullptr;
+    if (GTK_IS_CONTAINER(widget))
+    {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* item = children; item != nullptr && found == nullptr; item = item->next)
+            found = NameField(GTK_WIDGET(item->data));
+        g_list_free(children);
+    }
+    return found;
+}
+} // namespace
+
+// A colour typed into the name field and Enter: the dialog takes it and ends.
+TEST(ColorDialog, EnterInTheNameFieldTakesTheColourTyped)
+{
+    YDKPtr<YWSColorDialog> dialog;
+    ASSERT_TRUE(g_oWindowFactory->CreateColorDialog(0xFF000000, &dialog));
+    bool entered = false;
+    std::chrono::steady_clock::time_point at;
+    Responder responder([&] {
+        GtkWidget* shown = Responder::ShownOf(GTK_TYPE_COLOR_SELECTION_DIALOG);
+        if (entered)
+        {
+            // Still open a while after Enter: closed as a user would.
+            if (shown != nullptr && std::chrono::steady_clock::now() - at > std::chrono::seconds(5))
+                gtk_dialog_response(GTK_DIALOG(shown), GTK_RESPONSE_CANCEL);
+            return shown == nullptr || std::chrono::steady_clock::now() - at > std::chrono::seconds(5);
+        }
+        GtkWidget* field = shown != nullptr ? NameField(gtk_color_selection_dialog_get_color_selection(
+                                                  GTK_COLOR_SELECTION_DIALOG(shown)))
+                                            : nullptr;
+        if (field == nullptr)
+            return false;
+        gtk_entry_set_text(GTK_ENTRY(field), "#0055CC");
+        gtk_widget_activate(field);
+        entered = true;
+        at = std::chrono::steady_clock::now();
+        return false;
+    });
+    EXPECT_EQ(dialog->DoModal(nullptr), YWS_RESULT_OK);
+    EXPECT_EQ(dialog->GetColor(), 0xFF0055CCu);
+}
+
+namespace
+{
 // Answers the shown print dialog on GTK's "Print to File" printer writing
 // to the file, with the pages setting given; records what it preselected.
 struct PrintAnswer

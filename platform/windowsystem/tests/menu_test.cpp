@@ -36,6 +36,22 @@ YDKPtr<YWSWindow> ShownWindow(const wchar_t* title)
     return window;
 }
 
+// The fixture's context menu over a shown top-level of that title.
+struct ShownContextMenu
+{
+    explicit ShownContextMenu(const wchar_t* title) : window(ShownWindow(title))
+    {
+        if (!window.IsNull())
+        {
+            EXPECT_TRUE(fixture.table->CreateMenu(L"MENU_FIXTURE_CONTEXT", YWS_MENU_POPUP, window, &menu));
+        }
+    }
+    bool Made() const { return !window.IsNull() && !menu.IsNull(); }
+    MenuTable fixture;
+    YDKPtr<YWSWindow> window;
+    YDKPtr<YWSWindow> menu;
+};
+
 TEST(Menus, AMenuFromItsResourceReadsBackWithSeparatorAndSubMenu)
 {
     MenuTable fixture;
@@ -156,11 +172,11 @@ TEST(Menus, AMenuBuiltItemByItemAndWhatBadIdsAnswer)
 // marks the access key, as GTK's "_" does.
 TEST(Menus, SubItemsInsertedUnderAnItemAndDeletedAgain)
 {
-    MenuTable fixture;
-    YDKPtr<YWSWindow> window = ShownWindow(L"Sub Menus");
-    ASSERT_FALSE(window.IsNull());
-    YDKPtr<YWSWindow> menu;
-    ASSERT_TRUE(fixture.table->CreateMenu(L"MENU_FIXTURE_CONTEXT", YWS_MENU_POPUP, window, &menu));
+    ShownContextMenu shown(L"Sub Menus");
+    ASSERT_TRUE(shown.Made());
+    MenuTable& fixture = shown.fixture;
+    YDKPtr<YWSWindow>& window = shown.window;
+    YDKPtr<YWSWindow>& menu = shown.menu;
     const uint16_t copy = fixture.Id(L"MENU_ITEM_COPY");
     const uint16_t more = fixture.Id(L"MENU_ITEM_MORE");
     const uint16_t a = g_oWindowSystem->CreateId(), b = g_oWindowSystem->CreateId(), c = g_oWindowSystem->CreateId();
@@ -219,13 +235,45 @@ TEST(Menus, SubItemsInsertedUnderAnItemAndDeletedAgain)
     window->Destroy();
 }
 
+// Near the bottom right corner of the screen a popup opens above and left
+// of the point, whole, as desktop menus do.
+TEST(Menus, APopupNearTheScreensCornerOpensUpwardsAndLeftwards)
+{
+    ShownContextMenu corner(L"Menu Corner");
+    ASSERT_TRUE(corner.Made());
+    YDKPtr<YWSWindow>& window = corner.window;
+    YDKPtr<YWSWindow>& menu = corner.menu;
+    GdkScreen* screen = gdk_screen_get_default();
+    const int width = gdk_screen_get_width(screen), height = gdk_screen_get_height(screen);
+    YOSPOINT origin = {0, 0};
+    ASSERT_TRUE(g_oWindowSystem->ClientToScreen(window, &origin));
+    const int x = width - 5, y = height - 5;
+    GdkRectangle shown{0, 0, 0, 0};
+    {
+        MenuVisit visit([&](GtkWidget* popup) {
+            GdkWindow* place = gtk_widget_get_window(gtk_widget_get_toplevel(popup));
+            gdk_window_get_origin(place, &shown.x, &shown.y);
+            shown.width = gdk_window_get_width(place);
+            shown.height = gdk_window_get_height(place);
+            gtk_menu_shell_cancel(GTK_MENU_SHELL(popup));
+        });
+        window->TrackPopupMenu(menu, static_cast<float>(x) - origin.x, static_cast<float>(y) - origin.y);
+        ASSERT_TRUE(visit.visited);
+    }
+    EXPECT_GT(shown.height, 20);
+    EXPECT_NEAR(shown.y + shown.height, y, 2) << "ends at the point";
+    EXPECT_NEAR(shown.x + shown.width, x, 2);
+    EXPECT_TRUE(MenusLetGo());
+    window->Destroy();
+}
+
 TEST(Menus, TrackPopupMenuDeliversTheChosenCommandBeforeItReturns)
 {
-    MenuTable fixture;
-    YDKPtr<YWSWindow> window = ShownWindow(L"Menu Tracker");
-    ASSERT_FALSE(window.IsNull());
-    YDKPtr<YWSWindow> menu;
-    ASSERT_TRUE(fixture.table->CreateMenu(L"MENU_FIXTURE_CONTEXT", YWS_MENU_POPUP, window, &menu));
+    ShownContextMenu shown(L"Menu Tracker");
+    ASSERT_TRUE(shown.Made());
+    MenuTable& fixture = shown.fixture;
+    YDKPtr<YWSWindow>& window = shown.window;
+    YDKPtr<YWSWindow>& menu = shown.menu;
     EventRecorder recorder;
     ASSERT_TRUE(recorder.Watch(window));
     const uint16_t copy = fixture.Id(L"MENU_ITEM_COPY");

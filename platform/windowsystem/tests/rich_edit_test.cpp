@@ -156,6 +156,32 @@ TEST(RichEdit, TextGivenComesBackByteForByteAndTheWriterIsStable)
     EXPECT_EQ(fixture.Plain(), "just words");
 }
 
+// The selection is what the formatting bar colours: it stays while a name is
+// selected in the colour dialog, which takes the X primary selection.
+TEST(RichEdit, TheSelectionStaysWhenAnotherWindowTakesThePrimarySelection)
+{
+    RichFixture fixture;
+    ASSERT_FALSE(fixture.edit.IsNull());
+    ASSERT_NE(fixture.view, nullptr);
+    ASSERT_TRUE(fixture.edit->SetRichText(L"Hello class"));
+    fixture.edit->SetSelection(0, 5);
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(fixture.view));
+    GtkWidget* other = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* entry = gtk_entry_new();
+    gtk_container_add(GTK_CONTAINER(other), entry);
+    gtk_widget_show_all(other);
+    gtk_entry_set_text(GTK_ENTRY(entry), "#000000");
+    gtk_editable_select_region(GTK_EDITABLE(entry), 0, -1);
+    GtkClipboard* primary = gtk_widget_get_clipboard(entry, GDK_SELECTION_PRIMARY);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return gtk_clipboard_get_owner(primary) == G_OBJECT(entry); }));
+    yoreltest::PumpFor(std::chrono::milliseconds(100));
+    GtkTextIter start, end;
+    ASSERT_TRUE(gtk_text_buffer_get_selection_bounds(buffer, &start, &end));
+    EXPECT_EQ(gtk_text_iter_get_offset(&start), 0);
+    EXPECT_EQ(gtk_text_iter_get_offset(&end), 5);
+    gtk_widget_destroy(other);
+}
+
 TEST(RichEdit, StylesOfAMixedSelectionAnswerMixed)
 {
     RichFixture fixture;

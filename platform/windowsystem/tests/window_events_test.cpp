@@ -144,6 +144,47 @@ TEST_F(WindowEventsTest, PointerKeysAndWheelOnAnOwnerDrawnChildArriveInChildCoor
     EXPECT_EQ(Inputs(recorder, {8}), (std::vector<Input>{{8, 0, 10, 1}, {8, 1, 12, -1}}));
 }
 
+// The page of a window has the focus, the window turns its pages: a key of
+// an owner-drawn child reaches the listeners of the windows around it, with
+// the child as its sender, and a listener of several of them hears it once.
+TEST_F(WindowEventsTest, AKeyOfAChildIsHeardOnceByEachListenerOfTheWindowsAroundIt)
+{
+    YWSWindow* top = ShownTopLevel(L"Keys");
+    YWSWindow* frame = Make(L"WINDOW_FRAME", 10, 10, 250, 150, top);
+    YWSWindow* child = Make(L"WINDOW_CANVAS", 20, 30, 100, 80, frame);
+    EventRecorder around, both, own;
+    ASSERT_TRUE(around.Watch(top));
+    ASSERT_TRUE(both.Watch(frame));
+    ASSERT_TRUE(both.Watch(child));
+    ASSERT_TRUE(own.Watch(child));
+    GdkWindow* window = nullptr;
+    int x = 0, y = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        window = yoreltest::WindowUnderPointer(140, 150, &x, &y);
+        return window != nullptr && x == 10 && y == 10;
+    }));
+    ASSERT_TRUE(child->SetFocus());
+    ASSERT_TRUE(PumpUntil([&] { return child->HasFocus() != 0; }));
+    const auto none = static_cast<GdkModifierType>(0);
+    gdk_test_simulate_key(window, 10, 10, GDK_Page_Down, none, GDK_KEY_PRESS);
+    gdk_test_simulate_key(window, 10, 10, GDK_Page_Down, none, GDK_KEY_RELEASE);
+    ASSERT_TRUE(PumpUntil([&] { return around.Count(YWS_GROUP_INPUT, YWS_EVENT_KEY_UP) == 1; }));
+    yoreltest::PumpFor(std::chrono::milliseconds(100));
+    const std::vector<Input> pressed = {{5, YWS_KEY_PAGE_DOWN, 0, 0}, {6, YWS_KEY_PAGE_DOWN, 0, 0}};
+    for (EventRecorder* recorder : {&around, &both, &own})
+    {
+        EXPECT_EQ(Inputs(*recorder, {5, 6}), pressed);
+        for (const HeardEvent& e : recorder->Of(YWS_GROUP_INPUT, YWS_EVENT_KEY_DOWN))
+            EXPECT_EQ(e.sender, child->GetId());
+    }
+    // The character of a key stays the child's own.
+    gdk_test_simulate_key(window, 10, 10, GDK_c, none, GDK_KEY_PRESS);
+    gdk_test_simulate_key(window, 10, 10, GDK_c, none, GDK_KEY_RELEASE);
+    ASSERT_TRUE(PumpUntil([&] { return own.Count(YWS_GROUP_INPUT, YWS_EVENT_CHARACTER) == 1; }));
+    yoreltest::PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(around.Count(YWS_GROUP_INPUT, YWS_EVENT_CHARACTER), 0u);
+}
+
 TEST_F(WindowEventsTest, SizeShownEnabledAndFocusChangesAreReported)
 {
     YWSWindow* top = Make(L"State", 100, 100, 300, 200);

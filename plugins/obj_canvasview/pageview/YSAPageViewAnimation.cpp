@@ -94,7 +94,7 @@ void YSASinglePageWindow::PlayAnimation(YOMObject* object, uint32_t kind)
         for (const YDKPtr<YOMObject>& selection : std::vector<YDKPtr<YOMObject>>(m_selections))
             if (selection->IndexOfChild(object) >= 0)
             {
-                AddDirtyRect(selection->GetBoundsAt(nullptr));
+                AddSelectionDirtyRect(selection);
                 const auto owner = m_ownerTools.find(selection->GetId());
                 const uint32_t uid = owner != m_ownerTools.end() ? owner->second : m_nDefaultToolsUid;
                 BeginUpdateSelection(uid);

@@ -550,6 +550,29 @@ void YSASinglePageWindow::OnWindowContextMenu(YWSWindow* window, float x, float 
     }
     if (m_bDestroying || m_canvas.IsNull())
         return;
+    // On an activity page's clip the activity's menu shows, not the page's.
+    YDKPtr<YOMObject> media;
+    YDKPtr<YMSMultimediaPlayer> player;
+    YOSPOINT inPlayer = {0, 0};
+    YDKPtr<YOSObject> settings;
+    if (!keyboard && onPage && found.IsNull() && FindMultimediaAt(page, &media, &player, &inPlayer))
+    {
+        if (IsActivityClip(media))
+        {
+            UpdateDirtyRect(true);
+            ShowActivityMenuAt(media);
+            return;
+        }
+        if (media->GetMetadata(L"YM_ACTIVITY_SETTINGS", &settings) && !settings.IsNull())
+        {
+            // A clip with the activity's settings shows the menu itself.
+            PlaceActivityMenuAt(media);
+            if (ActivateMultimedia(media, player))
+                player->OnMouseDown(YWS_BUTTON_LEFT, inPlayer.x, inPlayer.y);
+            UpdateDirtyRect(true);
+            return;
+        }
+    }
     YOSPOINT at = {x, y};
     if (keyboard)
     {

@@ -239,7 +239,7 @@ void YSASinglePageWindow::_DragSelectObjects(YOMObject* selection, YOSList* obje
     if (selection != nullptr)
     {
         BeginUpdateSelection(m_nDefaultToolsUid);
-        AddDirtyRect(selection->GetBoundsAt(nullptr));
+        AddSelectionDirtyRect(selection);
         selection->RemoveAllChildren();
         // Objects not on the page yet are shown by the view, not held.
         for (const YDKPtr<YOMObject>& object : m_dragSelected)
@@ -257,7 +257,7 @@ void YSASinglePageWindow::_DragEmpty(YOMObject* selection)
     if (selection == nullptr)
         return;
     BeginUpdateSelection(m_nDefaultToolsUid);
-    AddDirtyRect(selection->GetBoundsAt(nullptr));
+    AddSelectionDirtyRect(selection);
     selection->RemoveAllChildren();
     EndUpdateSelection(true, m_nDefaultToolsUid);
 }
@@ -267,7 +267,7 @@ void YSASinglePageWindow::_DragReset(YOMObject* selection)
     _DragDirty();
     m_dragShift = {0, 0};
     if (selection != nullptr)
-        AddDirtyRect(selection->GetBoundsAt(nullptr));
+        AddSelectionDirtyRect(selection);
 }
 
 void YSASinglePageWindow::_DragFollow(YOMObject* selection, float x, float y, bool same)
@@ -300,7 +300,7 @@ void YSASinglePageWindow::_DragFollow(YOMObject* selection, float x, float y, bo
     }
     m_dragLast = {x, y};
     if (selection != nullptr)
-        AddDirtyRect(selection->GetBoundsAt(nullptr));
+        AddSelectionDirtyRect(selection);
 }
 
 bool YSASinglePageWindow::_DragShown() const

@@ -404,8 +404,15 @@ void YSASinglePageWindow::OnSelectionDown(uint32_t input, uint32_t mode)
             if (FindMultimediaAt(point, &object, &player, &inPlayer))
             {
                 YDKPtr<YOSObject> settings;
-                if (!(mode == kGestureModeTablet && object->GetMetadata(L"YM_ACTIVITY_SETTINGS", &settings) &&
-                      !settings.IsNull()))
+                if (IsActivityClip(object))
+                {
+                    // Its menu opens at the release; the sound stays silent.
+                    DeactivateMultimedia();
+                    if (mode != kGestureModeTablet && !m_bReplaying)
+                        m_activityClip = object;
+                }
+                else if (!(mode == kGestureModeTablet && object->GetMetadata(L"YM_ACTIVITY_SETTINGS", &settings) &&
+                           !settings.IsNull()))
                 {
                     bool pressing = false;
                     for (const auto& other : m_gestures)
@@ -441,7 +448,7 @@ void YSASinglePageWindow::OnSelectionDown(uint32_t input, uint32_t mode)
                 }
             }
             // A medium without a player waits for the release too (Flash).
-            if (_Gesture(input).multimediaPress || !m_currentMedia.IsNull())
+            if (_Gesture(input).multimediaPress || !m_currentMedia.IsNull() || !m_activityClip.IsNull())
                 _Gesture(input).state = kGestureMedia;
         }
         else
@@ -513,7 +520,7 @@ void YSASinglePageWindow::OnSelectionMove(uint32_t input, uint32_t mode)
     {
         if (gesture.grabbed.IsNull())
             break;
-        AddDirtyRect(selection->GetBoundsAt(nullptr));
+        AddSelectionDirtyRect(selection);
         _RestoreGrabbedGeometry(gesture);
         if (state == kGestureHandle)
         {
@@ -535,7 +542,7 @@ void YSASinglePageWindow::OnSelectionMove(uint32_t input, uint32_t mode)
             const float turn = GestureAngle(gesture.centre, current) - GestureAngle(gesture.centre, start);
             selection->RotateChild(gesture.grabbed, turn, snap ? YOM_ROTATE_SNAP : 0, kGestureRotationStep);
         }
-        AddDirtyRect(selection->GetBoundsAt(nullptr));
+        AddSelectionDirtyRect(selection);
         UpdateDirtyRect(false);
         break;
     }
@@ -662,7 +669,7 @@ void YSASinglePageWindow::OnSelectionMove(uint32_t input, uint32_t mode)
 bool YSASinglePageWindow::_DragStep(uint32_t input, YOMObject* selection, bool final)
 {
     YDKPtr<YOMObject> keep(selection);
-    AddDirtyRect(selection->GetBoundsAt(nullptr));
+    AddSelectionDirtyRect(selection);
     if (!selection->IsDragging())
         selection->SetDragging(1);
     if (final)
@@ -728,7 +735,7 @@ bool YSASinglePageWindow::_DragStep(uint32_t input, YOMObject* selection, bool f
             DeleteSelection(selection);
         }
     }
-    AddDirtyRect(selection->GetBoundsAt(nullptr));
+    AddSelectionDirtyRect(selection);
     UpdateDirtyRect(false);
     return false;
 }
@@ -877,6 +884,7 @@ void YSASinglePageWindow::OnSelectionUp(uint32_t input, uint32_t mode)
     // checks that the page is still the one pressed.
     const YDKPtr<YOMObject> page(m_page);
     const uint32_t uid = GetInputToolsUid(input);
+    YDKPtr<YOMObject> activityClip;
     if (record.button == YWS_BUTTON_LEFT)
         switch (state)
         {
@@ -914,18 +922,18 @@ void YSASinglePageWindow::OnSelectionUp(uint32_t input, uint32_t mode)
             break;
         case kGestureRotate:
             // The last step while still dragging: the snap reads the drag mode.
-            AddDirtyRect(selection->GetBoundsAt(nullptr));
+            AddSelectionDirtyRect(selection);
             OnSelectionMove(input, mode);
             selection->SetDragging(0);
-            AddDirtyRect(selection->GetBoundsAt(nullptr));
+            AddSelectionDirtyRect(selection);
             break;
         case kGestureHandle:
             // Out of drag mode first: a resized medium takes its new preview
             // from the last step.
-            AddDirtyRect(selection->GetBoundsAt(nullptr));
+            AddSelectionDirtyRect(selection);
             selection->SetDragging(0);
             OnSelectionMove(input, mode);
-            AddDirtyRect(selection->GetBoundsAt(nullptr));
+            AddSelectionDirtyRect(selection);
             break;
         case kGestureMedia:
         {
@@ -945,6 +953,12 @@ void YSASinglePageWindow::OnSelectionUp(uint32_t input, uint32_t mode)
                 if (m_gestures.count(input) != 0)
                     _Gesture(input).multimediaPress = false;
                 _OfferFlashPlayer(unplayed);
+            }
+            else if (!m_activityClip.IsNull())
+            {
+                // Its menu runs a nested loop: it opens once the gesture is done.
+                activityClip = m_activityClip;
+                m_activityClip.Release();
             }
             if (m_gestures.count(input) != 0)
                 _Gesture(input).multimediaPress = false;
@@ -1026,6 +1040,8 @@ void YSASinglePageWindow::OnSelectionUp(uint32_t input, uint32_t mode)
         return;
     }
     _EndGesture(input, selection);
+    if (!activityClip.IsNull())
+        ShowActivityMenuAt(activityClip);
 }
 
 // ---- the rubber band

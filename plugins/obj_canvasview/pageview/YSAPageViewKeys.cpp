@@ -97,7 +97,9 @@ void YSASinglePageWindow::OnWindowKeyDown(YWSWindow* window, uint8_t key)
             }
             const float dx = key == kKeyLeft ? -step : key == kKeyRight ? step : 0.0f;
             const float dy = key == kKeyUp ? -step : key == kKeyDown ? step : 0.0f;
-            const YOSRECT before = _ToPage(selected->GetBoundsAt(m_transform));
+            // Each selection's frame and handles move with its members.
+            for (const YDKPtr<YOMObject>& selection : m_selections)
+                AddSelectionDirtyRect(selection);
             // One undo step; a selection object moves no members itself.
             if (!m_document.IsNull())
                 m_document->BeginChangeGroup(0);
@@ -112,9 +114,10 @@ void YSASinglePageWindow::OnWindowKeyDown(YWSWindow* window, uint8_t key)
             if (!m_document.IsNull())
                 m_document->EndChangeGroup(0);
             for (const YDKPtr<YOMObject>& selection : m_selections)
+            {
                 selection->RefreshSelection();
-            AddDirtyRect(before);
-            AddDirtyRect(_ToPage(selected->GetBoundsAt(m_transform)));
+                AddSelectionDirtyRect(selection);
+            }
             UpdateDirtyRect(false);
         }
         else

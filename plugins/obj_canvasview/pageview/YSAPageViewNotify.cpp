@@ -211,7 +211,7 @@ void YSASinglePageWindow::OnObjectRedraw(YOMObject* object)
         for (const YDKPtr<YOMObject>& selection : m_selections)
             if (selection->IndexOfChild(object) >= 0)
             {
-                AddDirtyRect(_ToPage(selection->GetBoundsAt(m_transform)));
+                AddSelectionDirtyRect(selection);
                 break;
             }
     _ObjectChanged(object, nullptr);
@@ -267,7 +267,7 @@ void YSASinglePageWindow::OnSelectionObjectChanged(YOMObject* selection)
     for (const YDKPtr<YOMObject>& each : m_selections)
         if (each.Get() == selection)
         {
-            AddDirtyRect(_ToPage(selection->GetBoundsAt(m_transform)));
+            AddSelectionDirtyRect(selection);
             return;
         }
 }
@@ -327,6 +327,7 @@ void YSASinglePageWindow::OnCurrentPageChanged(YOMDocument* document, YOMObject*
         m_container.Release();
     }
     m_drawnBounds.clear();
+    m_shownSelections.clear();
     m_dirty = {0, 0, 0, 0};
     if (!next.IsNull() && !m_bDestroying)
     {
@@ -430,7 +431,7 @@ bool YSASinglePageWindow::MirrorObjectChanged(YOMObject* remote)
     }
     else if (free)
     {
-        AddDirtyRect(_ToPage(selection->GetBoundsAt(m_transform)));
+        AddSelectionDirtyRect(selection);
         const std::wstring text = idText.IsNull() ? std::wstring() : std::wstring(idText->GetBuffer());
         for (const YDKPtr<YOMObject>& child : YOMChildrenOf(selection))
         {
@@ -445,7 +446,7 @@ bool YSASinglePageWindow::MirrorObjectChanged(YOMObject* remote)
             break;
         }
         selection->RefreshSelection();
-        AddDirtyRect(_ToPage(selection->GetBoundsAt(m_transform)));
+        AddSelectionDirtyRect(selection);
     }
     else
         return false;
@@ -546,10 +547,10 @@ bool YSASinglePageWindow::MirrorSelection(YOMObject* container, uint32_t state)
     YDKPtr<YOMObject> selection;
     if (!GetFreeSelection(&selection) || selection.IsNull())
         return false;
-    AddDirtyRect(_ToPage(selection->GetBoundsAt(m_transform)));
+    AddSelectionDirtyRect(selection);
     selection->RemoveAllChildren();
     if (SelectRemoteObjects(selection, layer, container) > 0)
-        AddDirtyRect(_ToPage(selection->GetBoundsAt(m_transform)));
+        AddSelectionDirtyRect(selection);
     UpdateDirtyRect(false);
     return true;
 }
@@ -705,7 +706,7 @@ void YSASinglePageWindow::OnEditorToolChanged(YOMEditorTools* changed)
             selection->SetSelectionMode(YOM_SELECTION_MODE_FRAME);
         if (code != YOM_TOOL_SELECTION && !AreInputsDown() && selection->GetChildCount() > 0)
         {
-            AddDirtyRect(_ToPage(selection->GetBoundsAt(m_transform)));
+            AddSelectionDirtyRect(selection);
             BeginUpdateSelection(uid);
             selection->RemoveAllChildren();
             // As a clearing under a tool that does not select: the tools keep

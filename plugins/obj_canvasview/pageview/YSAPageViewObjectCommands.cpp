@@ -232,7 +232,7 @@ void YSASinglePageWindow::_CmdForEachInput(const std::function<void(YOMObject*, 
         const uint32_t uid = GetCommandToolsUid(input);
         AttachInputToSelection(input, selection);
         fill(selection, uid);
-        AddDirtyRect(selection->GetBoundsAt(nullptr));
+        AddSelectionDirtyRect(selection);
     }
 }
 
@@ -555,7 +555,7 @@ uint32_t YSASinglePageWindow::UngroupSelection()
         uint32_t owner = 0;
         if (_CmdOwnerTools(selection, &owner))
             _CmdReplaceSelection(selection, owner, result);
-        AddDirtyRect(selection->GetBoundsAt(nullptr));
+        AddSelectionDirtyRect(selection);
     }
     UpdateDirtyRect(false);
     return 1;
@@ -573,7 +573,7 @@ uint32_t YSASinglePageWindow::LockSelection()
             ObjectCommandsSetByte(object, L"LOCKED", true);
     document->EndChangeGroup(0);
     for (const YDKPtr<YOMObject>& selection : m_selections)
-        AddDirtyRect(selection->GetBoundsAt(nullptr));
+        AddSelectionDirtyRect(selection);
     ClearCurrentSelections(true);
     UpdateDirtyRect(false);
     return 1;
@@ -661,7 +661,7 @@ uint32_t YSASinglePageWindow::AlignSelection(uint32_t code)
             if (mean)
                 target = static_cast<float>(sum / static_cast<double>(moved.size()));
         }
-        AddDirtyRect(selection->GetBoundsAt(nullptr));
+        AddSelectionDirtyRect(selection);
         selection->RemoveAllChildren();
         for (const auto& entry : moved)
         {
@@ -674,7 +674,7 @@ uint32_t YSASinglePageWindow::AlignSelection(uint32_t code)
         selection->AddChildren(YOMListOf(children), 1);
         if (m_regionManager)
             m_regionManager->ObjectMoved(selection);
-        AddDirtyRect(selection->GetBoundsAt(nullptr));
+        AddSelectionDirtyRect(selection);
         document->EndChangeGroup(0);
     }
     UpdateDirtyRect(false);
@@ -749,7 +749,8 @@ void YSASinglePageWindow::FillAt(uint32_t button, float x, float y, const YWS_IN
         YDKPtr<YOMView> hold(this);
         YDKPtr<YOSTransform> transform;
         GetViewTransform(3, &transform);
-        const uint32_t hit = layer->HitTest(x, y, 1, transform);
+        // The fill's area: a click inside a hollow shape fills the shape.
+        const uint32_t hit = layer->HitTest(x, y, YOM_HIT_MODE_AREA, transform);
         YDKPtr<YOMEditorTools> tools;
         YOMEditorToolsManagerImpl* manager = YOMGlobals().editorToolsManager.Get();
         if (manager == nullptr || !manager->GetEditorTools(info, &tools) || tools.IsNull())
@@ -770,7 +771,7 @@ void YSASinglePageWindow::FillAt(uint32_t button, float x, float y, const YWS_IN
             if (child < layer->GetChildCount())
                 layer->GetChild(child, &object);
             else
-                layer->GetObjectAt(x, y, 1, transform, &object);
+                layer->GetObjectAt(x, y, YOM_HIT_MODE_AREA, transform, &object);
             if (object.IsNull())
                 return;
             // Objects with an action or a clip keep their look.

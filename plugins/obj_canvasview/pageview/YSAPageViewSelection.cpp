@@ -45,6 +45,8 @@ void YSASinglePageWindow::EndUpdateSelection(bool changed, uint32_t uid)
         ++count.changed;
     if (count.depth != 0)
         return;
+    // The change may have moved, emptied or dropped any selection.
+    _AddShownSelectionsDirty();
     UpdateDirtyRect(false);
     // The tablet's tool is the view's own; other tools are their tool set's.
     YDKPtr<YOMEditorTools> tools;
@@ -213,6 +215,9 @@ void YSASinglePageWindow::ClearCurrentSelections(bool force)
             continue;
         m_ownerTools.erase(id);
         m_ownerInputs.erase(id);
+        // Its frame and handles go from the screen with it.
+        if (selection->GetChildCount() > 0)
+            AddSelectionDirtyRect(selection);
         while (selection->GetChildCount() > 0)
             selection->RemoveChildAt(selection->GetChildCount() - 1);
         if (force)
@@ -236,7 +241,7 @@ void YSASinglePageWindow::DeselectAll()
 {
     YDKPtr<YOMView> hold(this);
     for (const YDKPtr<YOMObject>& selection : m_selections)
-        AddDirtyRect(selection->GetBoundsAt(nullptr));
+        AddSelectionDirtyRect(selection);
     ClearCurrentSelections(true);
 }
 
@@ -588,7 +593,7 @@ void YSASinglePageWindow::ClearSelection(YOMObject* selection, uint32_t uid)
         return;
     YDKPtr<YOMObject> keep(selection);
     BeginUpdateSelection(uid);
-    AddDirtyRect(selection->GetBoundsAt(nullptr));
+    AddSelectionDirtyRect(selection);
     selection->RemoveAllChildren();
     if (AreInputsDown())
         YDK_LOG(YOS_LOG_ERROR, static_cast<YOMView*>(this),

@@ -275,6 +275,7 @@ void YSASinglePageWindow::SetDocument(YOMDocument* document)
     m_page.Release();
     m_container.Release();
     m_drawnBounds.clear();
+    m_shownSelections.clear();
     if (document != nullptr)
     {
         m_document = keep;
@@ -390,6 +391,56 @@ void YSASinglePageWindow::AddDirtyRect(const YOSRECT& rect)
     YDKPtr<YWSWindow> window;
     if (m_pWindow != nullptr && active->GetWindow(&window) && window.Get() != m_pWindow)
         UpdateDirtyRect(false);
+}
+
+YOSRECT YSASinglePageWindow::GetSelectionArea(YOMObject* selection)
+{
+    YOSRECT area = selection->GetBoundsAt(nullptr);
+    YOSPOINT points[YOM_HANDLE_COUNT];
+    if (m_transform.IsNull() || selection->GetChildCount() == 0 || !selection->GetHandlePoints(m_transform, points))
+        return area;
+    // Half a handle, its edge and the antialiased pixel beyond, at this zoom.
+    const float zoom = m_fZoom > kPageViewTolerance ? m_fZoom : 1.0f;
+    const float reach = (m_args.handleSize * 0.5f + 3.0f) / zoom;
+    for (const YOSPOINT& p : points)
+        if (std::isfinite(p.x) && std::isfinite(p.y))
+            area = PageViewUnion(area, {p.x - reach, p.y - reach, p.x + reach, p.y + reach});
+    return area;
+}
+
+void YSASinglePageWindow::AddSelectionDirtyRect(YOMObject* selection)
+{
+    AddDirtyRect(GetSelectionArea(selection));
+    const auto shown = m_shownSelections.find(selection->GetId());
+    if (shown != m_shownSelections.end())
+        AddDirtyRect(shown->second);
+}
+
+void YSASinglePageWindow::_AddShownSelectionsDirty()
+{
+    for (const YDKPtr<YOMObject>& selection : m_selections)
+        AddSelectionDirtyRect(selection);
+    // Selection objects dropped from the list since.
+    for (const auto& shown : m_shownSelections)
+        AddDirtyRect(shown.second);
+}
+
+void YSASinglePageWindow::_RecordShownSelections(const std::map<uint32_t, YOSRECT>& painted, const YOSRECT& pageRect)
+{
+    std::map<uint32_t, YOSRECT> kept;
+    for (const auto& shown : m_shownSelections)
+    {
+        const YOSRECT& r = shown.second;
+        const bool covered = r.left >= pageRect.left - kPageViewTolerance &&
+                             r.top >= pageRect.top - kPageViewTolerance &&
+                             r.right <= pageRect.right + kPageViewTolerance &&
+                             r.bottom <= pageRect.bottom + kPageViewTolerance;
+        if (!covered)
+            kept[shown.first] = r;
+    }
+    for (const auto& area : painted)
+        kept[area.first] = PageViewUnion(kept[area.first], area.second);
+    m_shownSelections.swap(kept);
 }
 
 void YSASinglePageWindow::UpdateDirtyRect(bool immediate)
@@ -663,6 +714,7 @@ void YSASinglePageWindow::Layout()
     m_transform->Translate(ox, oy);
     m_pageRect = {ox, oy, ox + zw, oy + zh};
     m_drawnBounds.clear();
+    m_shownSelections.clear();
     if (m_ink)
         m_ink->InvalidatePage();
     if (m_canvas.IsNull())
@@ -1119,10 +1171,12 @@ void YSASinglePageWindow::_DrawOverlays(YGSGraphics* graphics, const YOSRECT& pa
     _SetDrawClip(graphics, 7, pageRect);
     if (!m_document.IsNull())
     {
+        std::map<uint32_t, YOSRECT> painted;
         for (const YDKPtr<YOMObject>& selection : m_selections)
         {
             if (selection->GetChildCount() == 0)
                 continue;
+            painted[selection->GetId()] = GetSelectionArea(selection);
             // Objects not (yet) on the page, such as those being inserted.
             for (uint32_t i = 0; i < selection->GetChildCount(); ++i)
             {
@@ -1136,6 +1190,7 @@ void YSASinglePageWindow::_DrawOverlays(YGSGraphics* graphics, const YOSRECT& pa
             selection->Draw(graphics, 0);
             graphics->RestoreState();
         }
+        _RecordShownSelections(painted, pageRect);
         _DrawDragOverlay(graphics, transform);
         if (!m_objectPen.IsNull())
             m_objectPen->Draw(graphics, 0);

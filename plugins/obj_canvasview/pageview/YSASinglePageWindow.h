@@ -250,7 +250,9 @@ public:
     void DrawStrokeInProgress(YOMStrokeBuilder*) override {}
     void OnConvertStep(int32_t) override {}
     void OnDocumentLoaded() override {}
-    void SetFullScreenBorder(YOSBOOL) override {}
+    // The document manager tells the view so when its host window goes into
+    // or out of full screen: the view's full-screen presentation follows.
+    void SetFullScreenBorder(YOSBOOL fullScreen) override { SetFullScreen(fullScreen); }
     void RefreshAll() override { Invalidate(); }
 
     // YSATextObjectEditorNotify.
@@ -337,6 +339,10 @@ public:
     // The dirty rectangle (page units): grown by changes, flushed as one
     // repaint of the canvas, at once when asked.
     void AddDirtyRect(const YOSRECT& rect);
+    // What a selection object paints: its members, and its frame and
+    // handles, which are sized in pixels and stand outside the members.
+    YOSRECT GetSelectionArea(YOMObject* selection);
+    void AddSelectionDirtyRect(YOMObject* selection);
     // A page area whose look changed: drawn again into the kept image of
     // the page, and added to the dirty rectangle.
     void RedrawPageArea(const YOSRECT& rect);
@@ -468,6 +474,13 @@ public:
     void OnWindowContextMenu(YWSWindow* window, float x, float y) override;
     void OnWindowCommand(YWSWindow* menu, uint16_t id) override;
     void ShowActivityMenu();
+    // The clip the activity wizard puts on every activity page: a sound of
+    // the clip library, which cannot show the activity's menu itself, so a
+    // press on it opens the menu at the clip (YSAPageViewActivity.cpp).
+    bool IsActivityClip(YOMObject* object);
+    // The activity menu's place at a clip's middle; shown there.
+    void PlaceActivityMenuAt(YOMObject* clip);
+    void ShowActivityMenuAt(YOMObject* clip);
     // Rebuilds the activity menu while it is open (YSAPageViewActivity.cpp).
     void RefreshActivityMenu() override;
     YSARegionManager* GetRegionManager() const { return m_regionManager.get(); }
@@ -671,6 +684,10 @@ private:
     YDKPtr<YOSTransform> _PaintTransform(uint32_t flags);
     YDKPtr<YOSTransform> _Origin();
     YOSRECT _ToPage(const YOSRECT& canvasRect);
+    // Every selection's area and what selections showed before, to the
+    // dirty rectangle; what a paint of the page rectangle showed of them.
+    void _AddShownSelectionsDirty();
+    void _RecordShownSelections(const std::map<uint32_t, YOSRECT>& painted, const YOSRECT& pageRect);
     void _DrawGrid(YGSGraphics* graphics);
     uint32_t _DrawFlag();
     bool _PageSize(float* width, float* height);
@@ -807,6 +824,10 @@ private:
     // Where each object of the page was last drawn (canvas units, by id):
     // what a change leaves behind.
     std::map<uint32_t, YOSRECT> m_drawnBounds;
+    // What each selection object's frame and handles covered when painted
+    // and no paint has covered since (page units, by id): repainted with
+    // every change of a selection, so that none leaves a trail.
+    std::map<uint32_t, YOSRECT> m_shownSelections;
     std::unique_ptr<YOMLiveInk> m_ink;
     // The canvas pixel at (0, 0) of the graphics being painted.
     float m_fOriginX = 0;
@@ -1004,6 +1025,8 @@ private:
     YDKPtr<YMSMultimediaPlayer> m_activePlayer;
     YDKPtr<YOSTransform> m_activeFrame;
     YDKPtr<YOMObject> m_currentMedia;
+    // The activity clip pressed: its menu opens at the release.
+    YDKPtr<YOMObject> m_activityClip;
     bool m_bMultimediaPressed = false;
     bool m_bPropertiesLoaded = true;
     bool m_bInHitTest = false;

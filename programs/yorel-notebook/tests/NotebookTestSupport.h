@@ -1,7 +1,8 @@
 // What the notebook's process tests share: shell output, windows found by
 // title and their geometry, clicks into them, the Save As dialog and its
 // list of formats, screen pixels, a HOME of each test's own, an X server of
-// a given size and a one-page lesson.
+// a given size, a classroom display with the suite installed, and a one-page
+// lesson.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,9 +17,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "LoggingOpener.h"
 #include "ProcessPeer.h"
 #include "TestInstallation.h"
 #include "XvfbProcess.h"
@@ -334,6 +337,40 @@ private:
     std::string m_display;
     std::string m_savedDisplay;
     bool m_bHadDisplay = false;
+};
+
+// Each test on an X server of its own the size of a classroom display,
+// with a logging opener first on PATH and a staged installation; the
+// programs the suite started are ended after it.
+class ClassroomDisplayTest : public NotebookHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        NotebookHomeTest::SetUp();
+        m_display = std::make_unique<OwnXServer>(1366, 768);
+        ASSERT_TRUE(m_display->Running());
+        m_opener = std::make_unique<yoreltest::LoggingOpener>(m_home);
+        m_adopted = std::make_unique<yoreltest::AdoptedPrograms>();
+        m_installation = std::make_unique<yoreltest::TestInstallation>(yoreltest::SystemProgram::Staged);
+    }
+    void TearDown() override
+    {
+        m_installation.reset();
+        if (m_adopted)
+        {
+            EXPECT_TRUE(m_adopted->EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+        }
+        m_adopted.reset();
+        m_opener.reset();
+        m_display.reset();
+        NotebookHomeTest::TearDown();
+    }
+
+    std::unique_ptr<OwnXServer> m_display;
+    std::unique_ptr<yoreltest::LoggingOpener> m_opener;
+    std::unique_ptr<yoreltest::AdoptedPrograms> m_adopted;
+    std::unique_ptr<yoreltest::TestInstallation> m_installation;
 };
 
 // A lesson of one empty page of the given size.

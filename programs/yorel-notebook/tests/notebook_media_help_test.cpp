@@ -112,33 +112,14 @@ private:
     bool m_bShown = false;
 };
 
-// Each test on an X server of its own the size of a classroom display,
-// with the logging opener, a staged installation and a chime beside the
-// lessons; the programs the suite started are ended after it.
-class NotebookMediaHelpTest : public notebooktest::NotebookHomeTest
+// Each test on a classroom display with a chime beside the lessons.
+class NotebookMediaHelpTest : public notebooktest::ClassroomDisplayTest
 {
 protected:
     void SetUp() override
     {
-        NotebookHomeTest::SetUp();
-        m_display = std::make_unique<notebooktest::OwnXServer>(1366, 768);
-        ASSERT_TRUE(m_display->Running());
-        m_opener = std::make_unique<yoreltest::LoggingOpener>(m_home);
-        m_adopted = std::make_unique<yoreltest::AdoptedPrograms>();
-        m_installation = std::make_unique<TestInstallation>(yoreltest::SystemProgram::Staged);
+        ClassroomDisplayTest::SetUp();
         m_wav = WriteWav(m_home + "/chime.wav");
-    }
-    void TearDown() override
-    {
-        m_installation.reset();
-        if (m_adopted)
-        {
-            EXPECT_TRUE(m_adopted->EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
-        }
-        m_adopted.reset();
-        m_opener.reset();
-        m_display.reset();
-        NotebookHomeTest::TearDown();
     }
     // Whether the file the opener was handed next holds the chime.
     bool PlayedChime() const
@@ -148,10 +129,6 @@ protected:
                yoreltest::ReadFile(played.substr(0, played.size() - 1)) == m_wav;
     }
 
-    std::unique_ptr<notebooktest::OwnXServer> m_display;
-    std::unique_ptr<yoreltest::LoggingOpener> m_opener;
-    std::unique_ptr<yoreltest::AdoptedPrograms> m_adopted;
-    std::unique_ptr<TestInstallation> m_installation;
     std::string m_wav;
 };
 

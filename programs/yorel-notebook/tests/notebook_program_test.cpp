@@ -447,9 +447,9 @@ std::pair<int, int> WindowSize(const std::string& window)
     return {std::atoi(shell.c_str() + w + 6), std::atoi(shell.c_str() + h + 7)};
 }
 
-// Full screen from the toolbar hides the status bar and the side panel; the
-// toolbar's button again brings back both, as their menu items are checked,
-// and the window at the size it had.
+// Full screen from the toolbar hides the status bar and the side panel and
+// shows the page on black; the toolbar's button again brings back both, as
+// their menu items are checked, and the window at the size it had.
 TEST_F(NotebookProgramTest, FullScreenAndBackRestoresTheBarsThatWereShown)
 {
     yoreltest::AdoptedPrograms adopted;
@@ -472,7 +472,7 @@ TEST_F(NotebookProgramTest, FullScreenAndBackRestoresTheBarsThatWereShown)
         // "Full Screen", the last button of the toolbar under the menu bar.
         EXPECT_EQ(std::system("xdotool mousemove 748 45 click 1"), 0);
         const int bottom = ScreenHeight() - 13;
-        EXPECT_TRUE(yoreltest::WaitFor([&] { return Pixel(5, bottom) == pageBackground; }));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return Pixel(5, bottom) == "000000"; })) << Pixel(5, bottom);
         EXPECT_NE(Pixel(ScreenWidth() - 60, 300), panel);
         // In full screen the toolbar stands at the top of the screen.
         EXPECT_EQ(std::system("xdotool mousemove 748 18 click 1"), 0);

@@ -417,6 +417,9 @@ TEST_F(PageViewTest, EveryOperationAnswersItsNeutralValue)
         view->OnConvertStep(1);
         view->OnDocumentLoaded();
         view->SetFullScreenBorder(1);
+        EXPECT_TRUE(page->IsFullScreen());
+        view->SetFullScreenBorder(0);
+        EXPECT_FALSE(page->IsFullScreen());
         view->RefreshAll();
         EXPECT_EQ(page->OnTextEditorChanged(), 0u);
         page->OnTextEditorDone();
