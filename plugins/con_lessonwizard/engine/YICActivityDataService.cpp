@@ -63,7 +63,9 @@ struct Topic
     std::vector<YDKPtr<YICItem>> values;
 };
 
-bool TopicsOf(YOSList* entries, std::vector<Topic>& topics)
+// The chosen topics; false, with the message, when an entry has no
+// attribute or no values.
+bool TopicsOf(YOSList* entries, const wchar_t* missing, std::vector<Topic>& topics)
 {
     bool complete = true;
     YICForEachElement(entries, [&](YOSInterface* element) {
@@ -79,7 +81,26 @@ bool TopicsOf(YOSList* entries, std::vector<Topic>& topics)
         topic.values = KeyedOnce(YICElementsAs<YICItem>(values), L"Value");
         topics.push_back(topic);
     });
+    if (!complete)
+        YIC_SERVICE_LOG(YOS_LOG_ERROR, L"%ls", missing);
     return complete;
+}
+
+// Each attribute's value once over all topics, in order: a category chosen
+// twice would hold nothing, each of its entities matching both.
+std::vector<std::pair<YDKPtr<YICItem>, YDKPtr<YICItem>>> DistinctValues(const std::vector<Topic>& topics)
+{
+    std::vector<std::pair<YDKPtr<YICItem>, YDKPtr<YICItem>>> values;
+    for (const Topic& topic : topics)
+        for (const YDKPtr<YICItem>& value : topic.values)
+        {
+            const bool listed = std::any_of(values.begin(), values.end(), [&](const auto& known) {
+                return known.first->GetID() == topic.attribute->GetID() && known.second->GetID() == value->GetID();
+            });
+            if (!listed)
+                values.emplace_back(topic.attribute, value);
+        }
+    return values;
 }
 } // namespace
 
@@ -526,49 +547,26 @@ int32_t YICActivityDataService::CreateBuckets()
 int32_t YICActivityDataService::CreateBucketsNoIntersect()
 {
     std::vector<Topic> topics;
-    if (!TopicsOf(m_oSelection->attributeValues, topics))
-    {
-        YIC_SERVICE_LOG(YOS_LOG_ERROR, L"NULL attribute or values\n");
+    if (!TopicsOf(m_oSelection->attributeValues, L"NULL attribute or values\n", topics))
         return YIC_ACTIVITY_LOAD_FAILED;
+    for (const auto& value : DistinctValues(topics))
+    {
+        YDKPtr<YOSList> filters = YICNewList();
+        if (filters.IsNull())
+            return YIC_ACTIVITY_LOAD_FAILED;
+        filters->AddTail(NewFilter(value.first, value.second, false).Get());
+        if (!m_oBucketList->AddBucket(filters))
+            return YIC_ACTIVITY_LOAD_FAILED;
     }
-    // A category chosen twice would hold nothing: each of its entities
-    // would match both.
-    std::vector<std::pair<int32_t, int32_t>> made;
-    for (const Topic& topic : topics)
-        for (const YDKPtr<YICItem>& value : topic.values)
-        {
-            const std::pair<int32_t, int32_t> ids(topic.attribute->GetID(), value->GetID());
-            if (std::find(made.begin(), made.end(), ids) != made.end())
-                continue;
-            made.push_back(ids);
-            YDKPtr<YOSList> filters = YICNewList();
-            if (filters.IsNull())
-                return YIC_ACTIVITY_LOAD_FAILED;
-            filters->AddTail(NewFilter(topic.attribute, value, false).Get());
-            if (!m_oBucketList->AddBucket(filters))
-                return YIC_ACTIVITY_LOAD_FAILED;
-        }
     return YIC_ACTIVITY_LOADED;
 }
 
 int32_t YICActivityDataService::CreateBucketsPartialIntersect()
 {
     std::vector<Topic> topics;
-    if (!TopicsOf(m_oSelection->attributeValues, topics))
-    {
-        YIC_SERVICE_LOG(YOS_LOG_ERROR, L"NULL attribute or values\n");
+    if (!TopicsOf(m_oSelection->attributeValues, L"NULL attribute or values\n", topics))
         return YIC_ACTIVITY_LOAD_FAILED;
-    }
-    std::vector<std::pair<YDKPtr<YICItem>, YDKPtr<YICItem>>> values;
-    for (const Topic& topic : topics)
-        for (const YDKPtr<YICItem>& value : topic.values)
-        {
-            const bool listed = std::any_of(values.begin(), values.end(), [&](const auto& known) {
-                return known.first->GetID() == topic.attribute->GetID() && known.second->GetID() == value->GetID();
-            });
-            if (!listed)
-                values.emplace_back(topic.attribute, value);
-        }
+    const std::vector<std::pair<YDKPtr<YICItem>, YDKPtr<YICItem>>> values = DistinctValues(topics);
     // Every combination of n values is a bucket, each filled by a pass over
     // every entity: n is held to what the wizard can fill.
     const size_t count = values.size();
@@ -595,11 +593,8 @@ int32_t YICActivityDataService::CreateBucketsPartialIntersect()
 int32_t YICActivityDataService::CreateBucketsFullIntersect()
 {
     std::vector<Topic> topics;
-    if (!TopicsOf(m_oSelection->attributeValues, topics))
-    {
-        YIC_SERVICE_LOG(YOS_LOG_ERROR, L"NULL list unexpected\n");
+    if (!TopicsOf(m_oSelection->attributeValues, L"NULL list unexpected\n", topics))
         return YIC_ACTIVITY_LOAD_FAILED;
-    }
     // With no topic the one combination has no filter: no bucket.
     if (topics.empty())
         return m_oBucketList->AddBucket(nullptr) ? YIC_ACTIVITY_LOADED : YIC_ACTIVITY_LOAD_FAILED;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,6 +41,43 @@ template <class T> std::vector<T*> ElementsOf(YOSCollection* collection)
         elements.push_back(static_cast<T*>(element));
     }
     return elements;
+}
+
+// A new list of the elements, in order.
+template <class T> YDKPtr<YOSList> ListOf(const std::vector<T*>& elements)
+{
+    YDKPtr<YOSList> list;
+    g_oObjectFactory->CreateList(&list);
+    for (T* element : elements)
+        list->AddTail(element);
+    return list;
+}
+inline YDKPtr<YOSList> ListOf(std::initializer_list<YOSInterface*> elements)
+{
+    return ListOf(std::vector<YOSInterface*>(elements));
+}
+
+// A reference to an item, as a saved activity names it.
+inline YIC_ACTIVITY_ITEM_DTO Reference(const wchar_t* name, const wchar_t* signature = L"")
+{
+    YIC_ACTIVITY_ITEM_DTO reference;
+    reference.name = name;
+    reference.signature = signature;
+    return reference;
+}
+
+// The references boxed in an array, as a saved activity holds them.
+inline YDKPtr<YOSArray> References(const std::vector<YIC_ACTIVITY_ITEM_DTO>& references)
+{
+    YDKPtr<YOSArray> array;
+    g_oObjectFactory->CreateArray(&array);
+    for (const YIC_ACTIVITY_ITEM_DTO& reference : references)
+    {
+        YDKPtr<YDKObject<YIC_ACTIVITY_ITEM_DTO>> box;
+        box.Attach(new YDKObject<YIC_ACTIVITY_ITEM_DTO>(reference));
+        array->Add(box.Get());
+    }
+    return array;
 }
 
 inline std::wstring KeyOf(YICItem* item)

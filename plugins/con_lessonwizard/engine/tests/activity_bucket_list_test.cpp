@@ -115,29 +115,6 @@ protected:
         ADD_FAILURE() << "no item " << std::string(key.begin(), key.end());
         return nullptr;
     }
-    YDKPtr<YOSList> ListOf(const std::vector<YICActivityItem*>& items)
-    {
-        YDKPtr<YOSList> list;
-        g_oObjectFactory->CreateList(&list);
-        for (YICActivityItem* item : items)
-            list->AddTail(item);
-        return list;
-    }
-    static YDKPtr<YOSArray> References(const std::vector<std::pair<const wchar_t*, const wchar_t*>>& references)
-    {
-        YDKPtr<YOSArray> array;
-        g_oObjectFactory->CreateArray(&array);
-        for (const auto& entry : references)
-        {
-            YIC_ACTIVITY_ITEM_DTO reference;
-            reference.name = entry.first;
-            reference.signature = entry.second;
-            YDKPtr<YDKObject<YIC_ACTIVITY_ITEM_DTO>> box;
-            box.Attach(new YDKObject<YIC_ACTIVITY_ITEM_DTO>(reference));
-            array->Add(box.Get());
-        }
-        return array;
-    }
     // Three buckets of habitats and the distractor bucket, with items.
     void Fill()
     {

@@ -139,28 +139,6 @@ protected:
             contents += (contents.empty() ? L"" : L"|") + Keys(ItemsOf(bucket));
         return contents;
     }
-    static YDKPtr<YOSList> ListOf(const std::vector<YOSInterface*>& elements)
-    {
-        YDKPtr<YOSList> list;
-        g_oObjectFactory->CreateList(&list);
-        for (YOSInterface* element : elements)
-            list->AddTail(element);
-        return list;
-    }
-    static YDKPtr<YOSArray> References(const std::vector<const wchar_t*>& names)
-    {
-        YDKPtr<YOSArray> array;
-        g_oObjectFactory->CreateArray(&array);
-        for (const wchar_t* name : names)
-        {
-            YIC_ACTIVITY_ITEM_DTO reference;
-            reference.name = name;
-            YDKPtr<YDKObject<YIC_ACTIVITY_ITEM_DTO>> box;
-            box.Attach(new YDKObject<YIC_ACTIVITY_ITEM_DTO>(reference));
-            array->Add(box.Get());
-        }
-        return array;
-    }
 
     YDKPtr<FakeKnowledgeBase> m_knowledge;
     YDKPtr<FakeAssetBase> m_assets;
@@ -478,11 +456,11 @@ TEST_F(DataServiceTest, ThePoolIsDrawnChangedAndRestoredThroughHandles)
     EXPECT_FALSE(m_service->ReplaceActivityItems(YIC_ITEM_MODE_TEXT, buckets[1], 1, ListOf({picked[2]}), nullptr));
 
     // A saved pool.
-    ASSERT_TRUE(m_service->RestoreChoicePool(YIC_ITEM_MODE_TEXT, References({L"cow"}), References({L"eel"}),
-                                             References({L"cow", L"cod", L"owl"}), &fresh));
+    ASSERT_TRUE(m_service->RestoreChoicePool(YIC_ITEM_MODE_TEXT, References({Reference(L"cow")}), References({Reference(L"eel")}),
+                                             References({Reference(L"cow"), Reference(L"cod"), Reference(L"owl")}), &fresh));
     EXPECT_EQ(Keys(fresh), L"cow cod owl");
     EXPECT_EQ(ElementsOf<YICActivityItemDAO>(fresh)[0], picked[1]) << "the handle already handed out";
-    EXPECT_FALSE(m_service->RestoreChoicePool(YIC_ITEM_MODE_TEXT, nullptr, nullptr, References({L"emu", L"bee"}),
+    EXPECT_FALSE(m_service->RestoreChoicePool(YIC_ITEM_MODE_TEXT, nullptr, nullptr, References({Reference(L"emu"), Reference(L"bee")}),
                                               &fresh));
     EXPECT_EQ(Keys(fresh), L"bee");
 
