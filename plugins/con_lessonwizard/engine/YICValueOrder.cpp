@@ -66,24 +66,24 @@ std::wstring FirstToken(const std::wstring& text)
 }
 
 // A fraction's value: numerator over denominator, the denominator 1 without
-// a second part; a zero denominator puts a positive numerator above every
+// a second number; a zero denominator puts a positive numerator above every
 // fraction and makes 0/0 worth 0.
 double FractionValue(const std::wstring& token)
 {
-    std::vector<std::wstring> parts;
+    std::vector<std::wstring> numbers;
     size_t start = 0;
     while (start <= token.size())
     {
         const size_t slash = token.find(L'/', start);
         const size_t end = slash == std::wstring::npos ? token.size() : slash;
         if (end > start)
-            parts.push_back(token.substr(start, end - start));
+            numbers.push_back(token.substr(start, end - start));
         if (slash == std::wstring::npos)
             break;
         start = slash + 1;
     }
-    const double numerator = parts.empty() ? 0.0 : YICReadFloat(parts[0]);
-    const double denominator = parts.size() >= 2 ? YICReadFloat(parts[1]) : 1.0;
+    const double numerator = numbers.empty() ? 0.0 : YICReadFloat(numbers[0]);
+    const double denominator = numbers.size() >= 2 ? YICReadFloat(numbers[1]) : 1.0;
     if (denominator == 0)
         return numerator == 0 ? 0.0 : (numerator > 0 ? HUGE_VAL : -HUGE_VAL);
     return numerator / denominator;

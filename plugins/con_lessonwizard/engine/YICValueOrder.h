@@ -32,7 +32,7 @@ constexpr int32_t YIC_ELEMENT_ITEMS = 1;
 
 // ---- texts
 
-// The text split at blanks (U+0020), empty pieces dropped.
+// The text split at blanks (U+0020), empty tokens dropped.
 std::vector<std::wstring> YICTokens(const std::wstring& text);
 // Tokens 1 to the last, joined by single blanks; empty for one token.
 std::wstring YICRestOfText(const std::wstring& text);

@@ -175,7 +175,7 @@ TEST_F(DataServiceTest, ARefusedChoiceLeavesTheSelectionAsItWas)
     }
     EXPECT_EQ(Logged(L"2 Minimum age [9] exceeds maximum age [8]\n"), 1u);
     EXPECT_TRUE(m_service->SetCapacities(4, 1));
-    EXPECT_EQ(Load(), first) << "the capacities are not part of the selection";
+    EXPECT_EQ(Load(), first) << "the capacities are no choice of the selection";
 }
 
 TEST_F(DataServiceTest, TopicsAreTheKnowledgeBasesAttributesWithIsaHeldApart)
