@@ -1,12 +1,14 @@
 // The engine's tests without a repository: a core of the test process with
 // the kit bound and the content model's item factory, items named as a
-// repository names them, a knowledge base that answers facts from a table,
-// an asset base that answers a number of tagged pictures per entity, and the
-// sequence number a data service would give.
+// repository names them, a knowledge base that answers facts, subjects,
+// ages, attributes and values from tables, an asset base that answers a
+// number of tagged pictures per entity (and a repository that counts its
+// openings), and the sequence number a data service would give.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +18,7 @@
 #include "TestInstallation.h"
 #include "YDKCounted.h"
 #include "YDKGlobals.h"
+#include "YDKObject.h"
 #include "YDKServices.h"
 #include "YICActivityTypes.h"
 #include "YICCatalogServices.h"
@@ -38,6 +41,43 @@ template <class T> std::vector<T*> ElementsOf(YOSCollection* collection)
         elements.push_back(static_cast<T*>(element));
     }
     return elements;
+}
+
+// A new list of the elements, in order.
+template <class T> YDKPtr<YOSList> ListOf(const std::vector<T*>& elements)
+{
+    YDKPtr<YOSList> list;
+    g_oObjectFactory->CreateList(&list);
+    for (T* element : elements)
+        list->AddTail(element);
+    return list;
+}
+inline YDKPtr<YOSList> ListOf(std::initializer_list<YOSInterface*> elements)
+{
+    return ListOf(std::vector<YOSInterface*>(elements));
+}
+
+// A reference to an item, as a saved activity names it.
+inline YIC_ACTIVITY_ITEM_DTO Reference(const wchar_t* name, const wchar_t* signature = L"")
+{
+    YIC_ACTIVITY_ITEM_DTO reference;
+    reference.name = name;
+    reference.signature = signature;
+    return reference;
+}
+
+// The references boxed in an array, as a saved activity holds them.
+inline YDKPtr<YOSArray> References(const std::vector<YIC_ACTIVITY_ITEM_DTO>& references)
+{
+    YDKPtr<YOSArray> array;
+    g_oObjectFactory->CreateArray(&array);
+    for (const YIC_ACTIVITY_ITEM_DTO& reference : references)
+    {
+        YDKPtr<YDKObject<YIC_ACTIVITY_ITEM_DTO>> box;
+        box.Attach(new YDKObject<YIC_ACTIVITY_ITEM_DTO>(reference));
+        array->Add(box.Get());
+    }
+    return array;
 }
 
 inline std::wstring KeyOf(YICItem* item)
@@ -139,22 +179,66 @@ public:
     {
         return YOSQueryInterfaceAs<YICKnowledgeBase>(this, id, out);
     }
-    YOSBOOL GetSubjects(const wchar_t*, int32_t, int32_t, YOSList**) override { return 0; }
-    YOSBOOL GetAges(const wchar_t*, YOSArray**) override { return 0; }
-    int32_t GetAttributes(const wchar_t*, const wchar_t*, int32_t, int32_t, int32_t, YOSList**) override
+    YOSBOOL GetSubjects(const wchar_t*, int32_t, int32_t, YOSList** out) override
     {
-        return YIC_ATTRIBUTES_NONE;
+        *out = nullptr;
+        if (subjects.empty())
+            return 0;
+        g_oObjectFactory->CreateList(out);
+        for (const std::wstring& subject : subjects)
+        {
+            YDKPtr<YOSString> text;
+            g_oObjectFactory->CreateString(subject.c_str(), &text);
+            (*out)->AddTail(text.Get());
+        }
+        return 1;
     }
-    YOSBOOL GetAttributeValues(const wchar_t*, const wchar_t*, int32_t, int32_t, YICItem*, YOSList**) override
+    YOSBOOL GetAges(const wchar_t*, YOSArray** out) override
     {
-        return 0;
+        *out = nullptr;
+        if (ages.empty())
+            return 0;
+        g_oObjectFactory->CreateArray(out);
+        for (unsigned int age : ages)
+        {
+            YDKPtr<YDKObject<unsigned int>> box;
+            box.Attach(new YDKObject<unsigned int>(age));
+            (*out)->Add(box.Get());
+        }
+        return 1;
     }
-    YOSBOOL GetFacts(const wchar_t*, YICItem* entity, YICItem* attribute, YICItem* value, const wchar_t*, int32_t,
-                     int32_t, YOSList** out) override
+    // The attributes' keys answered with attributesCode.
+    int32_t GetAttributes(const wchar_t*, const wchar_t*, int32_t minAge, int32_t maxAge, int32_t,
+                          YOSList** out) override
+    {
+        ++m_nAttributeQuestions;
+        m_ages = {minAge, maxAge};
+        *out = nullptr;
+        g_oObjectFactory->CreateList(out);
+        for (const std::wstring& key : attributes)
+            (*out)->AddTail(m_maker.Attribute(key).Get());
+        return attributesCode;
+    }
+    // The values listed for the attribute's key.
+    YOSBOOL GetAttributeValues(const wchar_t*, const wchar_t*, int32_t, int32_t, YICItem* attribute,
+                               YOSList** out) override
+    {
+        *out = nullptr;
+        const auto found = values.find(KeyOf(attribute));
+        if (found == values.end())
+            return 0;
+        g_oObjectFactory->CreateList(out);
+        for (const std::wstring& key : found->second)
+            (*out)->AddTail(m_maker.Value(key).Get());
+        return 1;
+    }
+    YOSBOOL GetFacts(const wchar_t*, YICItem* entity, YICItem* attribute, YICItem* value, const wchar_t*,
+                     int32_t minAge, int32_t maxAge, YOSList** out) override
     {
         *out = nullptr;
         const std::wstring key = KeyOf(attribute);
         m_asked.push_back(key);
+        m_ages = {minAge, maxAge};
         if (entity != nullptr || value != nullptr || key == m_failing)
             return 0;
         g_oObjectFactory->CreateList(out);
@@ -185,6 +269,16 @@ public:
 
     // The attribute keys asked for, in order.
     const std::vector<std::wstring>& Asked() const { return m_asked; }
+    // How often the attributes were asked for, and the ages of the last
+    // question.
+    int AttributeQuestions() const { return m_nAttributeQuestions; }
+    std::pair<int32_t, int32_t> LastAges() const { return m_ages; }
+
+    std::vector<std::wstring> subjects;
+    std::vector<unsigned int> ages;
+    std::vector<std::wstring> attributes;
+    int32_t attributesCode = YIC_ATTRIBUTES_NONE;
+    std::map<std::wstring, std::vector<std::wstring>> values;
     // Questions for this attribute fail.
     void FailFor(const std::wstring& key) { m_failing = key; }
     // Every answer also holds this element so many times.
@@ -201,6 +295,51 @@ private:
     std::wstring m_failing;
     YOSInterface* m_copied = nullptr;
     uint32_t m_copies = 0;
+    int m_nAttributeQuestions = 0;
+    std::pair<int32_t, int32_t> m_ages{0, 0};
+};
+
+// A repository that only counts how often it was opened and closed.
+class FakeRepository final : public YDKCounted<YICRepository>
+{
+public:
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        return YOSQueryInterfaceAs<YICRepository>(this, id, out);
+    }
+    int32_t Open() override
+    {
+        ++opened;
+        return opens ? 0 : 1;
+    }
+    int32_t Close() override
+    {
+        ++closed;
+        return 0;
+    }
+    YOSBOOL IsOpen() override { return opened > closed; }
+    YOSBOOL GetName(YOSString** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    int32_t GetType() override { return YIC_LOCAL_REPOSITORY_TYPE; }
+    YOSBOOL GetAssetBase(YICAssetBase** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    YOSBOOL GetKnowledgeBase(YICKnowledgeBase** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    YOSBOOL ImportContentPack(const wchar_t*, YICImportProgressCallback) override { return 0; }
+    YOSBOOL ExportContentPack(int32_t, int32_t, int32_t) override { return 0; }
+
+    bool opens = true;
+    int opened = 0;
+    int closed = 0;
 };
 
 // Answers "[key]" with the entity's number of pictures, signed "key-1",
@@ -217,11 +356,8 @@ public:
     {
         return YOSQueryInterfaceAs<YICAssetBase>(this, id, out);
     }
-    YOSBOOL GetRepository(YICRepository** out) override
-    {
-        *out = nullptr;
-        return 0;
-    }
+    // The repository given with SetRepository.
+    YOSBOOL GetRepository(YICRepository** out) override { return YDKHandOut(m_repository.Get(), out); }
     YOSBOOL LoadAssetObject(YICAssetData*, YOMObject** out) override
     {
         *out = nullptr;
@@ -246,8 +382,10 @@ public:
         return 1;
     }
     const std::vector<std::wstring>& Tags() const { return m_tags; }
+    void SetRepository(YICRepository* repository) { m_repository.Assign(repository); }
 
 private:
+    YDKPtr<YICRepository> m_repository;
     YICItemFactory* m_factory;
     std::map<std::wstring, int> m_pictures;
     std::vector<std::wstring> m_tags;

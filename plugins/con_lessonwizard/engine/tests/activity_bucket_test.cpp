@@ -119,21 +119,6 @@ protected:
                 names += (names.empty() ? L"" : L" ") + std::wstring(item->GetKey().GetBuffer());
         return names;
     }
-    YDKPtr<YOSList> ListOf(const std::vector<YICActivityItem*>& items)
-    {
-        YDKPtr<YOSList> list;
-        g_oObjectFactory->CreateList(&list);
-        for (YICActivityItem* item : items)
-            list->AddTail(item);
-        return list;
-    }
-    static YIC_ACTIVITY_ITEM_DTO Reference(const wchar_t* name, const wchar_t* signature)
-    {
-        YIC_ACTIVITY_ITEM_DTO reference;
-        reference.name = name;
-        reference.signature = signature;
-        return reference;
-    }
     static std::wstring Text(YOSString* text) { return text != nullptr ? text->GetBuffer() : L"<none>"; }
 
     YDKPtr<FakeAssetBase> m_assets;

@@ -1,10 +1,14 @@
 // The engine against the demo pack, imported into the test's installation
 // by the importer: the hierarchy and the habitat values of SCIENCE for ages
-// 8 to 10, the same entities in the same order in two more processes, and
-// the items that the pack's pictures (and three more written beside them)
-// make, with their thumbnails and their objects for the page.
+// 8 to 10, the same entities in the same order in two more processes, the
+// items that the pack's pictures (and three more written beside them) make,
+// with their thumbnails and their objects for the page, and the buckets of
+// two activities (a golden list in tests/data), the same in two more
+// processes.
 #include <algorithm>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "ContentObjectModelSupport.h"
 #include "DemoInference.h"
@@ -226,6 +230,27 @@ TEST_F(DemoActivityTest, PicturesMakeIndividualGroupAndTextOnlyItems)
     sequence.number = 2;
     EXPECT_FALSE(handle->GetProperty(YIC_PROPERTY_KEY, &text));
     EXPECT_EQ(m_log.Count(L"2 Invalid sequence number [1:2]"), 1u);
+}
+
+TEST_F(DemoActivityTest, TheDataServiceSortsTheAnimalsOfThePackIntoTheirHabitats)
+{
+    const std::string buckets = DemoBuckets(Knowledge(), AssetBase());
+    std::ifstream file(WIZARD_TEST_DATA "/demo_buckets.txt");
+    std::stringstream golden;
+    golden << file.rdbuf();
+    EXPECT_EQ(buckets, golden.str());
+    // Those that live on land and in water fit both categories: they are
+    // in no bucket at all.
+    for (const char* both : {" crocodile", " frog", " penguin"})
+        EXPECT_EQ(buckets.find(both), std::string::npos) << both;
+    EXPECT_EQ(m_log.Count(L"0 Template intersect type=FULL\n"), 1u);
+    for (int run = 0; run < 2; ++run)
+    {
+        const yoreltest::ToolResult peer =
+            yoreltest::RunTool(contenttest::Quoted(WIZARD_ENGINE_PEER) + " buckets 2>/dev/null");
+        EXPECT_EQ(peer.status, 0);
+        EXPECT_EQ(peer.output, golden.str()) << "process " << run;
+    }
 }
 } // namespace
 } // namespace wizardtest
