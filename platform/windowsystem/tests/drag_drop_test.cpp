@@ -224,6 +224,32 @@ TEST(DragDrop, AnEffectOutsideTheMaskLeavingAndEscapeEndWithNone)
     }
 }
 
+// A target of this process that answers move while the pointer is over it
+// and nothing on the drop (a view that moved the items itself): the source
+// hears none, so it deletes nothing.
+TEST(DragDrop, TheSourceHearsTheEffectOfTheDropNotOfTheLastMove)
+{
+    DragScene scene;
+    scene.targetEvents.hook = [&scene](const HeardEvent& heard) {
+        if (heard.group == YWS_GROUP_DROP && (heard.code == 0 || heard.code == 1))
+            *heard.record.drop.effect = YWS_DROP_MOVE;
+        if (heard.group == YWS_GROUP_DROP && heard.code == 3)
+            *heard.record.drop.effect = YWS_DROP_NONE;
+    };
+    Hand hand;
+    ASSERT_TRUE(hand.Ok());
+    std::thread driver([&] {
+        DragIntoTarget(scene, hand, [&] {
+            Await([&] { return scene.sourceEvents.Count(YWS_GROUP_DROP, 4) > 0; });
+            hand.Button(false);
+        });
+    });
+    EXPECT_TRUE(PumpUntil([&] { return scene.ended.load(); }, std::chrono::seconds(60)));
+    driver.join();
+    EXPECT_EQ(scene.TargetCodes(), (std::vector<uint32_t>{0, 1, 3}));
+    EXPECT_EQ(scene.result, YWS_DROP_NONE);
+}
+
 // ---- Between two programs: the peer (this binary started again) drags
 // from its window, this program's window is the drop target.
 
