@@ -284,7 +284,14 @@ private:
                 gtk_file_chooser_set_filter(chooser, filter);
         }
         if (!m_name.empty() && m_bSave)
-            gtk_file_chooser_set_current_name(chooser, m_name.c_str());
+        {
+            // A proposed path names its folder too: the dialog opens there.
+            const size_t slash = m_name.rfind('/');
+            const std::string folder = slash == std::string::npos ? std::string() : m_name.substr(0, slash + 1);
+            if (!folder.empty() && g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR))
+                gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+            gtk_file_chooser_set_current_name(chooser, m_name.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
+        }
         if (m_bSave)
             g_signal_connect(chooser, "notify::filter", G_CALLBACK(&YWSFileDialogImpl::_OnFilterChanged), this);
         std::string chosen;

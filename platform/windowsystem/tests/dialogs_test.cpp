@@ -220,6 +220,26 @@ TEST(FileDialog, ASaveDialogProposesTheName)
     ASSERT_TRUE(dialog->GetFileName(&name));
     EXPECT_EQ(Text(folderText.Get()), folder.path + "/");
     EXPECT_EQ(Text(name.Get()), "new lesson.ink");
+
+    // A lesson's own path proposed: its folder and its name.
+    const std::string sub = folder.path + "/saved";
+    ASSERT_EQ(g_mkdir(sub.c_str(), 0755), 0);
+    YDKPtr<YWSFileDialog> again;
+    ASSERT_TRUE(g_oWindowFactory->CreateSaveFileDialog(YDKFromUTF8(folder.path.c_str()).c_str(), nullptr, &again));
+    ASSERT_TRUE(again->SetFileName(YDKFromUTF8((sub + "/old.ink").c_str()).c_str()));
+    proposed.clear();
+    Responder second([&] {
+        GtkWidget* shown = Responder::ShownOf(GTK_TYPE_FILE_CHOOSER_DIALOG);
+        gchar* file = shown != nullptr ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(shown)) : nullptr;
+        proposed = file != nullptr ? file : "";
+        g_free(file);
+        if (proposed.empty())
+            return false;
+        gtk_dialog_response(GTK_DIALOG(shown), GTK_RESPONSE_CANCEL);
+        return true;
+    });
+    EXPECT_EQ(again->DoModal(nullptr), YWS_RESULT_CANCEL);
+    EXPECT_EQ(proposed, sub + "/old.ink");
 }
 
 // What a save dialog of two types answers for a name typed as people type
