@@ -594,6 +594,13 @@ void YSASinglePageWindow::_RefreshZoomStates()
         m_pManager->UpdateCommandStates(codes, 3);
 }
 
+void YSASinglePageWindow::_BecomeActiveView()
+{
+    YDKPtr<YOMView> active;
+    if (!m_pManager->GetActiveView(&active) || active.Get() != static_cast<YOMView*>(this))
+        m_pManager->SetActiveView(this);
+}
+
 // ExecuteCommand and GetCommandState: YSAPageViewCommands.cpp.
 
 // ---- zoom and layout
