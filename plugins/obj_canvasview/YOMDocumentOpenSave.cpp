@@ -702,6 +702,10 @@ bool YOMDocumentManagerImpl::SaveFlow(bool saveAs, bool synchronous)
         target.clear();
     auto task = std::make_unique<SaveTask>();
     YDKPtr<YOMSerializerManager> manager = YOMFindSerializerManager();
+    // What the user asked for and did not get is said (a cancelled choice
+    // of pages is not); a write that ran reports its own outcome.
+    bool cancelled = false, attempted = false;
+    std::wstring failure = L"STR_SAVE_FAIL_GENERIC";
     if (!target.empty() && !m_document.IsNull() && !manager.IsNull())
     {
         const std::wstring extension = YOMFileExtension(target.c_str());
@@ -710,6 +714,8 @@ bool YOMDocumentManagerImpl::SaveFlow(bool saveAs, bool synchronous)
         manager->FindSerializer(extension.c_str(), &task->serializer);
         YOMSerializer* serializer = task->serializer.Get();
         bool ready = serializer != nullptr && (serializer->GetCapabilities() & YOM_SERIALIZER_WRITE) != 0;
+        if (!ready)
+            failure = L"STR_SAVE_FAIL_TYPE";
         // A writer of pages that cannot write whole documents gets the
         // pages the user picks.
         const uint32_t writes = ready ? serializer->GetFlags(YOM_SERIALIZER_WRITE) : 0;
@@ -719,7 +725,10 @@ bool YOMDocumentManagerImpl::SaveFlow(bool saveAs, bool synchronous)
         if (ready && (choosePages || askSize))
         {
             if (g_pPageSelectionPrompt != nullptr)
+            {
                 ready = g_pPageSelectionPrompt->ChoosePages(m_host, m_document, choosePages, askSize, &choice);
+                cancelled = !ready;
+            }
             else
             {
                 // No one to ask: every page at the template's size.
@@ -775,6 +784,7 @@ bool YOMDocumentManagerImpl::SaveFlow(bool saveAs, bool synchronous)
             {
                 // The save of a close runs here, so that the close waits
                 // for its answer.
+                attempted = true;
                 started = _WriteSave(*task) == 0;
             }
             else
@@ -784,6 +794,7 @@ bool YOMDocumentManagerImpl::SaveFlow(bool saveAs, bool synchronous)
                 started = m_pEventManager != nullptr &&
                           m_pEventManager->StartProcessingThread(&YOMDocumentManagerImpl::_SaveThread, task.get(),
                                                                  true);
+                attempted = started;
                 if (started)
                     task.release();
                 else
@@ -794,6 +805,8 @@ bool YOMDocumentManagerImpl::SaveFlow(bool saveAs, bool synchronous)
             }
         }
     }
+    if (!target.empty() && !attempted && !cancelled)
+        ShowMessage(YOMFormatModuleText(failure.c_str(), target).c_str(), kFailureBox);
     if (!started || synchronous)
     {
         --m_nBusy;
