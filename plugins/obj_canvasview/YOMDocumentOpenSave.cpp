@@ -716,11 +716,12 @@ bool YOMDocumentManagerImpl::SaveFlow(bool saveAs, bool synchronous)
         bool ready = serializer != nullptr && (serializer->GetCapabilities() & YOM_SERIALIZER_WRITE) != 0;
         if (!ready)
             failure = L"STR_SAVE_FAIL_TYPE";
-        // A writer of pages that cannot write whole documents gets the
-        // pages the user picks.
+        // A writer of pages gets the pages the user picks: one that cannot
+        // write whole documents always, one that renders pages at a size
+        // the user gives too (its dialog offers both).
         const uint32_t writes = ready ? serializer->GetFlags(YOM_SERIALIZER_WRITE) : 0;
-        const bool choosePages = (writes & YOM_OBJECT_PAGE) != 0 && (writes & YOM_OBJECT_DOCUMENT) == 0;
         const bool askSize = ready && (serializer->GetCapabilities() & kCapabilityPageSize) != 0;
+        const bool choosePages = (writes & YOM_OBJECT_PAGE) != 0 && ((writes & YOM_OBJECT_DOCUMENT) == 0 || askSize);
         YOMPageChoice choice;
         if (ready && (choosePages || askSize))
         {
