@@ -396,8 +396,8 @@ TEST_F(NotebookTeacherTest, TheEditingKeysActOnTheSelection)
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
 
-// In a fresh lesson View > Zoom In enlarges the page, Zoom Out makes it
-// smaller and Whole Page shows it as at the start.
+// In a fresh lesson View > Zoom Out makes the page smaller, Zoom In larger
+// and Whole Page shows it as at the start.
 TEST_F(NotebookTeacherTest, TheZoomItemsWorkInAFreshLesson)
 {
     notebooktest::OwnXServer display(1366, 768);
@@ -426,20 +426,21 @@ TEST_F(NotebookTeacherTest, TheZoomItemsWorkInAFreshLesson)
                 return Output("convert " + start + " -format '%k' info: 2>/dev/null") != "1";
             },
             std::chrono::seconds(30)));
-        // Zoom In, Zoom Out and Whole Page are the View menu's first items.
-        ASSERT_TRUE(notebook.Choose(104, 37));
-        std::string in;
-        EXPECT_TRUE(yoreltest::WaitFor([&] { return differ(in = shoot("notebook_zoom_in.png"), start); },
-                                       std::chrono::seconds(20)))
-            << "Zoom In";
+        // Zoom In, Zoom Out and Whole Page are the View menu's first items;
+        // out first, as the lesson opened at the whole page.
         ASSERT_TRUE(notebook.Choose(104, 58));
+        std::string out;
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return differ(out = shoot("notebook_zoom_out.png"), start); },
+                                       std::chrono::seconds(20)))
+            << "Zoom Out";
+        ASSERT_TRUE(notebook.Choose(104, 37));
         EXPECT_TRUE(yoreltest::WaitFor(
             [&] {
-                const std::string out = shoot("notebook_zoom_out.png");
-                return differ(out, in) && differ(out, start);
+                const std::string in = shoot("notebook_zoom_in.png");
+                return differ(in, out) && differ(in, start);
             },
             std::chrono::seconds(20)))
-            << "Zoom Out";
+            << "Zoom In";
         ASSERT_TRUE(notebook.Choose(104, 79));
         EXPECT_TRUE(yoreltest::WaitFor([&] { return !differ(shoot("notebook_zoom_whole_page.png"), start); },
                                        std::chrono::seconds(20)))
