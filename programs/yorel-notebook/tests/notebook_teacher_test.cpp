@@ -292,7 +292,8 @@ TEST_F(NotebookTeacherTest, TenDragsInThePageSorterLoseNoPage)
 
 // Save in a fresh lesson with a name typed without ".ink" writes the
 // lesson under the name with ".ink"; Save As of that name again asks before
-// it replaces the file, and Cancel leaves it as it was.
+// it replaces the file: Cancel leaves it as it was, Replace writes it (and
+// nothing asks a second time).
 TEST_F(NotebookTeacherTest, SaveWithABareNameWritesALessonAndReplacingAsksFirst)
 {
     notebooktest::OwnXServer display(1366, 768);
@@ -334,6 +335,22 @@ TEST_F(NotebookTeacherTest, SaveWithABareNameWritesALessonAndReplacingAsksFirst)
         ASSERT_TRUE(Xdotool("sleep 0.5 key Escape"));
         ASSERT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("^Save$").empty(); }, std::chrono::seconds(20)));
         EXPECT_EQ(yoreltest::ReadFile(lesson), before) << "not replaced";
+
+        // Once more, and Replace: asked once, the lesson is written again.
+        struct stat was;
+        ASSERT_EQ(::stat(lesson.c_str(), &was), 0);
+        ::sleep(1);
+        ASSERT_TRUE(notebooktest::OpenSaveAs(notebook.window).size() > 0);
+        ASSERT_TRUE(notebooktest::EnterFileName(m_home + "/bare"));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !VisibleWindow("^Replace$").empty(); }, std::chrono::seconds(30)));
+        ASSERT_TRUE(Xdotool("sleep 0.5 key Return"));
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] { return ::stat(lesson.c_str(), &info) == 0 && info.st_mtime != was.st_mtime; },
+            std::chrono::seconds(30)));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("^Save$").empty(); }, std::chrono::seconds(20)));
+        ::sleep(1);
+        EXPECT_TRUE(VisibleWindow("^Replace$").empty()) << "asked twice";
+        EXPECT_EQ(notebooktest::LessonPages(lesson), 1);
         ASSERT_TRUE(notebook.Quit());
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
