@@ -547,18 +547,47 @@ bool KeysChangedAfter(GtkWindow* shell, const std::function<bool()>& call)
     return done;
 }
 
+// A shown top-level (with the fixture's menu bar when asked) holding an
+// owner-drawn child and an edit field, its events recorded; Chord presses
+// and releases keys on it.
+struct HotKeyScene
+{
+    HotKeyScene(BarsTable& fixture, const char* title, bool withMenu) : top(title)
+    {
+        EXPECT_TRUE(recorder.Watch(top.window));
+        if (withMenu)
+        {
+            EXPECT_TRUE(fixture.table->CreateMenu(L"MENU_FIXTURE_FILE", YWS_MENU_BAR, top.window, &menu));
+        }
+        EXPECT_TRUE(g_oWindowFactory->CreateWindow(L"canvas", 10, 40, 120, 80, 0, 0, top.window, &child));
+        EXPECT_TRUE(fixture.table->CreateLayoutPanel(L"LAYOUT_FIXTURE_EDIT", top.window, 150, 40, 0, 0, &panel));
+        if (!panel.IsNull())
+        {
+            EXPECT_TRUE(panel->GetControl(L"EDIT_FIXTURE", 1, &edit));
+        }
+    }
+    void Chord(guint key, GdkModifierType modifiers)
+    {
+        GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(top.shell));
+        gdk_test_simulate_key(window, -1, -1, key, modifiers, GDK_KEY_PRESS);
+        gdk_test_simulate_key(window, -1, -1, key, modifiers, GDK_KEY_RELEASE);
+    }
+
+    ShownTop top;
+    EventRecorder recorder;
+    YDKPtr<YWSWindow> menu, child, panel, edit;
+};
+
 TEST(HotKeys, ChordsReachTheAttachedWindowWhereverTheFocusIs)
 {
     BarsTable fixture;
-    ShownTop top("Hot keys");
-    EventRecorder recorder;
-    ASSERT_TRUE(recorder.Watch(top.window));
-    YDKPtr<YWSWindow> child;
-    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"canvas", 10, 10, 120, 80, 0, 0, top.window, &child));
-    YDKPtr<YWSWindow> panel;
-    ASSERT_TRUE(fixture.table->CreateLayoutPanel(L"LAYOUT_FIXTURE_EDIT", top.window, 150, 10, 0, 0, &panel));
-    YDKPtr<YWSWindow> edit;
-    ASSERT_TRUE(panel->GetControl(L"EDIT_FIXTURE", 1, &edit));
+    HotKeyScene scene(fixture, "Hot keys", false);
+    ShownTop& top = scene.top;
+    EventRecorder& recorder = scene.recorder;
+    YDKPtr<YWSWindow>& child = scene.child;
+    YDKPtr<YWSWindow>& panel = scene.panel;
+    YDKPtr<YWSWindow>& edit = scene.edit;
+    ASSERT_FALSE(edit.IsNull());
 
     EXPECT_FALSE(fixture.table->AttachHotKeys(top.window, L"HOT_KEY_ABSENT"));
     EXPECT_FALSE(fixture.table->AttachHotKeys(nullptr, L"HOT_KEY_FIXTURE"));
@@ -570,11 +599,7 @@ TEST(HotKeys, ChordsReachTheAttachedWindowWhereverTheFocusIs)
     EXPECT_EQ(g_slist_length(groups), 1u);
 
     const uint16_t save = fixture.Id(L"MENU_ITEM_SAVE");
-    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(top.shell));
-    auto chord = [&](guint key, GdkModifierType modifiers) {
-        gdk_test_simulate_key(window, -1, -1, key, modifiers, GDK_KEY_PRESS);
-        gdk_test_simulate_key(window, -1, -1, key, modifiers, GDK_KEY_RELEASE);
-    };
+    auto chord = [&](guint key, GdkModifierType modifiers) { scene.Chord(key, modifiers); };
     const struct
     {
         const char* where;
@@ -623,17 +648,10 @@ TEST(HotKeys, ChordsReachTheAttachedWindowWhereverTheFocusIs)
 TEST(HotKeys, ATextFieldKeepsItsKeysAndTheMenuBarShowsThem)
 {
     BarsTable fixture;
-    ShownTop top("Hot keys and typing");
-    EventRecorder recorder;
-    ASSERT_TRUE(recorder.Watch(top.window));
-    YDKPtr<YWSWindow> menu;
-    ASSERT_TRUE(fixture.table->CreateMenu(L"MENU_FIXTURE_FILE", YWS_MENU_BAR, top.window, &menu));
-    YDKPtr<YWSWindow> child;
-    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"canvas", 10, 40, 120, 80, 0, 0, top.window, &child));
-    YDKPtr<YWSWindow> panel;
-    ASSERT_TRUE(fixture.table->CreateLayoutPanel(L"LAYOUT_FIXTURE_EDIT", top.window, 150, 40, 0, 0, &panel));
-    YDKPtr<YWSWindow> edit;
-    ASSERT_TRUE(panel->GetControl(L"EDIT_FIXTURE", 1, &edit));
+    HotKeyScene scene(fixture, "Hot keys and typing", true);
+    ShownTop& top = scene.top;
+    EventRecorder& recorder = scene.recorder;
+    ASSERT_FALSE(scene.menu.IsNull() || scene.edit.IsNull());
     ASSERT_TRUE(fixture.table->AttachHotKeys(top.window, L"HOT_KEY_FIXTURE_EDITING"));
 
     // The labels beside the items.
@@ -656,13 +674,9 @@ TEST(HotKeys, ATextFieldKeepsItsKeysAndTheMenuBarShowsThem)
 
     const uint16_t open = fixture.Id(L"MENU_ITEM_OPEN");
     const uint16_t save = fixture.Id(L"MENU_ITEM_SAVE");
-    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(top.shell));
-    auto chord = [&](guint key, GdkModifierType modifiers) {
-        gdk_test_simulate_key(window, -1, -1, key, modifiers, GDK_KEY_PRESS);
-        gdk_test_simulate_key(window, -1, -1, key, modifiers, GDK_KEY_RELEASE);
-    };
+    auto chord = [&](guint key, GdkModifierType modifiers) { scene.Chord(key, modifiers); };
     // Elsewhere the keys are the window's.
-    ASSERT_TRUE(child->SetFocus());
+    ASSERT_TRUE(scene.child->SetFocus());
     PumpFor(std::chrono::milliseconds(50));
     chord(GDK_Delete, static_cast<GdkModifierType>(0));
     ASSERT_TRUE(HeardCommand(recorder, open));
@@ -673,7 +687,7 @@ TEST(HotKeys, ATextFieldKeepsItsKeysAndTheMenuBarShowsThem)
     // still reaches the window.
     GtkWidget* entry = FindKind(GTK_WIDGET(top.shell), GTK_TYPE_ENTRY);
     ASSERT_NE(entry, nullptr);
-    ASSERT_TRUE(edit->SetFocus());
+    ASSERT_TRUE(scene.edit->SetFocus());
     ASSERT_TRUE(PumpUntil([&] { return gtk_widget_has_focus(entry) != FALSE; }));
     recorder.Clear();
     gtk_entry_set_text(GTK_ENTRY(entry), "abcd");

@@ -64,21 +64,10 @@ TEST_F(NotebookInterchangeTest, SaveAsListsTheFormatAndWritesAPackage)
 
 TEST_F(NotebookInterchangeTest, TheTypeChosenInSaveAsDecidesTheFormatAndTheExtension)
 {
-    notebooktest::OwnXServer display(1366, 768);
-    ASSERT_TRUE(display.Running());
-    yoreltest::AdoptedPrograms adopted;
-    {
-        yoreltest::TestInstallation installation;
-        const std::string lesson = m_home + "/lesson.ink";
-        notebooktest::WriteOnePageLesson(lesson, 1024, 768);
-        const std::string before = yoreltest::ReadFile(lesson);
-        ProcessPeer notebook((installation.Dir() + "/yorel-notebook").c_str(), {lesson});
-        ASSERT_GT(notebook.Pid(), 0);
-        std::string main;
-        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(main = VisibleWindow("lesson.ink - ")).empty(); },
-                                       std::chrono::seconds(90)));
-        notebooktest::EndOnFailure end{notebook, adopted};
-
+    const std::string lesson = m_home + "/lesson.ink";
+    notebooktest::WriteOnePageLesson(lesson, 1024, 768);
+    const std::string before = yoreltest::ReadFile(lesson);
+    notebooktest::WithNotebook({lesson}, "lesson.ink - ", [&](ProcessPeer&, const std::string& main) {
         // Save As proposes "lesson.ink"; the whiteboard type, the last of
         // the list, is chosen with the keys as a person picks it, and Save.
         const std::string dialog = notebooktest::OpenSaveAs(main);
@@ -97,11 +86,7 @@ TEST_F(NotebookInterchangeTest, TheTypeChosenInSaveAsDecidesTheFormatAndTheExten
         ASSERT_TRUE(yoreltest::WaitFor([&] { return ::stat(package.c_str(), &info) == 0; }, std::chrono::seconds(60)));
         const iwbtest::Outcome python = iwbtest::CheckPackage(package, {"--pages", "1"});
         EXPECT_EQ(0, python.status) << python.output;
-        EXPECT_EQ(yoreltest::ReadFile(lesson), before) << "the lesson is not written over";
-
-        EXPECT_EQ(0, std::system(("xdotool mousemove --window " + main + " 600 400 sleep 0.2 key ctrl+q").c_str()));
-        EXPECT_EQ(0, notebook.WaitExit(std::chrono::seconds(20)));
-    }
-    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+    });
+    EXPECT_EQ(yoreltest::ReadFile(lesson), before) << "the lesson is not written over";
 }
 } // namespace

@@ -1,7 +1,8 @@
 // What the notebook's process tests share: shell output, windows found by
 // title and their geometry, clicks into them, the Save As dialog and its
 // list of formats, screen pixels, a HOME of each test's own, an X server of
-// a given size and a one-page lesson.
+// a given size, a one-page lesson and the staged notebook run on its own
+// X server.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -347,5 +349,33 @@ inline void WriteOnePageLesson(const std::string& path, int width, int height)
                                                         std::to_string(width) + "\" H=\"" + std::to_string(height) +
                                                         "\" COLOR=\"FFFFFFFF\" ACTIVE_LAYER=\"0\"><LAYER ID=\"3\">"
                                                         "</LAYER></PAGE>"}});
+}
+
+// The staged notebook of a test installation on the files, on an X server
+// of the test's own the size of a classroom display, once its main window
+// (found by the title given) shows: `use` drives it, with its process and
+// that window. Then Ctrl+Q ends it; a failure on the way ends it and what
+// it started.
+inline void WithNotebook(const std::vector<std::string>& files, const std::string& title,
+                         const std::function<void(yoreltest::ProcessPeer&, const std::string&)>& use)
+{
+    OwnXServer display(1366, 768);
+    ASSERT_TRUE(display.Running());
+    yoreltest::AdoptedPrograms adopted;
+    {
+        yoreltest::TestInstallation installation;
+        yoreltest::ProcessPeer notebook((installation.Dir() + "/yorel-notebook").c_str(), files);
+        ASSERT_GT(notebook.Pid(), 0);
+        std::string window;
+        ASSERT_TRUE(
+            yoreltest::WaitFor([&] { return !(window = VisibleWindow(title)).empty(); }, std::chrono::seconds(90)));
+        EndOnFailure end{notebook, adopted};
+        use(notebook, window);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        EXPECT_TRUE(Xdotool("mousemove --window " + window + " 600 400 sleep 0.2 key ctrl+q"));
+        EXPECT_EQ(0, notebook.WaitExit(std::chrono::seconds(30)));
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
 } // namespace notebooktest

@@ -17,7 +17,6 @@
 
 #include "NotebookTestSupport.h"
 #include "ProcessPeer.h"
-#include "TestInstallation.h"
 #include "YorelTestSupport.h"
 
 namespace
@@ -30,7 +29,6 @@ using notebooktest::WindowBox;
 using notebooktest::WindowTitle;
 using notebooktest::Xdotool;
 using yoreltest::ProcessPeer;
-using yoreltest::TestInstallation;
 
 using NotebookTeacherTest = notebooktest::NotebookHomeTest;
 
@@ -123,37 +121,20 @@ bool Near(long rgb, const std::string& colour)
     return true;
 }
 
-// The notebook of the installation on the files, and its main window.
-struct RunningNotebook
+// Ctrl+S, and the wait until the title shows the lesson saved as the name.
+bool SaveAs(const std::string& window, const std::string& name)
 {
-    RunningNotebook(const TestInstallation& installation, const std::vector<std::string>& files,
-                    const std::string& title)
-        : process((installation.Dir() + "/yorel-notebook").c_str(), files)
-    {
-        yoreltest::WaitFor([&] { return !(window = VisibleWindow(title)).empty(); }, std::chrono::seconds(90));
-    }
-    // Saves with Ctrl+S and waits until the title says so.
-    bool Save(const std::string& name)
-    {
-        return Xdotool("mousemove 1300 90 sleep 0.2 key ctrl+s") &&
-               yoreltest::WaitFor([&] { return WindowTitle(window).find(name + " - ") == 0; },
-                                  std::chrono::seconds(30));
-    }
-    bool Quit()
-    {
-        return Xdotool("mousemove 1300 90 sleep 0.2 key ctrl+q") && process.WaitExit(std::chrono::seconds(30)) == 0;
-    }
-    // A menu of the menu bar (its x) and an item in it (its y), as a person
-    // clicks them.
-    bool Choose(int menuX, int itemY)
-    {
-        return Xdotool("mousemove " + std::to_string(menuX) + " 12 sleep 0.3 click 1 sleep 0.8 mousemove " +
-                       std::to_string(menuX + 40) + " " + std::to_string(itemY) + " sleep 0.3 click 1 sleep 0.5");
-    }
+    return Xdotool("mousemove 1300 90 sleep 0.2 key ctrl+s") &&
+           yoreltest::WaitFor([&] { return WindowTitle(window).find(name + " - ") == 0; }, std::chrono::seconds(30));
+}
 
-    ProcessPeer process;
-    std::string window;
-};
+// A menu of the menu bar (its x) and an item in it (its y), as a person
+// clicks them.
+bool Choose(int menuX, int itemY)
+{
+    return Xdotool("mousemove " + std::to_string(menuX) + " 12 sleep 0.3 click 1 sleep 0.8 mousemove " +
+                   std::to_string(menuX + 40) + " " + std::to_string(itemY) + " sleep 0.3 click 1 sleep 0.5");
+}
 
 // Where the sorter shows its first thumbnails: the centre of cell i and the
 // side of a cell's page.
@@ -197,23 +178,16 @@ SorterCells FindCells(const std::string& shot, const std::vector<std::string>& o
 // that order.
 TEST_F(NotebookTeacherTest, TenDragsInThePageSorterLoseNoPage)
 {
-    notebooktest::OwnXServer display(1366, 768);
-    ASSERT_TRUE(display.Running());
-    yoreltest::AdoptedPrograms adopted;
+    const std::string lesson = m_home + "/twelve.ink";
+    std::vector<std::string> pages;
+    std::vector<std::string> order;
+    for (int i = 0; i < 12; ++i)
     {
-        TestInstallation installation;
-        const std::string lesson = m_home + "/twelve.ink";
-        std::vector<std::string> pages;
-        std::vector<std::string> order;
-        for (int i = 0; i < 12; ++i)
-        {
-            pages.push_back(Rect(100 + 10 * i, 0, 0, 1024, 768, kPageColours[i]));
-            order.push_back(kPageColours[i]);
-        }
-        WriteLesson(lesson, pages);
-        RunningNotebook notebook(installation, {lesson}, "twelve.ink - ");
-        ASSERT_FALSE(notebook.window.empty());
-        notebooktest::EndOnFailure end{notebook.process, adopted};
+        pages.push_back(Rect(100 + 10 * i, 0, 0, 1024, 768, kPageColours[i]));
+        order.push_back(kPageColours[i]);
+    }
+    WriteLesson(lesson, pages);
+    notebooktest::WithNotebook({lesson}, "twelve.ink - ", [&](ProcessPeer&, const std::string& window) {
         // The cells as the list shows them once its layout has settled (the
         // same in two pictures a second apart); the current page's cell is
         // the selected one.
@@ -282,12 +256,10 @@ TEST_F(NotebookTeacherTest, TenDragsInThePageSorterLoseNoPage)
             ASSERT_TRUE(settle());
         }
         Screenshot("notebook_sorter_after_ten_drags.png");
-        ASSERT_TRUE(notebook.Save("twelve.ink"));
-        ASSERT_TRUE(notebook.Quit());
-        EXPECT_EQ(notebooktest::LessonPages(lesson), 12) << "no page lost";
-        EXPECT_EQ(SavedColours(lesson), order);
-    }
-    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+        ASSERT_TRUE(SaveAs(window, "twelve.ink"));
+    });
+    EXPECT_EQ(notebooktest::LessonPages(lesson), 12) << "no page lost";
+    EXPECT_EQ(SavedColours(lesson), order);
 }
 
 // Save in a fresh lesson with a name typed without ".ink" writes the
@@ -296,15 +268,7 @@ TEST_F(NotebookTeacherTest, TenDragsInThePageSorterLoseNoPage)
 // nothing asks a second time).
 TEST_F(NotebookTeacherTest, SaveWithABareNameWritesALessonAndReplacingAsksFirst)
 {
-    notebooktest::OwnXServer display(1366, 768);
-    ASSERT_TRUE(display.Running());
-    yoreltest::AdoptedPrograms adopted;
-    {
-        TestInstallation installation;
-        RunningNotebook notebook(installation, {}, "Untitled - ");
-        ASSERT_FALSE(notebook.window.empty());
-        notebooktest::EndOnFailure end{notebook.process, adopted};
-
+    notebooktest::WithNotebook({}, "Untitled - ", [&](ProcessPeer&, const std::string& window) {
         ASSERT_TRUE(Xdotool("mousemove 600 400 sleep 0.2 key ctrl+s"));
         std::string dialog;
         ASSERT_TRUE(yoreltest::WaitFor([&] { return !(dialog = VisibleWindow("^Save$")).empty(); },
@@ -313,16 +277,16 @@ TEST_F(NotebookTeacherTest, SaveWithABareNameWritesALessonAndReplacingAsksFirst)
         const std::string lesson = m_home + "/bare.ink";
         struct stat info;
         ASSERT_TRUE(yoreltest::WaitFor([&] { return ::stat(lesson.c_str(), &info) == 0; }, std::chrono::seconds(60)));
-        EXPECT_TRUE(yoreltest::WaitFor([&] { return WindowTitle(notebook.window).find("bare.ink - ") == 0; },
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return WindowTitle(window).find("bare.ink - ") == 0; },
                                        std::chrono::seconds(30)))
-            << WindowTitle(notebook.window);
+            << WindowTitle(window);
         EXPECT_EQ(notebooktest::LessonPages(lesson), 1);
         EXPECT_NE(::stat((m_home + "/bare").c_str(), &info), 0) << "nothing under the bare name";
         const std::string before = yoreltest::ReadFile(lesson);
 
         // The same name again: the question, then Cancel, then Cancel of
         // the dialog.
-        ASSERT_TRUE(notebooktest::OpenSaveAs(notebook.window).size() > 0);
+        ASSERT_TRUE(notebooktest::OpenSaveAs(window).size() > 0);
         ASSERT_TRUE(notebooktest::EnterFileName(m_home + "/bare"));
         std::string question;
         ASSERT_TRUE(yoreltest::WaitFor([&] { return !(question = VisibleWindow("^Replace$")).empty(); },
@@ -340,7 +304,7 @@ TEST_F(NotebookTeacherTest, SaveWithABareNameWritesALessonAndReplacingAsksFirst)
         struct stat was;
         ASSERT_EQ(::stat(lesson.c_str(), &was), 0);
         ::sleep(1);
-        ASSERT_TRUE(notebooktest::OpenSaveAs(notebook.window).size() > 0);
+        ASSERT_TRUE(notebooktest::OpenSaveAs(window).size() > 0);
         ASSERT_TRUE(notebooktest::EnterFileName(m_home + "/bare"));
         ASSERT_TRUE(yoreltest::WaitFor([&] { return !VisibleWindow("^Replace$").empty(); }, std::chrono::seconds(30)));
         ASSERT_TRUE(Xdotool("sleep 0.5 key Return"));
@@ -351,9 +315,7 @@ TEST_F(NotebookTeacherTest, SaveWithABareNameWritesALessonAndReplacingAsksFirst)
         ::sleep(1);
         EXPECT_TRUE(VisibleWindow("^Replace$").empty()) << "asked twice";
         EXPECT_EQ(notebooktest::LessonPages(lesson), 1);
-        ASSERT_TRUE(notebook.Quit());
-    }
-    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+    });
 }
 
 // With an object selected, Ctrl+C and Ctrl+V copy and paste it, Delete
@@ -361,16 +323,9 @@ TEST_F(NotebookTeacherTest, SaveWithABareNameWritesALessonAndReplacingAsksFirst)
 // the Edit menu shows the keys.
 TEST_F(NotebookTeacherTest, TheEditingKeysActOnTheSelection)
 {
-    notebooktest::OwnXServer display(1366, 768);
-    ASSERT_TRUE(display.Running());
-    yoreltest::AdoptedPrograms adopted;
-    {
-        TestInstallation installation;
-        const std::string lesson = m_home + "/keys.ink";
-        WriteLesson(lesson, {Rect(4, 100, 100, 924, 668, "3366CC")});
-        RunningNotebook notebook(installation, {lesson}, "keys.ink - ");
-        ASSERT_FALSE(notebook.window.empty());
-        notebooktest::EndOnFailure end{notebook.process, adopted};
+    const std::string lesson = m_home + "/keys.ink";
+    WriteLesson(lesson, {Rect(4, 100, 100, 924, 668, "3366CC")});
+    notebooktest::WithNotebook({lesson}, "keys.ink - ", [&](ProcessPeer&, const std::string& window) {
         const int pageX = 590, pageY = 390;
         ASSERT_TRUE(yoreltest::WaitFor(
             [&] { return PicturePixel(Screenshot("notebook_keys_lesson.png"), pageX, pageY) == 0x3366CC; },
@@ -393,13 +348,13 @@ TEST_F(NotebookTeacherTest, TheEditingKeysActOnTheSelection)
         for (const auto& step : steps)
         {
             SCOPED_TRACE(step.what);
-            ASSERT_TRUE(yoreltest::WaitFor([&] { return WindowTitle(notebook.window).find("keys.ink - ") == 0; },
+            ASSERT_TRUE(yoreltest::WaitFor([&] { return WindowTitle(window).find("keys.ink - ") == 0; },
                                            std::chrono::seconds(30)));
             ASSERT_TRUE(Xdotool(step.keys + " sleep 0.5"));
-            ASSERT_TRUE(yoreltest::WaitFor([&] { return WindowTitle(notebook.window).find("keys.ink* - ") == 0; },
+            ASSERT_TRUE(yoreltest::WaitFor([&] { return WindowTitle(window).find("keys.ink* - ") == 0; },
                                            std::chrono::seconds(30)))
-                << WindowTitle(notebook.window);
-            ASSERT_TRUE(notebook.Save("keys.ink"));
+                << WindowTitle(window);
+            ASSERT_TRUE(SaveAs(window, "keys.ink"));
             EXPECT_TRUE(yoreltest::WaitFor([&] { return SavedObjects(lesson) == step.objects; },
                                            std::chrono::seconds(20)))
                 << SavedObjects(lesson);
@@ -408,23 +363,14 @@ TEST_F(NotebookTeacherTest, TheEditingKeysActOnTheSelection)
         ASSERT_TRUE(Xdotool("mousemove 61 12 sleep 0.3 click 1 sleep 1"));
         Screenshot("notebook_edit_menu_keys.png");
         ASSERT_TRUE(Xdotool("key Escape"));
-        ASSERT_TRUE(notebook.Quit());
-    }
-    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+    });
 }
 
 // In a fresh lesson View > Zoom Out makes the page smaller, Zoom In larger
 // and Whole Page shows it as at the start.
 TEST_F(NotebookTeacherTest, TheZoomItemsWorkInAFreshLesson)
 {
-    notebooktest::OwnXServer display(1366, 768);
-    ASSERT_TRUE(display.Running());
-    yoreltest::AdoptedPrograms adopted;
-    {
-        TestInstallation installation;
-        RunningNotebook notebook(installation, {}, "Untitled - ");
-        ASSERT_FALSE(notebook.window.empty());
-        notebooktest::EndOnFailure end{notebook.process, adopted};
+    notebooktest::WithNotebook({}, "Untitled - ", [&](ProcessPeer&, const std::string&) {
         // The page view, right of where a toolbox would float.
         const std::string region = "-crop 880x640+300+90";
         const auto shoot = [&](const std::string& name) {
@@ -445,12 +391,12 @@ TEST_F(NotebookTeacherTest, TheZoomItemsWorkInAFreshLesson)
             std::chrono::seconds(30)));
         // Zoom In, Zoom Out and Whole Page are the View menu's first items;
         // out first, as the lesson opened at the whole page.
-        ASSERT_TRUE(notebook.Choose(104, 58));
+        ASSERT_TRUE(Choose(104, 58));
         std::string out;
         EXPECT_TRUE(yoreltest::WaitFor([&] { return differ(out = shoot("notebook_zoom_out.png"), start); },
                                        std::chrono::seconds(20)))
             << "Zoom Out";
-        ASSERT_TRUE(notebook.Choose(104, 37));
+        ASSERT_TRUE(Choose(104, 37));
         EXPECT_TRUE(yoreltest::WaitFor(
             [&] {
                 const std::string in = shoot("notebook_zoom_in.png");
@@ -458,13 +404,11 @@ TEST_F(NotebookTeacherTest, TheZoomItemsWorkInAFreshLesson)
             },
             std::chrono::seconds(20)))
             << "Zoom In";
-        ASSERT_TRUE(notebook.Choose(104, 79));
+        ASSERT_TRUE(Choose(104, 79));
         EXPECT_TRUE(yoreltest::WaitFor([&] { return !differ(shoot("notebook_zoom_whole_page.png"), start); },
                                        std::chrono::seconds(20)))
             << "Whole Page";
-        ASSERT_TRUE(notebook.Quit());
-    }
-    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+    });
 }
 
 // A file dragged from another program onto the attachments: New Page and
@@ -472,18 +416,11 @@ TEST_F(NotebookTeacherTest, TheZoomItemsWorkInAFreshLesson)
 // attachment has been undone.
 TEST_F(NotebookTeacherTest, PagesAreAddedAfterAFileWasDroppedOnTheAttachments)
 {
-    notebooktest::OwnXServer display(1366, 768);
-    ASSERT_TRUE(display.Running());
-    yoreltest::AdoptedPrograms adopted;
-    {
-        TestInstallation installation;
-        const std::string lesson = m_home + "/attach.ink";
-        WriteLesson(lesson, {Rect(4, 100, 100, 924, 668, "3366CC")});
-        const std::string file = m_home + "/worksheet.txt";
-        yoreltest::WriteFile(file, "a worksheet");
-        RunningNotebook notebook(installation, {lesson}, "attach.ink - ");
-        ASSERT_FALSE(notebook.window.empty());
-        notebooktest::EndOnFailure end{notebook.process, adopted};
+    const std::string lesson = m_home + "/attach.ink";
+    WriteLesson(lesson, {Rect(4, 100, 100, 924, 668, "3366CC")});
+    const std::string file = m_home + "/worksheet.txt";
+    yoreltest::WriteFile(file, "a worksheet");
+    notebooktest::WithNotebook({lesson}, "attach.ink - ", [&](ProcessPeer&, const std::string& window) {
         ASSERT_TRUE(yoreltest::WaitFor([&] { return PicturePixel(Screenshot("notebook_attach_start.png"), 590, 390) ==
                                                     0x3366CC; },
                                        std::chrono::seconds(30)));
@@ -514,14 +451,14 @@ TEST_F(NotebookTeacherTest, PagesAreAddedAfterAFileWasDroppedOnTheAttachments)
         }
         // Insert > New Page and Insert > Duplicate Page.
         const auto addPages = [&] {
-            ASSERT_TRUE(notebook.Choose(155, 37));
-            ASSERT_TRUE(notebook.Choose(155, 58));
+            ASSERT_TRUE(Choose(155, 37));
+            ASSERT_TRUE(Choose(155, 58));
             Xdotool("mousemove 155 12 sleep 0.3 click 1 sleep 1");
             Screenshot("notebook_attach_insert_menu.png");
             Xdotool("key Escape");
         };
         addPages();
-        ASSERT_TRUE(notebook.Save("attach.ink"));
+        ASSERT_TRUE(SaveAs(window, "attach.ink"));
         EXPECT_EQ(notebooktest::LessonPages(lesson), 3);
         EXPECT_NE(Output("unzip -Z1 '" + lesson + "'").find("/worksheet.txt"), std::string::npos);
 
@@ -531,11 +468,9 @@ TEST_F(NotebookTeacherTest, PagesAreAddedAfterAFileWasDroppedOnTheAttachments)
         EXPECT_TRUE(yoreltest::WaitFor([&] { return listShows(false); }, std::chrono::seconds(30)))
             << "the attachment is undone";
         addPages();
-        ASSERT_TRUE(notebook.Save("attach.ink"));
+        ASSERT_TRUE(SaveAs(window, "attach.ink"));
         EXPECT_EQ(notebooktest::LessonPages(lesson), 3);
         EXPECT_EQ(Output("unzip -Z1 '" + lesson + "'").find("/worksheet.txt"), std::string::npos);
-        ASSERT_TRUE(notebook.Quit());
-    }
-    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+    });
 }
 } // namespace

@@ -121,19 +121,9 @@ TEST_F(NotebookPdfTest, SaveAsOffersThePdfWriterAndWritesEveryPage)
 TEST_F(NotebookPdfTest, SelectPagesWritesTheCurrentPageOrThePagesTyped)
 {
     PDFTEST_REQUIRE_TOOLS("pdfinfo", "xdotool", "import");
-    notebooktest::OwnXServer display(1366, 768);
-    ASSERT_TRUE(display.Running());
-    yoreltest::AdoptedPrograms adopted;
-    {
-        yoreltest::TestInstallation installation;
-        const std::string lesson = m_home + "/lesson.ink";
-        WriteThreePageLesson(lesson);
-        ProcessPeer notebook((installation.Dir() + "/yorel-notebook").c_str(), {lesson});
-        ASSERT_GT(notebook.Pid(), 0);
-        std::string main;
-        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(main = VisibleWindow("lesson.ink - ")).empty(); },
-                                       std::chrono::seconds(90)));
-        notebooktest::EndOnFailure end{notebook, adopted};
+    const std::string lesson = m_home + "/lesson.ink";
+    WriteThreePageLesson(lesson);
+    notebooktest::WithNotebook({lesson}, "lesson.ink - ", [&](ProcessPeer&, const std::string& main) {
         // Current page (of the lesson as it opened: the first), then pages
         // 2 to 3 typed.
         const struct
@@ -156,7 +146,8 @@ TEST_F(NotebookPdfTest, SelectPagesWritesTheCurrentPageOrThePagesTyped)
             if (std::string(c.name) == "current")
                 ASSERT_TRUE(notebooktest::ClickIn(pages, 20, 44));
             else
-                ASSERT_TRUE(notebooktest::ClickIn(pages, 180, 73) && notebooktest::Xdotool("sleep 0.3 type --delay 80 2-3"));
+                ASSERT_TRUE(notebooktest::ClickIn(pages, 180, 73) &&
+                            notebooktest::Xdotool("sleep 0.3 type --delay 80 2-3"));
             ASSERT_TRUE(notebooktest::Xdotool("sleep 0.5"));
             ::mkdir(PDF_SCREENSHOTS, 0755);
             std::system(("import -window root -crop " + notebooktest::CropOf(box) + " " + PDF_SCREENSHOTS +
@@ -170,9 +161,6 @@ TEST_F(NotebookPdfTest, SelectPagesWritesTheCurrentPageOrThePagesTyped)
                 std::chrono::seconds(20)))
                 << pdftest::PdfSummary(file, 0).pages;
         }
-        EXPECT_EQ(0, std::system(("xdotool mousemove --window " + main + " 600 400 sleep 0.2 key ctrl+q").c_str()));
-        EXPECT_EQ(0, notebook.WaitExit(std::chrono::seconds(20)));
-    }
-    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+    });
 }
 } // namespace
