@@ -189,14 +189,19 @@ inline bool EnterPathInDialog(const std::string& file)
     return std::system("xdotool sleep 1 key ctrl+l sleep 0.7") == 0 && EnterFileName(file);
 }
 
+// How often the part stands in the text.
+inline size_t Count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
 // The page count of a lesson file.
 inline int LessonPages(const std::string& file)
 {
-    const std::string document = Output("unzip -p '" + file + "' document.xml");
-    int pages = 0;
-    for (size_t at = document.find("<PAGE "); at != std::string::npos; at = document.find("<PAGE ", at + 1))
-        ++pages;
-    return pages;
+    return static_cast<int>(Count(Output("unzip -p '" + file + "' document.xml"), "<PAGE "));
 }
 
 // Opens the Save As dialog's list of formats and keeps a screenshot of the

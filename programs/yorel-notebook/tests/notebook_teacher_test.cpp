@@ -95,13 +95,7 @@ std::vector<std::string> SavedColours(const std::string& lesson)
     return colours;
 }
 
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
+using notebooktest::Count;
 
 // The objects on the saved lesson's first page.
 size_t SavedObjects(const std::string& lesson)
