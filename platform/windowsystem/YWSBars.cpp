@@ -401,11 +401,13 @@ bool BarsParseKeys(const std::wstring& keys, guint* key, GdkModifierType* modifi
     return *key != 0;
 }
 
-// What a hot key's closure carries: the window it was attached to.
+// What a hot key's closure carries: the window it was attached to, and
+// whether it is the key the menus show for the item (its first in the table).
 struct BarsHotKey
 {
     YWSWindowImpl* window; // retained
     uint16_t id;
+    bool shown;
 };
 
 void BarsFreeHotKey(gpointer data, GClosure*)
@@ -415,13 +417,57 @@ void BarsFreeHotKey(gpointer data, GClosure*)
     delete hotKey;
 }
 
-gboolean BarsOnHotKey(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer data)
+// A focused text field or text box that can be typed in.
+bool BarsTakesTyping(GtkWidget* focus)
+{
+    if (focus == nullptr)
+        return false;
+    if (GTK_IS_EDITABLE(focus))
+        return gtk_editable_get_editable(GTK_EDITABLE(focus)) != FALSE;
+    return GTK_IS_TEXT_VIEW(focus) && gtk_text_view_get_editable(GTK_TEXT_VIEW(focus)) != FALSE;
+}
+
+// The window's keys run before its focused widget sees them: while text is
+// typed, keys without Ctrl or Alt (Delete, BackSpace, Space) stay the
+// text's, and a text field's own Ctrl keys (copy, paste, select all) its
+// own. A text box's Ctrl keys reach its editor through the commands.
+gboolean BarsOnHotKey(GtkAccelGroup*, GObject* acceleratable, guint, GdkModifierType modifiers, gpointer data)
 {
     auto* hotKey = static_cast<BarsHotKey*>(data);
     if (hotKey->window->IsDead())
         return FALSE;
+    GtkWidget* focus = GTK_IS_WINDOW(acceleratable) ? gtk_window_get_focus(GTK_WINDOW(acceleratable)) : nullptr;
+    if (BarsTakesTyping(focus))
+    {
+        if ((modifiers & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) == 0)
+            return FALSE;
+        if (GTK_IS_EDITABLE(focus))
+        {
+            GdkEvent* event = gtk_get_current_event();
+            const bool own = event != nullptr && event->type == GDK_KEY_PRESS &&
+                             gtk_bindings_activate_event(GTK_OBJECT(focus), &event->key) != FALSE;
+            if (event != nullptr)
+                gdk_event_free(event);
+            if (own)
+                return TRUE;
+        }
+    }
     hotKey->window->DeliverCommand(hotKey->id);
     return TRUE;
+}
+
+gboolean BarsShowHotKey(GtkAccelKey*, GClosure* closure, gpointer shell)
+{
+    const auto* hotKey = static_cast<const BarsHotKey*>(closure->data);
+    if (hotKey != nullptr && hotKey->shown)
+        YWSMenuShowHotKey(static_cast<GtkWidget*>(shell), hotKey->id, closure);
+    return FALSE;
+}
+
+// The menus of the top-level show the keys of the group beside their items.
+void BarsShowHotKeys(GtkWidget* shell, GtkAccelGroup* group)
+{
+    gtk_accel_group_find(group, &BarsShowHotKey, shell);
 }
 
 void BarsOnHolderShown(GtkWidget* holder, gpointer window)
@@ -1347,9 +1393,14 @@ YOSBOOL YWSWindowTableImpl::AttachHotKeys(YWSWindow* window, const wchar_t* name
         }
         // One group per table on a top-level: a child of it adds nothing.
         const std::string key = kBarsHotKeys + YDKToUTF8(wanted.c_str());
-        if (g_object_get_data(G_OBJECT(shell), key.c_str()) != nullptr)
+        if (auto* attached = static_cast<GtkAccelGroup*>(g_object_get_data(G_OBJECT(shell), key.c_str())))
+        {
+            // A menu bar made since shows them too.
+            BarsShowHotKeys(shell, attached);
             return 1;
+        }
         GtkAccelGroup* group = gtk_accel_group_new();
+        std::set<uint16_t> shownIds;
         for (const YWSLayoutNode& entry : node->children)
         {
             std::wstring item;
@@ -1367,11 +1418,14 @@ YOSBOOL YWSWindowTableImpl::AttachHotKeys(YWSWindow* window, const wchar_t* name
             if (id == YWS_ID_NONE)
                 continue;
             target->Retain();
-            GClosure* closure = g_cclosure_new(G_CALLBACK(BarsOnHotKey), new BarsHotKey{target, id}, &BarsFreeHotKey);
+            const bool shown = shownIds.insert(id).second;
+            GClosure* closure =
+                g_cclosure_new(G_CALLBACK(BarsOnHotKey), new BarsHotKey{target, id, shown}, &BarsFreeHotKey);
             gtk_accel_group_connect(group, keyval, modifiers, GTK_ACCEL_VISIBLE, closure);
         }
         gtk_window_add_accel_group(GTK_WINDOW(shell), group);
         g_object_set_data_full(G_OBJECT(shell), key.c_str(), group, &g_object_unref);
+        BarsShowHotKeys(shell, group);
         return 1;
     });
 }

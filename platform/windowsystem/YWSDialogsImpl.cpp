@@ -90,6 +90,44 @@ std::string Caseless(const std::string& pattern)
     return glob;
 }
 
+// The extension a filter's pattern names ("*.ink" → "ink"); empty for a
+// pattern that names no single one ("*", "*.htm*").
+std::string PatternExtension(const std::string& pattern)
+{
+    if (pattern.size() < 3 || pattern.compare(0, 2, "*.") != 0)
+        return std::string();
+    const std::string extension = pattern.substr(2);
+    return extension.find_first_of("*?[]./") == std::string::npos ? extension : std::string();
+}
+
+// The text after the name's last dot; empty when there is none (a leading
+// dot starts a hidden name, not an extension).
+std::string NameExtension(const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot + 1);
+}
+
+// Whether a file may be replaced: asked over the dialog, as the chooser of
+// a desktop asks. Replace is the default, as there.
+bool MayReplace(GtkWidget* dialog, const std::string& path)
+{
+    gchar* name = g_filename_display_basename(path.c_str());
+    GtkWidget* question = gtk_message_dialog_new(GTK_WINDOW(dialog), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                                 GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+                                                 "A file named \u201C%s\u201D already exists. Replace it?", name);
+    g_free(name);
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(question),
+                                             "Replacing it overwrites what it holds.");
+    gtk_dialog_add_buttons(GTK_DIALOG(question), GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, "_Replace",
+                           GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(question), GTK_RESPONSE_ACCEPT);
+    gtk_window_set_title(GTK_WINDOW(question), "Replace");
+    const bool replace = gtk_dialog_run(GTK_DIALOG(question)) == GTK_RESPONSE_ACCEPT;
+    gtk_widget_destroy(question);
+    return replace;
+}
+
 class YWSFileDialogImpl final : public YWSCounted<YWSFileDialog>
 {
 public:
@@ -151,6 +189,66 @@ private:
         std::vector<std::string> patterns;
     };
 
+    // The first single extension of the filter; empty without one.
+    std::string _FilterExtension(uint32_t index) const
+    {
+        if (index >= m_filters.size())
+            return std::string();
+        for (const std::string& pattern : m_filters[index].patterns)
+            if (!PatternExtension(pattern).empty())
+                return PatternExtension(pattern);
+        return std::string();
+    }
+
+    // Whether some filter names the extension (in any letter case).
+    bool _IsFilterExtension(const std::string& extension) const
+    {
+        if (extension.empty())
+            return false;
+        for (uint32_t i = 0; i < m_filters.size(); ++i)
+            for (const std::string& pattern : m_filters[i].patterns)
+                if (g_ascii_strcasecmp(PatternExtension(pattern).c_str(), extension.c_str()) == 0)
+                    return true;
+        return false;
+    }
+
+    // A saved name ends in a type's extension: its own when a filter names
+    // it (the name chose the type), else the chosen filter's is added.
+    std::string _SavedPath(const std::string& path, uint32_t filter) const
+    {
+        const size_t slash = path.rfind('/');
+        const std::string name = path.substr(slash + 1);
+        const std::string extension = _FilterExtension(filter);
+        if (name.empty() || extension.empty() || _IsFilterExtension(NameExtension(name)))
+            return path;
+        return path + (path.back() == '.' ? "" : ".") + extension;
+    }
+
+    // The type chosen in the dialog: a name that ends in another type's
+    // extension takes the chosen one's, so that the two agree.
+    static void _OnFilterChanged(GObject* object, GParamSpec*, gpointer self)
+    {
+        const YWSFileDialogImpl* dialog = static_cast<const YWSFileDialogImpl*>(self);
+        GtkFileChooser* chooser = GTK_FILE_CHOOSER(object);
+        const std::vector<GtkFileFilter*>& shown = dialog->m_shown;
+        const auto current = std::find(shown.begin(), shown.end(), gtk_file_chooser_get_filter(chooser));
+        if (current == shown.end())
+            return;
+        const std::string wanted = dialog->_FilterExtension(static_cast<uint32_t>(current - shown.begin()));
+        gchar* path = gtk_file_chooser_get_filename(chooser);
+        if (path == nullptr)
+            return;
+        gchar* name = g_path_get_basename(path);
+        g_free(path);
+        const std::string text = name;
+        g_free(name);
+        const std::string extension = NameExtension(text);
+        if (!wanted.empty() && dialog->_IsFilterExtension(extension) &&
+            g_ascii_strcasecmp(extension.c_str(), wanted.c_str()) != 0)
+            gtk_file_chooser_set_current_name(chooser,
+                                              (text.substr(0, text.size() - extension.size()) + wanted).c_str());
+    }
+
     uint32_t _Run(YWSWindow* parent)
     {
         m_chosenFolder.clear();
@@ -172,7 +270,8 @@ private:
                 YDK_LOG(YOS_LOG_ERROR, nullptr, L"The file dialog's folder %ls is gone; it opens without it",
                         YDKFromUTF8(m_folder.c_str()).c_str());
         }
-        std::vector<GtkFileFilter*> shown;
+        std::vector<GtkFileFilter*>& shown = m_shown;
+        shown.clear();
         for (size_t i = 0; i < m_filters.size(); ++i)
         {
             GtkFileFilter* filter = gtk_file_filter_new();
@@ -185,16 +284,35 @@ private:
                 gtk_file_chooser_set_filter(chooser, filter);
         }
         if (!m_name.empty() && m_bSave)
-            gtk_file_chooser_set_current_name(chooser, m_name.c_str());
-        const bool accepted = RunCommonDialog(dialog, parent, GTK_RESPONSE_ACCEPT);
-        gchar* path = accepted ? gtk_file_chooser_get_filename(chooser) : nullptr;
-        const auto current = std::find(shown.begin(), shown.end(), gtk_file_chooser_get_filter(chooser));
-        const uint32_t filter = current != shown.end() ? static_cast<uint32_t>(current - shown.begin()) : UINT32_MAX;
+        {
+            // A proposed path names its folder too: the dialog opens there.
+            const size_t slash = m_name.rfind('/');
+            const std::string folder = slash == std::string::npos ? std::string() : m_name.substr(0, slash + 1);
+            if (!folder.empty() && g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR))
+                gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+            gtk_file_chooser_set_current_name(chooser, m_name.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
+        }
+        if (m_bSave)
+            g_signal_connect(chooser, "notify::filter", G_CALLBACK(&YWSFileDialogImpl::_OnFilterChanged), this);
+        std::string chosen;
+        uint32_t filter = UINT32_MAX;
+        // A save that would replace a file asks first; no keeps the dialog.
+        while (chosen.empty() && RunCommonDialog(dialog, parent, GTK_RESPONSE_ACCEPT))
+        {
+            gchar* path = gtk_file_chooser_get_filename(chooser);
+            const auto current = std::find(shown.begin(), shown.end(), gtk_file_chooser_get_filter(chooser));
+            filter = current != shown.end() ? static_cast<uint32_t>(current - shown.begin()) : UINT32_MAX;
+            if (path == nullptr)
+                continue;
+            chosen = m_bSave ? _SavedPath(path, filter) : std::string(path);
+            g_free(path);
+            if (m_bSave && g_file_test(chosen.c_str(), G_FILE_TEST_EXISTS) && !MayReplace(dialog, chosen))
+                chosen.clear();
+        }
         gtk_widget_destroy(dialog);
-        if (path == nullptr)
+        shown.clear();
+        if (chosen.empty())
             return YWS_RESULT_CANCEL;
-        const std::string chosen = path;
-        g_free(path);
         const size_t slash = chosen.rfind('/');
         m_chosenFolder = chosen.substr(0, slash + 1);
         m_chosenName = chosen.substr(slash + 1);
@@ -211,6 +329,8 @@ private:
     std::string m_chosenFolder;
     std::string m_chosenName;
     uint32_t m_nChosenFilter = UINT32_MAX;
+    // The filters as the running dialog shows them (GTK thread).
+    std::vector<GtkFileFilter*> m_shown;
 };
 
 // Enter in a field of the colour dialog takes what was typed there and the

@@ -2,6 +2,7 @@
 // GTK 2). A drag runs in a nested main loop until GTK ends it; a drop target
 // hears enter, over, leave and drop, and answers an effect. Within this
 // process the target reads the source's own data object (no round trip).
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <memory>
@@ -33,6 +34,19 @@ struct DragRun
     int32_t localEffect = -1;
 };
 DragRun* g_drag = nullptr;
+
+// Whether a drop target's context is this process's own drag. GTK gives
+// the target a context of its own, whose source window is the drag's.
+bool IsOwnDrag(GdkDragContext* context)
+{
+    if (g_drag == nullptr || g_drag->context == nullptr || context == nullptr)
+        return false;
+    if (g_drag->context == context)
+        return true;
+    GdkWindow* ours = gdk_drag_context_get_source_window(g_drag->context);
+    GdkWindow* theirs = gdk_drag_context_get_source_window(context);
+    return ours != nullptr && theirs != nullptr && GDK_WINDOW_XID(ours) == GDK_WINDOW_XID(theirs);
+}
 
 uint32_t EffectOf(GdkDragAction action)
 {
@@ -182,7 +196,7 @@ gboolean OnDropReadTick(gpointer data)
 // reads the drag's data from the other program.
 YWSDataObjectImpl* DropDataFor(DropTarget* target, GtkWidget* widget, GdkDragContext* context)
 {
-    if (g_drag != nullptr && g_drag->context == context)
+    if (IsOwnDrag(context))
     {
         g_drag->data->Retain();
         return g_drag->data;
@@ -326,7 +340,9 @@ gboolean OnTargetDrop(GtkWidget* widget, GdkDragContext* context, gint x, gint y
     const uint32_t effect = DeliverDrop(window, target->system->GetEventType(), 3, static_cast<float>(x),
                                         static_cast<float>(y), target->data, AllowedOf(context->actions), 0);
     window->Release();
-    if (g_drag != nullptr && g_drag->context == context)
+    // The source hears what the drop answered, not the last move's effect
+    // (a view that moved its own items answers none, so nothing is deleted).
+    if (IsOwnDrag(context))
         g_drag->localEffect = static_cast<int32_t>(effect);
     gtk_drag_finish(context, effect != YWS_DROP_NONE, effect == YWS_DROP_MOVE, time);
     target->inside = false;

@@ -356,6 +356,35 @@ private:
 };
 } // namespace
 
+namespace
+{
+void MenuShowHotKey(GtkWidget* shell, uint16_t id, GClosure* closure)
+{
+    for (GtkWidget* item : MenuItems(shell))
+    {
+        if (!GTK_IS_MENU_ITEM(item))
+            continue;
+        GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
+        if (MenuItemId(item) == id && label != nullptr && GTK_IS_ACCEL_LABEL(label) &&
+            GTK_ACCEL_LABEL(label)->accel_closure == nullptr)
+            gtk_accel_label_set_accel_closure(GTK_ACCEL_LABEL(label), closure);
+        if (GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item)))
+            MenuShowHotKey(sub, id, closure);
+    }
+}
+} // namespace
+
+void YWSMenuShowHotKey(GtkWidget* topLevel, uint16_t id, GClosure* closure)
+{
+    GtkWidget* box = topLevel != nullptr ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(topLevel), kMenuBarBox))
+                                         : nullptr;
+    if (box == nullptr || id == YWS_ID_NONE || closure == nullptr)
+        return;
+    for (GtkWidget* child : MenuItems(box))
+        if (GTK_IS_MENU_BAR(child))
+            MenuShowHotKey(child, id, closure);
+}
+
 int YWSItemNumber(const YWSLayoutNode& node, const wchar_t* name, int fallback,
                   const std::function<void(const std::wstring&)>& problem)
 {

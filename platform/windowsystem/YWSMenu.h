@@ -23,6 +23,7 @@
 
 #include "yws/YWSWindowSystem.h"
 
+typedef struct _GClosure GClosure;
 typedef struct _GMainLoop GMainLoop;
 typedef struct _GtkWidget GtkWidget;
 
@@ -48,6 +49,11 @@ struct YWSMenuData
 YWSWindowImpl* YWSBuildMenu(YWSWindowTableImpl* table, const std::wstring& name, const YWSLayoutNode& node,
                             uint32_t flags, YWSWindowImpl* parent, std::vector<std::wstring>& problems,
                             bool lazyPictures);
+
+// The items of that id in the top-level's menu bar show the hot key of the
+// closure (one of the top-level's accelerators) beside their text; an item
+// that shows a key already keeps it (GTK thread).
+void YWSMenuShowHotKey(GtkWidget* topLevel, uint16_t id, GClosure* closure);
 
 // An item's number attribute (0 to 0xFFFF; the fallback without one) and
 // its id (its COMMAND, else its NAME's item id; YWS_ID_NONE without

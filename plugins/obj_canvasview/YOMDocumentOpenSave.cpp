@@ -773,6 +773,10 @@ bool YOMDocumentManagerImpl::SaveFlow(bool saveAs, bool synchronous)
         target.clear();
     auto task = std::make_unique<SaveTask>();
     YDKPtr<YOMSerializerManager> manager = YOMFindSerializerManager();
+    // What the user asked for and did not get is said (a cancelled choice
+    // of pages is not); a write that ran reports its own outcome.
+    bool cancelled = false, attempted = false;
+    std::wstring failure = L"STR_SAVE_FAIL_GENERIC";
     if (!target.empty() && !m_document.IsNull() && !manager.IsNull())
     {
         const std::wstring extension = YOMFileExtension(target.c_str());
@@ -781,16 +785,22 @@ bool YOMDocumentManagerImpl::SaveFlow(bool saveAs, bool synchronous)
         manager->FindSerializer(extension.c_str(), &task->serializer);
         YOMSerializer* serializer = task->serializer.Get();
         bool ready = serializer != nullptr && (serializer->GetCapabilities() & YOM_SERIALIZER_WRITE) != 0;
-        // A writer of pages that cannot write whole documents gets the
-        // pages the user picks.
+        if (!ready)
+            failure = L"STR_SAVE_FAIL_TYPE";
+        // A writer of pages gets the pages the user picks: one that cannot
+        // write whole documents always, one that renders pages at a size
+        // the user gives too (its dialog offers both).
         const uint32_t writes = ready ? serializer->GetFlags(YOM_SERIALIZER_WRITE) : 0;
-        const bool choosePages = (writes & YOM_OBJECT_PAGE) != 0 && (writes & YOM_OBJECT_DOCUMENT) == 0;
         const bool askSize = ready && (serializer->GetCapabilities() & kCapabilityPageSize) != 0;
+        const bool choosePages = (writes & YOM_OBJECT_PAGE) != 0 && ((writes & YOM_OBJECT_DOCUMENT) == 0 || askSize);
         YOMPageChoice choice;
         if (ready && (choosePages || askSize))
         {
             if (g_pPageSelectionPrompt != nullptr)
+            {
                 ready = g_pPageSelectionPrompt->ChoosePages(m_host, m_document, choosePages, askSize, &choice);
+                cancelled = !ready;
+            }
             else
             {
                 // No one to ask: every page at the template's size.
@@ -846,6 +856,7 @@ bool YOMDocumentManagerImpl::SaveFlow(bool saveAs, bool synchronous)
             {
                 // The save of a close runs here, so that the close waits
                 // for its answer.
+                attempted = true;
                 started = _WriteSave(*task) == 0;
             }
             else
@@ -855,6 +866,7 @@ bool YOMDocumentManagerImpl::SaveFlow(bool saveAs, bool synchronous)
                 started = m_pEventManager != nullptr &&
                           m_pEventManager->StartProcessingThread(&YOMDocumentManagerImpl::_SaveThread, task.get(),
                                                                  true);
+                attempted = started;
                 if (started)
                     task.release();
                 else
@@ -865,6 +877,8 @@ bool YOMDocumentManagerImpl::SaveFlow(bool saveAs, bool synchronous)
             }
         }
     }
+    if (!target.empty() && !attempted && !cancelled)
+        ShowMessage(YOMFormatModuleText(failure.c_str(), target).c_str(), kFailureBox);
     if (!started || synchronous)
     {
         --m_nBusy;

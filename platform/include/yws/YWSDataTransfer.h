@@ -92,7 +92,10 @@ public:
     virtual YOSBOOL ReleaseOwner(YWSWindow* window) = 0;
 };
 
-// A file open or save dialog.
+// A file open or save dialog. A save dialog's chosen name ends in a type's
+// extension: a name without one of its filters' extensions gets the chosen
+// filter's, and choosing another type changes such an extension to its
+// own; it asks before it chooses a file that exists.
 class YWSFileDialog : public YOSInterface
 {
 public:

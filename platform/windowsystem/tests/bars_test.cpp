@@ -556,18 +556,47 @@ bool KeysChangedAfter(GtkWindow* shell, const std::function<bool()>& call)
     return done;
 }
 
+// A shown top-level (with the fixture's menu bar when asked) holding an
+// owner-drawn child and an edit field, its events recorded; Chord presses
+// and releases keys on it.
+struct HotKeyScene
+{
+    HotKeyScene(BarsTable& fixture, const char* title, bool withMenu) : top(title)
+    {
+        EXPECT_TRUE(recorder.Watch(top.window));
+        if (withMenu)
+        {
+            EXPECT_TRUE(fixture.table->CreateMenu(L"MENU_FIXTURE_FILE", YWS_MENU_BAR, top.window, &menu));
+        }
+        EXPECT_TRUE(g_oWindowFactory->CreateWindow(L"canvas", 10, 40, 120, 80, 0, 0, top.window, &child));
+        EXPECT_TRUE(fixture.table->CreateLayoutPanel(L"LAYOUT_FIXTURE_EDIT", top.window, 150, 40, 0, 0, &panel));
+        if (!panel.IsNull())
+        {
+            EXPECT_TRUE(panel->GetControl(L"EDIT_FIXTURE", 1, &edit));
+        }
+    }
+    void Chord(guint key, GdkModifierType modifiers)
+    {
+        GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(top.shell));
+        gdk_test_simulate_key(window, -1, -1, key, modifiers, GDK_KEY_PRESS);
+        gdk_test_simulate_key(window, -1, -1, key, modifiers, GDK_KEY_RELEASE);
+    }
+
+    ShownTop top;
+    EventRecorder recorder;
+    YDKPtr<YWSWindow> menu, child, panel, edit;
+};
+
 TEST(HotKeys, ChordsReachTheAttachedWindowWhereverTheFocusIs)
 {
     BarsTable fixture;
-    ShownTop top("Hot keys");
-    EventRecorder recorder;
-    ASSERT_TRUE(recorder.Watch(top.window));
-    YDKPtr<YWSWindow> child;
-    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"canvas", 10, 10, 120, 80, 0, 0, top.window, &child));
-    YDKPtr<YWSWindow> panel;
-    ASSERT_TRUE(fixture.table->CreateLayoutPanel(L"LAYOUT_FIXTURE_EDIT", top.window, 150, 10, 0, 0, &panel));
-    YDKPtr<YWSWindow> edit;
-    ASSERT_TRUE(panel->GetControl(L"EDIT_FIXTURE", 1, &edit));
+    HotKeyScene scene(fixture, "Hot keys", false);
+    ShownTop& top = scene.top;
+    EventRecorder& recorder = scene.recorder;
+    YDKPtr<YWSWindow>& child = scene.child;
+    YDKPtr<YWSWindow>& panel = scene.panel;
+    YDKPtr<YWSWindow>& edit = scene.edit;
+    ASSERT_FALSE(edit.IsNull());
 
     EXPECT_FALSE(fixture.table->AttachHotKeys(top.window, L"HOT_KEY_ABSENT"));
     EXPECT_FALSE(fixture.table->AttachHotKeys(nullptr, L"HOT_KEY_FIXTURE"));
@@ -579,11 +608,7 @@ TEST(HotKeys, ChordsReachTheAttachedWindowWhereverTheFocusIs)
     EXPECT_EQ(g_slist_length(groups), 1u);
 
     const uint16_t save = fixture.Id(L"MENU_ITEM_SAVE");
-    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(top.shell));
-    auto chord = [&](guint key, GdkModifierType modifiers) {
-        gdk_test_simulate_key(window, -1, -1, key, modifiers, GDK_KEY_PRESS);
-        gdk_test_simulate_key(window, -1, -1, key, modifiers, GDK_KEY_RELEASE);
-    };
+    auto chord = [&](guint key, GdkModifierType modifiers) { scene.Chord(key, modifiers); };
     const struct
     {
         const char* where;
@@ -624,6 +649,72 @@ TEST(HotKeys, ChordsReachTheAttachedWindowWhereverTheFocusIs)
     chord(GDK_s, GDK_CONTROL_MASK);
     PumpFor(std::chrono::milliseconds(200));
     EXPECT_TRUE(Commands(recorder).empty());
+}
+
+// Keys a text field uses (Delete, BackSpace, its copy) stay the field's
+// while it has the focus, and are the window's elsewhere; the menu bar
+// shows each item's first key.
+TEST(HotKeys, ATextFieldKeepsItsKeysAndTheMenuBarShowsThem)
+{
+    BarsTable fixture;
+    HotKeyScene scene(fixture, "Hot keys and typing", true);
+    ShownTop& top = scene.top;
+    EventRecorder& recorder = scene.recorder;
+    ASSERT_FALSE(scene.menu.IsNull() || scene.edit.IsNull());
+    ASSERT_TRUE(fixture.table->AttachHotKeys(top.window, L"HOT_KEY_FIXTURE_EDITING"));
+
+    // The labels beside the items.
+    GtkWidget* bar = FindKind(GTK_WIDGET(top.shell), GTK_TYPE_MENU_BAR);
+    ASSERT_NE(bar, nullptr);
+    const auto keyShown = [&](const char* text) {
+        GtkWidget* label = FindWidget(bar, [&](GtkWidget* w) {
+            return GTK_IS_ACCEL_LABEL(w) && std::string(gtk_label_get_text(GTK_LABEL(w))) == text;
+        });
+        if (label == nullptr)
+            return std::string("no item ") + text;
+        gtk_accel_label_refetch(GTK_ACCEL_LABEL(label));
+        std::string shown = GTK_ACCEL_LABEL(label)->accel_string != nullptr ? GTK_ACCEL_LABEL(label)->accel_string : "";
+        // GTK puts blanks before the key.
+        shown.erase(0, shown.find_first_not_of(' '));
+        return shown;
+    };
+    EXPECT_EQ(keyShown("Open"), "Delete");
+    EXPECT_EQ(keyShown("Save"), "Ctrl+C");
+
+    const uint16_t open = fixture.Id(L"MENU_ITEM_OPEN");
+    const uint16_t save = fixture.Id(L"MENU_ITEM_SAVE");
+    auto chord = [&](guint key, GdkModifierType modifiers) { scene.Chord(key, modifiers); };
+    // Elsewhere the keys are the window's.
+    ASSERT_TRUE(scene.child->SetFocus());
+    PumpFor(std::chrono::milliseconds(50));
+    chord(GDK_Delete, static_cast<GdkModifierType>(0));
+    ASSERT_TRUE(HeardCommand(recorder, open));
+    chord(GDK_c, GDK_CONTROL_MASK);
+    ASSERT_TRUE(HeardCommand(recorder, save));
+
+    // In the field they edit its text; a chord the field has no use for
+    // still reaches the window.
+    GtkWidget* entry = FindKind(GTK_WIDGET(top.shell), GTK_TYPE_ENTRY);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(scene.edit->SetFocus());
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_has_focus(entry) != FALSE; }));
+    recorder.Clear();
+    gtk_entry_set_text(GTK_ENTRY(entry), "abcd");
+    gtk_editable_select_region(GTK_EDITABLE(entry), 0, -1);
+    chord(GDK_c, GDK_CONTROL_MASK);
+    chord(GDK_Delete, static_cast<GdkModifierType>(0));
+    const auto textIs = [&](const std::string& text) {
+        return PumpUntil([&] { return text == gtk_entry_get_text(GTK_ENTRY(entry)); });
+    };
+    EXPECT_TRUE(textIs("")) << gtk_entry_get_text(GTK_ENTRY(entry));
+    gtk_entry_set_text(GTK_ENTRY(entry), "xy");
+    gtk_editable_set_position(GTK_EDITABLE(entry), 2);
+    chord(GDK_BackSpace, static_cast<GdkModifierType>(0));
+    EXPECT_TRUE(textIs("x")) << gtk_entry_get_text(GTK_ENTRY(entry));
+    PumpFor(std::chrono::milliseconds(200));
+    EXPECT_TRUE(Commands(recorder).empty());
+    chord(GDK_s, GDK_CONTROL_MASK);
+    ASSERT_TRUE(HeardCommand(recorder, save));
 }
 
 TEST(ImageButtons, ShowTheirStatePicturesAndSendTheirItemId)

@@ -220,6 +220,98 @@ TEST(FileDialog, ASaveDialogProposesTheName)
     ASSERT_TRUE(dialog->GetFileName(&name));
     EXPECT_EQ(Text(folderText.Get()), folder.path + "/");
     EXPECT_EQ(Text(name.Get()), "new lesson.ink");
+
+    // A lesson's own path proposed: its folder and its name.
+    const std::string sub = folder.path + "/saved";
+    ASSERT_EQ(g_mkdir(sub.c_str(), 0755), 0);
+    YDKPtr<YWSFileDialog> again;
+    ASSERT_TRUE(g_oWindowFactory->CreateSaveFileDialog(YDKFromUTF8(folder.path.c_str()).c_str(), nullptr, &again));
+    ASSERT_TRUE(again->SetFileName(YDKFromUTF8((sub + "/old.ink").c_str()).c_str()));
+    proposed.clear();
+    Responder second([&] {
+        GtkWidget* shown = Responder::ShownOf(GTK_TYPE_FILE_CHOOSER_DIALOG);
+        gchar* file = shown != nullptr ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(shown)) : nullptr;
+        proposed = file != nullptr ? file : "";
+        g_free(file);
+        if (proposed.empty())
+            return false;
+        gtk_dialog_response(GTK_DIALOG(shown), GTK_RESPONSE_CANCEL);
+        return true;
+    });
+    EXPECT_EQ(again->DoModal(nullptr), YWS_RESULT_CANCEL);
+    EXPECT_EQ(proposed, sub + "/old.ink");
+}
+
+// What a save dialog of two types answers for a name typed as people type
+// it: without an extension, with another type's, or naming a file that is
+// there (asked first; no keeps the dialog open).
+TEST(FileDialog, ASavedNameEndsInItsTypesExtensionAndAReplacementIsAskedFirst)
+{
+    struct Case
+    {
+        const char* typed;
+        int filter;              // the type chosen in the dialog after the name was typed
+        std::vector<gint> asked; // the answers to the replace question, in order
+        const char* answered;
+    };
+    const Case cases[] = {
+        {"plan", 0, {}, "plan.ink"},
+        {"plan", 1, {}, "plan.iwb"},
+        {"plan.ink", 1, {}, "plan.iwb"},
+        {"plan.iwb", 0, {}, "plan.ink"},
+        {"c.IWB", -1, {}, "c.IWB"},
+        {"notes.txt", 0, {}, "notes.txt.ink"},
+        {"a", 0, {GTK_RESPONSE_CANCEL, GTK_RESPONSE_ACCEPT}, "a.ink"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        TempFolder folder;
+        YDKPtr<YWSFileDialog> dialog;
+        ASSERT_TRUE(
+            g_oWindowFactory->CreateSaveFileDialog(YDKFromUTF8(folder.path.c_str()).c_str(), nullptr, &dialog));
+        dialog->AddFilter(0, L"Lessons");
+        dialog->AddFilterPattern(0, L"ink");
+        dialog->AddFilter(0, L"Whiteboard");
+        dialog->AddFilterPattern(1, L"*.iwb");
+        dialog->SetDefaultFilter(0);
+        dialog->SetFileName(YDKFromUTF8(c.typed).c_str());
+        size_t questions = 0;
+        int accepts = 0;
+        Responder responder([&] {
+            if (GtkWidget* question = Responder::ShownOf(GTK_TYPE_MESSAGE_DIALOG))
+            {
+                if (questions < c.asked.size())
+                    gtk_dialog_response(GTK_DIALOG(question), c.asked[questions++]);
+                return false;
+            }
+            GtkWidget* shown = Responder::ShownOf(GTK_TYPE_FILE_CHOOSER_DIALOG);
+            // Once accepted, the dialog waits for its question or ends.
+            if (shown == nullptr || accepts > static_cast<int>(questions))
+                return false;
+            GtkFileChooser* chooser = GTK_FILE_CHOOSER(shown);
+            // The chooser knows the name once it has loaded its folder.
+            gchar* file = gtk_file_chooser_get_filename(chooser);
+            g_free(file);
+            if (file == nullptr)
+                return false;
+            if (c.filter >= 0 && accepts == 0)
+            {
+                GSList* filters = gtk_file_chooser_list_filters(chooser);
+                gtk_file_chooser_set_filter(chooser, GTK_FILE_FILTER(g_slist_nth_data(filters, c.filter)));
+                g_slist_free(filters);
+            }
+            ++accepts;
+            gtk_dialog_response(GTK_DIALOG(shown), GTK_RESPONSE_ACCEPT);
+            return false;
+        });
+        EXPECT_EQ(dialog->DoModal(nullptr), YWS_RESULT_OK);
+        EXPECT_EQ(questions, c.asked.size());
+        EXPECT_EQ(accepts, static_cast<int>(c.asked.size()) + (c.asked.empty() ? 1 : 0));
+        YDKPtr<YOSString> name;
+        ASSERT_TRUE(dialog->GetFileName(&name));
+        EXPECT_EQ(Text(name.Get()), c.answered);
+    }
 }
 
 TEST(ColorDialog, StartsOnTheColourAndAnswersTheChosenOneWithItsAlpha)

@@ -53,8 +53,10 @@ struct DragScene
                 droppedFiles = dropped != nullptr ? ReadDigest(dropped, YWS_DATA_FILES) : "none";
                 droppedBlock = dropped != nullptr ? ReadDigest(dropped, TestFormat()) : "none";
             }
-            if (heard.code == 0 || heard.code == 1 || heard.code == 3)
+            if (heard.code == 0 || heard.code == 1)
                 *heard.record.drop.effect = answer;
+            if (heard.code == 3)
+                *heard.record.drop.effect = dropAnswer;
         };
         EXPECT_TRUE(target->EnableDragDrop(1));
         EXPECT_TRUE(PumpUntil([&] { return WindowUnderPointer(520, 140) != nullptr; }));
@@ -83,6 +85,7 @@ struct DragScene
     YDKPtr<YWSDataObject> data;
     uint32_t allowed = YWS_DROP_COPY | YWS_DROP_MOVE;
     uint32_t answer = YWS_DROP_MOVE;
+    uint32_t dropAnswer = YWS_DROP_MOVE;
     std::atomic<bool> started{false};
     std::atomic<bool> ended{false};
     uint32_t result = 99;
@@ -162,27 +165,35 @@ void DragIntoTarget(DragScene& scene, Hand& hand, const std::function<void()>& f
 }
 } // namespace
 
+// The source hears the effect the drop answered, not the last move's: a
+// target that answers move over it and nothing on the drop (a view that
+// moved the items itself) leaves the source nothing to delete.
 TEST(DragDrop, BetweenTwoWindowsTheTargetHearsTheDropAndTheSourceItsEffect)
 {
-    DragScene scene;
-    Hand hand;
-    ASSERT_TRUE(hand.Ok());
-    std::thread driver([&] {
-        DragIntoTarget(scene, hand, [&] {
-            Await([&] { return scene.sourceEvents.Count(YWS_GROUP_DROP, 4) > 0; });
-            hand.Button(false);
+    for (const uint32_t dropAnswer : {YWS_DROP_MOVE, YWS_DROP_NONE})
+    {
+        SCOPED_TRACE(dropAnswer);
+        DragScene scene;
+        scene.dropAnswer = dropAnswer;
+        Hand hand;
+        ASSERT_TRUE(hand.Ok());
+        std::thread driver([&] {
+            DragIntoTarget(scene, hand, [&] {
+                Await([&] { return scene.sourceEvents.Count(YWS_GROUP_DROP, 4) > 0; });
+                hand.Button(false);
+            });
         });
-    });
-    EXPECT_TRUE(PumpUntil([&] { return scene.ended.load(); }, std::chrono::seconds(60)));
-    driver.join();
-    EXPECT_EQ(scene.result, YWS_DROP_MOVE);
-    EXPECT_EQ(scene.TargetCodes(), (std::vector<uint32_t>{0, 1, 3}));
-    EXPECT_EQ(scene.droppedKind, YWS_DATA_KIND_DRAG);
-    EXPECT_EQ(scene.droppedFiles, FixtureDigest(YWS_DATA_FILES));
-    EXPECT_EQ(scene.droppedBlock, FixtureDigest(TestFormat()));
-    EXPECT_EQ(scene.owner.renders[TestFormat()], 1);
-    EXPECT_EQ(scene.secondDrag, 0) << "a second drag during one starts nothing";
-    ASSERT_GT(scene.sourceEvents.Count(YWS_GROUP_DROP, 4), 0u);
+        EXPECT_TRUE(PumpUntil([&] { return scene.ended.load(); }, std::chrono::seconds(60)));
+        driver.join();
+        EXPECT_EQ(scene.result, dropAnswer);
+        EXPECT_EQ(scene.TargetCodes(), (std::vector<uint32_t>{0, 1, 3}));
+        EXPECT_EQ(scene.droppedKind, YWS_DATA_KIND_DRAG);
+        EXPECT_EQ(scene.droppedFiles, FixtureDigest(YWS_DATA_FILES));
+        EXPECT_EQ(scene.droppedBlock, FixtureDigest(TestFormat()));
+        EXPECT_EQ(scene.owner.renders[TestFormat()], 1);
+        EXPECT_EQ(scene.secondDrag, 0) << "a second drag during one starts nothing";
+        ASSERT_GT(scene.sourceEvents.Count(YWS_GROUP_DROP, 4), 0u);
+    }
 }
 
 TEST(DragDrop, AnEffectOutsideTheMaskLeavingAndEscapeEndWithNone)

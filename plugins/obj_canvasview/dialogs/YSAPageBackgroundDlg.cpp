@@ -687,11 +687,14 @@ void YSAPageBackgroundDlg::OnWindowDropLeave(YWSWindow* sender, uint8_t, float, 
     m_imagePath = m_savedImagePath;
 }
 
-void YSAPageBackgroundDlg::OnWindowDropDrop(YWSWindow* sender, uint8_t, float, float, YWSDataObject*, uint32_t,
-                                            uint32_t*)
+void YSAPageBackgroundDlg::OnWindowDropDrop(YWSWindow* sender, uint8_t, float, float, YWSDataObject*,
+                                            uint32_t allowed, uint32_t* effect)
 {
     if (sender == nullptr || sender != m_preview.Get() || m_hoverPage.IsNull())
         return;
+    // The picture is taken as a copy: the source hears so.
+    if (effect != nullptr)
+        *effect = (allowed & YWS_DROP_COPY) != 0 ? YWS_DROP_COPY : YWS_DROP_NONE;
     m_bHover = false;
     m_bImage = true;
     m_imagePath.clear();

@@ -154,6 +154,7 @@ YSAFileAttachmentWindow::~YSAFileAttachmentWindow()
     YSADestroyListWindows(m_pWindow, m_pListener, m_menuSelection, m_menuNoSelection);
     m_entries.clear();
     m_pending.clear();
+    m_dropReturn.Release();
 }
 
 YOSBOOL YSAFileAttachmentWindow::GetWindow(YWSWindow** out)
@@ -700,7 +701,10 @@ void YSAFileAttachmentWindow::OnWindowDropEnter(YWSWindow* window, uint8_t, floa
         return;
     YDKPtr<YOMView> active;
     if (!m_pManager->GetActiveView(&active) || active.Get() != static_cast<YOMView*>(static_cast<YSAListViewSide*>(this)))
+    {
+        m_dropReturn = active;
         m_pManager->SetActiveView(static_cast<YSAListViewSide*>(this));
+    }
     m_pending.clear();
     if (data != nullptr && data->HasFormat(YWS_DATA_FILES))
         m_pending = CollectFiles(data);
@@ -723,6 +727,7 @@ void YSAFileAttachmentWindow::OnWindowDropLeave(YWSWindow* window, uint8_t, floa
     m_pending.clear();
     if (effect != nullptr)
         *effect = YWS_DROP_NONE;
+    _ReturnFromDrop();
 }
 
 void YSAFileAttachmentWindow::OnWindowDropDrop(YWSWindow* window, uint8_t, float, float, YWSDataObject*, uint32_t,
@@ -735,4 +740,18 @@ void YSAFileAttachmentWindow::OnWindowDropDrop(YWSWindow* window, uint8_t, float
     AttachFiles(pending);
     if (effect != nullptr)
         *effect = pending.empty() ? YWS_DROP_NONE : YWS_DROP_COPY;
+    _ReturnFromDrop();
+}
+
+void YSAFileAttachmentWindow::_ReturnFromDrop()
+{
+    // A drag only passed over the list: the view the user works in (which
+    // kept the keyboard) has its commands back, New Page among them.
+    YDKPtr<YOMView> previous = std::move(m_dropReturn);
+    YDKPtr<YOMView> active;
+    if (previous.IsNull() || m_bDestroying || m_pWindow == nullptr || m_pWindow->HasFocus() ||
+        !m_pManager->GetActiveView(&active) ||
+        active.Get() != static_cast<YOMView*>(static_cast<YSAListViewSide*>(this)))
+        return;
+    m_pManager->SetActiveView(previous);
 }

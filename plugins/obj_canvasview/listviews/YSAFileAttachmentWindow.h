@@ -177,4 +177,8 @@ private:
     bool m_bDestroying = false;
     // What a drag of ours holds while it runs.
     YDKPtr<YOMView> m_dragHold;
+    // The view that was active when a drag came over the list: it is again
+    // once the drag has left or dropped (the list keeps no page commands).
+    YDKPtr<YOMView> m_dropReturn;
+    void _ReturnFromDrop();
 };

@@ -503,9 +503,7 @@ void YSASinglePageWindow::OnWindowContextMenu(YWSWindow* window, float x, float 
     // A menu command may close the host: the view lives until the end.
     YDKPtr<YOMView> hold(this);
     YDKPtr<YWSWindow> canvas(m_canvas);
-    YDKPtr<YOMView> active;
-    if (!m_pManager->GetActiveView(&active) || active.Get() != static_cast<YOMView*>(this))
-        m_pManager->SetActiveView(this);
+    _BecomeActiveView();
     const auto mouse = m_inputRecords.find(YSA_INPUT_MOUSE);
     if (mouse != m_inputRecords.end() && mouse->second.down)
         _ReplayRelease(mouse->second);

@@ -497,9 +497,7 @@ void YSASinglePageWindow::OnWindowDropEnter(YWSWindow*, uint8_t button, float x,
         m_nDragInput = YSA_INPUT_MOUSE;
         AttachInputToSelection(m_nDragInput, selection);
     }
-    YDKPtr<YOMView> active;
-    if (!m_pManager->GetActiveView(&active) || active.Get() != static_cast<YOMView*>(this))
-        m_pManager->SetActiveView(this);
+    _BecomeActiveView();
     m_bDropActive = true;
     m_nDragButton = button;
     if (m_regionManager)

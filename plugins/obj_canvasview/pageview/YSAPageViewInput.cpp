@@ -599,6 +599,11 @@ void YSASinglePageWindow::OnWindowMouseDown(YWSWindow* window, uint8_t button, f
     record->previous = record->current;
     record->current = point;
     m_canvas->SetFocus();
+    // The canvas may have kept the focus while another view took the active
+    // role (a drop on the page sorter): the press gives it back, so that
+    // the commands and keys that follow act on the page.
+    if (!m_bReplaying)
+        _BecomeActiveView();
     if (record->down)
     {
         // The release of the earlier press was lost.
@@ -844,9 +849,7 @@ void YSASinglePageWindow::OnTabletUp(const YOSPOINT& point, uint32_t value, void
 void YSASinglePageWindow::_TouchDown(InputRecord& record, uint32_t code, YOMToolObject* tool)
 {
     EndTextEditing(false);
-    YDKPtr<YOMView> active;
-    if (!m_pManager->GetActiveView(&active) || active.Get() != static_cast<YOMView*>(this))
-        m_pManager->SetActiveView(this);
+    _BecomeActiveView();
     RememberInputTool(record.id, code, tool);
     record.down = true;
     if (m_pPenInputCallback != nullptr)

@@ -645,6 +645,13 @@ void YSASinglePageWindow::_RefreshZoomStates()
         m_pManager->UpdateCommandStates(codes, 3);
 }
 
+void YSASinglePageWindow::_BecomeActiveView()
+{
+    YDKPtr<YOMView> active;
+    if (!m_pManager->GetActiveView(&active) || active.Get() != static_cast<YOMView*>(this))
+        m_pManager->SetActiveView(this);
+}
+
 // ExecuteCommand and GetCommandState: YSAPageViewCommands.cpp.
 
 // ---- zoom and layout
@@ -683,6 +690,8 @@ void YSASinglePageWindow::Layout()
     float pw = 1, ph = 1;
     _PageSize(&pw, &ph);
     const float limit = std::min(YSA_CANVAS_LIMIT / ph, YSA_CANVAS_LIMIT / pw);
+    const uint32_t usableBefore = m_nUsableLevels;
+    const float zoomBefore = m_fZoom;
     m_nUsableLevels = 0;
     while (m_nUsableLevels < YSA_ZOOM_LEVEL_COUNT && YSA_ZOOM_LEVELS[m_nUsableLevels] <= limit)
         ++m_nUsableLevels;
@@ -696,6 +705,10 @@ void YSASinglePageWindow::Layout()
     if (!(std::isfinite(zoom) && zoom > 0))
         zoom = std::min(1.0f, limit);
     m_fZoom = zoom;
+    // The zoom commands' states follow the levels and the zoom: the first
+    // layout of a page makes them live.
+    if (m_nUsableLevels != usableBefore || std::fabs(m_fZoom - zoomBefore) > kPageViewTolerance)
+        _RefreshZoomStates();
     const float cw = std::max(W, std::floor(pw * zoom)), ch = std::max(H, std::floor(ph * zoom));
     float layout = zoom;
     if (!m_bFullScreen && (m_nFlags & (YSA_VIEW_FLAG_PAGE_BORDER | YSA_VIEW_FLAG_PAGE_SHADOW)) != 0)

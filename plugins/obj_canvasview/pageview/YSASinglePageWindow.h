@@ -712,6 +712,9 @@ private:
     bool _OnPage(YOMObject* object, YOMObject* parent);
     bool _ScrollBarVisible(uint32_t kind, YWSScrollBar** out);
     void _RefreshZoomStates();
+    // The document manager's active view becomes this one (it is when the
+    // user presses, touches or drops on the page).
+    void _BecomeActiveView();
     float _LargestUsableLevel() const;
     YOSRECT _VisibleArea();
     void _DetachWindows();

@@ -905,6 +905,10 @@ bool YSASelectionManager::IsDropPlace(float x, float y)
 void YSASelectionManager::OnDropEnter(uint8_t button, float x, float y, YWSDataObject* data, uint32_t allowed,
                                       uint32_t* effect)
 {
+    // A view that takes its drops itself takes the active role itself too
+    // (and can give it back once the drop is done).
+    if (m_pCallback->IsDropDisabled())
+        return;
     YDKPtr<YOMDocumentManager> manager;
     if (m_pOwner != nullptr && m_pOwner->GetDocumentManager(&manager) && !manager.IsNull())
     {
@@ -912,8 +916,6 @@ void YSASelectionManager::OnDropEnter(uint8_t button, float x, float y, YWSDataO
         if (manager->GetActiveView(&active) && !active.IsNull() && active.Get() != m_pOwner)
             manager->SetActiveView(m_pOwner);
     }
-    if (m_pCallback->IsDropDisabled())
-        return;
     m_bDropOver = true;
     EmptyDropped();
     m_nDropFormat = FindDropFormat(data, m_pCallback->GetDropFormats());

@@ -2351,6 +2351,34 @@ TEST_F(DocumentFilesTest, AReadOnlyTargetIsNeitherReplacedNorMarkedSaved)
     EXPECT_TRUE(m_manager->IsModified());
 }
 
+// A name no writer takes writes nothing and says so; a cancelled choice of
+// pages says nothing.
+TEST_F(DocumentFilesTest, ASaveUnderANameNoTypeWritesIsReported)
+{
+    Edit();
+    BoxAnswers boxes;
+    const std::vector<std::string> names = {"noextension", "x.qqq"};
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        SCOPED_TRACE(names[i]);
+        m_dialogs->Answer(Path(names[i]));
+        m_manager->ExecuteCommand(YOM_COMMAND_SAVE_AS, nullptr);
+        ASSERT_TRUE(Settled());
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return boxes.boxes.size() == i + 1; }));
+        EXPECT_EQ(boxes.boxes[i].text, "STR_SAVE_FAIL_TYPE");
+        EXPECT_FALSE(Exists(Path(names[i])));
+    }
+    EXPECT_TRUE(m_manager->IsModified());
+    EXPECT_EQ(FilePath(), L"");
+
+    m_pages.cancel = true;
+    m_dialogs->Answer(Path("out.pdf"));
+    m_manager->ExecuteCommand(YOM_COMMAND_SAVE_AS, nullptr);
+    ASSERT_TRUE(Settled());
+    yoreltest::PumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(boxes.boxes.size(), names.size()) << "the user cancelled: nothing to tell";
+}
+
 TEST_F(DocumentFilesTest, ExportsWriteChosenPagesOrATemplateAndLeaveTheDocumentAsItWas)
 {
     AddPages(2);
@@ -2382,10 +2410,15 @@ TEST_F(DocumentFilesTest, ExportsWriteChosenPagesOrATemplateAndLeaveTheDocumentA
         html.pop_back();
     html += "/html";
     FakeSerializer* writer = Serializer(L"html");
-    m_dialogs->Answer(Path("a#b.html"));
-    m_manager->ExecuteCommand(YOM_COMMAND_SAVE_AS, nullptr);
-    ASSERT_TRUE(Settled());
-    EXPECT_TRUE(writer->savedPath.empty()) << "no template: no export";
+    {
+        BoxAnswers boxes;
+        m_dialogs->Answer(Path("a#b.html"));
+        m_manager->ExecuteCommand(YOM_COMMAND_SAVE_AS, nullptr);
+        ASSERT_TRUE(Settled());
+        EXPECT_TRUE(writer->savedPath.empty()) << "no template: no export";
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return !boxes.boxes.empty(); }));
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"STR_SAVE_FAIL_GENERIC"}) << "and the user is told";
+    }
     ::mkdir(html.c_str(), 0755);
     yoreltest::WriteFile(html + "/default", "<html/>");
     m_dialogs->Answer(Path("a#b.html"));

@@ -1,7 +1,9 @@
 // The staged notebook on an X server of the test's own: the core's loader
 // gives it the interchange plug-in, its Save As dialog lists "Interactive
 // Whiteboard" (the screenshot is kept), and a lesson saved under a name
-// ending in ".iwb" is a package the outside readers accept.
+// ending in ".iwb" is a package the outside readers accept; choosing the
+// type in the dialog while the name still ends in ".ink" writes a package
+// under ".iwb" and leaves the lesson as it was.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -58,5 +60,33 @@ TEST_F(NotebookInterchangeTest, SaveAsListsTheFormatAndWritesAPackage)
         EXPECT_EQ(0, notebook.WaitExit(std::chrono::seconds(20)));
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+TEST_F(NotebookInterchangeTest, TheTypeChosenInSaveAsDecidesTheFormatAndTheExtension)
+{
+    const std::string lesson = m_home + "/lesson.ink";
+    notebooktest::WriteOnePageLesson(lesson, 1024, 768);
+    const std::string before = yoreltest::ReadFile(lesson);
+    notebooktest::WithNotebook({lesson}, "lesson.ink - ", [&](ProcessPeer&, const std::string& main) {
+        // Save As proposes "lesson.ink"; the whiteboard type, the last of
+        // the list, is chosen with the keys as a person picks it, and Save.
+        const std::string dialog = notebooktest::OpenSaveAs(main);
+        ASSERT_FALSE(dialog.empty());
+        const notebooktest::WindowBox box = notebooktest::WindowGeometry(dialog);
+        ASSERT_GT(box.width, 200);
+        ASSERT_TRUE(notebooktest::ClickIn(dialog, box.width - 113, box.height - 72));
+        ASSERT_TRUE(notebooktest::Xdotool("sleep 0.8 key End sleep 0.3 key Return sleep 0.8"));
+        ::mkdir(NOTEBOOK_SCREENSHOTS, 0755);
+        std::system(("import -window root " + std::string(NOTEBOOK_SCREENSHOTS) +
+                     "/notebook-save-as-iwb-type-chosen.png 2>/dev/null")
+                        .c_str());
+        ASSERT_TRUE(notebooktest::Xdotool("key Return"));
+        const std::string package = m_home + "/lesson.iwb";
+        struct stat info;
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return ::stat(package.c_str(), &info) == 0; }, std::chrono::seconds(60)));
+        const iwbtest::Outcome python = iwbtest::CheckPackage(package, {"--pages", "1"});
+        EXPECT_EQ(0, python.status) << python.output;
+    });
+    EXPECT_EQ(yoreltest::ReadFile(lesson), before) << "the lesson is not written over";
 }
 } // namespace

@@ -1,8 +1,8 @@
 // What the notebook's process tests share: shell output, windows found by
 // title and their geometry, clicks into them, the Save As dialog and its
 // list of formats, screen pixels, a HOME of each test's own, an X server of
-// a given size, a classroom display with the suite installed, and a one-page
-// lesson.
+// a given size, a classroom display with the suite installed, a one-page
+// lesson and the staged notebook run on its own X server.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -190,14 +191,19 @@ inline bool EnterPathInDialog(const std::string& file)
     return std::system("xdotool sleep 1 key ctrl+l sleep 0.7") == 0 && EnterFileName(file);
 }
 
+// How often the part stands in the text.
+inline size_t Count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
 // The page count of a lesson file.
 inline int LessonPages(const std::string& file)
 {
-    const std::string document = Output("unzip -p '" + file + "' document.xml");
-    int pages = 0;
-    for (size_t at = document.find("<PAGE "); at != std::string::npos; at = document.find("<PAGE ", at + 1))
-        ++pages;
-    return pages;
+    return static_cast<int>(Count(Output("unzip -p '" + file + "' document.xml"), "<PAGE "));
 }
 
 // Opens the Save As dialog's list of formats and keeps a screenshot of the
@@ -384,5 +390,33 @@ inline void WriteOnePageLesson(const std::string& path, int width, int height)
                                                         std::to_string(width) + "\" H=\"" + std::to_string(height) +
                                                         "\" COLOR=\"FFFFFFFF\" ACTIVE_LAYER=\"0\"><LAYER ID=\"3\">"
                                                         "</LAYER></PAGE>"}});
+}
+
+// The staged notebook of a test installation on the files, on an X server
+// of the test's own the size of a classroom display, once its main window
+// (found by the title given) shows: `use` drives it, with its process and
+// that window. Then Ctrl+Q ends it; a failure on the way ends it and what
+// it started.
+inline void WithNotebook(const std::vector<std::string>& files, const std::string& title,
+                         const std::function<void(yoreltest::ProcessPeer&, const std::string&)>& use)
+{
+    OwnXServer display(1366, 768);
+    ASSERT_TRUE(display.Running());
+    yoreltest::AdoptedPrograms adopted;
+    {
+        yoreltest::TestInstallation installation;
+        yoreltest::ProcessPeer notebook((installation.Dir() + "/yorel-notebook").c_str(), files);
+        ASSERT_GT(notebook.Pid(), 0);
+        std::string window;
+        ASSERT_TRUE(
+            yoreltest::WaitFor([&] { return !(window = VisibleWindow(title)).empty(); }, std::chrono::seconds(90)));
+        EndOnFailure end{notebook, adopted};
+        use(notebook, window);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        EXPECT_TRUE(Xdotool("mousemove --window " + window + " 600 400 sleep 0.2 key ctrl+q"));
+        EXPECT_EQ(0, notebook.WaitExit(std::chrono::seconds(30)));
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
 } // namespace notebooktest

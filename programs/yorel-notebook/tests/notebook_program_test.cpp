@@ -272,8 +272,10 @@ TEST_F(NotebookProgramTest, TheLayoutOutlivesTheRun)
             ASSERT_TRUE(yoreltest::WaitFor([&] { return !VisibleWindow("Untitled - ").empty(); },
                                            std::chrono::seconds(90)));
             ASSERT_TRUE(yoreltest::WaitFor([&] { return Pixel(5, bottom) != pageBackground && !Pixel(5, bottom).empty(); }));
-            // View, then its seventh entry: "Status Bar".
-            EXPECT_EQ(std::system("xdotool mousemove 105 13 click 1 sleep 0.5 key Down Down Down Down Down Down Return"),
+            // View, then its seventh entry: "Status Bar" (the zoom items are
+            // live, so the keys pass each of them).
+            EXPECT_EQ(std::system(
+                          "xdotool mousemove 105 13 click 1 sleep 0.5 key Down Down Down Down Down Down Down Return"),
                       0);
             EXPECT_TRUE(yoreltest::WaitFor([&] { return Pixel(5, bottom) == pageBackground; }));
             EXPECT_EQ(std::system("xdotool mousemove 600 400 sleep 0.2 key ctrl+q"), 0);

@@ -3,7 +3,7 @@
 // "Acrobat (pdf)" (the open list is kept as a screenshot), a name ending in
 // ".pdf" brings up the page selection dialog with its picture sizes (kept
 // as a screenshot), and OK writes a PDF of one page per lesson page at the
-// size chosen.
+// size chosen; its page choices write the current page or the pages typed.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -114,5 +114,53 @@ TEST_F(NotebookPdfTest, SaveAsOffersThePdfWriterAndWritesEveryPage)
         EXPECT_EQ(0, notebook.WaitExit(std::chrono::seconds(20)));
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// The Select Pages dialog as a person uses it: "Current page" clicked, or
+// the pages typed into its field (which chooses "Pages").
+TEST_F(NotebookPdfTest, SelectPagesWritesTheCurrentPageOrThePagesTyped)
+{
+    PDFTEST_REQUIRE_TOOLS("pdfinfo", "xdotool", "import");
+    const std::string lesson = m_home + "/lesson.ink";
+    WriteThreePageLesson(lesson);
+    notebooktest::WithNotebook({lesson}, "lesson.ink - ", [&](ProcessPeer&, const std::string& main) {
+        // Current page (of the lesson as it opened: the first), then pages
+        // 2 to 3 typed.
+        const struct
+        {
+            const char* name;
+            const char* pages;
+        } cases[] = {{"current", "1"}, {"typed", "2"}};
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ASSERT_FALSE(notebooktest::OpenSaveAs(main).empty());
+            const std::string file = m_home + "/" + c.name + ".pdf";
+            ASSERT_TRUE(notebooktest::EnterFileName(file));
+            std::string pages;
+            ASSERT_TRUE(yoreltest::WaitFor([&] { return !(pages = VisibleWindow("^Select Pages$")).empty(); },
+                                           std::chrono::seconds(60)));
+            notebooktest::WindowBox box;
+            ASSERT_TRUE(yoreltest::WaitFor([&] { return (box = notebooktest::WindowGeometry(pages)).width > 100; },
+                                           std::chrono::seconds(20)));
+            if (std::string(c.name) == "current")
+                ASSERT_TRUE(notebooktest::ClickIn(pages, 20, 44));
+            else
+                ASSERT_TRUE(notebooktest::ClickIn(pages, 180, 73) &&
+                            notebooktest::Xdotool("sleep 0.3 type --delay 80 2-3"));
+            ASSERT_TRUE(notebooktest::Xdotool("sleep 0.5"));
+            ::mkdir(PDF_SCREENSHOTS, 0755);
+            std::system(("import -window root -crop " + notebooktest::CropOf(box) + " " + PDF_SCREENSHOTS +
+                         "/notebook-select-pages-" + c.name + ".png 2>/dev/null")
+                            .c_str());
+            ASSERT_TRUE(notebooktest::ClickIn(pages, box.width / 2, box.height - 18));
+            struct stat info;
+            ASSERT_TRUE(yoreltest::WaitFor([&] { return ::stat(file.c_str(), &info) == 0; }, std::chrono::seconds(60)));
+            EXPECT_TRUE(yoreltest::WaitFor(
+                [&] { return pdftest::PdfSummary(file, std::atoi(c.pages)).pages == c.pages; },
+                std::chrono::seconds(20)))
+                << pdftest::PdfSummary(file, 0).pages;
+        }
+    });
 }
 } // namespace

@@ -374,7 +374,9 @@ TEST_F(AttachmentListTest, PasteAndDropAttachNumberedCopiesInTheirOwnFolder)
     YDKPtr<YWSDataObject> data = DragData();
     data->SetData(YWS_DATA_FILES, files);
     YDKPtr<YOMView> other;
-    m_manager->SetActiveView(nullptr);
+    YSASinglePageWindow* page = View(m_manager, YSA_VIEW_FLAGS_NOTEBOOK);
+    ASSERT_NE(page, nullptr);
+    m_manager->SetActiveView(page);
     uint32_t effect = 9;
     m_list->OnWindowDropEnter(m_list->GetScrollWindow(), 0, 10, 10, data, 3, &effect);
     EXPECT_EQ(effect, YWS_DROP_COPY);
@@ -383,6 +385,14 @@ TEST_F(AttachmentListTest, PasteAndDropAttachNumberedCopiesInTheirOwnFolder)
     m_list->OnWindowDropDrop(m_list->GetScrollWindow(), 0, 10, 10, data, 3, &effect);
     EXPECT_EQ(PathOf("d.txt"), dropped[0]);
     EXPECT_EQ(PathOf("d[1].txt"), temp + "/d[1].txt");
+    // The drop done, the page is the active view again: its page commands
+    // are live.
+    ASSERT_TRUE(m_manager->GetActiveView(&other));
+    EXPECT_EQ(other.Get(), static_cast<YOMView*>(page));
+    YOM_COMMAND_STATE newPage{};
+    newPage.code = 0x2000;
+    m_manager->GetCommandState(&newPage);
+    EXPECT_TRUE(newPage.enabled) << "New Page after a drop on the list";
 
     // A copy that fails (a pipe took the file's place): logged, and the
     // file attached from where it lies.
