@@ -227,7 +227,9 @@ int YIPDeviceIOImpl::_Transfer(uint8_t endpoint, uint8_t* data, int length, int*
         unsigned int slice = YIP_TRANSFER_SLICE;
         if (timeout > 0 && started)
         {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            // Rounded up: the whole time-out is waited, never a part of a
+            // millisecond less.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
             if (left <= 0)
                 return YBS_USB_ERROR_TIMEOUT;
             slice = unsigned(std::min<long long>(left, YIP_TRANSFER_SLICE));

@@ -23,7 +23,7 @@ extern uint32_t g_nYIPCaptureEventType;
 extern uint32_t g_nYIPCalibrationEventType;
 extern uint32_t g_nYIPCalibrationWindowEventType;
 
-class YIPModule final : public YOSModuleImpl
+class YIPModule : public YOSModuleImpl
 {
 public:
     explicit YIPModule(YOSRoot* root);

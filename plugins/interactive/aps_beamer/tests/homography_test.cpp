@@ -32,7 +32,7 @@ void ExpectSameMap(const double (&expected)[9], const YIPHomography& built)
 // Pairs that floats hold exactly (whole sources, w a power of two): the
 // estimate is the map, up to scale, to 1e-9 relative, from four pairs in
 // general position and from nine.
-TEST(Homography, FourOrMoreExactPairsGiveAnAffineOrAProjectiveMapBack)
+TEST(ProjectorHomography, FourOrMoreExactPairsGiveAnAffineOrAProjectiveMapBack)
 {
     const double affine[9] = {20, 2, 3, -1, 22, 7, 0, 0, 1};
     const double projective[9] = {2, 1, 4, 0, 2, 2, 0.5, 0, 1};
@@ -66,7 +66,7 @@ TEST(Homography, FourOrMoreExactPairsGiveAnAffineOrAProjectiveMapBack)
 
 // A calibration as the device has one: nine dots in device units to window
 // pixels; every dot maps back onto its target.
-TEST(Homography, NineCalibrationDotsMapOntoTheirTargets)
+TEST(ProjectorHomography, NineCalibrationDotsMapOntoTheirTargets)
 {
     std::vector<YOSPOINT> source, target;
     for (int row = 0; row < 3; ++row)
@@ -85,7 +85,7 @@ TEST(Homography, NineCalibrationDotsMapOntoTheirTargets)
     }
 }
 
-TEST(Homography, ThreePairsOrFewerLeaveTheIdentity)
+TEST(ProjectorHomography, ThreePairsOrFewerLeaveTheIdentity)
 {
     const YOSPOINT source[3] = {{0, 0}, {10, 0}, {0, 10}};
     const YOSPOINT target[3] = {{5, 5}, {25, 5}, {5, 30}};
@@ -99,7 +99,7 @@ TEST(Homography, ThreePairsOrFewerLeaveTheIdentity)
     }
 }
 
-TEST(Homography, APointOnTheLineWhereWIsZeroMapsToNothingFinite)
+TEST(ProjectorHomography, APointOnTheLineWhereWIsZeroMapsToNothingFinite)
 {
     // w = x - 10.
     const double h[9] = {1, 0, 0, 0, 1, 0, 1, 0, -10};
@@ -107,7 +107,7 @@ TEST(Homography, APointOnTheLineWhereWIsZeroMapsToNothingFinite)
     EXPECT_FALSE(std::isfinite(mapped.x) && std::isfinite(mapped.y));
 }
 
-TEST(Homography, TheCameraMapHoldsItsNineCoefficientsExactly)
+TEST(ProjectorHomography, TheCameraMapHoldsItsNineCoefficientsExactly)
 {
     const double expected[9] = {45.7378191271624,     -0.1454288824474992,    -661.9635769213445,
                                 0.15894914193019744,  71.0023020278263,       -723.7101707022956,

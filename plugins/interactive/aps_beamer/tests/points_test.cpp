@@ -29,7 +29,7 @@ std::vector<YOSPOINT> Transform(const YIPPointSettings& settings, const std::vec
 }
 
 // A polygon of the core's geometry factory.
-class Pipeline : public ybstest::KitTest
+class ProjectorPipeline : public ybstest::KitTest
 {
 protected:
     YDKPtr<YOSPolygonShape> Polygon(const std::vector<YOSPOINT>& corners)
@@ -40,7 +40,7 @@ protected:
     }
 };
 
-TEST_F(Pipeline, TheActiveAreaDropsFirstAndNoAreaDropsNothing)
+TEST_F(ProjectorPipeline, TheActiveAreaDropsFirstAndNoAreaDropsNothing)
 {
     // The pen's default area and lens filter: the area is tested on the raw
     // points, before the lens correction.
@@ -59,7 +59,7 @@ TEST_F(Pipeline, TheActiveAreaDropsFirstAndNoAreaDropsNothing)
     EXPECT_EQ(all[3].y, kept[1].y);
 }
 
-TEST(Points, NormalisingGivesDeviceUnitsAndAFilterWithoutTermsChangesNothing)
+TEST(ProjectorPoints, NormalisingGivesDeviceUnitsAndAFilterWithoutTermsChangesNothing)
 {
     const YIP_DISTORTION_FILTER flat = YIPMakeDistortionFilter(16383, 16383, 32767, 32767, 0, 0);
     YIPPointSettings touch;
@@ -87,7 +87,7 @@ TEST(Points, NormalisingGivesDeviceUnitsAndAFilterWithoutTermsChangesNothing)
     EXPECT_DOUBLE_EQ(3.90625e-7, YIPMakeDistortionFilter(0, 0, 2560, 1920, 0, 0).k);
 }
 
-TEST(Points, ACalibratedPointBeyondTheScreenIsClampedAndOneWhereWIsZeroIsDropped)
+TEST(ProjectorPoints, ACalibratedPointBeyondTheScreenIsClampedAndOneWhereWIsZeroIsDropped)
 {
     // 20 pixels a unit across, 22.5 down: 1920 x 1080 for 96 x 48.
     const double scale[9] = {20, 0, 0, 0, 22.5, 0, 0, 0, 1};
@@ -112,7 +112,7 @@ TEST(Points, ACalibratedPointBeyondTheScreenIsClampedAndOneWhereWIsZeroIsDropped
     EXPECT_EQ(1u, Transform(settings, {{1280, 960}, {640, 960}}).size());
 }
 
-class Tracker : public ::testing::Test
+class ContactTracker : public ::testing::Test
 {
 protected:
     void Report(const std::vector<YOSPOINT>& points)
@@ -132,7 +132,7 @@ protected:
     YIPAssignment m_assignment;
 };
 
-TEST_F(Tracker, AnEmptyReportTurnsActiveContactsUpAndTheNextFreesThem)
+TEST_F(ContactTracker, AnEmptyReportTurnsActiveContactsUpAndTheNextFreesThem)
 {
     Report({{10, 10}, {60, 30}});
     Report({{11, 10}, {60, 31}});
@@ -143,7 +143,7 @@ TEST_F(Tracker, AnEmptyReportTurnsActiveContactsUpAndTheNextFreesThem)
     EXPECT_EQ(std::vector<int32_t>(10, 0), States());
 }
 
-TEST_F(Tracker, AMovingContactKeepsItsSlotAndItsMotion)
+TEST_F(ContactTracker, AMovingContactKeepsItsSlotAndItsMotion)
 {
     Report({{10, 10}});
     Report({{12, 11}});
@@ -159,7 +159,7 @@ TEST_F(Tracker, AMovingContactKeepsItsSlotAndItsMotion)
     EXPECT_EQ(19.0f + 4 + 1 + 0, YIPPredictContact(contact).x);
 }
 
-TEST_F(Tracker, TheNearerOfTwoPointsKeepsTheContactAndTheOtherTakesItsNextNearest)
+TEST_F(ContactTracker, TheNearerOfTwoPointsKeepsTheContactAndTheOtherTakesItsNextNearest)
 {
     // Contacts in slots 0 and 1, 20 units apart.
     Report({{10, 10}, {30, 10}});
@@ -173,7 +173,7 @@ TEST_F(Tracker, TheNearerOfTwoPointsKeepsTheContactAndTheOtherTakesItsNextNeares
     EXPECT_EQ(14.0f, m_contacts[1].x);
 }
 
-TEST_F(Tracker, TheLoserWithoutASecondContactWithinTheGateBecomesANewContact)
+TEST_F(ContactTracker, TheLoserWithoutASecondContactWithinTheGateBecomesANewContact)
 {
     Report({{10, 10}});
     Report({{10, 10}});
@@ -184,7 +184,7 @@ TEST_F(Tracker, TheLoserWithoutASecondContactWithinTheGateBecomesANewContact)
     EXPECT_EQ(YIP_CONTACT_DOWN, m_contacts[1].state);
 }
 
-TEST_F(Tracker, APointBeyondTheGateStartsANewContact)
+TEST_F(ContactTracker, APointBeyondTheGateStartsANewContact)
 {
     // 26 units from a contact at rest: 676 < 700, the same contact.
     Report({{10, 10}});
@@ -204,7 +204,7 @@ TEST_F(Tracker, APointBeyondTheGateStartsANewContact)
     EXPECT_EQ(YIP_CONTACT_DOWN, m_contacts[1].state);
 }
 
-TEST_F(Tracker, ALostContactIsReportedUpAndAPointNearItStartsANewOneInTheLowestFreeSlot)
+TEST_F(ContactTracker, ALostContactIsReportedUpAndAPointNearItStartsANewOneInTheLowestFreeSlot)
 {
     Report({{10, 10}, {50, 30}});
     Report({{10, 10}, {50, 30}});
@@ -218,7 +218,7 @@ TEST_F(Tracker, ALostContactIsReportedUpAndAPointNearItStartsANewOneInTheLowestF
     EXPECT_EQ(YIP_CONTACT_MOVING, m_contacts[1].state);
 }
 
-TEST_F(Tracker, ElevenContactsLeaveTenTracked)
+TEST_F(ContactTracker, ElevenContactsLeaveTenTracked)
 {
     std::vector<YOSPOINT> ten;
     for (int i = 0; i < 10; ++i)
@@ -241,7 +241,7 @@ TEST_F(Tracker, ElevenContactsLeaveTenTracked)
         EXPECT_EQ(YIP_CONTACT_DOWN, contact.state);
 }
 
-TEST(Reports, PointCountsAboveTenAreCutToTenAndShortReportsToWhatTheyHold)
+TEST(ProjectorReports, PointCountsAboveTenAreCutToTenAndShortReportsToWhatTheyHold)
 {
     uint8_t pen[64] = {1, 0, 255};
     uint8_t touch[64] = {1, 0, 0, 200};
@@ -265,7 +265,7 @@ TEST(Reports, PointCountsAboveTenAreCutToTenAndShortReportsToWhatTheyHold)
     EXPECT_EQ(0u, YIPReadTouchPoints(touch, 3, points));
 }
 
-TEST(Reports, AVersionReplyGivesItsRecordAndTheQueryAsksForIt)
+TEST(ProjectorReports, AVersionReplyGivesItsRecordAndTheQueryAsksForIt)
 {
     uint8_t reply[64] = {2, 5, 2, 1, 7, '2', '0', '3', 0, '9'};
     YHD_FIRMWARE_VERSION version{};
@@ -281,7 +281,7 @@ TEST(Reports, AVersionReplyGivesItsRecordAndTheQueryAsksForIt)
     EXPECT_EQ(0, std::memcmp(query, "\x02\x05\x01\x00\x00", 5));
 }
 
-TEST(Reports, TheTouchFilterScaleIsTheProjectorsSinglePrecisionSum)
+TEST(ProjectorReports, TheTouchFilterScaleIsTheProjectorsSinglePrecisionSum)
 {
     const float square = 32767.0f * 32767.0f;
     const double k = 4.0 / double(float(2 * square));
