@@ -164,6 +164,7 @@ TEST_F(HubModelTest, ADeviceTakesItsFirmwareListLater)
     recorder.KeepEvents(true);
     recorder.Listen(SourceOf(hub));
     YDKPtr<YHDDevice> device = Device(hub, 0x01070003, 1);
+    yoreltest::ExpectInterfaceContract(device, {IID_YHDDevice, IID_YHDDeviceVersions});
     YDKPtr<YOSList> firmware;
     EXPECT_FALSE(device->GetFirmwareVersions(&firmware));
     YDKPtr<YHDDeviceVersions> late;

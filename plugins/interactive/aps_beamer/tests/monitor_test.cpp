@@ -192,6 +192,9 @@ TEST_F(ProjectorMonitor, ATouchProjectorIsMadeConnectedListedAndGoesWithItsHubDe
     ASSERT_TRUE(yoreltest::WaitFor([&] { return Listed().size() == 1; }));
     EXPECT_EQ(std::vector<std::wstring>{Node(4)}, Listed());
     YDKPtr<YIPDevice> device = Device(0);
+    yoreltest::ExpectInterfaceContract(device, {IID_YIPDevice});
+    yoreltest::ExpectInterfaceContract(m_monitor.Get(), {IID_YIPDeviceMonitor});
+    yoreltest::ExpectInterfaceContract(m_manager.Get(), {IID_YIPDeviceManager});
     EXPECT_TRUE(device->IsConnected());
     EXPECT_EQ(0x01070003u, device->GetProductID());
     EXPECT_EQ(1u, device->GetDeviceID());

@@ -48,6 +48,7 @@ TEST_F(ProjectorStream, OnlyWholePacketsPassAndEachRefusalHasItsError)
 {
     std::shared_ptr<SimDevice> device = Plug(5);
     YDKPtr<YIPDeviceIOImpl> stream = Stream();
+    yoreltest::ExpectInterfaceContract(static_cast<YOSIO*>(stream.Get()), {IID_YOSIO, IID_YBSDeviceIO});
     uint8_t buffer[128] = {};
     uint32_t moved = 99;
     EXPECT_FALSE(stream->Read(buffer, 1, 64, &moved));
