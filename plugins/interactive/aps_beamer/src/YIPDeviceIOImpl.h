@@ -51,6 +51,9 @@ private:
     // Counts a transfer in flight for Close; false once Close has begun.
     bool _BeginTransfer();
     void _EndTransfer();
+    // A read (in) or a write: the checks under the lock, then the transfer
+    // without it; `failure` is the seam's result the caller logs, if any.
+    YOSBOOL _Move(bool in, uint8_t* bytes, uint32_t elementSize, uint32_t count, uint32_t* countMoved, int* failure);
     // One transfer in slices until something moves, the time-out passes or
     // the stream closes; the seam's result.
     int _Transfer(uint8_t endpoint, uint8_t* data, int length, int* moved, int32_t timeout);

@@ -8,14 +8,6 @@
 
 namespace
 {
-// I/O error codes of the device streams.
-constexpr uint32_t kIOFailed = 1;
-constexpr uint32_t kIOTimedOut = 2;
-constexpr uint32_t kIOGone = 4;
-constexpr uint32_t kIOOpenFailed = 6;
-constexpr uint32_t kIONotOpen = 7;
-constexpr uint32_t kIOAlreadyOpen = 8;
-constexpr uint32_t kIONotSupported = 9;
 constexpr uint32_t kIOModeRead = 1;
 constexpr uint32_t kIOModeWrite = 2;
 } // namespace
@@ -48,13 +40,13 @@ YOSBOOL YIPDeviceIOImpl::Open(const wchar_t* name, uint32_t mode)
 {
     std::lock_guard<std::recursive_mutex> hold(m_main);
     if (m_open)
-        return _Fail(kIOAlreadyOpen);
+        return _Fail(YOS_IO_ERROR_ALREADY_OPEN);
     if (name == nullptr || !FindDevice(name))
-        return _Fail(kIOOpenFailed);
+        return _Fail(YOS_IO_ERROR_OPEN);
     if (!LocateEndpoints(mode))
     {
         _ReleaseDevice();
-        return _Fail(kIONotSupported);
+        return _Fail(YOS_IO_ERROR_NOT_ALLOWED);
     }
     m_name = name;
     m_open = true;
@@ -186,7 +178,7 @@ YOSBOOL YIPDeviceIOImpl::Close()
 {
     std::lock_guard<std::recursive_mutex> hold(m_main);
     if (!m_open)
-        return _Fail(kIONotOpen);
+        return _Fail(YOS_IO_ERROR_NOT_OPEN);
     // New transfers wait for the lock and then find the stream closed; those
     // in flight end within their slice.
     {
@@ -249,94 +241,72 @@ int YIPDeviceIOImpl::_Transfer(uint8_t endpoint, uint8_t* data, int length, int*
 
 YOSBOOL YIPDeviceIOImpl::Read(void* buffer, uint32_t elementSize, uint32_t count, uint32_t* countRead)
 {
-    if (countRead != nullptr)
-        *countRead = 0;
-    uint8_t endpoint = 0;
-    int length = 0;
-    int32_t timeout = 0;
-    {
-        std::lock_guard<std::recursive_mutex> hold(m_main);
-        if (!m_open)
-            return _Fail(kIONotOpen);
-        if ((m_mode & kIOModeRead) == 0)
-            return _Fail(kIONotSupported);
-        const uint64_t total = uint64_t(elementSize) * count;
-        if (m_rxPacketSize == 0 || total % m_rxPacketSize != 0 || total > uint64_t(INT_MAX))
-            return _Fail(kIOOpenFailed);
-        if (buffer == nullptr)
-            return _Fail(kIOFailed);
-        if (!_BeginTransfer())
-            return _Fail(kIONotOpen);
-        endpoint = uint8_t(m_rxEndpoint);
-        length = int(total);
-        timeout = m_timeout;
-    }
-    int moved = 0;
-    const int result = _Transfer(endpoint, static_cast<uint8_t*>(buffer), length, &moved, timeout);
-    const bool stopped = m_stopping;
-    _EndTransfer();
-    // What moved before a time-out is kept: nothing read is lost.
-    if (moved > 0 && (result == YBS_USB_SUCCESS || result == YBS_USB_ERROR_TIMEOUT))
-    {
-        if (countRead != nullptr)
-            *countRead = uint32_t(moved) / elementSize;
-        _Succeed();
-        return 1;
-    }
-    if (stopped)
-        return _Fail(kIONotOpen);
-    if (result == YBS_USB_ERROR_TIMEOUT)
-        return _Fail(kIOTimedOut);
-    if (result == YBS_USB_ERROR_NO_DEVICE || result == YBS_USB_ERROR_PIPE)
-    {
-        YDK_LOG(YOS_LOG_ERROR, this, L"Error: %ls", YBSUsbErrorName(result));
-        return _Fail(kIOGone);
-    }
-    return _Fail(kIOFailed);
+    int failure = YBS_USB_SUCCESS;
+    const YOSBOOL done = _Move(true, static_cast<uint8_t*>(buffer), elementSize, count, countRead, &failure);
+    if (failure != YBS_USB_SUCCESS)
+        YDK_LOG(YOS_LOG_ERROR, this, L"Error: %ls", YBSUsbErrorName(failure));
+    return done;
 }
 
 YOSBOOL YIPDeviceIOImpl::Write(const void* data, uint32_t elementSize, uint32_t count, uint32_t* countWritten)
 {
-    if (countWritten != nullptr)
-        *countWritten = 0;
+    int failure = YBS_USB_SUCCESS;
+    // The seam does not write into an OUT transfer's buffer.
+    const YOSBOOL done =
+        _Move(false, static_cast<uint8_t*>(const_cast<void*>(data)), elementSize, count, countWritten, &failure);
+    if (failure != YBS_USB_SUCCESS)
+        YDK_LOG(YOS_LOG_ERROR, this, L"Error: %ls", YBSUsbErrorName(failure));
+    return done;
+}
+
+YOSBOOL YIPDeviceIOImpl::_Move(bool in, uint8_t* bytes, uint32_t elementSize, uint32_t count, uint32_t* countMoved,
+                               int* failure)
+{
+    if (countMoved != nullptr)
+        *countMoved = 0;
     uint8_t endpoint = 0;
     int length = 0;
     int32_t timeout = 0;
     {
         std::lock_guard<std::recursive_mutex> hold(m_main);
         if (!m_open)
-            return _Fail(kIONotOpen);
-        if ((m_mode & kIOModeWrite) == 0)
-            return _Fail(kIONotSupported);
+            return _Fail(YOS_IO_ERROR_NOT_OPEN);
+        if ((m_mode & (in ? kIOModeRead : kIOModeWrite)) == 0)
+            return _Fail(YOS_IO_ERROR_NOT_ALLOWED);
+        // A read is any number of whole packets; a write's element is one.
         const uint64_t total = uint64_t(elementSize) * count;
-        if (elementSize != m_txPacketSize || total > uint64_t(INT_MAX))
-            return _Fail(kIOOpenFailed);
-        if (data == nullptr)
-            return _Fail(kIOFailed);
+        const bool whole = in ? m_rxPacketSize != 0 && total % m_rxPacketSize == 0 : elementSize == m_txPacketSize;
+        if (!whole || total > uint64_t(INT_MAX))
+            return _Fail(YOS_IO_ERROR_OPEN);
+        if (bytes == nullptr)
+            return _Fail(YBS_IO_ERROR_TRANSFER);
         if (!_BeginTransfer())
-            return _Fail(kIONotOpen);
-        endpoint = uint8_t(m_txEndpoint);
+            return _Fail(YOS_IO_ERROR_NOT_OPEN);
+        endpoint = uint8_t(in ? m_rxEndpoint : m_txEndpoint);
         length = int(total);
         timeout = m_timeout;
     }
     int moved = 0;
-    // The seam does not write into an OUT transfer's buffer.
-    const int result = _Transfer(endpoint, static_cast<uint8_t*>(const_cast<void*>(data)), length, &moved, timeout);
+    const int result = _Transfer(endpoint, bytes, length, &moved, timeout);
     const bool stopped = m_stopping;
     _EndTransfer();
+    // What moved before a time-out is kept: nothing read or sent is lost.
     if (moved > 0 && (result == YBS_USB_SUCCESS || result == YBS_USB_ERROR_TIMEOUT))
     {
-        if (countWritten != nullptr)
-            *countWritten = uint32_t(moved) / elementSize;
+        if (countMoved != nullptr)
+            *countMoved = uint32_t(moved) / elementSize;
         _Succeed();
         return 1;
     }
     if (stopped)
-        return _Fail(kIONotOpen);
+        return _Fail(YOS_IO_ERROR_NOT_OPEN);
+    // A read's time-out is the quiet answer of an idle projector.
+    if (result == YBS_USB_ERROR_TIMEOUT && in)
+        return _Fail(YBS_IO_ERROR_TIMEOUT);
     if (result == YBS_USB_ERROR_TIMEOUT || result == YBS_USB_ERROR_NO_DEVICE || result == YBS_USB_ERROR_PIPE)
     {
-        YDK_LOG(YOS_LOG_ERROR, this, L"Error: %ls", YBSUsbErrorName(result));
-        return _Fail(result == YBS_USB_ERROR_TIMEOUT ? kIOTimedOut : kIOGone);
+        *failure = result;
+        return _Fail(result == YBS_USB_ERROR_TIMEOUT ? YBS_IO_ERROR_TIMEOUT : YBS_IO_ERROR_PIPE);
     }
-    return _Fail(kIOFailed);
+    return _Fail(YBS_IO_ERROR_TRANSFER);
 }

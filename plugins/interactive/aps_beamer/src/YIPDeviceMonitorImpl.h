@@ -12,6 +12,7 @@
 #include <tuple>
 #include <utility>
 
+#include "YBSStopPipe.h"
 #include "YDKCounted.h"
 #include "YDKPtr.h"
 #include "YHDHub.h"
@@ -76,5 +77,5 @@ private:
 
     std::mutex m_threadLock;
     YDKPtr<YOSThread> m_thread;
-    int m_pipe[2] = {-1, -1};
+    YBSStopPipe m_pipe;
 };

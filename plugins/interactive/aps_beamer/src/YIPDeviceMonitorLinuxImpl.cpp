@@ -1,8 +1,3 @@
-#include <fcntl.h>
-#include <sys/select.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -27,10 +22,9 @@ YOSBOOL YIPDeviceMonitorImpl::Start()
     std::lock_guard<std::mutex> hold(m_threadLock);
     if (!m_thread.IsNull())
         return 1;
-    if (pipe2(m_pipe, O_CLOEXEC) != 0)
+    if (!m_pipe.Open())
     {
         YDK_LOG(YOS_LOG_ERROR, this, L"Failed to create pipe");
-        m_pipe[0] = m_pipe[1] = -1;
         return 0;
     }
     if (g_oThreadFactory.IsNull() ||
@@ -38,11 +32,7 @@ YOSBOOL YIPDeviceMonitorImpl::Start()
         !m_thread->Start())
     {
         m_thread.Release();
-        for (int& fd : m_pipe)
-        {
-            close(fd);
-            fd = -1;
-        }
+        m_pipe.Close();
         return 0;
     }
     return 1;
@@ -53,17 +43,11 @@ YOSBOOL YIPDeviceMonitorImpl::Stop()
     std::lock_guard<std::mutex> hold(m_threadLock);
     if (m_thread.IsNull())
         return 1;
-    const char stop = 1;
-    if (write(m_pipe[1], &stop, 1) != 1)
+    if (!m_pipe.Signal())
         YDK_LOG(YOS_LOG_ERROR, this, L"Failed to write to pipe");
-    close(m_pipe[1]);
-    m_pipe[1] = -1;
     m_thread->Stop();
     m_thread.Release();
-    // The read end lives until now: a byte written into a pipe without a
-    // reader would raise SIGPIPE.
-    close(m_pipe[0]);
-    m_pipe[0] = -1;
+    m_pipe.Close();
     return 1;
 }
 
@@ -78,7 +62,7 @@ void YIPDeviceMonitorImpl::UpdateDeviceList(YBSUdevBackend* udev)
 
 void YIPDeviceMonitorImpl::Run()
 {
-    const int stopFd = m_pipe[0];
+    const int stopFd = m_pipe.ReadFd();
     // The monitor listens from before the scan: a device plugged in during
     // it comes once more as an event, and is found claimed.
     std::unique_ptr<YBSUdevBackend> udev = YBSCreateUdevBackend();
@@ -88,28 +72,15 @@ void YIPDeviceMonitorImpl::Run()
         return;
     }
     UpdateDeviceList(udev.get());
-    const int monitorFd = udev->MonitorFd();
     for (;;)
     {
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(monitorFd, &readable);
-        FD_SET(stopFd, &readable);
-        if (select(std::max(monitorFd, stopFd) + 1, &readable, nullptr, nullptr, nullptr) < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            YDK_LOG(YOS_LOG_ERROR, this, L"select failed: %s", std::strerror(errno));
-            break;
-        }
-        if (FD_ISSET(stopFd, &readable))
-            break;
-        if (!FD_ISSET(monitorFd, &readable))
-            continue;
         std::string action;
         YBSUdevDevice device;
-        if (!udev->Receive(&action, &device))
-            continue;
+        const int waited = YBSWaitForUdevEvent(udev.get(), stopFd, &action, &device);
+        if (waited < 0)
+            YDK_LOG(YOS_LOG_ERROR, this, L"select failed: %s", std::strerror(errno));
+        if (waited <= 0)
+            break;
         if (action == "add")
             DeviceArrived(device);
         else if (action == "remove" && !device.node.empty())

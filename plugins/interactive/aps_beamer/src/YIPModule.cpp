@@ -17,24 +17,6 @@ namespace
 const wchar_t* const kModuleName = L"Interactive Projector Service";
 // Graphics, window system and device system, all required.
 constexpr uint32_t kFacilities = YDK_FACILITY_GRAPHICS | YDK_FACILITY_WINDOW_SYSTEM | YDK_FACILITY_DEVICE_SYSTEM;
-
-bool ModuleNamed(YOSRoot* root, const wchar_t* name, YOSModule* except)
-{
-    YDKPtr<YOSList> modules;
-    if (root == nullptr || !root->GetModules(&modules, 1) || modules.IsNull())
-        return false;
-    bool found = false;
-    YOSInterface* element = nullptr;
-    while (modules->PopHead(&element))
-    {
-        YOSModule* module = static_cast<YOSModule*>(element);
-        YDKPtr<YOSString> moduleName;
-        if (module != except && module->GetName(&moduleName) && !moduleName.IsNull() && moduleName->IsEqual(name))
-            found = true;
-        element->Release();
-    }
-    return found;
-}
 } // namespace
 
 YIPModule::YIPModule(YOSRoot* root)
@@ -46,7 +28,7 @@ YIPModule::YIPModule(YOSRoot* root)
 
 YOSBOOL YIPModule::Initialize()
 {
-    if (ModuleNamed(g_oRoot, kModuleName, this))
+    if (YDKIsModuleNamed(g_oRoot, kModuleName, this))
     {
         YDK_LOG(YOS_LOG_ERROR, this, L"The module %ls has already been initialized - abort", kModuleName);
         return 0;

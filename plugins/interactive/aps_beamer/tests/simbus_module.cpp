@@ -12,10 +12,6 @@
 // Each line played is appended to "beamer/played" ("refused" before a line
 // that could not be played; "wired" is followed by the devices behind the
 // wired hub as PRODUCT:DEVICE:BUILD, "-" without a firmware list).
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -23,9 +19,10 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "ProjectorTestSupport.h"
+#include "YBSFifoLines.h"
+#include "YBSSimPlayModule.h"
 #include "YBSSimBus.h"
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
@@ -51,24 +48,10 @@ public:
             m_bus.Plug(device);
             m_devices[device->address] = device;
         }
-        // Read and write: the FIFO never reads as ended when a writer closes.
-        m_fifo = ::open((folder + "plugs").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (::pipe2(m_wake, O_CLOEXEC) != 0)
-            m_wake[0] = m_wake[1] = -1;
-        if (m_fifo >= 0 && m_wake[0] >= 0)
-            m_reader = std::thread([this] { _Read(); });
+        m_lines = std::make_unique<ybstest::FifoLines>(folder + "plugs",
+                                                       [this](const std::string& line) { _Play(line); });
     }
-    ~ProjectorPlay()
-    {
-        if (m_wake[1] >= 0 && ::write(m_wake[1], "x", 1) < 0)
-        {
-        }
-        if (m_reader.joinable())
-            m_reader.join();
-        for (int fd : {m_fifo, m_wake[0], m_wake[1]})
-            if (fd >= 0)
-                ::close(fd);
-    }
+    ~ProjectorPlay() { m_lines.reset(); }
     ProjectorPlay(const ProjectorPlay&) = delete;
     ProjectorPlay& operator=(const ProjectorPlay&) = delete;
 
@@ -92,30 +75,6 @@ private:
             product > 0xFFFF)
             return nullptr;
         return projectortest::Projector(uint8_t(bus), uint8_t(address), uint16_t(product), uint16_t(vendor));
-    }
-
-    void _Read()
-    {
-        std::string pending;
-        char buffer[512];
-        for (;;)
-        {
-            pollfd fds[2] = {{m_fifo, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0)
-                continue;
-            if (fds[1].revents != 0)
-                return;
-            const ssize_t got = ::read(m_fifo, buffer, sizeof(buffer));
-            if (got <= 0)
-                continue;
-            pending.append(buffer, size_t(got));
-            for (size_t end; (end = pending.find('\n')) != std::string::npos;)
-            {
-                const std::string line = pending.substr(0, end);
-                pending.erase(0, end + 1);
-                _Play(line);
-            }
-        }
     }
 
     void _Play(const std::string& line)
@@ -209,39 +168,15 @@ private:
     ybstest::SimBus m_bus;
     ybstest::FakeUdev m_udev;
     std::map<uint8_t, std::shared_ptr<ybstest::SimDevice>> m_devices;
-    int m_fifo = -1;
-    int m_wake[2] = {-1, -1};
-    std::thread m_reader;
+    // Last: its thread plays on the bus and the devices.
+    std::unique_ptr<ybstest::FifoLines> m_lines;
 };
 
-class YIPSimBusModule final : public YIPModule
+// The play ends after the module: the monitor and its devices end first: their streams are on the bus.
+class YIPSimBusModule final : public ybstest::SimPlayModule<YIPModule, ProjectorPlay>
 {
 public:
-    explicit YIPSimBusModule(YOSRoot* root) : YIPModule(root) {}
-    ~YIPSimBusModule() override { m_play.reset(); }
-
-    YOSBOOL Shutdown() override
-    {
-        // The monitor and its devices end first: their streams are on the bus.
-        const YOSBOOL done = YIPModule::Shutdown();
-        m_play.reset();
-        return done;
-    }
-
-protected:
-    YOSBOOL CreateServices() override
-    {
-        if (!m_play)
-        {
-            char folder[4096] = {};
-            YDKGetApplicationDirectory(folder, sizeof(folder));
-            m_play = std::make_unique<ProjectorPlay>(std::string(folder) + "beamer/");
-        }
-        return YIPModule::CreateServices();
-    }
-
-private:
-    std::unique_ptr<ProjectorPlay> m_play;
+    explicit YIPSimBusModule(YOSRoot* root) : SimPlayModule(root, "beamer/") {}
 };
 } // namespace
 

@@ -7,7 +7,6 @@
 // program shuts down does not hold it up.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "FifoScript.h"
 #include "ProcessPeer.h"
 #include "ProjectorTestSupport.h"
 #include "ServiceTestSupport.h"
@@ -42,39 +42,13 @@ protected:
         ASSERT_EQ(0, ::mkdir(m_beamer.c_str(), 0755));
         std::ofstream(m_beamer + "devices") << "";
         ASSERT_EQ(0, ::mkfifo((m_beamer + "plugs").c_str(), 0600));
+        m_script = yoreltest::FifoScript(m_beamer + "plugs", m_beamer + "played");
     }
 
     std::string Tray() const { return m_installation.Dir() + "/yorel-tray"; }
 
-    // Writes lines into the FIFO once the plug-in reads it, and waits until
-    // it has played them all.
-    bool Play(const std::vector<std::string>& lines)
-    {
-        int fd = -1;
-        yoreltest::WaitFor(
-            [&] {
-                fd = ::open((m_beamer + "plugs").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                return fd >= 0;
-            },
-            kDeadline);
-        if (fd < 0)
-            return false;
-        std::string text;
-        for (const std::string& line : lines)
-            text += line + "\n";
-        const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-        ::close(fd);
-        m_played += lines.size();
-        return written && yoreltest::WaitFor([&] { return Played().size() >= m_played; }, kDeadline);
-    }
-    std::vector<std::string> Played() const
-    {
-        std::ifstream in(m_beamer + "played");
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
+    bool Play(const std::vector<std::string>& lines) { return m_script.Play(lines, kDeadline); }
+    std::vector<std::string> Played() const { return m_script.Played(); }
     // The devices behind the system program's wired hub, sorted.
     std::vector<std::string> Wired()
     {
@@ -96,7 +70,7 @@ protected:
 
     yoreltest::TestInstallation m_installation{yoreltest::SystemProgram::Staged};
     std::string m_beamer;
-    size_t m_played = 0;
+    yoreltest::FifoScript m_script;
 };
 
 TEST_F(ProjectorsThroughTheSystemProgram, ATouchFrameAndAProjectorShowBehindTheWiredHubAndGoWhenPulled)
