@@ -38,11 +38,16 @@ bool YBSBarInkDecoder::_Read(uint32_t count, uint32_t* value)
 {
     if (count > m_length * 8 - m_bit)
         return false;
-    // Four bytes hold any field of up to 24 bits at any bit offset.
+    // Four bytes hold any field of up to 24 bits at any bit offset; past
+    // the data's end they read as 0.
     const size_t byte = m_bit >> 3;
     uint32_t window = 0;
-    for (size_t i = 0; i < 4; ++i)
-        window = window << 8 | (byte + i < m_length ? m_data[byte + i] : 0u);
+    if (byte + 4 <= m_length)
+        window = uint32_t(m_data[byte]) << 24 | uint32_t(m_data[byte + 1]) << 16 | uint32_t(m_data[byte + 2]) << 8 |
+                 m_data[byte + 3];
+    else
+        for (size_t i = 0; i < 4; ++i)
+            window = window << 8 | (byte + i < m_length ? m_data[byte + i] : 0u);
     *value = count == 0 ? 0 : (window << (m_bit & 7)) >> (32 - count);
     m_bit += count;
     return true;

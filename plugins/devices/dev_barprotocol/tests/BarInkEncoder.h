@@ -110,6 +110,7 @@ public:
             Align();
         return m_bits.Bytes();
     }
+    size_t Size() const { return m_bits.Bytes().size(); }
     // The strokes as they should decode: those of at least one point that
     // an end closed.
     const std::vector<InkStroke>& Strokes() const { return m_strokes; }
