@@ -180,6 +180,27 @@ constexpr uint32_t YCS_ALIGN_LEFT = 0x10;
 constexpr uint32_t YCS_ALIGN_HCENTER = 0x20;
 constexpr uint32_t YCS_ALIGN_RIGHT = 0x40;
 
+// How far the alignment moves an outline onto a surface: the device's
+// mapping after its style's transform, for live points and stored ink alike.
+inline void YCSAlignmentOffset(uint32_t alignment, const YOSRECT& outline, const YOSRECT& surface, double* dx,
+                               double* dy)
+{
+    *dx = 0;
+    *dy = 0;
+    if ((alignment & YCS_ALIGN_TOP) != 0)
+        *dy = surface.top - outline.top;
+    else if ((alignment & YCS_ALIGN_VCENTER) != 0)
+        *dy = ((surface.bottom - surface.top) - (outline.bottom - outline.top)) / 2.0;
+    else if ((alignment & YCS_ALIGN_BOTTOM) != 0)
+        *dy = surface.bottom - outline.bottom;
+    if ((alignment & YCS_ALIGN_LEFT) != 0)
+        *dx = surface.left - outline.left;
+    else if ((alignment & YCS_ALIGN_HCENTER) != 0)
+        *dx = ((surface.right - surface.left) - (outline.right - outline.left)) / 2.0;
+    else if ((alignment & YCS_ALIGN_RIGHT) != 0)
+        *dx = surface.right - outline.right;
+}
+
 // Class style bits the system reads; others are kept as given.
 constexpr uint32_t YCS_CLASS_SELECTABLE_SHAPE = 0x2;
 constexpr uint32_t YCS_CLASS_SELECTABLE_STYLE = 0x10000;

@@ -172,22 +172,8 @@ void AppendMounting(YCSDevice* device, YCSDeviceClass* product, YOSTransform* tr
     YDKPtr<YOSShape> outline, surface;
     if (product->GetShape(&outline) && !outline.IsNull() && device->GetShape(&surface) && !surface.IsNull())
     {
-        const YOSRECT a = outline->GetBounds();
-        const YOSRECT r = surface->GetBounds();
-        const uint32_t align = style->GetAlignment();
         double dx = 0, dy = 0;
-        if ((align & YCS_ALIGN_LEFT) != 0)
-            dx = r.left - a.left;
-        else if ((align & YCS_ALIGN_HCENTER) != 0)
-            dx = ((r.right - r.left) - (a.right - a.left)) / 2.0;
-        else if ((align & YCS_ALIGN_RIGHT) != 0)
-            dx = r.right - a.right;
-        if ((align & YCS_ALIGN_TOP) != 0)
-            dy = r.top - a.top;
-        else if ((align & YCS_ALIGN_VCENTER) != 0)
-            dy = ((r.bottom - r.top) - (a.bottom - a.top)) / 2.0;
-        else if ((align & YCS_ALIGN_BOTTOM) != 0)
-            dy = r.bottom - a.bottom;
+        YCSAlignmentOffset(style->GetAlignment(), outline->GetBounds(), surface->GetBounds(), &dx, &dy);
         mapping->Translate(dx, dy);
     }
     transform->Append(mapping);
