@@ -127,11 +127,15 @@ public:
         record.senderAccessor = YOSEventValueAccessor;
         record.data = m_list.Get();
         record.dataAccessor = YOSEventValueAccessor;
-        YDKPtr<YOSEvent> event;
-        if (m_source == nullptr || g_oEventFactory.IsNull() ||
-            !g_oEventFactory->CreateTriggerEvent(&record, new YOSEventTriggerCallbackImpl(m_list), &event) ||
-            event.IsNull())
+        if (m_source == nullptr || g_oEventFactory.IsNull())
             return;
+        auto* trigger = new YOSEventTriggerCallbackImpl(m_list);
+        YDKPtr<YOSEvent> event;
+        if (!g_oEventFactory->CreateTriggerEvent(&record, trigger, &event) || event.IsNull())
+        {
+            delete trigger;
+            return;
+        }
         m_source->Post(event);
     }
 
@@ -280,8 +284,7 @@ YOSBOOL YBSBarProtocolImpl::Download(uint32_t parent)
 {
     if (parent != 0)
         YDK_LOG(YOS_LOG_STATUS, static_cast<YBSProtocol*>(this),
-                L"No download window is built: the stored ink is downloaded "
-                L"without one");
+                L"There is no download window: the stored ink comes without one");
     if (m_transferBegun.IsNull() || m_downloadEnded.IsNull() || !StartDownload())
         return 0;
     if (!m_clock->Wait(m_transferBegun, YBS_BAR_REPLY_WAIT_MS))
