@@ -132,23 +132,8 @@ void YCSSimpleDeviceImpl::_ComputeMapping()
     YOSShape* shape = LockedShape();
     if (!outline.IsNull() && shape != nullptr)
     {
-        const YOSRECT k = outline->GetBounds();
-        const YOSRECT s = shape->GetBounds();
-        const uint32_t align = m_oStyle->GetAlignment();
-        double dy = 0;
-        if ((align & YCS_ALIGN_TOP) != 0)
-            dy = s.top - k.top;
-        else if ((align & YCS_ALIGN_VCENTER) != 0)
-            dy = ((s.bottom - s.top) - (k.bottom - k.top)) / 2.0;
-        else if ((align & YCS_ALIGN_BOTTOM) != 0)
-            dy = s.bottom - k.bottom;
-        double dx = 0;
-        if ((align & YCS_ALIGN_LEFT) != 0)
-            dx = s.left - k.left;
-        else if ((align & YCS_ALIGN_HCENTER) != 0)
-            dx = ((s.right - s.left) - (k.right - k.left)) / 2.0;
-        else if ((align & YCS_ALIGN_RIGHT) != 0)
-            dx = s.right - k.right;
+        double dx = 0, dy = 0;
+        YCSAlignmentOffset(m_oStyle->GetAlignment(), outline->GetBounds(), shape->GetBounds(), &dx, &dy);
         mapping->Translate(dx, dy);
     }
     SetMapping(mapping->IsIdentity() ? nullptr : mapping.Get());

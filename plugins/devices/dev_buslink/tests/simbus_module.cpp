@@ -8,13 +8,17 @@
 //   ADDRESS pen CODE | pos X Y | up | buttons BITS | status S | damaged
 //   ADDRESS unplug                      pulls the bar off the bus
 //   ADDRESS record PATH                 writes its session as a byte fixture
+//   ADDRESS memory PATH                 the file's bytes become its stored ink
 // Each line played is appended to "simbus/played", so a test knows when.
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "YBSFifoLines.h"
 #include "YBSSimPlayModule.h"
@@ -87,6 +91,14 @@ private:
             m_bus.Remove(found->second->Device());
         else if (verb == "record" && words >> path)
             played = bar.WriteFixture(path);
+        else if (verb == "memory" && words >> path)
+        {
+            std::ifstream in(path, std::ios::binary);
+            played = in.good();
+            if (played)
+                bar.LoadInk(
+                    std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+        }
         else
             played = false;
         std::ofstream(m_folder + "played", std::ios::app) << (played ? "" : "refused ") << line << "\n";
