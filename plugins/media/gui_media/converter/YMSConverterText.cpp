@@ -1,5 +1,6 @@
 #include "converter/YMSConverterText.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -118,7 +119,9 @@ uint32_t YMSParseDurationText(const std::string& text)
         total += LeadingInt(parts[parts.size() - 3].c_str()) * 3600000.0;
     if (parts.size() >= 2)
         total += LeadingInt(parts[parts.size() - 2].c_str()) * 60000.0;
-    total += static_cast<double>(static_cast<int64_t>(LeadingDouble(parts.back().c_str()) * 1000));
+    // Whole milliseconds; trunc keeps a time beyond any integer (or not a
+    // number) as it is for the checks below.
+    total += std::trunc(LeadingDouble(parts.back().c_str()) * 1000);
     if (!(total > 0))
         return 0;
     if (total >= 4294967295.0)

@@ -102,6 +102,11 @@ TEST(ConverterProbe, LineRules)
         {"", 0, 0, 0, 0, 0},
         {"Duration: ", 0, 0, 0, 0, 0},
         {"Duration: 99999999999:99:99999999999.9, bitrate: 99999999999 kb/s", UINT32_MAX, INT32_MAX, 0, 0, 0},
+        // Seconds beyond any integer: as long as can be, or nothing.
+        {"Duration: 8.88889e+31, bitrate: N/A", UINT32_MAX, 0, 0, 0, 0},
+        {"Duration: 1:inf, bitrate: N/A", UINT32_MAX, 0, 0, 0, 0},
+        {"Duration: -8.88889e+31, bitrate: N/A", 0, 0, 0, 0, 0},
+        {"Duration: nan, bitrate: N/A", 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases)
     {
