@@ -679,6 +679,34 @@ TEST_F(DeviceInkTest, DisconnectingAnUntouchedLessonGivesBackTheDefaultPage)
     EXPECT_FALSE(m_manager->IsModified());
 }
 
+// A press held on a view is a stroke being drawn: the page under it keeps
+// its size when the device goes, and no device connects to it meanwhile.
+TEST_F(DeviceInkTest, ALessonBeingDrawnOnKeepsItsPageWhileTheDeviceGoesOrComes)
+{
+    Device* board = AddDevice(L"Board", 1);
+    board->width = 100;
+    board->height = 50;
+    Start();
+    ASSERT_FALSE(Connected().IsNull());
+    m_view->held = true;
+    m_manager->ExecuteCommand(kConnect, nullptr);
+    ASSERT_TRUE(Connected().IsNull());
+    YDKPtr<YOMPage> page;
+    Document()->GetCurrentPage(&page);
+    EXPECT_EQ(GetPageSizeTwentieths(page).width, 100.0f * 20 * 20) << "the page kept the device's size";
+    Close(m_manager, m_view);
+
+    m_manager = Start(m_view, nullptr, false);
+    m_view->held = true;
+    m_manager->Open(nullptr, 0, nullptr);
+    EXPECT_TRUE(Connected().IsNull()) << "nothing connects while the press is held";
+    Document()->GetCurrentPage(&page);
+    EXPECT_FLOAT_EQ(GetPageSizeTwentieths(page).width, 1366.0f * 20);
+    m_view->held = false;
+    Impl()->RebuildDeviceList();
+    EXPECT_FALSE(Connected().IsNull()) << "the untouched lesson takes the device once the press ended";
+}
+
 TEST_F(DeviceInkTest, ADestroyedManagerLetsGoOfItsDeviceWithAnErasureClosed)
 {
     Device* board = AddDevice(L"Board", 1);
