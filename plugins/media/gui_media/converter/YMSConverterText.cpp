@@ -32,7 +32,8 @@ double LeadingDouble(const char* text)
 }
 
 // w mod 4 = 1 gives w - 1, w mod 4 = 3 gives w + 1: the size the target
-// codecs accept.
+// codecs accept. The largest side, with no integer above it, goes down to
+// the multiple of 4 below it.
 int32_t MakeEven(int32_t side)
 {
     switch (side % 4)
@@ -40,7 +41,7 @@ int32_t MakeEven(int32_t side)
     case 1:
         return side - 1;
     case 3:
-        return side + 1;
+        return side < INT32_MAX ? side + 1 : side - 3;
     default:
         return side;
     }
