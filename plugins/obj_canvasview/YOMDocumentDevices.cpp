@@ -201,7 +201,7 @@ bool YOMDocumentManagerImpl::RebuildDeviceList()
     }
     for (auto& entry : usable)
         m_deviceList.push_back(entry.second);
-    if (m_bAutoConnect && m_device.IsNull() && IsUntouchedDocument(m_document))
+    if (m_bAutoConnect && m_device.IsNull() && _IsUntouched())
     {
         const std::vector<YDKPtr<YCSDevice>> candidates = m_deviceList;
         for (const YDKPtr<YCSDevice>& device : candidates)
@@ -325,7 +325,7 @@ void YOMDocumentManagerImpl::SetDevice(YCSDevice* device)
     }
     if (lock != nullptr)
         lock->Unlock();
-    if (m_device.IsNull() && !m_document.IsNull() && IsUntouchedDocument(m_document))
+    if (m_device.IsNull() && !m_document.IsNull() && _IsUntouched())
     {
         YDKPtr<YOMDocument> document = m_document;
         ResizeObjectTo(m_pageTemplate, kDefaultPageWidth, kDefaultPageHeight);
@@ -396,6 +396,24 @@ void YOMDocumentManagerImpl::_ReleaseStoredInk()
         m_pEventManager->RemoveListener(m_storedInkSource);
     m_storedInkSource.Release();
     m_storedInk.Release();
+}
+
+bool YOMDocumentManagerImpl::_InputHeld()
+{
+    const std::vector<YOMView*> views = m_views;
+    for (YOMView* view : views)
+    {
+        YDKPtr<YOMInputView> input;
+        if (view != nullptr && view->QueryInterface(IID_YOMInputView, input.Receive()) && !input.IsNull() &&
+            input->IsInputHeld())
+            return true;
+    }
+    return false;
+}
+
+bool YOMDocumentManagerImpl::_IsUntouched()
+{
+    return IsUntouchedDocument(m_document) && !_InputHeld();
 }
 
 void YOMDocumentManagerImpl::_DevicePageSize()
@@ -824,7 +842,7 @@ void YOMDocumentManagerImpl::_OnInteractiveEvent(uint32_t code)
 {
     if (code != YIS_EVENT_TARGET_TAKEN)
         return;
-    if (!m_device.IsNull() && IsUntouchedDocument(m_document) && IsCurrentInteractiveTarget(m_device, false))
+    if (!m_device.IsNull() && _IsUntouched() && IsCurrentInteractiveTarget(m_device, false))
     {
         SetDevice(nullptr);
         return;

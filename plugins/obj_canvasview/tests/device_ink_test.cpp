@@ -659,24 +659,48 @@ TEST_F(DeviceInkTest, AutoConnectTakesOnlyWhatItMay)
     }
 }
 
+// Disconnected, an untouched lesson gets the default page back; one with a
+// press held on its view (a stroke being drawn) keeps the page under it.
 TEST_F(DeviceInkTest, DisconnectingAnUntouchedLessonGivesBackTheDefaultPage)
 {
     Device* board = AddDevice(L"Board", 1);
     board->width = 100;
     board->height = 50;
-    Start();
-    ASSERT_FALSE(Connected().IsNull());
+    for (const bool held : {false, true})
+    {
+        SCOPED_TRACE(held ? "a press held" : "no press");
+        Start();
+        ASSERT_FALSE(Connected().IsNull());
+        YDKPtr<YOMPage> page;
+        Document()->GetCurrentPage(&page);
+        EXPECT_EQ(GetPageSizeTwentieths(page).width, 100.0f * 20 * 20) << "the page took the device's size";
+        m_view->held = held;
+        m_manager->ExecuteCommand(kConnect, nullptr);
+        ASSERT_TRUE(Connected().IsNull());
+        Document()->GetCurrentPage(&page);
+        const YOSSIZE size = GetPageSizeTwentieths(page);
+        EXPECT_FLOAT_EQ(size.width, held ? 100.0f * 20 * 20 : 1366.0f * 20);
+        EXPECT_FLOAT_EQ(size.height, held ? 50.0f * 20 * 20 : 768.0f * 20);
+        EXPECT_FALSE(Document()->CanUndo());
+        EXPECT_FALSE(m_manager->IsModified());
+        Close(m_manager, m_view);
+    }
+}
+
+// Nor does a device connect to a lesson while a press is held on its view.
+TEST_F(DeviceInkTest, AutoConnectWaitsForAPressHeldOnTheView)
+{
+    AddDevice(L"Board", 1);
+    m_manager = Start(m_view, nullptr, false);
+    m_view->held = true;
+    m_manager->Open(nullptr, 0, nullptr);
+    EXPECT_TRUE(Connected().IsNull());
     YDKPtr<YOMPage> page;
     Document()->GetCurrentPage(&page);
-    EXPECT_EQ(GetPageSizeTwentieths(page).width, 100.0f * 20 * 20) << "the page took the device's size";
-    m_manager->ExecuteCommand(kConnect, nullptr);
-    ASSERT_TRUE(Connected().IsNull());
-    Document()->GetCurrentPage(&page);
-    const YOSSIZE size = GetPageSizeTwentieths(page);
-    EXPECT_FLOAT_EQ(size.width, 1366.0f * 20);
-    EXPECT_FLOAT_EQ(size.height, 768.0f * 20);
-    EXPECT_FALSE(Document()->CanUndo());
-    EXPECT_FALSE(m_manager->IsModified());
+    EXPECT_FLOAT_EQ(GetPageSizeTwentieths(page).width, 1366.0f * 20);
+    m_view->held = false;
+    Impl()->RebuildDeviceList();
+    EXPECT_FALSE(Connected().IsNull()) << "the untouched lesson takes the device once the press ended";
 }
 
 TEST_F(DeviceInkTest, ADestroyedManagerLetsGoOfItsDeviceWithAnErasureClosed)

@@ -177,6 +177,9 @@ private:
     void _Drain(YOSIO* stream);
     bool _Recover();
     bool _Resynchronise(bool pause);
+    // The report after a resynchronisation: the pen up of a stroke it cut,
+    // none, or the end when the bar is gone or another one answered.
+    int32_t _ResynchronisedReport(bool pause, uint32_t* index, uint32_t* value);
     int32_t _Closed(uint32_t* index);
     void _HandleTestReply(const YBSBarPacket& packet);
     void _PostTest(uint32_t code, int32_t progress, int32_t ultrasound, int32_t infrared, const wchar_t* text);

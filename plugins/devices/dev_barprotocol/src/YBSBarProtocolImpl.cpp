@@ -462,6 +462,25 @@ bool YBSBarProtocolImpl::_Resynchronise(bool pause)
     return connection.Get() != nullptr && Setup(connection, &product, &device, nullptr) && m_productId.load() != 0;
 }
 
+int32_t YBSBarProtocolImpl::_ResynchronisedReport(bool pause, uint32_t* index, uint32_t* value)
+{
+    const uint32_t oldProduct = m_productId.load(), oldDevice = m_deviceId.load();
+    // A pen down for the device (its first position reported) is up once
+    // the bar starts afresh: the next stroke must not join the cut one.
+    const bool stroke = m_penIndex >= 0 && !m_penDownPending;
+    const int32_t pen = m_penIndex, aux = m_penAux;
+    if (!_Resynchronise(pause))
+        return _Closed(index);
+    // Another bar on the same connection: its own device must be made.
+    if (m_productId.load() != oldProduct || m_deviceId.load() != oldDevice)
+        return _Closed(index);
+    if (!stroke)
+        return YBS_REPORT_NONE;
+    *index = uint32_t(pen);
+    *value = uint32_t(aux);
+    return YBS_REPORT_PEN_UP;
+}
+
 int32_t YBSBarProtocolImpl::_Closed(uint32_t* index)
 {
     YOS_EVENT_RECORD record = {};
@@ -491,16 +510,9 @@ int32_t YBSBarProtocolImpl::ReadEvent(uint32_t* index, uint32_t* value, YOSPOINT
         YBSBarReady ready;
         if (!device.IsNull())
             ready = [raw = device.Get()] { return size_t(raw->GetReadyBytes()); };
+        // A stream failure: the bar may still be there on a fresh start.
         if (!m_ring.Receive(_Reader(stream), m_retryPause, true, ready))
-        {
-            // A stream failure: the bar may still be there on a fresh start.
-            const uint32_t oldProduct = m_productId.load(), oldDevice = m_deviceId.load();
-            if (!_Resynchronise(false))
-                return _Closed(index);
-            if (m_productId.load() != oldProduct || m_deviceId.load() != oldDevice)
-                return _Closed(index);
-            return YBS_REPORT_NONE;
-        }
+            return _ResynchronisedReport(false, index, value);
         taken = m_ring.TakePacket();
     }
     if (taken == nullptr)
@@ -568,13 +580,7 @@ int32_t YBSBarProtocolImpl::ReadEvent(uint32_t* index, uint32_t* value, YOSPOINT
             *index = uint32_t(YBS_BAR_FUNCTION_STATUS_BUTTON);
             return YBS_REPORT_BUTTON;
         }
-        const uint32_t oldProduct = m_productId.load(), oldDevice = m_deviceId.load();
-        if (!_Resynchronise(true))
-            return _Closed(index);
-        // Another bar on the same connection: its own device must be made.
-        if (m_productId.load() != oldProduct || m_deviceId.load() != oldDevice)
-            return _Closed(index);
-        return YBS_REPORT_NONE;
+        return _ResynchronisedReport(true, index, value);
     }
     case YBS_BAR_STORED_INK:
         return _Transfer(packet.BigEndian(1, 4), index);

@@ -274,12 +274,16 @@ TEST_F(BarProtocolTest, DamagedPacketResynchronisesAfterThreeSeconds)
     ASSERT_TRUE(m_clock.ExpireWait());
     ASSERT_TRUE(bar.WaitForCommand(0x31, 2));
     EXPECT_GT(bar.Hellos(), hellos) << "a fresh handshake";
-    // Drawing resumes with the next pen select.
+    // The stroke the damaged packet cut ends with the resync; drawing
+    // resumes with the next pen select, as a stroke of its own.
+    ASSERT_TRUE(link.WaitForReports(2));
+    EXPECT_EQ(link.Reports()[1].code, YBS_REPORT_PEN_UP);
+    EXPECT_EQ(link.Reports()[1].index, link.Reports()[0].index);
     bar.PenSelect(1);
     bar.Position(200, 200);
-    ASSERT_TRUE(link.WaitForReports(2));
-    EXPECT_EQ(link.Reports()[1].code, YBS_REPORT_PEN_DOWN);
-    EXPECT_FLOAT_EQ(link.Reports()[1].x, 2.0f);
+    ASSERT_TRUE(link.WaitForReports(3));
+    EXPECT_EQ(link.Reports()[2].code, YBS_REPORT_PEN_DOWN);
+    EXPECT_FLOAT_EQ(link.Reports()[2].x, 2.0f);
 }
 
 TEST_F(BarProtocolTest, ResyncMeetingAnotherBarEndsTheDevice)
