@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "YDKFacilities.h"
+#include "YDKGlobals.h"
+#include "YDKServices.h"
 #include "YSAGradebookFormat.h"
 #include "YSAGradebookImageCodes.h"
 #include "YSAGradebookRoutines.h"
