@@ -2,6 +2,7 @@
 // records and the item document.
 #include "YSAGalleryStorage.h"
 
+#include <sys/stat.h>
 #include <time.h>
 
 #include <cwctype>
@@ -10,7 +11,9 @@
 
 #include "YDKGlobals.h"
 #include "YDKLocale.h"
+#include "YDKPlatform.h"
 #include "YDKPtr.h"
+#include "YDKServices.h"
 #include "YDKVersion.h"
 
 namespace
@@ -39,11 +42,6 @@ bool GalleryCountFits(YOSIO* stream, uint64_t count, uint64_t unit)
     return GalleryBytesLeft(stream, left) && count <= left / unit;
 }
 
-bool GalleryOpenFile(const wchar_t* path, uint32_t mode, YDKPtr<YOSIO>& io)
-{
-    return path != nullptr && !g_oIOFactory.IsNull() && g_oIOFactory->CreateFileIO(&io) && !io.IsNull() &&
-           io->Open(path, mode);
-}
 } // namespace
 
 std::wstring GetDirectoryPart(const std::wstring& path)
@@ -106,6 +104,27 @@ std::wstring ToLowerCopy(const std::wstring& text)
     return lower;
 }
 
+std::wstring YSAModuleText(const wchar_t* key)
+{
+    const wchar_t* text = YDKGetModuleString(key);
+    return text != nullptr ? text : key;
+}
+
+bool YSAIsRegularFile(const std::wstring& path)
+{
+    struct stat info;
+    return ::stat(YDKToUTF8(path.c_str()).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+YDKPtr<YOSIO> YSAOpenFile(const wchar_t* path, uint32_t mode)
+{
+    YDKPtr<YOSIO> io;
+    if (path == nullptr || g_oIOFactory.IsNull() || !g_oIOFactory->CreateFileIO(&io) || io.IsNull() ||
+        !io->Open(path, mode))
+        io.Release();
+    return io;
+}
+
 YDKPtr<YOSFileSystem> YSAGetFileSystem()
 {
     YDKPtr<YOSFileSystem> files;
@@ -121,9 +140,11 @@ bool CopyStream(YOSIO* source, YOSIO* destination)
 
 bool CopyFile(const wchar_t* source, const wchar_t* destination)
 {
-    YDKPtr<YOSIO> in;
-    YDKPtr<YOSIO> out;
-    if (!GalleryOpenFile(source, YOS_IO_READ, in) || !GalleryOpenFile(destination, YOS_IO_WRITE | YOS_IO_CREATE, out))
+    YDKPtr<YOSIO> in = YSAOpenFile(source, YOS_IO_READ);
+    if (in.IsNull())
+        return false;
+    YDKPtr<YOSIO> out = YSAOpenFile(destination, YOS_IO_WRITE | YOS_IO_CREATE);
+    if (out.IsNull())
         return false;
     const bool copied = CopyStream(in, out);
     in->Close();
@@ -135,8 +156,8 @@ bool AddFileToZip(YOSZipFileIO* zip, const wchar_t* source, const wchar_t* entry
 {
     if (zip == nullptr || entry == nullptr || !zip->OpenEntry(entry))
         return false;
-    YDKPtr<YOSIO> in;
-    if (!GalleryOpenFile(source, YOS_IO_READ, in))
+    YDKPtr<YOSIO> in = YSAOpenFile(source, YOS_IO_READ);
+    if (in.IsNull())
     {
         zip->CloseEntry();
         return false;

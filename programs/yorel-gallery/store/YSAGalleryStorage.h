@@ -39,12 +39,20 @@ std::wstring GetGalleryParentPath(const std::wstring& path);
 std::wstring FormatDateTime(const YOS_SYSTEM_TIME& time);
 // Every character through towlower.
 std::wstring ToLowerCopy(const std::wstring& text);
+// The text of a key of the program's string table; the key itself when the
+// table lacks it.
+std::wstring YSAModuleText(const wchar_t* key);
 
 // ---- Streams and files
 
 // A file-system object of its own (each has its own current folder); null
 // without the system service.
 YDKPtr<YOSFileSystem> YSAGetFileSystem();
+// Whether the path names a regular file: folders, pipes and devices are no
+// content, and a pipe would block its reader.
+bool YSAIsRegularFile(const std::wstring& path);
+// A new file stream opened on the path in the mode; null when it does not open.
+YDKPtr<YOSIO> YSAOpenFile(const wchar_t* path, uint32_t mode);
 
 // Copies the rest of the source into the destination; on a failed read or
 // write the destination goes back to where it was, so that the caller can
