@@ -50,7 +50,10 @@ inline std::string& CoreHome()
 class GalleryEnvironment : public yoreltest::WindowSystemEnvironment
 {
 public:
-    explicit GalleryEnvironment(bool display) : WindowSystemEnvironment(display, "en_US.UTF-8", ContentServices()) {}
+    explicit GalleryEnvironment(bool display, yoreltest::WindowSystemServices services = ContentServices())
+        : WindowSystemEnvironment(display, "en_US.UTF-8", std::move(services))
+    {
+    }
 
     void SetUp() override
     {
