@@ -4,6 +4,7 @@
 // object, its file or the default; previews are placed, read and made
 // again; files become objects and objects files; bad input makes nothing.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sstream>
 
@@ -386,13 +387,24 @@ TEST_F(GalleryContentTest, InputThatGivesNoContentMakesNoItemAndWritesNothing)
     EXPECT_EQ(Narrow(lesson->GetName()), "Maths lesson");
     EXPECT_EQ(StoredFiles(), (std::vector<std::string>{"maths_lesson.ink", "maths_lesson.png", "maths_lesson.xml"}));
 
+    // A content file past the lesson reader's limits (a sparse 5 GiB file)
+    // loads as nothing, and its preview cannot be made again.
+    const std::string huge = Narrow(lesson->GetContentPath());
+    ASSERT_EQ(::truncate(huge.c_str(), off_t(5) << 30), 0);
+    std::remove(Narrow(lesson->GetStorageFolder() + lesson->GetPreviewFile()).c_str());
+    YDKPtr<YOMObject> content;
+    EXPECT_FALSE(lesson->LoadContent(&content));
+    YDKPtr<YGSImage> preview;
+    EXPECT_FALSE(lesson->GetPreviewImage(&preview));
+    ASSERT_EQ(::truncate(huge.c_str(), 0), 0);
+
     // A page without objects, as a paste hands it over (kind 1).
     YDKPtr<YOSList> objects;
     ASSERT_TRUE(g_oObjectFactory->CreateList(&objects));
     objects->AddTail(Page(400, 300, {}));
     Store()->AddObjects(Store()->GetGalleryFolderPath(), objects, 1, 0);
     EXPECT_EQ(OnlyItem().Get(), lesson.Get());
-    EXPECT_EQ(StoredFiles().size(), 3u);
+    EXPECT_EQ(StoredFiles(), (std::vector<std::string>{"maths_lesson.ink", "maths_lesson.xml"}));
 }
 
 TEST_F(GalleryContentTest, OnlyInsertedPicturesOverTheLimitAreFittedIntoTheSizeOfTheirCode)
