@@ -7,9 +7,9 @@
 
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
-#include "YDKObject.h"
 #include "YDKRegistryKey.h"
 #include "YDKServices.h"
+#include "YDKWalk.h"
 #include "YSAGalleryDocuments.h"
 #include "YSAGalleryStorage.h"
 #include "ygs/YGSGraphics.h"
@@ -30,11 +30,6 @@ constexpr uint32_t kFooterAlignment = 12;
 constexpr uint32_t kNumberMeasure = 36;
 constexpr uint32_t kNumberAlignment = 33;
 
-YDKRegistryKey GalleryFolder(bool create)
-{
-    return YDKRegistryKey(YOS_REGISTRY_USER, YOS_REGISTRY_ROOT_APPLICATIONS, kRegistryFolder, create);
-}
-
 YDKPtr<YWSWindowFactory> WindowFactory()
 {
     YDKPtr<YWSWindowFactory> factory = g_oWindowFactory;
@@ -43,40 +38,12 @@ YDKPtr<YWSWindowFactory> WindowFactory()
     return factory;
 }
 
-// The text of a string element, or of a kit box of one.
-bool TextOf(YOSInterface* item, std::wstring* out)
-{
-    YDKPtr<YOSString> string;
-    if (item != nullptr && item->QueryInterface(IID_YOSString, string.Receive()) && !string.IsNull())
-    {
-        out->assign(string->GetBuffer(), string->GetLength());
-        return true;
-    }
-    YDKString boxed;
-    if (!YDKObjectHandler<YDKString>::GetValue(item, boxed))
-        return false;
-    out->assign(boxed.GetBuffer(), boxed.GetLength());
-    return true;
-}
-
-std::vector<std::wstring> TextsOf(YOSCollection* list)
-{
-    std::vector<std::wstring> texts;
-    for (const YDKPtr<YOSInterface>& item : YSAElementsOf(list))
-    {
-        std::wstring text;
-        if (TextOf(item, &text))
-            texts.push_back(text);
-    }
-    return texts;
-}
-
 std::vector<std::wstring> MediaPatterns(YMSMultimediaManager* media, uint32_t kind)
 {
     YDKPtr<YOSList> patterns;
     if (media == nullptr || !media->GetFilePatterns(kind, &patterns, 1))
         return std::vector<std::wstring>();
-    return TextsOf(patterns);
+    return ydkwalk::Texts(patterns);
 }
 
 struct DocumentType
@@ -112,30 +79,12 @@ std::vector<DocumentType> DocumentTypes()
 
 void SetLastPath(const wchar_t* folder)
 {
-    YDKRegistryKey key = GalleryFolder(true);
-    if (key.IsNull())
-        return;
-    if (folder != nullptr)
-        key.SetString(kLastPath, folder);
-    else
-        key.Get()->RemoveValue(kLastPath);
+    YDKRememberFolder(kRegistryFolder, kLastPath, folder);
 }
 
 std::wstring GetLastPath()
 {
-    YDKPtr<YOSString> folder;
-    {
-        YDKRegistryKey key = GalleryFolder(false);
-        if (key.IsNull() || !key.GetString(kLastPath, &folder) || folder.IsNull())
-            return std::wstring();
-    }
-    YDKPtr<YOSFileSystem> files = YSAGetFileSystem();
-    if (files.IsNull() || !files->SetCurrentDirectory(folder->GetBuffer()))
-    {
-        SetLastPath(nullptr);
-        return std::wstring();
-    }
-    return std::wstring(folder->GetBuffer(), folder->GetLength());
+    return YDKRememberedFolder(kRegistryFolder, kLastPath);
 }
 
 bool CreateFileDialogAtLastPath(YWSWindow* parent, YWSFileDialog** out)
@@ -198,12 +147,12 @@ std::vector<std::wstring> CollectImageExtensions()
     if (g_oRoot.IsNull() || !g_oRoot->GetInterface(IID_YGSImageManager, manager.Receive()) || manager.IsNull() ||
         !manager->GetMimeTypes(YGS_SERIALIZER_LOAD | YGS_SERIALIZER_LOAD_ALTERNATE, &types) || types.IsNull())
         return extensions;
-    for (const std::wstring& type : TextsOf(types))
+    for (const std::wstring& type : ydkwalk::Texts(types))
     {
         YDKPtr<YOSList> declared;
         if (manager->GetExtensions(type.c_str(), &declared))
         {
-            const std::vector<std::wstring> more = TextsOf(declared);
+            const std::vector<std::wstring> more = ydkwalk::Texts(declared);
             extensions.insert(extensions.end(), more.begin(), more.end());
         }
     }

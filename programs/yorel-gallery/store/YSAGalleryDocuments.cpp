@@ -53,20 +53,6 @@ struct SizeLimit
 };
 const SizeLimit kSizeLimits[] = {{1, 670, 510, 640, 480}, {2, 1054, 798, 1024, 768}};
 
-YDKPtr<YGSBitmapImage> LoadPicture(const wchar_t* path, const std::wstring& extension)
-{
-    YDKPtr<YGSBitmapImage> picture;
-    YDKPtr<YGSGraphicsFactory> graphics = YSAGetGraphicsFactory();
-    YDKPtr<YOSIO> file = YSAOpenFile(path, YOS_IO_READ);
-    if (graphics.IsNull() || file.IsNull())
-        return picture;
-    const YDKString type = YDKGetImageMimeType(extension.c_str());
-    if (!graphics->LoadImage(file, type.GetBuffer(), &picture))
-        picture.Release();
-    file->Close();
-    return picture;
-}
-
 YDKPtr<YOMObject> MultimediaObject(const wchar_t* path, const std::wstring& extension)
 {
     YDKPtr<YOMObject> object;
@@ -234,8 +220,8 @@ bool CreateObjectFromFile(const wchar_t* path, uint32_t flags, YOMObject** out)
     }
     else if (IsImageFile(extension.c_str()))
     {
-        YDKPtr<YGSBitmapImage> picture = LoadPicture(path, extension);
-        if (!picture.IsNull())
+        YDKPtr<YGSBitmapImage> picture;
+        if (YDKLoadImageFromFile(path, extension.c_str(), &picture))
             CreateImageObject(picture, (flags & 0xFF00u) | YSA_IMAGE_INSERTED, &object);
     }
     else if (!media.IsNull() && media->IsSupportedType(extension.c_str()))

@@ -72,6 +72,27 @@ protected:
         g_pGalleryManager = nullptr;
         return SecondsSince(start);
     }
+    // A job as an import of 2,000 steps runs: each waits for the repository's
+    // progress to be shown, adds a step and reports an error.
+    static void StartImportOf2000Steps(std::atomic<int>* steps)
+    {
+        Store()->_SetWork(
+            [steps](void*) {
+                Store()->_BeginProgress(2000);
+                for (int i = 0; i < 2000 && !Store()->IsWorkCancelled(); ++i)
+                {
+                    YIC_IMPORT_PROGRESS record{2, i / 20.0, L"Animals", 0, 0};
+                    YSAGalleryManager::_UpdateOperationProgressCB(&record);
+                    Store()->AddProgress(1);
+                    Store()->_PostError(2);
+                    ++*steps;
+                }
+                Store()->PostJobEnd(true);
+                return 1u;
+            },
+            nullptr);
+        ASSERT_TRUE(Store()->_StartWorker(L"Importing"));
+    }
     static std::vector<std::string> Percentages(const std::vector<int>& values)
     {
         std::vector<std::string> texts;
@@ -236,21 +257,7 @@ TEST_F(GalleryWorkerTest, AnExitDuringALoadOf2000ItemsEndsItAndLosesNothing)
 TEST_F(GalleryWorkerTest, AnExitWhileAJobWaitsForTheGtkThreadEndsWithinTwoSeconds)
 {
     std::atomic<int> steps{0};
-    Store()->_SetWork(
-        [&](void*) {
-            Store()->_BeginProgress(2000);
-            for (int i = 0; i < 2000 && !Store()->IsWorkCancelled(); ++i)
-            {
-                YIC_IMPORT_PROGRESS record{2, i / 20.0, L"Animals", 0, 0};
-                YSAGalleryManager::_UpdateOperationProgressCB(&record);
-                Store()->AddProgress(1);
-                ++steps;
-            }
-            Store()->PostJobEnd(true);
-            return 1u;
-        },
-        nullptr);
-    ASSERT_TRUE(Store()->_StartWorker(L"Importing"));
+    StartImportOf2000Steps(&steps);
     ASSERT_TRUE(PumpUntil([&] { return steps >= 20; }));
     EXPECT_LT(Exit(), 2.0);
     EXPECT_LT(steps.load(), 2000) << "the job stopped at its next step";
@@ -260,30 +267,14 @@ TEST_F(GalleryWorkerTest, AnExitWhileAJobWaitsForTheGtkThreadEndsWithinTwoSecond
 TEST_F(GalleryWorkerTest, AJobWhoseWindowWentGoesOnAsAfterAFailure)
 {
     std::atomic<int> steps{0};
-    std::atomic<int> shown{0};
-    Store()->_SetWork(
-        [&](void*) {
-            Store()->_BeginProgress(2000);
-            for (int i = 0; i < 2000 && !Store()->IsWorkCancelled(); ++i)
-            {
-                YIC_IMPORT_PROGRESS record{3, i / 20.0, L"Animals", 0, 0};
-                YSAGalleryManager::_UpdateOperationProgressCB(&record);
-                Store()->AddProgress(1);
-                Store()->_PostError(2);
-                ++steps;
-            }
-            Store()->PostJobEnd(true);
-            return 1u;
-        },
-        nullptr);
-    ASSERT_TRUE(Store()->_StartWorker(L"Importing"));
+    StartImportOf2000Steps(&steps);
     ASSERT_TRUE(PumpUntil([&] { return steps >= 20; }));
-    shown = static_cast<int>(m_views.messages.size());
+    const size_t shown = m_views.messages.size();
     m_events->Close();
     // Nothing runs on the GTK thread any more, and the job ends on its own.
     ASSERT_TRUE(PumpUntil([] { return !yoreltest::IsThreadRunning(kWorkerName); }, std::chrono::seconds(60)));
     EXPECT_EQ(steps.load(), 2000);
-    EXPECT_LE(static_cast<int>(m_views.messages.size()), shown + 2);
+    EXPECT_EQ(m_views.messages.size(), shown);
     EXPECT_LT(Exit(), 2.0);
 }
 } // namespace
