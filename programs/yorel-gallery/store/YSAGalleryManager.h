@@ -261,8 +261,9 @@ public:
     // The work operation the next _StartWorker runs, and its argument.
     void _SetWork(YSAGalleryWork work, void* argument);
     // Starts the worker with the status text (the busy display and the
-    // main window's busy state on); false, the windows enabled again, when
-    // the thread does not start: the starter then frees the argument.
+    // main window's busy state on), after the last job's thread has ended
+    // (served meanwhile); false, the windows enabled again, when the thread
+    // does not start: the starter then frees the argument.
     bool _StartWorker(const std::wstring& status);
     // Cancels the running operation and waits for its end, serving the
     // calls it posted meanwhile; then the busy display ends.
@@ -285,7 +286,8 @@ public:
     // and, with refresh, the current folder shown anew.
     void PostJobEnd(bool refresh);
     // The content repository's progress during a pack's import, on the
-    // worker thread: shown on the GTK thread before it returns.
+    // worker thread (whose job it finds through the thread: the callback
+    // carries no context): shown on the GTK thread before it returns.
     static void _UpdateOperationProgressCB(YIC_IMPORT_PROGRESS* progress);
 
     // Calls posted to the GTK thread, each with the worker's record (below):
@@ -384,9 +386,11 @@ private:
     // one run): later changes leave the file system alone.
     std::atomic<bool> m_bIndexRemoved{false};
 
-    // The worker.
+    // The worker: the job set for the next start, and the running thread's.
     YSAGalleryWork m_pfnWork;
     void* m_pWorkArgument = nullptr;
+    YSAGalleryWork m_runWork;
+    void* m_pRunArgument = nullptr;
     YDKPtr<YOSThread> m_oWorkerThread;
     std::atomic<bool> m_bCancelled{false};
     bool m_bWorking = false;

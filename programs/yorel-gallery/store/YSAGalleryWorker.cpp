@@ -182,6 +182,9 @@ bool YSAGalleryManager::_StartWorker(const std::wstring& status)
         JoinThread(m_oWorkerThread);
         m_oWorkerThread.Release();
     }
+    // The thread's own copy: the next job may be set while this one runs.
+    m_runWork = m_pfnWork;
+    m_pRunArgument = m_pWorkArgument;
     m_bCancelled.store(false, std::memory_order_release);
     m_bWorking = true;
     ++m_nJob;
@@ -205,18 +208,16 @@ void YSAGalleryManager::_StopWorker()
     m_bCancelled.store(true, std::memory_order_release);
     JoinThread(m_oWorkerThread);
     m_oWorkerThread.Release();
+    m_runWork = nullptr;
     if (m_views.main != nullptr)
         m_views.main->StopProgressAnimation();
 }
 
 void YSAGalleryManager::Run()
 {
-    // Copied first: the next job may be set once this one has posted its end.
-    const YSAGalleryWork work = m_pfnWork;
-    void* const argument = m_pWorkArgument;
     t_pWorkerManager = this;
-    if (work)
-        work(argument);
+    if (m_runWork)
+        m_runWork(m_pRunArgument);
     t_pWorkerManager = nullptr;
 }
 
