@@ -239,16 +239,14 @@ bool YSAGalleryItem::MakePreview(YOMObject* object, YGSImage** out)
     small->GetImage(&flushed);
     small.Release();
 
-    // A preview that cannot be written is made again when it is next shown.
+    // A preview that cannot be written, or is cut short, is made again when
+    // it is next shown.
     if (!m_strPreviewFile.empty())
     {
         const std::wstring path = m_strStorageFolder + m_strPreviewFile;
-        YDKPtr<YOSIO> file = YSAOpenFile(path.c_str(), YOS_IO_WRITE | YOS_IO_CREATE);
-        if (!file.IsNull())
-        {
-            preview->Save(file, YDKGetImageMimeType(YSAFileExtension(path).c_str()).GetBuffer());
-            file->Close();
-        }
+        std::string bytes;
+        if (YDKEncodeImage(preview, YDKGetImageMimeType(YSAFileExtension(path).c_str()).GetBuffer(), &bytes))
+            YSAWriteBytes(path, bytes);
     }
     if (out != nullptr)
         YDKHandOut(static_cast<YGSImage*>(preview.Get()), out);

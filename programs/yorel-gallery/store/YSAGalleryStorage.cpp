@@ -4,6 +4,9 @@
 
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <cwctype>
 #include <map>
@@ -123,6 +126,44 @@ YDKPtr<YOSIO> YSAOpenFile(const wchar_t* path, uint32_t mode)
         !io->Open(path, mode))
         io.Release();
     return io;
+}
+
+bool YSAWriteWholeFile(const std::wstring& path, const std::function<bool(YOSIO*)>& write)
+{
+    YDKPtr<YOSIO> memory;
+    if (g_oIOFactory.IsNull() || !g_oIOFactory->CreateMemoryIO(&memory) || memory.IsNull() ||
+        !memory->Open(nullptr, YOS_IO_READ | YOS_IO_WRITE | YOS_IO_CREATE) || !write(memory))
+        return false;
+    uint32_t size = 0;
+    uint32_t read = 0;
+    if (!memory->GetSize(&size) || !memory->SetPosition(0))
+        return false;
+    std::string bytes(size, '\0');
+    if (size != 0 && (!memory->Read(&bytes[0], 1, size, &read) || read != size))
+        return false;
+    YDKAtomicFile file;
+    if (!YDKBeginAtomicFile(path.c_str(), file))
+        return false;
+    for (size_t done = 0; done < bytes.size();)
+    {
+        const ssize_t wrote = ::write(file.fd, bytes.data() + done, bytes.size() - done);
+        if (wrote <= 0)
+        {
+            YDKAbandonAtomicFile(file);
+            return false;
+        }
+        done += static_cast<size_t>(wrote);
+    }
+    return YDKCommitAtomicFile(file);
+}
+
+bool YSAWriteBytes(const std::wstring& path, const std::string& bytes)
+{
+    std::FILE* file = std::fopen(YDKToUTF8(path.c_str()).c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
 }
 
 YDKPtr<YOSFileSystem> YSAGetFileSystem()
