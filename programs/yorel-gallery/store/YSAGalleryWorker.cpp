@@ -13,7 +13,7 @@
 #include <cmath>
 #include <mutex>
 #include <thread>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "YDKEventManager.h"
 #include "YDKFacilities.h"
@@ -40,17 +40,19 @@ namespace
 const wchar_t kWorkerName[] = L"yorel Gallery Worker Thread";
 constexpr int32_t kWorkerPriority = 3;
 
-// The calls posted and not yet run, of every manager of the process.
+// The calls posted and not yet run, of every manager of the process, by a
+// number of their own: a number is never used twice, an address may be.
 std::mutex& PostedLock()
 {
     static std::mutex lock;
     return lock;
 }
-std::unordered_set<YSAGalleryManager::PostedCall*>& Posted()
+std::unordered_map<uintptr_t, YSAGalleryManager::PostedCall*>& Posted()
 {
-    static std::unordered_set<YSAGalleryManager::PostedCall*> calls;
+    static std::unordered_map<uintptr_t, YSAGalleryManager::PostedCall*> calls;
     return calls;
 }
+uintptr_t s_nLastPosted = 0;
 
 // The progress text's key, set by a work operation, read on the GTK thread.
 std::mutex& ProgressFormatLock()
@@ -94,11 +96,14 @@ private:
 // dropped meanwhile is gone and changes nothing.
 uint32_t RunPostedCall(void* argument)
 {
-    YSAGalleryManager::PostedCall* call = static_cast<YSAGalleryManager::PostedCall*>(argument);
+    YSAGalleryManager::PostedCall* call = nullptr;
     {
         std::lock_guard<std::mutex> guard(PostedLock());
-        if (Posted().erase(call) == 0)
+        const auto found = Posted().find(reinterpret_cast<uintptr_t>(argument));
+        if (found == Posted().end())
             return 1;
+        call = found->second;
+        Posted().erase(found);
     }
     const bool waited = call->waited;
     call->result = call->function(call);
@@ -336,11 +341,13 @@ bool YSAGalleryManager::_Post(PostedCall* call, bool wait)
     call->manager = this;
     call->job = m_nJob;
     call->waited = wait;
+    uintptr_t number = 0;
     {
         std::lock_guard<std::mutex> guard(PostedLock());
-        Posted().insert(call);
+        number = ++s_nLastPosted;
+        Posted().emplace(number, call);
     }
-    const int32_t id = events->PostCall(&RunPostedCall, call);
+    const int32_t id = events->PostCall(&RunPostedCall, reinterpret_cast<void*>(number));
     bool ran = false;
     if (id >= 0 && !wait)
         return true;
@@ -349,7 +356,7 @@ bool YSAGalleryManager::_Post(PostedCall* call, bool wait)
     const bool waited = id >= 0 && events->WaitForCall(id) != 0;
     {
         std::lock_guard<std::mutex> guard(PostedLock());
-        ran = Posted().erase(call) == 0;
+        ran = Posted().erase(number) == 0;
     }
     delete call;
     return waited && ran;
@@ -362,9 +369,9 @@ void YSAGalleryManager::_DropPostedCalls()
         std::lock_guard<std::mutex> guard(PostedLock());
         for (auto call = Posted().begin(); call != Posted().end();)
         {
-            if ((*call)->manager == this)
+            if (call->second->manager == this)
             {
-                dropped.push_back(*call);
+                dropped.push_back(call->second);
                 call = Posted().erase(call);
             }
             else
