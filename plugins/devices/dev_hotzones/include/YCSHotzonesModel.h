@@ -185,6 +185,7 @@ private:
         std::wstring name;
         YDKPtr<YOSShape> shape;    // what GetRegionShape copies, under the lock
         YDKPtr<YOSShape> hitShape; // a copy only hit testing touches
+        YOSRECT bounds;
     };
     typedef std::vector<Region> Regions;
 

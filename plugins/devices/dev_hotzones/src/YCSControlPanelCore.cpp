@@ -149,9 +149,10 @@ YOSBOOL YCSControlPanelCoreImpl::AddRegion(const wchar_t* name, YOSShape* shape)
     YDKPtr<YOSShape> hit = ycspanel::CloneOf(shape);
     if (name == nullptr || kept.IsNull() || hit.IsNull())
         return 0;
+    const YOSRECT bounds = hit->GetBounds();
     std::lock_guard<std::mutex> guard(m_lock);
     auto regions = std::make_shared<Regions>(*m_regions);
-    regions->push_back({name, kept, hit});
+    regions->push_back({name, kept, hit, bounds});
     m_regions = std::move(regions);
     return 1;
 }
@@ -411,11 +412,16 @@ void YCSControlPanelCoreImpl::OnEvent(YOSEvent* event)
     }
     const float x = point->x;
     const float y = point->y;
-    YDK_LOG(YOS_LOG_STATUS, this, L"***Current Point [%f,%f] \n", x, y);
-    // The first region added that holds the point, edges included.
+    // A stroke's ends only: a record of every point would cost the pen more
+    // than routing and hit testing together.
+    if (code != 2)
+        YDK_LOG(YOS_LOG_STATUS, this, L"***Current Point [%f,%f] \n", x, y);
+    // The first region added that holds the point, edges included; the
+    // bounds turn most regions away without asking their shapes.
     const Region* hit = nullptr;
     for (const Region& region : *regions)
-        if (region.hitShape->ContainsPoint(x, y))
+        if (x >= region.bounds.left && x <= region.bounds.right && y >= region.bounds.top &&
+            y <= region.bounds.bottom && region.hitShape->ContainsPoint(x, y))
         {
             hit = &region;
             break;
@@ -436,9 +442,6 @@ void YCSControlPanelCoreImpl::OnEvent(YOSEvent* event)
     }
     else
     {
-        const YOSRECT bounds = hit->hitShape->GetBounds();
-        YDK_LOG(YOS_LOG_STATUS, this, L"In %ls:{[%f,%f],[%f,%f]} Current Point [%f,%f] \n", hit->name.c_str(),
-                bounds.left, bounds.top, bounds.right, bounds.bottom, x, y);
         callback->OnRegionPenMove(key, hit->name.c_str(), value, x, y, point->extra);
     }
 }
