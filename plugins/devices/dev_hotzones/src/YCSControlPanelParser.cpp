@@ -17,41 +17,6 @@ namespace ycspackage
 {
 const wchar_t* const kManifestEntry = L"manifest.xml";
 
-bool Attribute(YOSXMLElement* element, const wchar_t* name, std::wstring& value)
-{
-    YDKPtr<YOSString> text;
-    if (element == nullptr || !element->GetAttribute(name, &text) || text.IsNull())
-        return false;
-    value = text->GetBuffer();
-    return true;
-}
-
-std::wstring TagOf(YOSXMLElement* element)
-{
-    YDKPtr<YOSString> tag;
-    if (element == nullptr || !element->GetTagName(&tag) || tag.IsNull())
-        return std::wstring();
-    return tag->GetBuffer();
-}
-
-// The element children in document order; text and comments are passed by.
-std::vector<YDKPtr<YOSXMLElement>> Children(YOSXMLNode* node)
-{
-    std::vector<YDKPtr<YOSXMLElement>> children;
-    YDKPtr<YOSList> list;
-    YDKGetChildElements(node, nullptr, &list);
-    YOSInterface* element = nullptr;
-    while (!list.IsNull() && list->PopHead(&element))
-    {
-        YDKPtr<YOSXMLElement> child;
-        element->QueryInterface(IID_YOSXMLElement, child.Receive());
-        element->Release();
-        if (!child.IsNull())
-            children.push_back(child);
-    }
-    return children;
-}
-
 // A number as "%f" reads it, in any locale: leading blanks and a sign, then
 // a decimal number; `at` moves to where reading stopped. A number that
 // cannot be read, or is not finite, is false.
@@ -127,7 +92,8 @@ bool ReadCorners(YOSXMLElement* element, YOSRECT* rect)
 {
     std::wstring topLeft;
     std::wstring bottomRight;
-    if (!Attribute(element, L"TOPLEFT", topLeft) || !Attribute(element, L"BOTTOMRIGHT", bottomRight))
+    if (!YDKGetAttributeText(element, L"TOPLEFT", topLeft) ||
+        !YDKGetAttributeText(element, L"BOTTOMRIGHT", bottomRight))
         return false;
     const YOSPOINT a = ReadPoint(topLeft);
     const YOSPOINT b = ReadPoint(bottomRight);
@@ -199,18 +165,18 @@ bool YCSControlPanelParser::_ParseManifest(YOSZipFileIO* package)
     const bool loaded = document->Load(package) != 0;
     package->CloseEntry();
     YDKPtr<YOSXMLElement> root;
-    if (!loaded || !document->GetDocumentElement(&root) || root.IsNull() || TagOf(root) != L"CPANEL")
+    if (!loaded || !document->GetDocumentElement(&root) || root.IsNull() || YDKGetTagName(root) != L"CPANEL")
         return false;
     std::wstring style;
-    if (!Attribute(root, L"NAME", m_name) || !Attribute(root, L"SYSNAME", m_sysName) ||
-        !Attribute(root, L"STYLE", style))
+    if (!YDKGetAttributeText(root, L"NAME", m_name) || !YDKGetAttributeText(root, L"SYSNAME", m_sysName) ||
+        !YDKGetAttributeText(root, L"STYLE", style))
         return false;
     m_nStyle = ReadHex(style);
     m_pPackage = package;
     bool valid = true;
-    for (const YDKPtr<YOSXMLElement>& child : Children(root))
+    for (const YDKPtr<YOSXMLElement>& child : YDKChildElements(root))
     {
-        const std::wstring tag = TagOf(child);
+        const std::wstring tag = YDKGetTagName(child);
         if (tag == L"IMAGES")
             valid = _ParseImages(child);
         else if (tag == L"FORM")
@@ -248,19 +214,19 @@ bool YCSControlPanelParser::_LoadImage(const std::wstring& entry, YDKPtr<YOSObje
 bool YCSControlPanelParser::_ParseImages(YOSXMLElement* images)
 {
     std::wstring icon;
-    if (!ycspackage::Attribute(images, L"ICON", icon))
+    if (!YDKGetAttributeText(images, L"ICON", icon))
         return false;
     // A missing entry leaves the picture out; one that does not decode
     // refuses the package.
     std::wstring display;
-    ycspackage::Attribute(images, L"DISPLAY", display);
+    YDKGetAttributeText(images, L"DISPLAY", display);
     return _LoadImage(icon, m_oIcon) && _LoadImage(display, m_oDisplay);
 }
 
 bool YCSControlPanelParser::_ParseForm(YOSXMLElement* form)
 {
     std::wstring shape;
-    if (!ycspackage::Attribute(form, L"SHAPE", shape) || shape != L"RECT")
+    if (!YDKGetAttributeText(form, L"SHAPE", shape) || shape != L"RECT")
         return true;
     YOSRECT rect;
     if (!ycspackage::ReadCorners(form, &rect))
@@ -275,7 +241,7 @@ bool YCSControlPanelParser::_ParseForm(YOSXMLElement* form)
 bool YCSControlPanelParser::_ParseFixed(YOSXMLElement* fixed)
 {
     bool result = true;
-    for (const YDKPtr<YOSXMLElement>& location : ycspackage::Children(fixed))
+    for (const YDKPtr<YOSXMLElement>& location : YDKChildElements(fixed))
         result = _ParseFixedDevice(location);
     return result;
 }
@@ -283,8 +249,7 @@ bool YCSControlPanelParser::_ParseFixed(YOSXMLElement* fixed)
 bool YCSControlPanelParser::_ParseFixedDevice(YOSXMLElement* location)
 {
     std::wstring product;
-    const uint32_t productId = ycspackage::Attribute(location, L"PRODUCTID", product) ? ycspackage::ReadHex(product)
-                                                                                       : 0;
+    const uint32_t productId = YDKGetAttributeText(location, L"PRODUCTID", product) ? ycspackage::ReadHex(product) : 0;
     YOSRECT rect;
     if (!ycspackage::ReadCorners(location, &rect))
         return false;
@@ -295,7 +260,7 @@ bool YCSControlPanelParser::_ParseFixedDevice(YOSXMLElement* location)
 bool YCSControlPanelParser::_ParseRegions(YOSXMLElement* regions)
 {
     std::wstring handler;
-    if (ycspackage::Attribute(regions, L"HANDLER", handler))
+    if (YDKGetAttributeText(regions, L"HANDLER", handler))
     {
         // Only a library of the control-panel folder itself, named plainly:
         // a path could load any library on the machine.
@@ -313,7 +278,7 @@ bool YCSControlPanelParser::_ParseRegions(YOSXMLElement* regions)
         m_handlerPath = full->GetBuffer();
     }
     bool result = true;
-    for (const YDKPtr<YOSXMLElement>& region : ycspackage::Children(regions))
+    for (const YDKPtr<YOSXMLElement>& region : YDKChildElements(regions))
         result = _ParseRegion(region);
     return result;
 }
@@ -323,14 +288,14 @@ bool YCSControlPanelParser::_ParseRegion(YOSXMLElement* region)
     std::wstring shape;
     std::wstring name;
     YOSRECT rect;
-    if (!ycspackage::Attribute(region, L"SHAPE", shape) || shape != L"RECT" ||
-        !ycspackage::ReadCorners(region, &rect) || !ycspackage::Attribute(region, L"NAME", name))
+    if (!YDKGetAttributeText(region, L"SHAPE", shape) || shape != L"RECT" ||
+        !ycspackage::ReadCorners(region, &rect) || !YDKGetAttributeText(region, L"NAME", name))
         return false;
     YDKPtr<YOSShape> made = ycspackage::MakeRect(rect);
     if (made.IsNull())
         return false;
     YDKPtr<YOSXMLElement> action;
-    const std::vector<YDKPtr<YOSXMLElement>> children = ycspackage::Children(region);
+    const std::vector<YDKPtr<YOSXMLElement>> children = YDKChildElements(region);
     if (!children.empty())
     {
         YDKPtr<YOSObject> copy;

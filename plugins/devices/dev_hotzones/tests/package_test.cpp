@@ -117,7 +117,8 @@ TEST_F(ControlPanelPackages, ValuesReadAsTheManifestWritesThem)
     // The second FORM replaces the first.
     ASSERT_NE(parser->GetForm(), nullptr);
     const YOSRECT form = parser->GetForm()->GetBounds();
-    EXPECT_EQ(std::vector<float>({form.left, form.top, form.right, form.bottom}), std::vector<float>({10, 20, 110, 70}));
+    EXPECT_EQ(std::vector<float>({form.left, form.top, form.right, form.bottom}),
+              std::vector<float>({10, 20, 110, 70}));
 
     const std::vector<YCS_CONTROL_PANEL_DEVICE_INFO>& fixed = parser->GetFixedLocations();
     ASSERT_EQ(fixed.size(), 5u);
