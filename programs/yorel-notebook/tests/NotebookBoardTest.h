@@ -5,6 +5,7 @@
 // NOTEBOOK_SCREENSHOTS, RUN_SUITE and REPLAY_BOARD_PLUGIN.
 #pragma once
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -24,6 +25,24 @@ namespace notebooktest
 {
 using yoreltest::ProcessPeer;
 using yoreltest::TestInstallation;
+
+// Whether a process runs the program (its first argument is the path).
+inline bool RunningProgram(const std::string& path)
+{
+    bool found = false;
+    if (DIR* processes = ::opendir("/proc"))
+    {
+        while (struct dirent* entry = ::readdir(processes))
+        {
+            if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+                continue;
+            const std::string command = yoreltest::ReadFile(std::string("/proc/") + entry->d_name + "/cmdline");
+            found = found || command.compare(0, command.find('\0'), path) == 0;
+        }
+        ::closedir(processes);
+    }
+    return found;
+}
 
 // Boards that the system program replays: the plug-in linked into the
 // installation's system folder and a board package whose outline makes a

@@ -7,7 +7,6 @@
 // writing on a board no notebook uses starts one connected to it.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -47,6 +46,7 @@ using notebooktest::BoardStroke;
 using notebooktest::InkPixels;
 using notebooktest::InkShows;
 using notebooktest::NotebookBoardTest;
+using notebooktest::RunningProgram;
 using notebooktest::UntitledWindow;
 
 struct ScreenPoint
@@ -275,24 +275,6 @@ TEST_F(NotebookBoardTest, AReplayedBoardIsListedConnectsAndItsStrokeShowsOnThePa
         << WindowTitle(window);
     // The stroke shows in the stylus's colour and width.
     InkShows("notebook_board_ink.png");
-}
-
-// Whether a process runs the program (its first argument is the path).
-bool RunningProgram(const std::string& path)
-{
-    bool found = false;
-    if (DIR* processes = ::opendir("/proc"))
-    {
-        while (struct dirent* entry = ::readdir(processes))
-        {
-            if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
-                continue;
-            const std::string command = yoreltest::ReadFile(std::string("/proc/") + entry->d_name + "/cmdline");
-            found = found || command.compare(0, command.find('\0'), path) == 0;
-        }
-        ::closedir(processes);
-    }
-    return found;
 }
 
 // The arguments of /bin/sh that run the program without our pipe: the

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EventHostDrain.h"
 #include "PackageFixtures.h"
 #include "PluginHost.h"
 #include "RecordingLogger.h"
@@ -179,32 +180,11 @@ private:
     std::vector<std::string> m_lines;
 };
 
-// Waits until every event posted so far on the source has reached the
-// default host's listeners: a marker posted after them comes through.
+// Waits until every event posted so far has reached the default host's
+// listeners.
 inline void DrainDefaultHost()
 {
-    struct Marker final : public YOSEventListenerCallback
-    {
-        void OnEvent(YOSEvent*) override { seen = true; }
-        std::atomic<bool> seen{false};
-    } marker;
-    YDKPtr<YOSEventSource> source;
-    YDKPtr<YOSEventListener> listener;
-    YDKPtr<YOSEventHost> host;
-    g_oEventFactory->CreateEventSource(nullptr, nullptr, &source);
-    g_oEventFactory->CreateEventListener(&marker, 0, &listener);
-    g_oEventFactory->GetCurrentEventHost(&host);
-    host->AddSource(source, listener);
-    YOS_EVENT_RECORD record = {};
-    record.size = YOS_EVENT_RECORD_SHORT_SIZE;
-    record.id = 0x7F;
-    record.sender = source.Get();
-    record.senderAccessor = YOSEventValueAccessor;
-    YDKPtr<YOSEvent> event;
-    g_oEventFactory->CreateEvent(&record, &event);
-    source->Post(event);
-    EXPECT_TRUE(yoreltest::WaitFor([&] { return marker.seen.load(); }));
-    host->RemoveSource(source, listener);
+    EXPECT_TRUE(yoreltest::DrainDefaultEventHost(g_oEventFactory));
 }
 
 class PanelTest : public ::testing::Test

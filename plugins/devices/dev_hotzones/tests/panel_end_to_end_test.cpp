@@ -11,7 +11,6 @@
 // beside the panel on the page).
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,24 +43,6 @@ const char* const kRefused =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><CPANEL NAME=\"Evil\" SYSNAME=\"evil\" STYLE=\"0x1\">"
     "<FORM SHAPE=\"RECT\" TOPLEFT=\"0,0\" BOTTOMRIGHT=\"10,10\"/><REGIONS HANDLER=\"../../evil.so\">"
     "<REGION SHAPE=\"RECT\" TOPLEFT=\"0,0\" BOTTOMRIGHT=\"10,10\" NAME=\"x\"/></REGIONS></CPANEL>";
-
-// Whether a process runs the program (its first argument is the path).
-bool Running(const std::string& path)
-{
-    bool found = false;
-    if (DIR* processes = ::opendir("/proc"))
-    {
-        while (struct dirent* entry = ::readdir(processes))
-        {
-            if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
-                continue;
-            const std::string command = yoreltest::ReadFile(std::string("/proc/") + entry->d_name + "/cmdline");
-            found = found || command.compare(0, command.find('\0'), path) == 0;
-        }
-        ::closedir(processes);
-    }
-    return found;
-}
 
 class PanelEndToEnd : public notebooktest::NotebookBoardTest
 {
@@ -179,6 +160,6 @@ TEST_F(PanelEndToEnd, TapsOnThePrintedButtonsChooseToolsAndStrokesBesideThemDraw
     // program running.
     EXPECT_FALSE(yoreltest::ErrorsHolding("evil.zip").empty());
     EXPECT_NE(::access(m_marker.c_str(), F_OK), 0) << "the refused library was loaded";
-    EXPECT_TRUE(Running(m_installation->Dir() + "/yorel-tray"));
+    EXPECT_TRUE(notebooktest::RunningProgram(m_installation->Dir() + "/yorel-tray"));
 }
 } // namespace
