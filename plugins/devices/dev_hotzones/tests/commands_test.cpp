@@ -117,6 +117,9 @@ TEST_F(ControlPanelCommands, APackageWithoutHandlerLoadsAndItsBareRegionsDoNothi
     EXPECT_EQ(ink.Lines(), (std::vector<std::string>{"down 10 200", "up 12 200"}));
     EXPECT_TRUE(commands->Executed().empty());
     EXPECT_TRUE(HandlerCalls().empty());
+    YDKPtr<YCSControlPanelImpl> unloaded;
+    unloaded.Attach(new YCSControlPanelImpl());
+    yoreltest::ExpectInterfaceContract(static_cast<YOSInterface*>(unloaded.Get()), {});
 }
 
 // A library without the handler entry is loaded and let go again, and its
