@@ -120,15 +120,18 @@ void BM_PanelHitTestAgainstBoardWithoutPanel(benchmark::State& state)
     if (panel->PlaceOnDevice(panelBoard, 0, 0, 1000, 500) < 0)
         state.SkipWithError("the panel was not placed");
 
+    benchranges::Range ratios;
     RunRatio(
-        state, [&] { return Stroke(panelBoard, ours); }, [&] { return Stroke(plainBoard, reference); });
+        state, [&] { return Stroke(panelBoard, ours); }, [&] { return Stroke(plainBoard, reference); }, &ratios);
+    benchranges::Put(state, "ratio", ratios);
+    state.counters["goal_ratio"] = 1.3;
     state.counters["points"] = kPoints;
     state.counters["regions"] = 40;
     host->RemoveSource(plainSource, listener);
     panel->DetachDevice(panelBoard);
     g_oDeviceFactory.Release();
 }
-BENCHMARK(BM_PanelHitTestAgainstBoardWithoutPanel)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelHitTestAgainstBoardWithoutPanel)->Iterations(20)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();
