@@ -412,6 +412,8 @@ TEST(LayoutDialogs, SetDefaultButtonMovesWhatReturnPresses)
     ASSERT_TRUE(fixture.table->CreateDialog(L"LAYOUT_FIXTURE_DIALOG", 0, 0, 0, 0, 160, 34, nullptr, &dialog));
     YDKPtr<YWSModalDialogWindow> modal;
     ASSERT_TRUE(dialog->QueryInterface(IID_YWSModalDialogWindow, reinterpret_cast<void**>(modal.Receive())));
+    ExpectInterfaceContract(static_cast<YWSModalDialogWindow*>(modal),
+                            {IID_YWSModalDialogWindow, IID_YWSLayoutWindow, IID_YWSWindow, IID_YWSWindowImpl});
     EXPECT_FALSE(modal->SetDefaultButton(fixture.table->GetItemId(L"EDIT_NAME")));
     EXPECT_FALSE(modal->SetDefaultButton(0x7777));
     YDKPtr<YWSWindow> panel;
