@@ -12,8 +12,6 @@ namespace ycsautosize
 {
 constexpr wchar_t kLayout[] = L"LAYOUT_AUTO_SIZE";
 constexpr wchar_t kDisplay[] = L"WINDOW_AUTO_SIZE_DISPLAY";
-constexpr uint32_t kStyle = 160;
-constexpr uint32_t kFlags = 34;
 // Room around the surface in the display: its size divided by this.
 constexpr float kFitMargin = 1.2f;
 constexpr YGSCOLOR kSurface = 0xFFFFFFFF;
@@ -38,50 +36,23 @@ YCSAutoSizeWindow::~YCSAutoSizeWindow()
 
 uint32_t YCSAutoSizeWindow::DoModal(YWSWindow* parent)
 {
-    if (m_pWindow != nullptr || m_pListener == nullptr || g_oWindowTable.IsNull() || m_record.device.IsNull() ||
-        m_record.shape.IsNull())
+    if (m_record.device.IsNull() || m_record.shape.IsNull())
         return YWS_RESULT_CANCEL;
-    YDKPtr<YWSWindow> dialog;
-    YDKPtr<YWSModalDialogWindow> modal;
-    if (!g_oWindowTable->CreateDialog(ycsautosize::kLayout, 0, 0, 0, 0, ycsautosize::kStyle, ycsautosize::kFlags,
-                                      parent, &dialog) ||
-        dialog.IsNull())
-        return YWS_RESULT_CANCEL;
-    if (!dialog.QueryInterface(modal) || modal.IsNull())
-    {
-        dialog->Destroy();
-        return YWS_RESULT_CANCEL;
-    }
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_pWindow = modal.Detach();
-    }
-    m_pWindow->AddCallback(m_pListener);
-    const uint32_t result = m_pWindow->DoModal(parent);
-    // The hook goes first: no event of the device reaches the dialog below.
-    if (m_pHook != nullptr)
-    {
-        m_pHook->Detach();
-        m_pHook->Release();
-        m_pHook = nullptr;
-    }
-    if (m_pDisplay != nullptr)
-    {
-        m_pDisplay->RemoveCallback(m_pListener, 1);
-        m_pDisplay->Release();
-        m_pDisplay = nullptr;
-    }
-    m_pWindow->RemoveCallback(m_pListener, 1);
-    YWSModalDialogWindow* window = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        window = m_pWindow;
-        m_pWindow = nullptr;
-    }
-    window->Destroy();
-    window->Release();
-    m_bRunning = false;
-    return result == YWS_RESULT_OK ? YWS_RESULT_OK : YWS_RESULT_CANCEL;
+    return RunDialog(ycsautosize::kLayout, parent, [this] {
+        // The hook goes first: no event of the device reaches the dialog after it.
+        if (m_pHook != nullptr)
+        {
+            m_pHook->Detach();
+            m_pHook->Release();
+            m_pHook = nullptr;
+        }
+        if (m_pDisplay != nullptr)
+        {
+            m_pDisplay->RemoveCallback(m_pListener, 1);
+            m_pDisplay->Release();
+            m_pDisplay = nullptr;
+        }
+    });
 }
 
 void YCSAutoSizeWindow::GetMeasuredSize(float* width, float* height)
@@ -93,24 +64,7 @@ void YCSAutoSizeWindow::GetMeasuredSize(float* width, float* height)
         *height = m_fHeight;
 }
 
-YDKPtr<YWSWindow> YCSAutoSizeWindow::GetDialog()
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    return YDKPtr<YWSWindow>(m_pWindow);
-}
-
-void YCSAutoSizeWindow::OnEvent(YOSEvent* event)
-{
-    if (event == nullptr)
-        return;
-    const uint32_t type = YOSEventTypeNumber(event->GetCode());
-    if (type != 0 && type == g_nYCSDeviceEventType)
-        _OnDeviceEvent(event);
-    else if (type == m_nWindowEventType)
-        YDKWindow<YWSModalDialogWindow>::OnEvent(event);
-}
-
-void YCSAutoSizeWindow::_OnDeviceEvent(YOSEvent* event)
+void YCSAutoSizeWindow::OnDeviceEvent(YOSEvent* event)
 {
     const YOS_EVENT_RECORD* record = event->GetData();
     if (record == nullptr)
@@ -122,7 +76,7 @@ void YCSAutoSizeWindow::_OnDeviceEvent(YOSEvent* event)
         if (device == nullptr)
             device = m_record.device;
         if (!device->IsConnected())
-            _PostCommand(YWS_ID_CANCEL);
+            PostCommand(YWS_ID_CANCEL);
     }
     else if (groupAndCode == YCS_DEVICE_DATA_UP && record->size >= sizeof(YCS_DEVICE_DATA_RECORD))
     {
@@ -136,7 +90,7 @@ void YCSAutoSizeWindow::_Measure(float x, float y)
     YCSDeviceData current;
     if (!YCSReadCurrentDeviceData(m_record.device, current))
     {
-        _PostCommand(YWS_ID_CANCEL);
+        PostCommand(YWS_ID_CANCEL);
         return;
     }
     // Back to the device's own coordinates (the device mapped the point
@@ -155,14 +109,7 @@ void YCSAutoSizeWindow::_Measure(float x, float y)
         m_fWidth = width;
         m_fHeight = height;
     }
-    _PostCommand(YWS_ID_OK);
-}
-
-void YCSAutoSizeWindow::_PostCommand(uint16_t command)
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_pWindow != nullptr && !g_oWindowSystem.IsNull())
-        g_oWindowSystem->PostCommand(m_pWindow, command, 0);
+    PostCommand(YWS_ID_OK);
 }
 
 void YCSAutoSizeWindow::OnWindowInitialize(YWSWindow* sender)

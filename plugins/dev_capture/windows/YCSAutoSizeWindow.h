@@ -8,21 +8,18 @@
 //
 // Threads: made, run and destroyed on the GTK thread. The board's events
 // reach the dialog on the thread that posts them; there it only reads the
-// device, writes the measured size under its lock and posts a command, never
-// a waiting window call (the GTK thread may be taking the hook off, which
-// waits for that thread).
+// device, writes the measured size under its lock and posts a command
+// (YCSPenDialog.h).
 #pragma once
 
-#include <atomic>
 #include <mutex>
 
 #include "YCSDeviceData.h"
-#include "YDKWindow.h"
-#include "yws/YWSModalDialog.h"
+#include "YCSPenDialog.h"
 
 class YCSExclusiveEventHook;
 
-class YCSAutoSizeWindow final : public YDKWindow<YWSModalDialogWindow>
+class YCSAutoSizeWindow final : public YCSPenDialog
 {
 public:
     // The record is borrowed and outlives the dialog. Lets the record's
@@ -40,31 +37,20 @@ public:
     // answered 1.
     void GetMeasuredSize(float* width, float* height);
 
-    // For tests, any thread: whether the dialog runs (from its
-    // initialisation until DoModal returns), and its window, retained.
-    bool IsRunning() const { return m_bRunning.load(); }
-    YDKPtr<YWSWindow> GetDialog();
-
-    // Device events of the hooked device, on its posting thread; window
-    // events on the GTK thread.
-    void OnEvent(YOSEvent* event) override;
     void OnWindowInitialize(YWSWindow* sender) override;
     void OnWindowCommand(YWSWindow* sender, uint16_t id) override;
     void OnWindowDraw(YWSWindow* sender, YGSGraphics* graphics, int32_t, int32_t, int32_t, int32_t) override;
 
 private:
-    void _OnDeviceEvent(YOSEvent* event);
+    void OnDeviceEvent(YOSEvent* event) override;
     void _Measure(float x, float y);
-    // Any thread; nothing once the dialog is gone.
-    void _PostCommand(uint16_t command);
     void _Paint(YGSGraphics* graphics, float width, float height);
 
     const YCSDeviceData& m_record;
     YCSExclusiveEventHook* m_pHook = nullptr;
     YWSWindow* m_pDisplay = nullptr;
-    std::atomic<bool> m_bRunning{false};
     uint32_t m_nSavedFlags = 0;
-    // Guards the dialog for the posting thread, and the measured size.
+    // Guards the measured size.
     std::mutex m_lock;
     float m_fWidth = 0;
     float m_fHeight = 0;

@@ -20,8 +20,6 @@ constexpr wchar_t kPreview[] = L"WINDOW_EXTENDED_SURFACE_DISPLAY";
 constexpr wchar_t kNameEdit[] = L"EDIT_EXTENDED_SURFACE_NAME";
 constexpr wchar_t kOk[] = L"BUTTON_OK";
 constexpr wchar_t kHelpTopic[] = L"Customizing/Ink Capture Settings/Device Settings_Combine Surfaces.htm";
-constexpr uint32_t kStyle = 160;
-constexpr uint32_t kFlags = 34;
 constexpr uint32_t kNameLimit = 220;
 constexpr size_t kTilingTextMax = 256;
 constexpr YGSCOLOR kAssignedCell = 0x80FFFFFF;
@@ -58,50 +56,23 @@ YCSExtendedSurfaceWindow::~YCSExtendedSurfaceWindow() = default;
 
 uint32_t YCSExtendedSurfaceWindow::Run(YWSWindow* parent)
 {
-    if (m_pWindow != nullptr || m_pListener == nullptr || m_oLock.IsNull() || g_oWindowTable.IsNull() ||
-        g_oWindowSystem.IsNull())
+    if (m_oLock.IsNull() || g_oWindowSystem.IsNull())
         return YWS_RESULT_CANCEL;
-    YDKPtr<YWSWindow> dialog;
-    YDKPtr<YWSModalDialogWindow> modal;
-    if (!g_oWindowTable->CreateDialog(ycsextended::kLayout, 0, 0, 0, 0, ycsextended::kStyle, ycsextended::kFlags,
-                                      parent, &dialog) ||
-        dialog.IsNull())
-        return YWS_RESULT_CANCEL;
-    if (!dialog.QueryInterface(modal) || modal.IsNull())
-    {
-        dialog->Destroy();
-        return YWS_RESULT_CANCEL;
-    }
     m_nAssignedCommand = g_oWindowSystem->CreateId();
-    {
-        YDKScopedLock guard(m_oLock);
-        m_pWindow = modal.Detach();
-    }
-    m_pWindow->AddCallback(m_pListener);
-    m_bRunning = false;
-    const uint32_t result = m_pWindow->DoModal(parent);
-    m_bRunning = false;
-    // The hooks go first: no tap reaches the dialog below.
-    for (YCSExclusiveEventHook* hook : m_hooks)
-    {
-        hook->Detach();
-        hook->Release();
-    }
-    m_hooks.clear();
-    _ReleaseControls();
-    m_pWindow->RemoveCallback(m_pListener, 1);
-    YWSModalDialogWindow* window = nullptr;
-    {
-        YDKScopedLock guard(m_oLock);
-        window = m_pWindow;
-        m_pWindow = nullptr;
-    }
-    window->Destroy();
-    window->Release();
+    const uint32_t result = RunDialog(ycsextended::kLayout, parent, [this] {
+        // The hooks go first: no tap reaches the dialog after them.
+        for (YCSExclusiveEventHook* hook : m_hooks)
+        {
+            hook->Detach();
+            hook->Release();
+        }
+        m_hooks.clear();
+        _ReleaseControls();
+    });
     if (m_nAssignedCommand != YWS_ID_NONE)
         g_oWindowSystem->ReleaseId(m_nAssignedCommand);
     m_nAssignedCommand = YWS_ID_NONE;
-    return result == YWS_RESULT_OK ? YWS_RESULT_OK : YWS_RESULT_CANCEL;
+    return result;
 }
 
 void YCSExtendedSurfaceWindow::_ReleaseControls()
@@ -138,12 +109,6 @@ std::wstring YCSExtendedSurfaceWindow::GetName()
 {
     YDKScopedLock guard(m_oLock);
     return m_name;
-}
-
-YDKPtr<YWSWindow> YCSExtendedSurfaceWindow::GetDialog()
-{
-    YDKScopedLock guard(m_oLock);
-    return YDKPtr<YWSWindow>(m_pWindow);
 }
 
 bool YCSExtendedSurfaceWindow::_Is(YWSWindow* sender, YWSWindow* control)
@@ -313,18 +278,7 @@ void YCSExtendedSurfaceWindow::_ShowAssigned()
         m_pNameEdit->Enable(1);
 }
 
-void YCSExtendedSurfaceWindow::OnEvent(YOSEvent* event)
-{
-    if (event == nullptr)
-        return;
-    const uint32_t type = YOSEventTypeNumber(event->GetCode());
-    if (type != 0 && type == g_nYCSDeviceEventType)
-        _OnDeviceEvent(event);
-    else if (type == m_nWindowEventType)
-        YDKWindow<YWSModalDialogWindow>::OnEvent(event);
-}
-
-void YCSExtendedSurfaceWindow::_OnDeviceEvent(YOSEvent* event)
+void YCSExtendedSurfaceWindow::OnDeviceEvent(YOSEvent* event)
 {
     const YOS_EVENT_RECORD* record = event->GetData();
     YCSDevice* device = record != nullptr ? static_cast<YCSDevice*>(YOSEventData(record)) : nullptr;
@@ -338,7 +292,7 @@ void YCSExtendedSurfaceWindow::_OnDeviceEvent(YOSEvent* event)
     }
     else if (YOSEventGroup(id) == YCS_EVENT_GROUP_CHANGE && !device->IsConnected())
     {
-        _PostCommand(YWS_ID_CANCEL);
+        PostCommand(YWS_ID_CANCEL);
     }
 }
 
@@ -354,14 +308,7 @@ void YCSExtendedSurfaceWindow::_Assign(YCSDevice* device)
         m_instances.push_back(instance);
         ++m_nAssigned;
     }
-    _PostCommand(m_nAssignedCommand);
-}
-
-void YCSExtendedSurfaceWindow::_PostCommand(uint16_t command)
-{
-    YDKScopedLock guard(m_oLock);
-    if (m_pWindow != nullptr && command != YWS_ID_NONE)
-        g_oWindowSystem->PostCommand(m_pWindow, command, 0);
+    PostCommand(m_nAssignedCommand);
 }
 
 void YCSExtendedSurfaceWindow::OnWindowDraw(YWSWindow* sender, YGSGraphics* graphics, int32_t, int32_t, int32_t,

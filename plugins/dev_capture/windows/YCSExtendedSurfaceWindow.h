@@ -7,24 +7,20 @@
 //
 // Threads: made, run and destroyed on the GTK thread. Taps and changes of
 // the boards arrive on their posting threads; there the dialog only takes
-// its lock, writes its fields and posts a command, and the redraw follows
-// on the GTK thread (a waiting window call there could wait for a GTK
-// thread that is taking a hook off, which waits for that posting thread).
+// its lock, writes its fields and posts a command (YCSPenDialog.h), and the
+// redraw follows on the GTK thread.
 #pragma once
 
-#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "YDKPtr.h"
-#include "YDKWindow.h"
+#include "YCSPenDialog.h"
 #include "ycs/YCSDevices.h"
-#include "yws/YWSModalDialog.h"
 
 class YCSExclusiveEventHook;
 
-class YCSExtendedSurfaceWindow final : public YDKWindow<YWSModalDialogWindow>
+class YCSExtendedSurfaceWindow final : public YCSPenDialog
 {
 public:
     // The tilings offered, in this order, as many as there are boards for.
@@ -51,14 +47,6 @@ public:
     uint32_t GetRows();
     std::wstring GetName();
 
-    // For tests, any thread: whether the dialog runs (from the end of its
-    // initialisation to the end of Run), and its window, retained.
-    bool IsRunning() const { return m_bRunning.load(); }
-    YDKPtr<YWSWindow> GetDialog();
-
-    // Device events of the hooked boards on their posting threads; window
-    // events on the GTK thread.
-    void OnEvent(YOSEvent* event) override;
     void OnWindowInitialize(YWSWindow* sender) override;
     void OnWindowTextChanged(YWSWindow* sender) override;
     void OnWindowListSelectionChanged(YWSWindow* sender) override;
@@ -66,13 +54,12 @@ public:
     void OnWindowDraw(YWSWindow* sender, YGSGraphics* graphics, int32_t, int32_t, int32_t, int32_t) override;
 
 private:
-    void _OnDeviceEvent(YOSEvent* event);
+    void OnDeviceEvent(YOSEvent* event) override;
     void _Assign(YCSDevice* device);
     void _Reset();
     // After a tap (GTK thread): the preview again, and the name edit once
     // every cell has its board.
     void _ShowAssigned();
-    void _PostCommand(uint16_t command);
     static bool _Is(YWSWindow* sender, YWSWindow* control);
     void _ReleaseControls();
 
@@ -86,7 +73,7 @@ private:
     // The command a tap posts to the dialog.
     uint16_t m_nAssignedCommand = 0xFFFF;
 
-    // Guards the fields below and the dialog for the posting threads.
+    // Guards the fields below.
     YDKPtr<YOSThreadSync> m_oLock;
     uint32_t m_nAssigned = 0;
     std::vector<YDKPtr<YCSDevice>> m_boards;
@@ -94,5 +81,4 @@ private:
     uint32_t m_nColumns = 0;
     uint32_t m_nRows = 0;
     std::wstring m_name;
-    std::atomic<bool> m_bRunning{false};
 };

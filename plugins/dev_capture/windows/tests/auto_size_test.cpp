@@ -5,7 +5,7 @@
 
 #include "WindowsTestSupport.h"
 #include "YCSAutoSizeWindow.h"
-#include "YorelCounted.h"
+#include "YorelDeviceDouble.h"
 
 namespace autosizetest
 {
@@ -171,40 +171,17 @@ TEST_F(AutoSize, CancelAndADisconnectionEndWithTwo)
 }
 
 // A board whose record cannot be read when the pen is lifted.
-class UnreadableBoard final : public yoreldouble::Counted<YCSDevice>
+class UnreadableBoard final : public yoreldouble::Device
 {
 public:
     UnreadableBoard() { g_oEventFactory->CreateEventSource(nullptr, nullptr, &source); }
-    YOSBOOL GetName(YOSString** out) override { return g_oObjectFactory->CreateString(L"Unreadable", out); }
-    void SetName(const wchar_t*) override {}
-    YOSBOOL GetDescription(YOSString** out) override { return GetName(out); }
-    void SetDescription(const wchar_t*) override {}
     uint32_t GetFlags() override { return YCS_DEVICE_ENABLED | YCS_DEVICE_CONNECTED | flags.load(); }
     YOSBOOL ModifyFlags(uint32_t remove, uint32_t add) override
     {
         flags = (flags.load() & ~remove) | add;
         return 1;
     }
-    YOSBOOL GetOwner(YCSDeviceClass**) override { return 0; }
-    uint32_t GetInstanceNumber() override { return 0x7F00; }
-    uint32_t GetDeviceID() override { return 0x7F00; }
-    uint32_t GetNetID() override { return 0; }
-    YOSBOOL Disconnect() override { return 0; }
-    YOSBOOL Connect(YOSInterface*) override { return 0; }
     YOSBOOL IsConnected() override { return 1; }
-    YOSBOOL QueryHardwareInterface(const YOSIID&, void**) override { return 0; }
-    YOSBOOL SetShape(YOSShape*) override { return 0; }
-    YOSBOOL GetShape(YOSShape**) override { return 0; }
-    YOSBOOL HasParent() override { return 0; }
-    YOSBOOL GetParent(YCSDevice**) override { return 0; }
-    YOSBOOL SetParent(YCSDevice*, uint32_t, YOSTransform*) override { return 0; }
-    uint32_t GetRelationship() override { return 0; }
-    YOSBOOL SetRelationship(uint32_t) override { return 0; }
-    YOSBOOL GetPlacement(YOSTransform**) override { return 0; }
-    YOSBOOL SetPlacement(YOSTransform*) override { return 0; }
-    YOSBOOL HasChildren() override { return 0; }
-    YOSBOOL GetChildren(YOSArray**) override { return 0; }
-    void Draw(YGSGraphics*, uint32_t) override {}
     YOSBOOL GetEventSource(YOSEventSource** out) override { return YDKHandOut(source.Get(), out); }
 
     YDKPtr<YOSEventSource> source;

@@ -41,6 +41,19 @@ Grid GridOf(YWSWindow* preview, uint32_t rows, uint32_t columns)
     return grid;
 }
 
+// The dialog's preview, name edit and OK button.
+struct Controls
+{
+    explicit Controls(YWSWindow* dialog)
+        : preview(ControlOf(dialog, kPreview)), edit(ControlOf(dialog, kNameEdit)), ok(ControlOf(dialog, kOk))
+    {
+    }
+    bool Found() const { return !preview.IsNull() && !edit.IsNull() && !ok.IsNull(); }
+    YDKPtr<YWSWindow> preview;
+    YDKPtr<YWSWindow> edit;
+    YDKPtr<YWSWindow> ok;
+};
+
 uint32_t Neutral()
 {
     return g_oWindowSystem->GetSystemColor(YWS_COLOR_NEUTRAL) & 0xFFFFFF;
@@ -181,10 +194,9 @@ TEST_F(ExtendedSurface, TwoTapsAndATypedNameCombineTheBoardsInTapOrder)
     page.Listen(right, "right");
     YCSExtendedSurfaceWindow window;
     const uint32_t result = RunWithPerson(window, [&] { return window.Run(nullptr); }, [&](YWSWindow* dialog) {
-        YDKPtr<YWSWindow> preview = ControlOf(dialog, kPreview);
-        YDKPtr<YWSWindow> edit = ControlOf(dialog, kNameEdit);
-        YDKPtr<YWSWindow> ok = ControlOf(dialog, kOk);
-        ASSERT_FALSE(preview.IsNull() || edit.IsNull() || ok.IsNull());
+        const Controls controls(dialog);
+        ASSERT_TRUE(controls.Found());
+        YWSWindow *preview = controls.preview, *edit = controls.edit, *ok = controls.ok;
         const Grid grid = GridOf(preview, 1, 2);
         EXPECT_TRUE(TargetIn(preview, grid, 0));
         EXPECT_TRUE(IsNear(ClientPixel(preview, grid.left - 2, grid.top + grid.t / 2), Neutral(), 8))
@@ -240,10 +252,9 @@ TEST_F(ExtendedSurface, ChangingTheTilingForgetsTheTapsAndTheName)
         boards.push_back(Board(kTopLeftBoard));
     YCSExtendedSurfaceWindow window;
     const uint32_t result = RunWithPerson(window, [&] { return window.Run(nullptr); }, [&](YWSWindow* dialog) {
-        YDKPtr<YWSWindow> preview = ControlOf(dialog, kPreview);
-        YDKPtr<YWSWindow> edit = ControlOf(dialog, kNameEdit);
-        YDKPtr<YWSWindow> ok = ControlOf(dialog, kOk);
-        ASSERT_FALSE(preview.IsNull() || edit.IsNull() || ok.IsNull());
+        const Controls controls(dialog);
+        ASSERT_TRUE(controls.Found());
+        YWSWindow *preview = controls.preview, *edit = controls.edit, *ok = controls.ok;
         Tap(boards[2]);
         Tap(boards[0]);
         ASSERT_TRUE(yoreltest::WaitFor([&] { return edit->IsEnabled() != 0; }));
