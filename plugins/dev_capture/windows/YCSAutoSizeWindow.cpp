@@ -126,10 +126,8 @@ void YCSAutoSizeWindow::OnWindowInitialize(YWSWindow* sender)
 
 void YCSAutoSizeWindow::OnWindowCommand(YWSWindow*, uint16_t id)
 {
-    if (!m_bRunning || m_pWindow == nullptr)
-        return;
-    if (id == YWS_ID_OK || id == YWS_ID_CANCEL)
-        m_pWindow->EndDialog(id);
+    if (m_bRunning && (id == YWS_ID_OK || id == YWS_ID_CANCEL))
+        End(id);
 }
 
 void YCSAutoSizeWindow::OnWindowDraw(YWSWindow* sender, YGSGraphics* graphics, int32_t, int32_t, int32_t, int32_t)

@@ -255,7 +255,7 @@ void YCSExtendedSurfaceWindow::OnWindowCommand(YWSWindow*, uint16_t id)
     if (m_pWindow == nullptr)
         return;
     if (id == YWS_ID_OK || id == YWS_ID_CANCEL)
-        m_pWindow->EndDialog(id);
+        End(id);
     else if (id == YWS_ID_HELP)
     {
         if (m_pWindow->IsVisible())

@@ -45,6 +45,7 @@ uint32_t YCSPenDialog::RunDialog(const wchar_t* layout, YWSWindow* parent, const
         std::lock_guard<std::mutex> guard(m_dialogLock);
         m_pWindow = modal.Detach();
     }
+    m_bEnded = false;
     m_pWindow->AddCallback(m_pListener);
     const uint32_t result = m_pWindow->DoModal(parent);
     m_bRunning = false;
@@ -66,4 +67,12 @@ void YCSPenDialog::PostCommand(uint16_t command)
     std::lock_guard<std::mutex> guard(m_dialogLock);
     if (m_pWindow != nullptr && command != YWS_ID_NONE && !g_oWindowSystem.IsNull())
         g_oWindowSystem->PostCommand(m_pWindow, command, 0);
+}
+
+void YCSPenDialog::End(uint32_t result)
+{
+    if (m_bEnded || m_pWindow == nullptr)
+        return;
+    m_bEnded = true;
+    m_pWindow->EndDialog(result);
 }

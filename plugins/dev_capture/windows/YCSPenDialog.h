@@ -38,10 +38,14 @@ protected:
     virtual void OnDeviceEvent(YOSEvent* event) = 0;
     // Any thread, never waiting; nothing once the dialog is gone.
     void PostCommand(uint16_t command);
+    // GTK thread: ends the modal run with the result; the first end counts
+    // (a disconnection posted after the pen's lift must not undo its size).
+    void End(uint32_t result);
 
     std::atomic<bool> m_bRunning{false};
 
 private:
+    bool m_bEnded = false;
     // Guards the dialog for the posting threads.
     std::mutex m_dialogLock;
 };

@@ -160,6 +160,23 @@ TEST_F(AutoSize, CancelAndADisconnectionEndWithTwo)
     }
     EXPECT_EQ(board->GetFlags() & YCS_DEVICE_UNCLIPPED, 0u) << "cleared again after a disconnection too";
 
+    // A board pulled right after the lift: the lift's size stays.
+    YDKPtr<YCSDevice> pulled = Board(kTopLeftBoard);
+    ASSERT_FALSE(pulled.IsNull());
+    const YCSDeviceData pulledRecord = Record(pulled);
+    {
+        YCSAutoSizeWindow window(pulledRecord);
+        EXPECT_EQ(RunWithPerson(window, [&] { return window.DoModal(nullptr); },
+                                [&](YWSWindow*) {
+                                    capturetest::Replay(pulled, Lines({Tap(20.5f, 10.5f).back()}));
+                                    EXPECT_TRUE(pulled->Disconnect());
+                                }),
+                  1u);
+        float width = 0, height = 0;
+        window.GetMeasuredSize(&width, &height);
+        EXPECT_EQ(width + height, 21.0f + 11.0f);
+    }
+
     // Without the archive's window table no dialog can be made.
     const YDKPtr<YWSWindowTable> table = g_oWindowTable;
     g_oWindowTable.Release();
