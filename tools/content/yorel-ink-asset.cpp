@@ -6,22 +6,16 @@
 // Loads the object model and the graphics plug-in through the core's loader
 // from the installation (YOREL_APPLICATION_DIR); needs no display. Exit 0,
 // else 1 with one line on standard error (2 for a wrong command line).
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 
-#include "YDKFacilities.h"
-#include "YDKGlobals.h"
+#include "ContentToolCore.h"
 #include "YDKImage.h"
 #include "YDKPlatform.h"
-#include "YDKServices.h"
-#include "YOSCore.h"
 #include "ygs/YGSGraphics.h"
 #include "yom/YOMObjectModel.h"
 
@@ -29,27 +23,6 @@ namespace
 {
 constexpr float kThumbnailSide = 64;
 constexpr long kMaxGroup = 64;
-
-std::atomic<int> g_coreCode{-1};
-
-uint32_t NoteCode(void*, uint32_t kind, void* record)
-{
-    if (kind == YOS_CALLBACK_CORE)
-        g_coreCode = static_cast<int>(static_cast<YOS_CALLBACK_EVENT*>(record)->code);
-    return 1;
-}
-
-bool WaitForCode(int code)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (g_coreCode != code)
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 struct Options
 {
@@ -164,29 +137,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: yorel-ink-asset in.png out.ink [--group N] [--thumb out.png]\n");
         return 2;
     }
-    YOSCore* core = CreateCore(2);
-    YOSRoot* root = core->GetRoot();
     std::string failure;
-    const YOSIID wanted[] = {IID_YOMSerializerManager, IID_YOMObjectFactory, IID_YGSGraphicsFactory};
-    if (!core->RunWithArguments(YOS_CORE_RUN_THREAD, &NoteCode, nullptr, wanted, 3) || !WaitForCode(YOS_CORE_STARTED))
-        failure = "the core did not start";
-    else if (!YDKBindCoreServices(root, nullptr) || !LoadImageTableFacility())
-        failure = "the installation has no graphics plug-in";
-    else
     {
+        const YOSIID wanted[] = {IID_YOMSerializerManager, IID_YOMObjectFactory, IID_YGSGraphicsFactory};
+        contenttool::ToolCore core(wanted);
+        failure = core.Failure();
         YDKPtr<YOMObjectFactory> objects;
         YDKPtr<YOMSerializerManager> serializers;
-        if (!root->GetInterface(&objects) || !root->GetInterface(&serializers))
+        if (failure.empty() && (!core.Root()->GetInterface(&objects) || !core.Root()->GetInterface(&serializers)))
             failure = "the installation has no object model";
-        else
+        else if (failure.empty())
             failure = WriteLesson(options, objects.Get(), serializers.Get());
     }
-    UnloadImageTableFacility();
-    YDKReleaseCoreServices();
-    if (g_coreCode == YOS_CORE_STARTED && core->Quit())
-        WaitForCode(YOS_CORE_STOPPED);
-    root->Release();
-    core->Release();
     if (!failure.empty())
     {
         std::fprintf(stderr, "yorel-ink-asset: %s\n", failure.c_str());

@@ -1,0 +1,78 @@
+// The core of a headless content tool: started on a thread of its own from
+// the installation (YOREL_APPLICATION_DIR) with the plug-ins that provide
+// the wanted ids, the kit bound, and the image tables loaded; stopped again
+// when the object goes. No display is needed.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "YDKFacilities.h"
+#include "YDKGlobals.h"
+#include "YDKServices.h"
+#include "YOSCore.h"
+
+namespace contenttool
+{
+inline std::atomic<int>& CoreCode()
+{
+    static std::atomic<int> code{-1};
+    return code;
+}
+
+inline uint32_t NoteCode(void*, uint32_t kind, void* record)
+{
+    if (kind == YOS_CALLBACK_CORE)
+        CoreCode() = static_cast<int>(static_cast<YOS_CALLBACK_EVENT*>(record)->code);
+    return 1;
+}
+
+inline bool WaitForCode(int code)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (CoreCode() != code)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+class ToolCore
+{
+public:
+    template <size_t N> explicit ToolCore(const YOSIID (&wanted)[N])
+    {
+        m_pCore = CreateCore(2);
+        m_pRoot = m_pCore->GetRoot();
+        if (!m_pCore->RunWithArguments(YOS_CORE_RUN_THREAD, &NoteCode, nullptr, wanted, uint32_t(N)) ||
+            !WaitForCode(YOS_CORE_STARTED))
+            m_failure = "the core did not start";
+        else if (!YDKBindCoreServices(m_pRoot, nullptr) || !LoadImageTableFacility())
+            m_failure = "the installation has no graphics plug-in";
+    }
+    ~ToolCore()
+    {
+        UnloadImageTableFacility();
+        YDKReleaseCoreServices();
+        if (CoreCode() == YOS_CORE_STARTED && m_pCore->Quit())
+            WaitForCode(YOS_CORE_STOPPED);
+        m_pRoot->Release();
+        m_pCore->Release();
+    }
+    ToolCore(const ToolCore&) = delete;
+    ToolCore& operator=(const ToolCore&) = delete;
+
+    YOSRoot* Root() const { return m_pRoot; }
+    // Why the core cannot serve; empty when it runs.
+    const std::string& Failure() const { return m_failure; }
+
+private:
+    YOSCore* m_pCore = nullptr;
+    YOSRoot* m_pRoot = nullptr;
+    std::string m_failure;
+};
+} // namespace contenttool
