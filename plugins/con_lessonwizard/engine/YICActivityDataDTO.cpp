@@ -86,6 +86,28 @@ YDKPtr<YOSXMLElement> ChildElement(YOSXMLElement* element, const wchar_t* tag)
     return child;
 }
 
+// The objective as a CDATA section can hold it: line ends as LF (a section
+// holds no CR) and without the characters XML cannot carry, which would
+// fail the save of the whole lesson.
+std::wstring StorableText(const wchar_t* text)
+{
+    std::wstring kept;
+    for (const wchar_t* at = text; *at != 0; ++at)
+    {
+        const uint32_t c = uint32_t(*at);
+        if (c == L'\r')
+        {
+            kept += L'\n';
+            if (at[1] == L'\n')
+                ++at;
+        }
+        else if (c == 0x9 || c == 0xA || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+                 (c >= 0x10000 && c <= 0x10FFFF))
+            kept += *at;
+    }
+    return kept;
+}
+
 YDKPtr<YOSXMLElement> Append(YOSXMLNode* parent, const wchar_t* tag)
 {
     YDKPtr<YOSXMLElement> element;
@@ -235,7 +257,8 @@ YOSBOOL YICActivityDataDTO::ConvertToXML(YOSXMLDocument** out)
         YDKPtr<YOSXMLElement> element = Append(root, L"OBJECTIVE");
         YDKPtr<YOSXMLCharacterData> data;
         // The writer splits a "]]>" of the text over two sections.
-        if (!element.IsNull() && g_oXMLFactory->CreateCDATASection(objective.GetBuffer(), &data) && !data.IsNull())
+        const std::wstring text = StorableText(objective.GetBuffer());
+        if (!element.IsNull() && g_oXMLFactory->CreateCDATASection(text.c_str(), &data) && !data.IsNull())
             element->AppendChild(data);
     }
     SaveInclude(root);

@@ -1,8 +1,9 @@
 // The activity description: stored "ACTIVITY" elements read as the format
 // says (refused parts with their messages, nothing half-read kept), a run's
 // activity described by keys and read back equal, the written text of the
-// format's example, an objective holding "]]>" through the XML text and
-// through a lesson file, and descriptions that Python writes and edits.
+// format's example, an objective holding "]]>" or pasted line ends through
+// the XML text and through a lesson file, and descriptions that Python reads
+// and edits.
 #include <fstream>
 #include <functional>
 
@@ -330,6 +331,10 @@ TEST_F(DescriptionTest, TheFormatsExampleIsWrittenAsItStands)
     dto->objective.Clear();
     RoundTrip(dto, &text);
     EXPECT_EQ(text.find(L"OBJECTIVE"), std::wstring::npos);
+    // Text pasted with CR line ends or characters XML cannot carry still
+    // saves: line ends as LF, those characters left out.
+    dto->objective = L"one\r\ntwo\rthree\x0b!\x01";
+    EXPECT_EQ(RoundTrip(dto, &text)->objective, L"one\ntwo\nthree!");
 }
 
 TEST_F(DescriptionTest, PythonReadsAndEditsTheElement)
@@ -387,7 +392,7 @@ TEST_F(DescriptionLessonTest, AnObjectiveHoldingTheEndOfASectionSurvivesALessonF
     YDKPtr<YICActivityDataDTO> dto;
     dto.Attach(new YICActivityDataDTO());
     ASSERT_TRUE(dto->LoadFromXML(root));
-    dto->objective = L"a]]>b";
+    dto->objective = L"a]]>b\r\nc";
     YDKPtr<YOSXMLDocument> document;
     YDKPtr<YOSXMLElement> element;
     ASSERT_TRUE(dto->ConvertToXML(&document));
@@ -419,8 +424,9 @@ TEST_F(DescriptionLessonTest, AnObjectiveHoldingTheEndOfASectionSurvivesALessonF
     YDKPtr<YICActivityDataDTO> again;
     again.Attach(new YICActivityDataDTO());
     ASSERT_TRUE(again->LoadFromXML(kept));
+    EXPECT_EQ(std::wstring(again->objective.GetBuffer()), L"a]]>b\nc");
+    dto->objective = L"a]]>b\nc";
     EXPECT_EQ(Described(again), Described(dto));
-    EXPECT_EQ(std::wstring(again->objective.GetBuffer()), L"a]]>b");
 }
 } // namespace
 } // namespace wizardtest
