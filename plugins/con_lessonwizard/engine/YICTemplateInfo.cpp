@@ -18,7 +18,6 @@
 
 namespace
 {
-const wchar_t kDescriptionEntry[] = L"template.xml";
 const wchar_t kDefaultTopicCaption[] = L"STR_TOPIC_CAPTION";
 
 // A new collection with the same elements; a new empty one for none.
@@ -210,33 +209,43 @@ YDKString YICTemplateInfo::LookUp(const YDKString& key) const
 
 YOSBOOL YICTemplateInfo::Load(YOSZipFileIO* package, YOSStringTable* strings, YGSImageTable* images)
 {
-    stringTable.Assign(strings);
-    if (package == nullptr || g_oXMLFactory.IsNull() || g_oIOFactory.IsNull())
+    std::string bytes;
+    const bool read = package != nullptr && package->OpenEntry(YIC_TEMPLATE_DESCRIPTION_ENTRY) &&
+                      ReadDescription(package, bytes);
+    if (package != nullptr)
+        package->CloseEntry();
+    if (!read)
+    {
+        stringTable.Assign(strings);
         return 0;
+    }
+    return LoadDescription(bytes, strings, images);
+}
 
-    // The description whole in memory, and never more of it than the limit.
-    std::vector<char> bytes;
-    bool tooLarge = false;
-    if (!package->OpenEntry(kDescriptionEntry))
-        return 0;
+bool YICTemplateInfo::ReadDescription(YOSIO* stream, std::string& bytes)
+{
+    bytes.clear();
     char piece[16384];
     uint32_t read = 0;
-    while (package->Read(piece, 1, sizeof(piece), &read) && read != 0)
+    while (stream != nullptr && stream->Read(piece, 1, sizeof(piece), &read) && read != 0)
     {
+        // Never more of it in memory than the limit.
         if (bytes.size() + read > YIC_TEMPLATE_MAX_DESCRIPTION)
         {
-            tooLarge = true;
-            break;
+            YIC_TEMPLATE_LOG(YOS_LOG_ERROR, L"The template description is larger than %u bytes\n",
+                             unsigned(YIC_TEMPLATE_MAX_DESCRIPTION));
+            return false;
         }
-        bytes.insert(bytes.end(), piece, piece + read);
+        bytes.append(piece, read);
     }
-    package->CloseEntry();
-    if (tooLarge)
-    {
-        YIC_TEMPLATE_LOG(YOS_LOG_ERROR, L"The template description is larger than %u bytes\n",
-                         unsigned(YIC_TEMPLATE_MAX_DESCRIPTION));
+    return stream != nullptr;
+}
+
+YOSBOOL YICTemplateInfo::LoadDescription(const std::string& bytes, YOSStringTable* strings, YGSImageTable* images)
+{
+    stringTable.Assign(strings);
+    if (g_oXMLFactory.IsNull() || g_oIOFactory.IsNull())
         return 0;
-    }
     YDKPtr<YOSIO> memory;
     YDKPtr<YOSXMLDocument> document;
     YDKPtr<YOSXMLElement> root;

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "YDKCounted.h"
@@ -38,6 +39,8 @@ constexpr uint16_t YIC_TEMPLATE_NO_OBJECT = 0xFFFF;
 constexpr uint32_t YIC_TEMPLATE_MAX_TOPICS = 16;
 constexpr uint32_t YIC_TEMPLATE_MAX_CATEGORIES = 64;
 constexpr uint32_t YIC_TEMPLATE_MAX_DESCRIPTION = 1u << 20;
+// The package's entry that describes the template.
+constexpr const wchar_t* YIC_TEMPLATE_DESCRIPTION_ENTRY = L"template.xml";
 
 // A page object's place: left, top, width and height.
 struct YIC_OBJECT_RECT
@@ -117,6 +120,10 @@ public:
     // description, a root without children or a template over the limits;
     // what was read before stays.
     YOSBOOL Load(YOSZipFileIO* package, YOSStringTable* strings, YGSImageTable* images);
+    // The same from the bytes of "template.xml", as ReadDescription takes
+    // them out of a stream at its start (false beyond the limit).
+    static bool ReadDescription(YOSIO* stream, std::string& bytes);
+    YOSBOOL LoadDescription(const std::string& bytes, YOSStringTable* strings, YGSImageTable* images);
 
     // Matches one object of the template page: the choice pool first, else
     // every category and area that names it. True when it matched. An

@@ -91,9 +91,7 @@ YOSBOOL YICLoadTemplatePackage(const wchar_t* path, YICTemplateInfo** out)
     if (out == nullptr)
         return 0;
     *out = nullptr;
-    YDKPtr<YOSZipFileIO> zip;
-    if (path == nullptr || g_oIOFactory.IsNull() || !g_oIOFactory->CreateZipFileIO(&zip) || zip.IsNull() ||
-        !zip->Open(path, YOS_IO_READ))
+    if (path == nullptr || g_oIOFactory.IsNull())
         return 0;
     YDKPtr<YOSResource> resource;
     if (!g_oResourceFactory.IsNull() && !g_oResourceFactory->OpenResource(path, YIC_TEMPLATE_RESOURCE_INDEX, &resource))
@@ -102,8 +100,32 @@ YOSBOOL YICLoadTemplatePackage(const wchar_t* path, YICTemplateInfo** out)
     const YDKPtr<YGSImageTable> images = TableOf<YGSImageTable>(resource, L"IMAGETABLE");
     YDKPtr<YICTemplateInfo> info;
     info.Attach(new YICTemplateInfo());
-    const YOSBOOL loaded = info->Load(zip, strings, images);
-    zip->Close();
+    YOSBOOL loaded = 0;
+    if (!resource.IsNull())
+    {
+        // The archive the tables hold open gives the description too; it is
+        // free again for the pictures once the stream is gone.
+        std::string bytes;
+        bool read = false;
+        {
+            YDKPtr<YOSIO> description;
+            if (resource->OpenStream(YIC_TEMPLATE_DESCRIPTION_ENTRY, &description) && !description.IsNull())
+            {
+                read = YICTemplateInfo::ReadDescription(description, bytes);
+                description->Close();
+            }
+        }
+        loaded = read && info->LoadDescription(bytes, strings, images);
+    }
+    else
+    {
+        YDKPtr<YOSZipFileIO> zip;
+        if (g_oIOFactory->CreateZipFileIO(&zip) && !zip.IsNull() && zip->Open(path, YOS_IO_READ))
+        {
+            loaded = info->Load(zip, nullptr, nullptr);
+            zip->Close();
+        }
+    }
     if (!loaded)
     {
         YIC_PACKAGE_LOG(YOS_LOG_ERROR, L"The template %ls does not load\n", path);

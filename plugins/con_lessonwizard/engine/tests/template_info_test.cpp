@@ -190,12 +190,15 @@ TEST_F(TemplateInfoTest, PackagesThatDoNotHoldATemplateAreRefused)
         yoreltest::ZipEntries entries;
     } cases[] = {
         {"no template.xml", {{L"resource.xml", yoreltest::ResourceIndex(kStrings)}}},
-        {"garbled XML", {{L"template.xml", "<TEMPLATE><NAME>x</TEMPLATE>"}}},
+        {"garbled XML",
+         {{L"template.xml", "<TEMPLATE><NAME>x</TEMPLATE>"}, {L"resource.xml", yoreltest::ResourceIndex(kStrings)}}},
         {"an empty description", {{L"template.xml", ""}}},
         {"a root without children", {{L"template.xml", "<TEMPLATE VERSION=\"1\" ID=\"x\"/>"}}},
         {"17 topics", {{L"template.xml", TemplateXML(topics)}}},
         {"65 categories", {{L"template.xml", TemplateXML("<TOPIC>" + categories + "</TOPIC>")}}},
         {"over 1 MiB", {{L"template.xml", large}}},
+        {"over 1 MiB beside its resources",
+         {{L"template.xml", large}, {L"resource.xml", yoreltest::ResourceIndex(kStrings)}}},
     };
     for (const auto& item : cases)
     {
