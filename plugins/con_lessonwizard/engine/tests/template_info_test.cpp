@@ -263,6 +263,18 @@ TEST_F(TemplateInfoTest, PageObjectsMatchTheChoicePoolCategoriesAndAreas)
     ASSERT_TRUE(before->QueryInterface(IID_YOSArray, old.Receive()));
     EXPECT_TRUE(YICCategoriesOf(YICTopicsOf(old)[0]->GetValue().categories)[1]->GetValue().categoryObject.IsNull());
 
+    // The define step lists templates by type, a blank and name, trimmed.
+    YDKPtr<YICTemplateInfo> b, z;
+    b.Attach(new YICTemplateInfo());
+    z.Attach(new YICTemplateInfo());
+    b->type = L"B";
+    b->name = L"a";
+    z->type = L" A";
+    z->name = L"z ";
+    EXPECT_TRUE(YICTemplateInfoLess(z, b));
+    EXPECT_FALSE(YICTemplateInfoLess(b, z));
+    EXPECT_FALSE(YICTemplateInfoLess(b, b));
+
     // A record's copy holds new containers over the same elements.
     const YIC_TOPIC_DATA topic = YICTopicsOf(info->topics)[0]->GetValue();
     YIC_TOPIC_DATA copy(topic);

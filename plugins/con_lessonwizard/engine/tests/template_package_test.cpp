@@ -192,6 +192,46 @@ TEST(ShippedTemplateBuild, TwoBuildsGiveTheSameBytes)
         }
 }
 
+// The page maker's answers to descriptions it cannot make a page of: one
+// line naming the line and what is wrong, exit 1, no lesson; 2 for a wrong
+// command line.
+TEST(TemplatePageTool, RefusesWhatMakesNoPageNamingTheLine)
+{
+    const std::string work = Home() + "/tool";
+    ASSERT_EQ(RunTool("mkdir -p " + Quoted(work + "/home")).status, 0);
+    const auto Run = [&](const std::string& arguments) {
+        return RunTool("YOREL_APPLICATION_DIR=" + Quoted(yoreltest::StageDir()) + " HOME=" + Quoted(work + "/home") +
+                       " " + Quoted(TEMPLATE_PAGE_TOOL) + " " + arguments + " 2>&1");
+    };
+    const struct
+    {
+        const char* text;
+        const char* said;
+    } cases[] = {
+        {"rect 0 0 10 10 FFFFFFFF\nstar 0 0 10 10 FFFFFFFF\n", "page.txt:2: the kind star is none of"},
+        {"rect 10 10 10 20 FFFFFFFF\n", "page.txt:1: the rectangle is empty"},
+        {"rect 0 0 10 10 white\n", "page.txt:1: the fill white is no ARGB colour"},
+        {"rect 0 0 10 10 FFFFFFFF Title\n", "page.txt:1: text objects and only they have a text"},
+        {"text 0 0 10 10 FFFFFFFF\n", "page.txt:1: text objects and only they have a text"},
+        {"rect 0 0 -5 10 FFFFFFFF\n", "page.txt:1: corners are numbers from 0 to 8192"},
+        {"rect 0 0 10\n", "page.txt:1: a line is: kind left top right bottom fill [text]"},
+        {"rect 0 0 10 10 FFFFFFFF\npage 0 0 800 600 FFFFFFFF\n", "page.txt:2: one page line, first"},
+        {"# nothing but a comment\n", "page.txt: no objects"},
+    };
+    for (const auto& item : cases)
+    {
+        SCOPED_TRACE(item.text);
+        yoreltest::WriteFile(work + "/page.txt", item.text);
+        const ToolResult made = Run(Quoted(work + "/page.txt") + " " + Quoted(work + "/page.ink"));
+        EXPECT_EQ(made.status, 1) << made.output;
+        EXPECT_NE(made.output.find(item.said), std::string::npos) << made.output;
+        EXPECT_EQ(std::count(made.output.begin(), made.output.end(), '\n'), 1) << made.output;
+        EXPECT_FALSE(fs::exists(work + "/page.ink"));
+    }
+    EXPECT_EQ(Run(Quoted(work + "/page.txt")).status, 2);
+    EXPECT_EQ(Run(Quoted(work + "/missing.txt") + " " + Quoted(work + "/page.ink")).status, 1);
+}
+
 class TemplatePageTest : public TemplateCoreTest
 {
 protected:
