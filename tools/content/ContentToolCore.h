@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -75,4 +77,21 @@ private:
     YOSRoot* m_pRoot = nullptr;
     std::string m_failure;
 };
+
+// A tool's run: `work` with the root of a core that serves the wanted ids,
+// answering why it failed (empty when it did its work). Exit 0, else 1 with
+// one line on standard error naming the tool.
+template <size_t N>
+int RunTool(const char* tool, const YOSIID (&wanted)[N], const std::function<std::string(YOSRoot*)>& work)
+{
+    std::string failure;
+    {
+        ToolCore core(wanted);
+        failure = core.Failure().empty() ? work(core.Root()) : core.Failure();
+    }
+    if (failure.empty())
+        return 0;
+    std::fprintf(stderr, "%s: %s\n", tool, failure.c_str());
+    return 1;
+}
 } // namespace contenttool

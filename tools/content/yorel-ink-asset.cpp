@@ -137,22 +137,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: yorel-ink-asset in.png out.ink [--group N] [--thumb out.png]\n");
         return 2;
     }
-    std::string failure;
-    {
-        const YOSIID wanted[] = {IID_YOMSerializerManager, IID_YOMObjectFactory, IID_YGSGraphicsFactory};
-        contenttool::ToolCore core(wanted);
-        failure = core.Failure();
+    const YOSIID wanted[] = {IID_YOMSerializerManager, IID_YOMObjectFactory, IID_YGSGraphicsFactory};
+    return contenttool::RunTool("yorel-ink-asset", wanted, [&](YOSRoot* root) {
         YDKPtr<YOMObjectFactory> objects;
         YDKPtr<YOMSerializerManager> serializers;
-        if (failure.empty() && (!core.Root()->GetInterface(&objects) || !core.Root()->GetInterface(&serializers)))
-            failure = "the installation has no object model";
-        else if (failure.empty())
-            failure = WriteLesson(options, objects.Get(), serializers.Get());
-    }
-    if (!failure.empty())
-    {
-        std::fprintf(stderr, "yorel-ink-asset: %s\n", failure.c_str());
-        return 1;
-    }
-    return 0;
+        if (!root->GetInterface(&objects) || !root->GetInterface(&serializers))
+            return std::string("the installation has no object model");
+        return WriteLesson(options, objects.Get(), serializers.Get());
+    });
 }

@@ -228,24 +228,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: yorel-template-page page.txt out.ink\n");
         return 2;
     }
-    std::string failure;
-    {
-        const YOSIID wanted[] = {IID_YOMSerializerManager, IID_YOMObjectFactory, IID_YGSGraphicsFactory};
-        contenttool::ToolCore core(wanted);
-        failure = core.Failure();
+    const YOSIID wanted[] = {IID_YOMSerializerManager, IID_YOMObjectFactory, IID_YGSGraphicsFactory};
+    return contenttool::RunTool("yorel-template-page", wanted, [&](YOSRoot* root) {
         YDKPtr<YOMObjectFactory> objects;
         YDKPtr<YOMSerializerManager> serializers;
         YDKPtr<YGSGraphicsFactory> graphics;
-        if (failure.empty() && (!core.Root()->GetInterface(&objects) || !core.Root()->GetInterface(&serializers) ||
-                                !core.Root()->GetInterface(&graphics)))
-            failure = "the installation has no object model or graphics";
-        else if (failure.empty())
-            failure = WritePage(argv[1], argv[2], objects.Get(), serializers.Get(), graphics.Get());
-    }
-    if (!failure.empty())
-    {
-        std::fprintf(stderr, "yorel-template-page: %s\n", failure.c_str());
-        return 1;
-    }
-    return 0;
+        if (!root->GetInterface(&objects) || !root->GetInterface(&serializers) || !root->GetInterface(&graphics))
+            return std::string("the installation has no object model or graphics");
+        return WritePage(argv[1], argv[2], objects.Get(), serializers.Get(), graphics.Get());
+    });
 }

@@ -128,11 +128,7 @@ YIC_TOPIC_DATA_DTO::YIC_TOPIC_DATA_DTO(const YIC_TOPIC_DATA_DTO& other) : name(o
 YIC_TOPIC_DATA_DTO& YIC_TOPIC_DATA_DTO::operator=(const YIC_TOPIC_DATA_DTO& other)
 {
     if (this != &other)
-    {
-        YIC_TOPIC_DATA_DTO copy(other);
-        name = copy.name;
-        categories = copy.categories;
-    }
+        *this = YIC_TOPIC_DATA_DTO(other);
     return *this;
 }
 
@@ -435,37 +431,18 @@ YOSBOOL YICActivityDataDTO::LoadActivityItems(YOSXMLElement* parent, YDKPtr<YOSA
     return 1;
 }
 
-YOSBOOL YICActivityDataDTO::LoadInclude(YOSXMLElement* root)
+YOSBOOL YICActivityDataDTO::LoadItemList(YOSXMLElement* root, const wchar_t* tag, const char* operation,
+                                         const wchar_t* missing, YDKPtr<YOSArray>& array)
 {
-    const YDKPtr<YOSXMLElement> element = ChildElement(root, L"INCLUDE");
+    const YDKPtr<YOSXMLElement> element = ChildElement(root, tag);
     if (element.IsNull())
     {
-        YIC_DTO_LOG(YOS_LOG_ERROR, L"Missing required include element\n");
+        if (YOSDebug* logger = g_oDebug.Get())
+            logger->LogFormat("YICActivityDataDTO", __LINE__, operation, YOS_LOG_ERROR, YOS_LOG_FLAG_SHARED, 0, nullptr,
+                              L"%ls", missing);
         return 0;
     }
-    return LoadActivityItems(element, includeItems);
-}
-
-YOSBOOL YICActivityDataDTO::LoadExclude(YOSXMLElement* root)
-{
-    const YDKPtr<YOSXMLElement> element = ChildElement(root, L"EXCLUDE");
-    if (element.IsNull())
-    {
-        YIC_DTO_LOG(YOS_LOG_ERROR, L"Missing required exclude element\n");
-        return 0;
-    }
-    return LoadActivityItems(element, excludeItems);
-}
-
-YOSBOOL YICActivityDataDTO::LoadChoicePool(YOSXMLElement* root)
-{
-    const YDKPtr<YOSXMLElement> element = ChildElement(root, L"CHOICE_POOL");
-    if (element.IsNull())
-    {
-        YIC_DTO_LOG(YOS_LOG_ERROR, L"Missing required choice pool element\n");
-        return 0;
-    }
-    return LoadActivityItems(element, choicePoolItems);
+    return LoadActivityItems(element, array);
 }
 
 YOSBOOL YICActivityDataDTO::LoadObjective(YOSXMLElement* root)

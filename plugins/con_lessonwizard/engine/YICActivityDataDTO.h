@@ -27,7 +27,9 @@ struct YIC_TOPIC_DATA_DTO
 {
     YIC_TOPIC_DATA_DTO() = default;
     YIC_TOPIC_DATA_DTO(const YIC_TOPIC_DATA_DTO& other);
+    YIC_TOPIC_DATA_DTO(YIC_TOPIC_DATA_DTO&&) = default;
     YIC_TOPIC_DATA_DTO& operator=(const YIC_TOPIC_DATA_DTO& other);
+    YIC_TOPIC_DATA_DTO& operator=(YIC_TOPIC_DATA_DTO&&) = default;
 
     YDKString name;
     YDKPtr<YOSArray> categories;
@@ -94,9 +96,23 @@ private:
     YOSBOOL LoadActivityAttributes(YOSXMLElement* root);
     YOSBOOL LoadTopics(YOSXMLElement* root);
     YOSBOOL LoadActivityItems(YOSXMLElement* parent, YDKPtr<YOSArray>& array);
-    YOSBOOL LoadInclude(YOSXMLElement* root);
-    YOSBOOL LoadExclude(YOSXMLElement* root);
-    YOSBOOL LoadChoicePool(YOSXMLElement* root);
+    // The items of the first child of that tag; without one false, the
+    // message logged under the operation's name.
+    YOSBOOL LoadItemList(YOSXMLElement* root, const wchar_t* tag, const char* operation, const wchar_t* missing,
+                         YDKPtr<YOSArray>& array);
+    YOSBOOL LoadInclude(YOSXMLElement* root)
+    {
+        return LoadItemList(root, L"INCLUDE", "LoadInclude", L"Missing required include element\n", includeItems);
+    }
+    YOSBOOL LoadExclude(YOSXMLElement* root)
+    {
+        return LoadItemList(root, L"EXCLUDE", "LoadExclude", L"Missing required exclude element\n", excludeItems);
+    }
+    YOSBOOL LoadChoicePool(YOSXMLElement* root)
+    {
+        return LoadItemList(root, L"CHOICE_POOL", "LoadChoicePool", L"Missing required choice pool element\n",
+                            choicePoolItems);
+    }
     YOSBOOL LoadObjective(YOSXMLElement* root);
     void TakeFrom(YICActivityDataDTO& other);
 };

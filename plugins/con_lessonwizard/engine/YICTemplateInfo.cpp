@@ -116,19 +116,7 @@ YIC_CATEGORY_DATA::YIC_CATEGORY_DATA(const YIC_CATEGORY_DATA& other)
 YIC_CATEGORY_DATA& YIC_CATEGORY_DATA::operator=(const YIC_CATEGORY_DATA& other)
 {
     if (this != &other)
-    {
-        YIC_CATEGORY_DATA copy(other);
-        categoryIndex = copy.categoryIndex;
-        categoryRect = copy.categoryRect;
-        categoryObject = copy.categoryObject;
-        dropDown = copy.dropDown;
-        values = copy.values;
-        chosenValue = copy.chosenValue;
-        areaIndex = copy.areaIndex;
-        areaRect = copy.areaRect;
-        areaObject = copy.areaObject;
-        areaFlags = copy.areaFlags;
-    }
+        *this = YIC_CATEGORY_DATA(other);
     return *this;
 }
 
@@ -143,15 +131,7 @@ YIC_TOPIC_DATA::YIC_TOPIC_DATA(const YIC_TOPIC_DATA& other)
 YIC_TOPIC_DATA& YIC_TOPIC_DATA::operator=(const YIC_TOPIC_DATA& other)
 {
     if (this != &other)
-    {
-        YIC_TOPIC_DATA copy(other);
-        categories = copy.categories;
-        chosenItem = copy.chosenItem;
-        dropDown = copy.dropDown;
-        caption = copy.caption;
-        attributes = copy.attributes;
-        relatedValues = copy.relatedValues;
-    }
+        *this = YIC_TOPIC_DATA(other);
     return *this;
 }
 

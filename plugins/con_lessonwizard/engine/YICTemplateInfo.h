@@ -59,7 +59,9 @@ struct YIC_CATEGORY_DATA
 {
     YIC_CATEGORY_DATA() = default;
     YIC_CATEGORY_DATA(const YIC_CATEGORY_DATA& other);
+    YIC_CATEGORY_DATA(YIC_CATEGORY_DATA&&) = default;
     YIC_CATEGORY_DATA& operator=(const YIC_CATEGORY_DATA& other);
+    YIC_CATEGORY_DATA& operator=(YIC_CATEGORY_DATA&&) = default;
 
     uint16_t categoryIndex = YIC_TEMPLATE_NO_OBJECT;
     YIC_OBJECT_RECT categoryRect;
@@ -86,7 +88,9 @@ struct YIC_TOPIC_DATA
 {
     YIC_TOPIC_DATA() = default;
     YIC_TOPIC_DATA(const YIC_TOPIC_DATA& other);
+    YIC_TOPIC_DATA(YIC_TOPIC_DATA&&) = default;
     YIC_TOPIC_DATA& operator=(const YIC_TOPIC_DATA& other);
+    YIC_TOPIC_DATA& operator=(YIC_TOPIC_DATA&&) = default;
 
     YDKPtr<YOSArray> categories;
     YDKPtr<YICItem> chosenItem;

@@ -67,36 +67,20 @@ class TemplateCoreTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_installation.reset(new yoreltest::TestInstallation());
-        m_core.reset(new yoreltest::TestCore());
-        ASSERT_TRUE(YDKBindCoreServices(m_core->Root(), nullptr));
+        m_running.reset(new yoreltest::RunningCore({IID_YOMSerializerManager, IID_YGSGraphicsFactory}));
+        ASSERT_TRUE(m_running->Running());
+        ASSERT_TRUE(YDKBindCoreServices(m_running->Root(), nullptr));
         g_oDebug.Attach(&m_log);
-        m_owner.Attach(CreateCore(2));
-        yoreltest::runningcore::Code() = -1;
-        const YOSIID wanted[] = {IID_YOMSerializerManager, IID_YGSGraphicsFactory};
-        ASSERT_TRUE(m_owner->RunWithArguments(YOS_CORE_RUN_THREAD, &yoreltest::runningcore::NoteCode, nullptr, wanted,
-                                              2));
-        ASSERT_TRUE(yoreltest::WaitFor([] { return yoreltest::runningcore::Code() == YOS_CORE_STARTED; },
-                                       yoreltest::kCoreRunDeadline));
-        m_running = true;
-        ASSERT_TRUE(m_core->Root()->GetInterface(&m_objects));
-        ASSERT_TRUE(m_core->Root()->GetInterface(&m_graphics));
-        ASSERT_TRUE(m_core->Root()->GetInterface(&m_serializers));
+        ASSERT_TRUE(m_running->Root()->GetInterface(&m_objects));
+        ASSERT_TRUE(m_running->Root()->GetInterface(&m_serializers));
     }
     void TearDown() override
     {
         m_objects.Release();
-        m_graphics.Release();
         m_serializers.Release();
-        g_oGraphicsFactory.Release();
-        if (m_running && m_owner->Quit())
-            yoreltest::WaitFor([] { return yoreltest::runningcore::Code() == YOS_CORE_STOPPED; },
-                               yoreltest::kCoreRunDeadline);
-        m_owner.Release();
         g_oDebug.Detach();
         YDKReleaseCoreServices();
-        m_core.reset();
-        m_installation.reset();
+        m_running.reset();
     }
 
     // A package in the test's home holding the entries in order.
@@ -128,12 +112,8 @@ protected:
 
     size_t Logged(const std::wstring& text) { return m_log.Count(text); }
 
-    std::unique_ptr<yoreltest::TestInstallation> m_installation;
-    std::unique_ptr<yoreltest::TestCore> m_core;
-    YDKPtr<YOSCore> m_owner;
-    bool m_running = false;
+    std::unique_ptr<yoreltest::RunningCore> m_running;
     YDKPtr<YOMObjectFactory> m_objects;
-    YDKPtr<YGSGraphicsFactory> m_graphics;
     YDKPtr<YOMSerializerManager> m_serializers;
     yoreltest::RecordingLogger m_log;
 };
