@@ -13,8 +13,10 @@
 
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
+#include "YDKPlatform.h"
 #include "YDKServices.h"
 #include "YOSCore.h"
+#include "yom/YOMObjectModel.h"
 
 namespace contenttool
 {
@@ -77,6 +79,29 @@ private:
     YOSRoot* m_pRoot = nullptr;
     std::string m_failure;
 };
+
+// Writes the page as a one-page lesson of that size; why not, or empty. The
+// serializer writes beside the file and puts it in place whole.
+inline std::string SaveLesson(YOMObjectFactory* objects, YOMSerializerManager* serializers, YOMPage* page,
+                              float width, float height, const std::string& path)
+{
+    YDKPtr<YOSList> pages, documents;
+    YDKPtr<YOMDocument> document;
+    YDKPtr<YOMSerializer> ink;
+    if (!g_oObjectFactory->CreateList(&pages) || !g_oObjectFactory->CreateList(&documents))
+        return "no lists";
+    pages->AddTail(page);
+    if (!objects->CreateDocument(nullptr, pages.Get(), &document) || document.IsNull())
+        return "the page makes no lesson";
+    document->FinishBuild();
+    if (!serializers->FindSerializer(L"ink", &ink) || ink.IsNull())
+        return "the installation has no lesson serializer";
+    documents->AddTail(document.Get());
+    if (ink->Save(documents.Get(), YDKFromUTF8(path.c_str()).c_str(), width, height, nullptr, nullptr, 0) !=
+        YOM_SERIALIZER_OK)
+        return "cannot write " + path;
+    return std::string();
+}
 
 // A tool's run: `work` with the root of a core that serves the wanted ids,
 // answering why it failed (empty when it did its work). Exit 0, else 1 with

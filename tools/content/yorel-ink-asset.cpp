@@ -102,21 +102,9 @@ std::string WriteLesson(const Options& options, YOMObjectFactory* objects, YOMSe
     YDKPtr<YOMPage> page;
     if (!objects->CreatePage(nullptr, width, height, 0xFFFFFFFFu, layers.Get(), &page) || page.IsNull())
         return "no page";
-    YDKPtr<YOSList> pages = NewList();
-    pages->AddTail(page.Get());
-    YDKPtr<YOMDocument> document;
-    if (!objects->CreateDocument(nullptr, pages.Get(), &document) || document.IsNull())
-        return "no lesson";
-    document->FinishBuild();
-
-    YDKPtr<YOMSerializer> ink;
-    if (!serializers->FindSerializer(L"ink", &ink) || ink.IsNull())
-        return "the installation has no lesson serializer";
-    YDKPtr<YOSList> documents = NewList();
-    documents->AddTail(document.Get());
-    const std::wstring output = YDKFromUTF8(options.output.c_str());
-    if (ink->Save(documents.Get(), output.c_str(), width, height, nullptr, nullptr, 0) != YOM_SERIALIZER_OK)
-        return "cannot write " + options.output;
+    const std::string failure = contenttool::SaveLesson(objects, serializers, page, width, height, options.output);
+    if (!failure.empty())
+        return failure;
 
     if (!options.thumbnail.empty())
     {

@@ -193,7 +193,6 @@ std::string WritePage(const std::string& source, const std::string& output, YOMO
         return failure;
     YDKPtr<YOMObject> background, layer;
     YDKPtr<YOMPage> built;
-    YDKPtr<YOMDocument> document;
     if (!objects->CreateImageAt(nullptr, 0, 0, picture.Get(), &background) || background.IsNull() ||
         !objects->CreateLayer(nullptr, children.Get(), &layer) || layer.IsNull())
         return "the objects make no layer";
@@ -202,22 +201,7 @@ std::string WritePage(const std::string& source, const std::string& output, YOMO
     if (!objects->CreatePage(nullptr, page.width, page.height, page.color, layers.Get(), &built) || built.IsNull() ||
         !built->SetBackground(background, YOM_BACKGROUND_PLACE))
         return "the objects make no page";
-    YDKPtr<YOSList> pages = NewList();
-    pages->AddTail(built.Get());
-    if (!objects->CreateDocument(nullptr, pages.Get(), &document) || document.IsNull())
-        return "the page makes no lesson";
-    document->FinishBuild();
-
-    YDKPtr<YOMSerializer> ink;
-    if (!serializers->FindSerializer(L"ink", &ink) || ink.IsNull())
-        return "the installation has no lesson serializer";
-    YDKPtr<YOSList> documents = NewList();
-    documents->AddTail(document.Get());
-    // The serializer writes beside the file and puts it in place whole.
-    if (ink->Save(documents.Get(), YDKFromUTF8(output.c_str()).c_str(), page.width, page.height, nullptr, nullptr,
-                  0) != YOM_SERIALIZER_OK)
-        return "cannot write " + output;
-    return std::string();
+    return contenttool::SaveLesson(objects, serializers, built, page.width, page.height, output);
 }
 } // namespace
 
