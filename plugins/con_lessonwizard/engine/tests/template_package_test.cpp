@@ -309,7 +309,7 @@ TEST_F(TemplatePageTest, EntriesThatReachOutsideWriteOnlyTheirOwnFolder)
         SCOPED_TRACE(item.what);
         const std::string package = HostilePackage(item.entry, *item.bytes, item.link);
         const std::string cwd = WorkingFolder();
-        const std::set<std::string> before = Tree(temporary), here = Tree(cwd);
+        const std::set<std::string> before = Tree(temporary), home = Tree(Home()), here = Tree(cwd);
         m_log.Clear();
         const YDKPtr<YOMPage> page = ExtractPage(package);
         EXPECT_EQ(!page.IsNull(), item.loads);
@@ -319,6 +319,7 @@ TEST_F(TemplatePageTest, EntriesThatReachOutsideWriteOnlyTheirOwnFolder)
         }
         EXPECT_EQ(WorkingFolder(), cwd) << "the process's folder never changes";
         EXPECT_EQ(Tree(temporary), before) << "nothing is left, the private folder neither";
+        EXPECT_EQ(Tree(Home()), home);
         EXPECT_EQ(Tree(cwd), here);
         for (const std::string& near : {cwd + "/../evil.ink", cwd + "/../../evil.ink", Home() + "/evil.ink"})
             EXPECT_FALSE(fs::exists(fs::symlink_status(near))) << near;
