@@ -13,7 +13,7 @@
 // to 65535, names no object (YIC_TEMPLATE_NO_OBJECT).
 //
 // Used on the wizard's thread only; nothing locks, the counts are atomic.
-// The other parts of the wizard read and write the fields directly.
+// The rest of the wizard reads and writes the fields directly.
 #pragma once
 
 #include <cstdint>
