@@ -286,7 +286,7 @@ YOSBOOL YSATabletDeviceManagerLinux::ScanForTabletDevices()
     for (struct usb_bus* bus = usb_get_busses(); bus != nullptr; bus = bus->next)
         for (struct usb_device* device = bus->devices; device != nullptr; device = device->next)
         {
-            if (device->descriptor.idVendor != m_nVendorId || device->descriptor.idProduct != YSA_TABLET_PRODUCT_ID ||
+            if (device->descriptor.idVendor != m_nVendorId || device->descriptor.idProduct != YBS_PRODUCT_PEN_TABLET ||
                 _IsListed(bus->dirname, device->filename))
                 continue;
             _Claim(bus->dirname, device);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "YDKCounted.h"
+#include "YBSHardware.h"
 #include "YDKPtr.h"
 #include "YOSEvents.h"
 #include "YOSThread.h"
@@ -25,7 +26,6 @@ struct usb_dev_handle;
 
 // Every read gives at most this many bytes; byte 0 is the report id.
 constexpr uint32_t YSA_TABLET_REPORT_SIZE = 8;
-constexpr uint16_t YSA_TABLET_PRODUCT_ID = 0x0030;
 // The product id under which a read tablet shows in the device system.
 constexpr uint32_t YSA_TABLET_HUB_PRODUCT_ID = 0x30001;
 
@@ -77,7 +77,8 @@ private:
 class YSATabletDeviceManagerLinux final : public YDKCounted<YOSInterface>
 {
 public:
-    // `vendorId`: the tablets' USB vendor id. Initialises libusb and
+    // `vendorId`: the tablets' USB vendor id (YBS_HARDWARE_VENDOR_ID; their
+    // product is YBS_PRODUCT_PEN_TABLET). Initialises libusb and
     // connects the scan timer.
     YSATabletDeviceManagerLinux(YSATabletDeviceManagerCallback* callback, uint16_t vendorId);
     // Stops what Stop did not, disconnects the timer.

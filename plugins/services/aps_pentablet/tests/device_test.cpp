@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -295,5 +297,16 @@ TEST_F(TabletDevices, ATabletShowsOnTheWiredHubWhileItIsRead)
     g_pYHDHubManager = nullptr;
     factory.Release();
     hubs.Release();
+}
+} // namespace
+
+namespace
+{
+TEST(TabletUdevRule, TheStagedRuleLetsTheSeatsUserOpenTheTablet)
+{
+    std::ifstream rule(yoreltest::StageDir() + "/udev/70-yorel-hardware.rules");
+    ASSERT_TRUE(rule.good());
+    const std::string text((std::istreambuf_iterator<char>(rule)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("ATTR{idProduct}==\"0001|0003|0005|0030\", TAG+=\"uaccess\""), std::string::npos);
 }
 } // namespace

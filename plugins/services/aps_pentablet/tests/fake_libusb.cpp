@@ -64,11 +64,22 @@ struct Handle
 };
 
 std::mutex g_lock;
-// Entries are never freed, and neither are the lists that hold them: a
-// reused entry keeps its address, and each stays reachable to the end.
-std::vector<Slot*>& g_slots = *new std::vector<Slot*>();
-std::vector<usb_bus*>& g_buses = *new std::vector<usb_bus*>();
-std::vector<Handle*>& g_handles = *new std::vector<Handle*>();
+// Entries are freed only with the library: a reused one keeps its address.
+std::vector<Slot*> g_slots;
+std::vector<usb_bus*> g_buses;
+std::vector<Handle*> g_handles;
+struct FreeAtUnload
+{
+    ~FreeAtUnload()
+    {
+        for (Slot* slot : g_slots)
+            delete slot;
+        for (usb_bus* bus : g_buses)
+            delete bus;
+        for (Handle* handle : g_handles)
+            delete handle;
+    }
+} g_freeAtUnload;
 std::string g_logPath;
 struct usb_bus* g_pBusses = nullptr;
 thread_local std::string t_error = "no error";

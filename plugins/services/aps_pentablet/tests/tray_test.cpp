@@ -164,12 +164,6 @@ public:
         m_peer.Command("gettool");
         return m_peer.WaitLine("tool ", from, kDeadline);
     }
-    void Set(const std::string& tool)
-    {
-        const size_t from = m_peer.LineCount();
-        m_peer.Command("tool " + tool);
-        ASSERT_EQ(m_peer.WaitLine("set", from, kDeadline), "set");
-    }
     bool Becomes(const std::string& tool)
     {
         return yoreltest::WaitFor([&] { return Tool() == "tool " + tool; }, kDeadline);
@@ -178,6 +172,23 @@ public:
 private:
     ProcessPeer m_peer;
 };
+
+// The sum of the pixel's red, green and blue; -1 when unread.
+int Brightness(const std::string& image, int x, int y)
+{
+    GdkPixbuf* pixels = gdk_pixbuf_new_from_file(image.c_str(), nullptr);
+    int sum = -1;
+    if (pixels != nullptr && x >= 0 && y >= 0 && x < gdk_pixbuf_get_width(pixels) &&
+        y < gdk_pixbuf_get_height(pixels))
+    {
+        const guchar* at = gdk_pixbuf_get_pixels(pixels) + y * gdk_pixbuf_get_rowstride(pixels) +
+                           x * gdk_pixbuf_get_n_channels(pixels);
+        sum = at[0] + at[1] + at[2];
+    }
+    if (pixels != nullptr)
+        g_object_unref(pixels);
+    return sum;
+}
 
 TEST_F(TrayTablets, HotKeysChangeTheToolAndStartToggleAndCloseThePrograms)
 {
@@ -188,12 +199,14 @@ TEST_F(TrayTablets, HotKeysChangeTheToolAndStartToggleAndCloseThePrograms)
         std::unique_ptr<ProcessPeer> tray = StartTray(installation);
         ToolHolder tools;
         // Codes 7 and 8 are the eraser's button, 3 the pen's, 5 the
-        // highlighter's, 1 the selection's.
+        // highlighter's, 1 the selection's. Each changes the tool the one
+        // before chose: a tool set here as well could cross the tray's change
+        // on the bus.
+        ASSERT_NE(tools.Tool(), "tool 100001");
         const std::vector<std::pair<int, std::string>> cases = {
-            {7, "100001"}, {8, "100001"}, {3, "10001"}, {5, "10002"}, {1, "200001"}};
+            {7, "100001"}, {3, "10001"}, {8, "100001"}, {5, "10002"}, {1, "200001"}};
         for (const auto& entry : cases)
         {
-            tools.Set(entry.second == "10001" ? "10002" : "10001");
             HotKey(entry.first);
             EXPECT_TRUE(tools.Becomes(entry.second)) << "code " << entry.first;
         }
@@ -209,8 +222,9 @@ TEST_F(TrayTablets, HotKeysChangeTheToolAndStartToggleAndCloseThePrograms)
         // Button 13 started the notebook without a command line.
         EXPECT_TRUE(HandedTo("bus:notebook").empty());
 
-        // Button 10 toggles the text tools, button 14 closes the tools program:
-        // started with the word, then handed it while running.
+        // Button 10 toggles the text tools, button 14 closes the tools
+        // program: the tray starts each with its word, which a running copy
+        // of the real program takes over through its single-instance FIFO.
         for (const auto& [code, sysName, word] : {std::make_tuple(21, "bus:texttools", "<TOGGLE>"),
                                                   std::make_tuple(29, "bus:tools", "<CLOSE>")})
         {
@@ -218,14 +232,7 @@ TEST_F(TrayTablets, HotKeysChangeTheToolAndStartToggleAndCloseThePrograms)
             EXPECT_TRUE(yoreltest::WaitFor(
                 [&, sysName = sysName, word = word] { return HandedTo(sysName) == std::vector<std::string>{word}; },
                 kDeadline))
-                << sysName;
-            HotKey(code);
-            EXPECT_TRUE(yoreltest::WaitFor(
-                [&, sysName = sysName, word = word] {
-                    return HandedTo(sysName) == std::vector<std::string>{word, word};
-                },
-                kDeadline))
-                << sysName;
+                << sysName << " " << ::testing::PrintToString(Notes());
         }
         // Reports the tablet does not send, and other strings, leave the
         // tray running.
@@ -246,7 +253,8 @@ TEST_F(TrayTablets, TheToolboxShowsThePenAHotKeyChose)
         TestInstallation installation(yoreltest::SystemProgram::Staged);
         std::unique_ptr<ProcessPeer> tray = StartTray(installation);
         ToolHolder tools;
-        tools.Set("200001");
+        HotKey(1);
+        ASSERT_TRUE(tools.Becomes("200001"));
         ProcessPeer toolbox((installation.Dir() + "/yorel-tools").c_str(), {});
         std::vector<std::string> shown;
         ASSERT_TRUE(yoreltest::WaitFor([&] { return (shown = toolstest::Toolboxes()).size() == 1; }, kDeadline));
@@ -268,6 +276,11 @@ TEST_F(TrayTablets, TheToolboxShowsThePenAHotKeyChose)
             },
             kDeadline))
             << "the toolbox does not show the pen's picture";
+        // Checked: the pen's button is shaded where the selection's, beside
+        // it, shows the toolbox's own background.
+        const toolstest::Found selection = toolstest::FindPicture(crop, std::string(TOOLS_IMAGES) + "/select.png");
+        ASSERT_GE(selection.x, 0);
+        EXPECT_LT(Brightness(crop, found.x - 3, found.y + 16) + 30, Brightness(crop, selection.x - 3, selection.y + 16));
         EndTray(*tray);
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
@@ -333,7 +346,13 @@ public:
                                    std::to_string(event.xbutton.button) + " " + std::to_string(event.xbutton.x) + " " +
                                    std::to_string(event.xbutton.y));
             else if (event.type == MotionNotify && (event.xmotion.state & Button1Mask) != 0)
-                m_events.push_back("drag " + std::to_string(event.xmotion.x) + " " + std::to_string(event.xmotion.y));
+            {
+                // The injection moves to the point before each button: a
+                // motion that goes nowhere is no drag.
+                const std::string at = std::to_string(event.xmotion.x) + " " + std::to_string(event.xmotion.y);
+                if (m_events.empty() || m_events.back().compare(m_events.back().size() - at.size(), at.size(), at) != 0)
+                    m_events.push_back("drag " + at);
+            }
         }
         return m_events;
     }
