@@ -8,6 +8,7 @@
 #include "YDKGlobals.h"
 #include "YDKString.h"
 #include "YHDHub.h"
+#include "YSATickQueue.h"
 
 namespace
 {
@@ -48,37 +49,6 @@ YDKPtr<YHDDevice> ShowOnWiredHub()
     return device;
 }
 } // namespace
-
-// The scan timer's ticks arrive here on the GTK thread, under the GDK lock.
-class YSATabletDeviceManagerLinux::ScanTicks final : public YDKCounted<YOSEventQueue>
-{
-public:
-    explicit ScanTicks(YSATabletDeviceManagerLinux* owner) : m_pOwner(owner) {}
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        return YOSQueryInterfaceAs<YOSEventQueue>(this, id, out);
-    }
-    YOSBOOL Push(YOSEvent*) override
-    {
-        if (m_pOwner->m_bRunning.load())
-            m_pOwner->ScanForTabletDevices();
-        return 1;
-    }
-    YOSBOOL Pop(YOSEvent** out) override
-    {
-        *out = nullptr;
-        return 0;
-    }
-    YOSBOOL Peek(YOSEvent** out) override
-    {
-        *out = nullptr;
-        return 0;
-    }
-
-private:
-    // Outlived by the subscription: the owner unsubscribes before it goes.
-    YSATabletDeviceManagerLinux* const m_pOwner;
-};
 
 // ---- YSATabletDeviceData
 
@@ -172,7 +142,8 @@ YSATabletDeviceManagerLinux::YSATabletDeviceManagerLinux(YSATabletDeviceManagerC
     if (!g_oEventFactory->CreateEvent(&record, &tick) ||
         !g_oEventFactory->CreateTimerEventSource(nullptr, kScanIntervalMs, 1, tick, &m_timer) || m_timer.IsNull())
         return;
-    m_ticks.Attach(new ScanTicks(this));
+    // Ticks come on the GTK thread, under the GDK lock.
+    m_ticks.Attach(new YSATickQueue(&_Tick, this));
     m_timer->AddListener(m_ticks);
     m_timer->Start();
 }
@@ -194,6 +165,13 @@ YSATabletDeviceManagerLinux::~YSATabletDeviceManagerLinux()
 YOSBOOL YSATabletDeviceManagerLinux::QueryInterface(const YOSIID& id, void** out)
 {
     return YDKQueryInterfaceOnly(this, id, out);
+}
+
+void YSATabletDeviceManagerLinux::_Tick(void* self, YOSEvent*)
+{
+    YSATabletDeviceManagerLinux* const owner = static_cast<YSATabletDeviceManagerLinux*>(self);
+    if (owner->m_bRunning.load())
+        owner->ScanForTabletDevices();
 }
 
 YOSBOOL YSATabletDeviceManagerLinux::_RunStart(void* self)

@@ -103,11 +103,10 @@ public:
     void ReaderEnded(YSATabletDeviceData* record, bool failed);
 
 private:
-    class ScanTicks;
-
     bool _IsListed(const char* busName, const char* fileName);
     void _Claim(const char* busName, struct usb_device* device);
     void _StopAll();
+    static void _Tick(void* self, YOSEvent* tick);
     static YOSBOOL _RunStart(void* self);
     static YOSBOOL _RunStop(void* self);
 

@@ -9,6 +9,7 @@
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
 #include "YSAFakeKeyLibrary.h"
+#include "YSATickQueue.h"
 #include "yws/YWSEvents.h"
 
 namespace
@@ -150,57 +151,39 @@ private:
 
 // Ticks of its own timer and the window system's screen events, both on
 // the GTK thread: the screen is read there and kept.
-class YSATabletManagerImpl::ScreenWatch final : public YDKCounted<YOSEventQueue>
+class YSATabletManagerImpl::ScreenWatch final
 {
 public:
-    explicit ScreenWatch(YSATabletManagerImpl* owner) : m_pOwner(owner)
+    explicit ScreenWatch(YSATabletManagerImpl* owner)
     {
+        m_queue.Attach(new YSATickQueue(&_Refresh, owner));
         YDKPtr<YOSEvent> tick;
         const YOS_EVENT_RECORD record = {YOS_EVENT_RECORD_SHORT_SIZE, 0, nullptr, nullptr, nullptr, nullptr};
         if (!g_oEventFactory->CreateEvent(&record, &tick) ||
             !g_oEventFactory->CreateTimerEventSource(nullptr, kScreenIntervalMs, 1, tick, &m_timer) ||
             m_timer.IsNull())
             return;
-        m_timer->AddListener(this);
+        m_timer->AddListener(m_queue);
         m_timer->Start();
         if (!g_oWindowSystem.IsNull() && g_oWindowSystem->GetEventSource(&m_screenEvents) && !m_screenEvents.IsNull())
-            m_screenEvents->AddListener(this);
+            m_screenEvents->AddListener(m_queue);
     }
     // Waits for a read in progress; none comes after.
-    void Detach()
+    ~ScreenWatch()
     {
         if (!m_timer.IsNull())
         {
             m_timer->Stop();
-            m_timer->RemoveListener(this);
+            m_timer->RemoveListener(m_queue);
         }
         if (!m_screenEvents.IsNull())
-            m_screenEvents->RemoveListener(this);
-        m_timer.Release();
-        m_screenEvents.Release();
-    }
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        return YOSQueryInterfaceAs<YOSEventQueue>(this, id, out);
-    }
-    YOSBOOL Push(YOSEvent*) override
-    {
-        m_pOwner->RefreshScreen();
-        return 1;
-    }
-    YOSBOOL Pop(YOSEvent** out) override
-    {
-        *out = nullptr;
-        return 0;
-    }
-    YOSBOOL Peek(YOSEvent** out) override
-    {
-        *out = nullptr;
-        return 0;
+            m_screenEvents->RemoveListener(m_queue);
     }
 
 private:
-    YSATabletManagerImpl* const m_pOwner;
+    static void _Refresh(void* owner, YOSEvent*) { static_cast<YSATabletManagerImpl*>(owner)->RefreshScreen(); }
+
+    YDKPtr<YOSEventQueue> m_queue;
     YDKPtr<YOSTimerEventSource> m_timer;
     YDKPtr<YOSEventSource> m_screenEvents;
 };
@@ -220,7 +203,7 @@ YSATabletManagerImpl::YSATabletManagerImpl(uint32_t tabletEventType, std::unique
         RefreshScreen();
     else
         g_oSystem->RunOnMainThread(&_RefreshOnMainThread, this);
-    m_watch.Attach(new ScreenWatch(this));
+    m_watch = std::make_unique<ScreenWatch>(this);
     m_devices.Attach(new YSATabletDeviceManagerLinux(this, vendorId));
     m_devices->Start();
 }
@@ -232,9 +215,7 @@ YSATabletManagerImpl::~YSATabletManagerImpl()
     if (!m_devices.IsNull())
         m_devices->Stop();
     m_devices.Release();
-    if (!m_watch.IsNull())
-        m_watch->Detach();
-    m_watch.Release();
+    m_watch.reset();
     m_transform.Release();
     m_source.Release();
 }

@@ -92,6 +92,6 @@ private:
     float m_lastY = 0;
     YDKPtr<YOSTransform> m_transform;
     std::shared_ptr<KeyQueue> m_keys;
-    YDKPtr<ScreenWatch> m_watch;
+    std::unique_ptr<ScreenWatch> m_watch;
     YDKPtr<YSATabletDeviceManagerLinux> m_devices;
 };

@@ -16,6 +16,7 @@
 #include "YSAFakeKeyLibrary.h"
 #include "YSATabletEventListener.h"
 #include "YSATabletManagerImpl.h"
+#include "YSATickQueue.h"
 #include "yws/YWSEvents.h"
 
 namespace
@@ -65,38 +66,21 @@ private:
 };
 
 // Sees each tablet event as it is posted.
-class CheckingQueue final : public YDKCounted<YOSEventQueue>
+struct Posted
 {
-public:
-    CheckingQueue(uint32_t type, YSATabletEventListener* commands) : m_nType(type), m_pCommands(commands) {}
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        return YOSQueryInterfaceAs<YOSEventQueue>(this, id, out);
-    }
-    YOSBOOL Push(YOSEvent* event) override
-    {
-        const YOS_EVENT_ID id = event->GetCode();
-        Check(YOSEventTypeNumber(id) == m_nType && YOSEventGroup(id) == YSA_TABLET_GROUP_HOT_KEY &&
-              YOSEventCode(id) == YSA_TABLET_EVENT_HOT_KEY);
-        const uintptr_t button = reinterpret_cast<uintptr_t>(YOSEventData(event->GetData()));
-        Check(button < YSA_TABLET_BUTTON_COUNT && m_pCommands->GetButtonCommand(uint32_t(button)) != nullptr);
-        return 1;
-    }
-    YOSBOOL Pop(YOSEvent** out) override
-    {
-        *out = nullptr;
-        return 0;
-    }
-    YOSBOOL Peek(YOSEvent** out) override
-    {
-        *out = nullptr;
-        return 0;
-    }
-
-private:
-    const uint32_t m_nType;
-    YSATabletEventListener* const m_pCommands;
+    uint32_t type;
+    YSATabletEventListener* commands;
 };
+
+void CheckPosted(void* context, YOSEvent* event)
+{
+    const Posted& posted = *static_cast<const Posted*>(context);
+    const YOS_EVENT_ID id = event->GetCode();
+    Check(YOSEventTypeNumber(id) == posted.type && YOSEventGroup(id) == YSA_TABLET_GROUP_HOT_KEY &&
+          YOSEventCode(id) == YSA_TABLET_EVENT_HOT_KEY);
+    const uintptr_t button = reinterpret_cast<uintptr_t>(YOSEventData(event->GetData()));
+    Check(button < YSA_TABLET_BUTTON_COUNT && posted.commands->GetButtonCommand(uint32_t(button)) != nullptr);
+}
 
 struct Target
 {
@@ -117,7 +101,7 @@ Target& TheTarget()
         YDKPtr<YOSEventSource> source;
         Check(made->manager->IsReady() && made->manager->GetEventSource(&source));
         auto* commands = new YSATabletEventListener(source, type);
-        source->AddListener(new CheckingQueue(type, commands));
+        source->AddListener(new YSATickQueue(&CheckPosted, new Posted{type, commands}));
         return made;
     }();
     return *target;
