@@ -1,12 +1,13 @@
 # The two commands a fresh Debian 12 machine needs:
 #   make test   install dependencies, configure, build, run every test
 #   make run    the same set-up, then start the suite on the current X display
-# Also: make build, make release, make smoke, make bench, make fuzz, make tsan, make clean.
+# Also: make build, make release, make smoke, make bench, make fuzz, make fuzz-check, make tsan, make clean.
 
 BUILD_DIR   ?= build
 RELEASE_DIR ?= build-release
 BENCH_DIR   ?= build-bench
 FUZZ_DIR    ?= build-fuzz
+FUZZ_CHECK_DIR ?= build-fuzz-check
 TSAN_DIR    ?= build-tsan
 # The components whose tests `make tsan` runs: the threaded device stack.
 TSAN_SCOPE  ?= plugins/devices
@@ -25,7 +26,7 @@ export CCACHE_SLOPPINESS = pch_defines,time_macros,include_file_mtime,include_fi
 
 CMAKE_COMMON = -G Ninja -Wno-dev
 
-.PHONY: all deps build test release smoke run bench fuzz tsan clean
+.PHONY: all deps build test release smoke run bench fuzz fuzz-check tsan clean
 
 all: build
 
@@ -92,5 +93,15 @@ fuzz: deps $(FUZZ_DIR)/build.ninja
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target yorel_fuzz_targets
 	@sh scripts/run-fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
 
+# CI's check that every fuzz target still builds, with no campaign: the same
+# clang tree without optimisation or debug information, which builds in a
+# third of the time; what clang refuses or fails to link fails here.
+$(FUZZ_CHECK_DIR)/build.ninja:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_CHECK_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DYOREL_SANITIZE=ON -DYOREL_TESTS=OFF -DYOREL_FUZZ=ON \
+	  -DCMAKE_C_FLAGS_DEBUG=-g0 -DCMAKE_CXX_FLAGS_DEBUG=-g0
+
+fuzz-check: deps $(FUZZ_CHECK_DIR)/build.ninja
+	cmake --build $(FUZZ_CHECK_DIR) -j $(JOBS) --target yorel_fuzz_targets
+
 clean:
-	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(BENCH_DIR) $(FUZZ_DIR) $(TSAN_DIR)
+	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(BENCH_DIR) $(FUZZ_DIR) $(FUZZ_CHECK_DIR) $(TSAN_DIR)

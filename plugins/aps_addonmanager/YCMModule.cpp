@@ -28,24 +28,6 @@ std::vector<YOSIID> RequiredIds(YOSRoot* root)
         return {};
     return {IID_YCETaskFactory, IID_YCEFileTypeManager, IID_YNSNetworkIOFactory};
 }
-
-bool ModuleNamed(YOSRoot* root, const wchar_t* name, YOSModule* except)
-{
-    YDKPtr<YOSList> modules;
-    if (root == nullptr || !root->GetModules(&modules, 1) || modules.IsNull())
-        return false;
-    bool found = false;
-    YOSInterface* element = nullptr;
-    while (modules->PopHead(&element))
-    {
-        YOSModule* module = static_cast<YOSModule*>(element);
-        YDKPtr<YOSString> moduleName;
-        if (module != except && module->GetName(&moduleName) && !moduleName.IsNull() && moduleName->IsEqual(name))
-            found = true;
-        element->Release();
-    }
-    return found;
-}
 } // namespace
 
 YCMModule::YCMModule(YOSRoot* root)
@@ -67,7 +49,7 @@ bool YCMModule::HasUpdateSite()
 
 YOSBOOL YCMModule::Initialize()
 {
-    if (ModuleNamed(g_oRoot, kModuleName, this))
+    if (YDKIsModuleNamed(g_oRoot, kModuleName, this))
     {
         YDK_LOG(YOS_LOG_ERROR, this, L"The module %ls has already been initialized - abort", kModuleName);
         return 0;

@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "YCSDeviceManagerImpl.h"
+#include "YCSDeviceMapping.h"
 #include "YCSDeviceRecords.h"
 #include "YDKLog.h"
 #include "ygs/YGSGraphics.h"
@@ -123,35 +124,7 @@ void YCSSimpleDeviceImpl::_ComputeMapping()
     YCSDeviceLockScope lock(GetLock());
     if (g_oGeometryFactory.IsNull() || m_oStyle.IsNull())
         return;
-    YDKPtr<YOSTransform> mapping;
-    if (!g_oGeometryFactory->CreateTranslation(0, 0, &mapping) || mapping.IsNull())
-        return;
-    YDKPtr<YOSTransform> transform;
-    if (m_oStyle->GetTransform(&transform) && !transform.IsNull())
-        mapping->Append(transform);
-    YOSShape* shape = LockedShape();
-    if (!outline.IsNull() && shape != nullptr)
-    {
-        const YOSRECT k = outline->GetBounds();
-        const YOSRECT s = shape->GetBounds();
-        const uint32_t align = m_oStyle->GetAlignment();
-        double dy = 0;
-        if ((align & YCS_ALIGN_TOP) != 0)
-            dy = s.top - k.top;
-        else if ((align & YCS_ALIGN_VCENTER) != 0)
-            dy = ((s.bottom - s.top) - (k.bottom - k.top)) / 2.0;
-        else if ((align & YCS_ALIGN_BOTTOM) != 0)
-            dy = s.bottom - k.bottom;
-        double dx = 0;
-        if ((align & YCS_ALIGN_LEFT) != 0)
-            dx = s.left - k.left;
-        else if ((align & YCS_ALIGN_HCENTER) != 0)
-            dx = ((s.right - s.left) - (k.right - k.left)) / 2.0;
-        else if ((align & YCS_ALIGN_RIGHT) != 0)
-            dx = s.right - k.right;
-        mapping->Translate(dx, dy);
-    }
-    SetMapping(mapping->IsIdentity() ? nullptr : mapping.Get());
+    SetMapping(YCSComputeMapping(m_oStyle, LockedShape(), outline).Get());
 }
 
 YDKPtr<YOSTransform> YCSSimpleDeviceImpl::GetMapping()
@@ -208,18 +181,7 @@ void YCSSimpleDeviceImpl::Draw(YGSGraphics* graphics, uint32_t)
     YDKPtr<YGSImage> image;
     if (!picture->QueryInterface(IID_YGSImage, image.Receive()))
         return;
-    YDKPtr<YOSTransform> mapping = GetMapping();
-    const YOSRECT bounds = outline->GetBounds();
-    graphics->SaveState();
-    if (!mapping.IsNull())
-    {
-        YDKPtr<YOSTransform> current;
-        if (graphics->GetTransform(&current) && !current.IsNull())
-            mapping->Append(current);
-        graphics->SetTransform(mapping);
-    }
-    graphics->DrawImageScaled(image, bounds.left, bounds.top, bounds.right, bounds.bottom);
-    graphics->RestoreState();
+    YCSDrawDisplayImage(graphics, image, outline->GetBounds(), GetMapping());
 }
 
 // ---- records

@@ -5,32 +5,11 @@
 #pragma once
 
 #include <atomic>
-#include <cstddef>
 #include <mutex>
 
 #include "YCSCaptureGlobals.h"
 
 class YCSMessageDevice;
-
-// Storage events as a storage posts them (type YCS_EVENT_TYPE_STORAGE):
-// group 3 carries the short header only; group 1 code 0 a value; group 1
-// code 1 a stroke of the pen in `data`, with `count` items of 8 bytes.
-struct YCS_STORAGE_VALUE_RECORD
-{
-    uint32_t size;
-    YOS_EVENT_ID id;
-    void* sender;
-    YOSEventAccessor senderAccessor;
-    uint32_t value;
-};
-struct YCS_STORAGE_STROKE_RECORD
-{
-    YOS_EVENT_RECORD header;
-    uint32_t count;
-    uint8_t items[8]; // `count` items, at least room for one
-};
-constexpr uint32_t YCS_STORAGE_ITEM_SIZE = 8;
-constexpr size_t YCS_STORAGE_ITEMS_OFFSET = offsetof(YCS_STORAGE_STROKE_RECORD, items);
 
 class YCSStorageProxy final : public YCSCounted<YCSLocalStorage>
 {

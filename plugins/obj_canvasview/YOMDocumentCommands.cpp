@@ -413,10 +413,13 @@ void YOMDocumentManagerImpl::SetPageSize(float width, float height)
         return;
     YDKPtr<YOMDocument> document = m_document;
     YDKPtr<YOMPage> current;
-    if (document->GetCurrentPage(&current) && IsBlankPage(current))
+    // A page being drawn on is not blank: resized under the pen, the points
+    // drawn so far would no longer lie where the pen went.
+    const bool drawing = _InputHeld();
+    if (!drawing && document->GetCurrentPage(&current) && IsBlankPage(current))
         resize(current);
     // A new lesson that only took the device's size is still new.
-    if (IsUntouchedDocument(document))
+    if (!drawing && IsUntouchedDocument(document))
     {
         document->ResetUndo();
         document->ResetModified();

@@ -43,15 +43,6 @@ constexpr float kDefaultPageHeight = 768.0f;
 constexpr uint32_t kDisconnectInteractiveBox = 14;
 constexpr uint32_t kAnswerYes = 4;
 
-// Stored-ink events of a device's memory.
-constexpr uint32_t kStoredGroupInk = 1;
-constexpr uint32_t kStoredPageMarker = 0;
-constexpr uint32_t kStoredStroke = 1;
-constexpr uint32_t kStoredGroupEnd = 3;
-constexpr uint32_t kStoredEndComplete = 2;
-// Item layout of a stored stroke: x and y as floats.
-constexpr uint32_t kStoredItemSize = 8;
-
 // Device buttons.
 constexpr uint32_t kButtonWindowState = 0x20000;
 
@@ -210,7 +201,7 @@ bool YOMDocumentManagerImpl::RebuildDeviceList()
     }
     for (auto& entry : usable)
         m_deviceList.push_back(entry.second);
-    if (m_bAutoConnect && m_device.IsNull() && IsUntouchedDocument(m_document))
+    if (m_bAutoConnect && m_device.IsNull() && _IsUntouched())
     {
         const std::vector<YDKPtr<YCSDevice>> candidates = m_deviceList;
         for (const YDKPtr<YCSDevice>& device : candidates)
@@ -334,7 +325,7 @@ void YOMDocumentManagerImpl::SetDevice(YCSDevice* device)
     }
     if (lock != nullptr)
         lock->Unlock();
-    if (m_device.IsNull() && !m_document.IsNull() && IsUntouchedDocument(m_document))
+    if (m_device.IsNull() && !m_document.IsNull() && _IsUntouched())
     {
         YDKPtr<YOMDocument> document = m_document;
         ResizeObjectTo(m_pageTemplate, kDefaultPageWidth, kDefaultPageHeight);
@@ -405,6 +396,24 @@ void YOMDocumentManagerImpl::_ReleaseStoredInk()
         m_pEventManager->RemoveListener(m_storedInkSource);
     m_storedInkSource.Release();
     m_storedInk.Release();
+}
+
+bool YOMDocumentManagerImpl::_InputHeld()
+{
+    const std::vector<YOMView*> views = m_views;
+    for (YOMView* view : views)
+    {
+        YDKPtr<YOMInputView> input;
+        if (view != nullptr && view->QueryInterface(IID_YOMInputView, input.Receive()) && !input.IsNull() &&
+            input->IsInputHeld())
+            return true;
+    }
+    return false;
+}
+
+bool YOMDocumentManagerImpl::_IsUntouched()
+{
+    return IsUntouchedDocument(m_document) && !_InputHeld();
 }
 
 void YOMDocumentManagerImpl::_DevicePageSize()
@@ -743,7 +752,8 @@ void YOMDocumentManagerImpl::_OnStoredInk(YOSEvent* event, uint32_t group, uint3
     const YOS_EVENT_RECORD* record = event->GetData();
     if (record == nullptr || m_device.IsNull() || m_storedInk.IsNull())
         return;
-    if (group == kStoredGroupInk && code == kStoredPageMarker)
+    const uint32_t which = group << 8 | code;
+    if (which == YCS_STORAGE_TOOL)
     {
         // The value follows the short header.
         uint32_t value = 0;
@@ -755,16 +765,16 @@ void YOMDocumentManagerImpl::_OnStoredInk(YOSEvent* event, uint32_t group, uint3
         _OpenWritingGroup(false);
         value == 0 ? NewPage(false) : CopyPage(false);
     }
-    else if (group == kStoredGroupInk && code == kStoredStroke)
+    else if (which == YCS_STORAGE_STROKE)
     {
         // Header, then the number of points, then the points.
-        const size_t itemsAt = YOS_EVENT_RECORD_LONG_SIZE + sizeof(uint32_t);
+        const size_t itemsAt = YCS_STORAGE_ITEMS_OFFSET;
         if (record->size < itemsAt)
             return;
         const auto* bytes = reinterpret_cast<const uint8_t*>(record);
         uint32_t count = 0;
         std::memcpy(&count, bytes + YOS_EVENT_RECORD_LONG_SIZE, sizeof(count));
-        if (count == 0 || count > (record->size - itemsAt) / kStoredItemSize)
+        if (count == 0 || count > (record->size - itemsAt) / YCS_STORAGE_ITEM_SIZE)
         {
             YDK_LOG(YOS_LOG_ERROR, static_cast<YOMDocumentManager*>(this),
                     L"A stored stroke claiming %u points was dropped", count);
@@ -774,7 +784,7 @@ void YOMDocumentManagerImpl::_OnStoredInk(YOSEvent* event, uint32_t group, uint3
         for (uint32_t i = 0; i < count; ++i)
         {
             float xy[2];
-            std::memcpy(xy, bytes + itemsAt + i * kStoredItemSize, sizeof(xy));
+            std::memcpy(xy, bytes + itemsAt + i * YCS_STORAGE_ITEM_SIZE, sizeof(xy));
             points[i] = ScalePointBy20(YOSPOINT{xy[0], xy[1]});
             if (!Finite(points[i]))
             {
@@ -811,11 +821,11 @@ void YOMDocumentManagerImpl::_OnStoredInk(YOSEvent* event, uint32_t group, uint3
                 content->AddObject(stroke);
         }
     }
-    else if (group == kStoredGroupEnd && (code == 1 || code == kStoredEndComplete))
+    else if (which == YCS_STORAGE_DECODE_FAILED || which == YCS_STORAGE_DECODE_FINISHED)
     {
         _CloseWritingGroup();
         YOMSettingsManagerImpl* settings = YOMGlobals().settingsManager.Get();
-        if (code == kStoredEndComplete && settings != nullptr && settings->GetClearLocalStorage())
+        if (which == YCS_STORAGE_DECODE_FINISHED && settings != nullptr && settings->GetClearLocalStorage())
         {
             YDKPtr<YCSLocalStorage> storage = m_storedInk;
             storage->Erase();
@@ -832,7 +842,7 @@ void YOMDocumentManagerImpl::_OnInteractiveEvent(uint32_t code)
 {
     if (code != YIS_EVENT_TARGET_TAKEN)
         return;
-    if (!m_device.IsNull() && IsUntouchedDocument(m_document) && IsCurrentInteractiveTarget(m_device, false))
+    if (!m_device.IsNull() && _IsUntouched() && IsCurrentInteractiveTarget(m_device, false))
     {
         SetDevice(nullptr);
         return;

@@ -281,6 +281,12 @@ private:
     void _PushDeviceStates();
     void _RefreshViews();
     void _DevicePageSize();
+    // Whether a view holds a press: a stroke being drawn is work on the
+    // page that the model does not hold yet.
+    bool _InputHeld();
+    // An untouched document (IsUntouchedDocument) that no view draws on:
+    // only such a document follows a device's page size or takes one.
+    bool _IsUntouched();
     void _OnDeviceEvent(YOSEvent* event, uint32_t group, uint32_t code);
     void _OnDeviceStateChanged();
     void _OnPenSample(const YOS_EVENT_RECORD* record, uint32_t code);

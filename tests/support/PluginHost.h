@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "RecordingLogger.h"
 #include "YDKFacilities.h"
 #include "YDKModule.h"
 #include "YDKPlatform.h"
@@ -54,8 +55,10 @@ inline void PrintKeptModules()
 }
 
 // Loads the modules of the folder "system" beside the program that provide
-// `id`, with the ones they require, and adds them to the root.
-inline void LoadModulesProviding(const YOSIID& id)
+// `id`, with the ones they require, and adds them to the root. With `tell`
+// it prints "loaded <module>" for each module the loader brought in and
+// "refused <module>" for each the root would not initialise.
+inline void LoadModulesProviding(const YOSIID& id, bool tell = false)
 {
     YDKPtr<YOSList> wanted;
     YDKCreateList(&wanted);
@@ -68,7 +71,19 @@ inline void LoadModulesProviding(const YOSIID& id)
     loader->LoadModulesByCapability((std::wstring(folder) + L"system").c_str(), L"so", wanted, &modules, 1);
     if (modules.IsNull() || modules->IsEmpty())
         return;
+    auto print = [&modules, tell](const char* word) {
+        YDKPtr<YOSEnumeration> walk;
+        modules->CreateEnumeration(&walk);
+        while (tell && walk->HasMore())
+        {
+            YOSInterface* module = nullptr;
+            walk->GetNext(&module);
+            std::printf("%s %s\n", word, ModuleName(static_cast<YOSModule*>(module)).c_str());
+        }
+    };
+    print("loaded");
     g_oRoot->AddModules(modules, 1);
+    print("refused");
     loader->UnloadModules(modules, 1);
 }
 
@@ -106,5 +121,45 @@ template <typename Report>
 int HostPlugins(const YOSIID& id, Report report)
 {
     return HostPlugins(id, [](YOSRoot*) {}, report, [](YOSRoot*) {});
+}
+
+// A bus host's whole life with the plug-ins' log records caught: loads the
+// core from the program's folder and the plug-ins that provide `id`
+// (LoadModulesProviding, telling), starts the services, lets `report` print its facts,
+// stops them (`stopped` runs then) and takes everything down again; then
+// prints "log <level text>" for each record that names a module. 2 when the
+// core is missing.
+template <typename Report, typename Stopped> int HostPluginsTelling(const YOSIID& id, Report report, Stopped stopped)
+{
+    void* library = YDKLoadLibrary(L"yorelsys.so");
+    YOSCreateCoreFn create = reinterpret_cast<YOSCreateCoreFn>(YDKGetAddress(library, "CreateCore"));
+    if (create == nullptr)
+        return 2;
+    YOSCore* core = create(1);
+    YOSRoot* root = core->GetRoot();
+    {
+        YDKModule program(root, nullptr);
+        // The plug-ins' kits bind this logger instead of the core's.
+        static RecordingLogger logger;
+        YDKPtr<YOSDebug> original;
+        root->GetInterface(IID_YOSDebug, original.Receive());
+        root->UnregisterInterface(IID_YOSDebug);
+        root->RegisterInterface(IID_YOSDebug, &logger);
+        LoadModulesProviding(id, true);
+        core->StartServices();
+        report();
+        core->StopServices();
+        stopped();
+        core->UnloadAllModules();
+        for (const std::wstring& record : logger.Records())
+            if (record.find(L"module") != std::wstring::npos)
+                std::printf("log %s\n", YDKToUTF8(record.c_str()).c_str());
+        root->UnregisterInterface(IID_YOSDebug);
+        root->RegisterInterface(IID_YOSDebug, original);
+    }
+    root->Release();
+    core->Release();
+    std::fflush(stdout);
+    return 0;
 }
 } // namespace yoreltest

@@ -175,3 +175,6 @@ YOSBOOL YDKCreateList(YOSList** out);
 // false when there is no table, no such key or no object factory.
 YOSBOOL YDKGetModuleName(const wchar_t* key, YOSString** out);
 YOSBOOL YDKGetModuleDescription(const wchar_t* key, YOSString** out);
+// Whether a module of the root's module list other than `except` has the
+// name: a plug-in found twice refuses its second copy.
+bool YDKIsModuleNamed(YOSRoot* root, const wchar_t* name, YOSModule* except);

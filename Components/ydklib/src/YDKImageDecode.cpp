@@ -204,7 +204,11 @@ YDKImageHead JudgeXpm(const uint8_t* bytes, size_t count, bool complete)
             ++at;
         if (at >= count && !complete)
             return waiting;
-        if (at - start == 3 && std::memcmp(bytes + start, "XPM", 3) == 0)
+        // The decoder compares each word as a C string: "XPM" and a NUL
+        // with anything after it is its header's word too.
+        const void* nul = std::memchr(bytes + start, 0, at - start);
+        const size_t length = nul != nullptr ? size_t(static_cast<const uint8_t*>(nul) - (bytes + start)) : at - start;
+        if (length == 3 && std::memcmp(bytes + start, "XPM", 3) == 0)
             break;
     }
     // A character, skipping comments; a slash not opening one takes the

@@ -429,3 +429,21 @@ YOSBOOL YDKGetModuleDescription(const wchar_t* key, YOSString** out)
 {
     return ydkmodule::NewString(YDKGetModuleString(key), out);
 }
+
+bool YDKIsModuleNamed(YOSRoot* root, const wchar_t* name, YOSModule* except)
+{
+    YDKPtr<YOSList> modules;
+    if (root == nullptr || !root->GetModules(&modules, 1) || modules.IsNull())
+        return false;
+    bool found = false;
+    YOSInterface* element = nullptr;
+    while (modules->PopHead(&element))
+    {
+        YOSModule* module = static_cast<YOSModule*>(element);
+        YDKPtr<YOSString> moduleName;
+        if (module != except && module->GetName(&moduleName) && !moduleName.IsNull() && moduleName->IsEqual(name))
+            found = true;
+        element->Release();
+    }
+    return found;
+}

@@ -177,6 +177,9 @@ bool Parse(const std::string& text, Record* out)
         if (end == std::string::npos)
             return false; // cut short
         lines.push_back(text.substr(start, end - start));
+        // A CR or NUL in a folder, extension or name is one Format refuses.
+        if (HasBreak(lines.back()))
+            return false;
         start = end + 1;
     }
     if (lines.size() < 4 || lines.front() != kHeader || lines.back() != "end" ||

@@ -14,6 +14,8 @@
 // objects, reached as YOSObject.
 #pragma once
 
+#include <cstddef>
+
 #include "YOSEvents.h"
 #include "YOSGeometry.h"
 
@@ -28,7 +30,8 @@ class YCSMountingStyle;
 
 // State word of a device.
 constexpr uint32_t YCS_DEVICE_ENABLED = 0x01;
-// NetID 0: connected directly, not behind a hub. Locked: ModifyFlags refuses it.
+// NetID 0: connected directly, not behind a hub. Locked: ModifyFlags refuses
+// it.
 constexpr uint32_t YCS_DEVICE_DIRECT = 0x02;
 // Kept by Connect and Disconnect (for a group, derived from its relatives).
 constexpr uint32_t YCS_DEVICE_CONNECTED = 0x04;
@@ -177,6 +180,27 @@ constexpr uint32_t YCS_ALIGN_LEFT = 0x10;
 constexpr uint32_t YCS_ALIGN_HCENTER = 0x20;
 constexpr uint32_t YCS_ALIGN_RIGHT = 0x40;
 
+// How far the alignment moves an outline onto a surface: the device's
+// mapping after its style's transform, for live points and stored ink alike.
+inline void YCSAlignmentOffset(uint32_t alignment, const YOSRECT& outline, const YOSRECT& surface, double* dx,
+                               double* dy)
+{
+    *dx = 0;
+    *dy = 0;
+    if ((alignment & YCS_ALIGN_TOP) != 0)
+        *dy = surface.top - outline.top;
+    else if ((alignment & YCS_ALIGN_VCENTER) != 0)
+        *dy = ((surface.bottom - surface.top) - (outline.bottom - outline.top)) / 2.0;
+    else if ((alignment & YCS_ALIGN_BOTTOM) != 0)
+        *dy = surface.bottom - outline.bottom;
+    if ((alignment & YCS_ALIGN_LEFT) != 0)
+        *dx = surface.left - outline.left;
+    else if ((alignment & YCS_ALIGN_HCENTER) != 0)
+        *dx = ((surface.right - surface.left) - (outline.right - outline.left)) / 2.0;
+    else if ((alignment & YCS_ALIGN_RIGHT) != 0)
+        *dx = surface.right - outline.right;
+}
+
 // Class style bits the system reads; others are kept as given.
 constexpr uint32_t YCS_CLASS_SELECTABLE_SHAPE = 0x2;
 constexpr uint32_t YCS_CLASS_SELECTABLE_STYLE = 0x10000;
@@ -277,7 +301,8 @@ constexpr uint32_t YCS_PEN_ERASER = 2;
 
 // Pen style word. Bits 0x01 and 0x02 are never changed by a stored style.
 constexpr uint32_t YCS_PEN_DIRECT = 0x04;
-// The pen keeps its style (and a stylus its colour and width) in the global registry.
+// The pen keeps its style (and a stylus its colour and width) in the global
+// registry.
 constexpr uint32_t YCS_PEN_PERSISTENT = 0x08;
 
 // Pen events, with the type number of YCS_EVENT_TYPE_PEN; the record is the
@@ -374,15 +399,83 @@ class YCSLocalStorage : public YOSInterface
 public:
     virtual uint32_t GetCapacity() = 0;
     virtual uint32_t GetUsedSize() = 0;
+    // Starts a transfer and returns; its events tell how it goes.
     virtual YOSBOOL StartDownload() = 0;
     virtual YOSBOOL CancelDownload() = 0;
-    // Returns when the download has ended; true when it ended with result 1.
+    // Returns when the download has ended; true when it ended with result 1
+    // (the stored ink decoded to its end). With a parent window of 0 it runs
+    // without a window.
     virtual YOSBOOL Download(uint32_t value) = 0;
     virtual uint32_t GetDownloadedSize() = 0;
+    // Bytes per second of the running or last transfer.
     virtual uint32_t GetDownloadRate() = 0;
     virtual YOSBOOL Erase() = 0;
     virtual YOSBOOL GetEventSource(YOSEventSource** out) = 0;
+
+    // The same operations by the protocol's names.
+    uint32_t GetUsed() { return GetUsedSize(); }
+    YOSBOOL Cancel() { return CancelDownload(); }
+    YOSBOOL ShowDownloadWindow(uint32_t parent) { return Download(parent); }
+    uint32_t GetBytesReceived() { return GetDownloadedSize(); }
+    uint32_t GetTransferRate() { return GetDownloadRate(); }
+    YOSBOOL Clear() { return Erase(); }
 };
+
+// Storage events: (type number << 16) | group and code below, the type
+// number being this process's number of YCS_EVENT_TYPE_STORAGE.
+// A piece of the transfer arrived (YCS_STORAGE_PROGRESS_RECORD).
+constexpr uint32_t YCS_STORAGE_TRANSFER_PROGRESS = 0x000;
+// The transfer failed or was cancelled (short header).
+constexpr uint32_t YCS_STORAGE_TRANSFER_FAILED = 0x001;
+// The transfer is complete and decoding starts (short header).
+constexpr uint32_t YCS_STORAGE_TRANSFER_COMPLETE = 0x002;
+// A button chose a tool (YCS_STORAGE_VALUE_RECORD): 0 a new page, 1 a copy
+// of the page.
+constexpr uint32_t YCS_STORAGE_TOOL = 0x100;
+// A stroke of the pen in the header's data (YCS_STORAGE_STROKE_RECORD).
+constexpr uint32_t YCS_STORAGE_STROKE = 0x101;
+// The memory was cleared (short header).
+constexpr uint32_t YCS_STORAGE_CLEARED = 0x200;
+// Decoding progress (YCS_STORAGE_PROGRESS_RECORD).
+constexpr uint32_t YCS_STORAGE_DECODE_PROGRESS = 0x300;
+// Decoding stopped on damaged data, or finished; the strokes posted so far
+// stand. The header's data, when the record carries it, is the run's list
+// of the pens of its strokes, held by the event.
+constexpr uint32_t YCS_STORAGE_DECODE_FAILED = 0x301;
+constexpr uint32_t YCS_STORAGE_DECODE_FINISHED = 0x302;
+constexpr uint32_t YCS_STORAGE_GROUP_TRANSFER = 0;
+constexpr uint32_t YCS_STORAGE_GROUP_INK = 1;
+constexpr uint32_t YCS_STORAGE_GROUP_MEMORY = 2;
+constexpr uint32_t YCS_STORAGE_GROUP_END = 3;
+
+// The value after the short header.
+struct YCS_STORAGE_VALUE_RECORD
+{
+    uint32_t size;
+    YOS_EVENT_ID id;
+    void* sender;
+    YOSEventAccessor senderAccessor;
+    uint32_t value;
+};
+// Total and position in bytes after the short header.
+struct YCS_STORAGE_PROGRESS_RECORD
+{
+    uint32_t size;
+    YOS_EVENT_ID id;
+    void* sender;
+    YOSEventAccessor senderAccessor;
+    uint32_t total;
+    uint32_t position;
+};
+// The pen in the header's data, then `count` points of x and y as floats.
+struct YCS_STORAGE_STROKE_RECORD
+{
+    YOS_EVENT_RECORD header;
+    uint32_t count;
+    uint8_t items[8]; // `count` items, at least room for one
+};
+constexpr uint32_t YCS_STORAGE_ITEM_SIZE = 8;
+constexpr size_t YCS_STORAGE_ITEMS_OFFSET = offsetof(YCS_STORAGE_STROKE_RECORD, items);
 
 // A test of the ambient infrared and ultrasound conditions around a capture
 // bar, reached by QueryInterface on the bar's protocol. Results: 0 passed,
@@ -462,6 +555,7 @@ public:
     // events, the screen points, the monitor and its size in pixels.
     virtual YOSBOOL SetCalibration(uint32_t count, const YOSPOINT* devicePoints, const YOSPOINT* screenPoints,
                                    int32_t display, int32_t width, int32_t height) = 0;
-    // Asked before a calibration starts; true lets the interactive system run its own.
+    // Asked before a calibration starts; true lets the interactive system run its
+    // own.
     virtual YOSBOOL RequestStartCalibration() = 0;
 };

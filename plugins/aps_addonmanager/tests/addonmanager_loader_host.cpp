@@ -18,7 +18,6 @@
 #include <string>
 
 #include "PluginHost.h"
-#include "RecordingLogger.h"
 #include "yce/YCEManagers.h"
 #include "yce/YCETasks.h"
 #include "YCMComponentManager.h"
@@ -26,36 +25,6 @@
 
 namespace
 {
-// LoadModulesProviding, telling which modules the root refused.
-void LoadModules()
-{
-    YDKPtr<YOSList> wanted;
-    YDKCreateList(&wanted);
-    YDKAddIdToList(wanted, IID_YCMComponentManager);
-    YDKPtr<YOSLoader> loader;
-    g_oRoot->GetInterface(IID_YOSLoader, loader.Receive());
-    wchar_t folder[4096];
-    YDKGetApplicationDirectory(folder, 4096);
-    YDKPtr<YOSList> modules;
-    loader->LoadModulesByCapability((std::wstring(folder) + L"system").c_str(), L"so", wanted, &modules, 1);
-    if (modules.IsNull())
-        return;
-    auto print = [&modules](const char* word) {
-        YDKPtr<YOSEnumeration> walk;
-        modules->CreateEnumeration(&walk);
-        while (walk->HasMore())
-        {
-            YOSInterface* module = nullptr;
-            walk->GetNext(&module);
-            std::printf("%s %s\n", word, yoreltest::ModuleName(static_cast<YOSModule*>(module)).c_str());
-        }
-    };
-    print("loaded");
-    g_oRoot->AddModules(modules, 1);
-    print("refused");
-    loader->UnloadModules(modules, 1);
-}
-
 void Report()
 {
     yoreltest::PrintKeptModules();
@@ -94,33 +63,5 @@ void Report()
 
 int main()
 {
-    void* library = YDKLoadLibrary(L"yorelsys.so");
-    YOSCreateCoreFn create = reinterpret_cast<YOSCreateCoreFn>(YDKGetAddress(library, "CreateCore"));
-    if (create == nullptr)
-        return 2;
-    YOSCore* core = create(1);
-    YOSRoot* root = core->GetRoot();
-    {
-        YDKModule program(root, nullptr);
-        // The plug-ins' kits bind this logger instead of the core's.
-        static yoreltest::RecordingLogger logger;
-        YDKPtr<YOSDebug> original;
-        root->GetInterface(IID_YOSDebug, original.Receive());
-        root->UnregisterInterface(IID_YOSDebug);
-        root->RegisterInterface(IID_YOSDebug, &logger);
-        LoadModules();
-        core->StartServices();
-        Report();
-        core->StopServices();
-        core->UnloadAllModules();
-        for (const std::wstring& record : logger.Records())
-            if (record.find(L"module") != std::wstring::npos)
-                std::printf("log %s\n", YDKToUTF8(record.c_str()).c_str());
-        root->UnregisterInterface(IID_YOSDebug);
-        root->RegisterInterface(IID_YOSDebug, original);
-    }
-    root->Release();
-    core->Release();
-    std::fflush(stdout);
-    return 0;
+    return yoreltest::HostPluginsTelling(IID_YCMComponentManager, Report, [] {});
 }

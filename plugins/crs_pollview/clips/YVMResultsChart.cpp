@@ -214,7 +214,9 @@ bool YVMParseResultsSettings(const std::wstring& text, YVMResultsSettings* setti
             end = text.size();
         std::wstring line = text.substr(start, end - start);
         start = end + 1;
-        if (!line.empty() && line.back() == L'\r')
+        // A line ends at its CRs, however many: a value keeping one could
+        // not be written back as it was read.
+        while (!line.empty() && line.back() == L'\r')
             line.pop_back();
         if (line.empty())
             continue;

@@ -23,16 +23,19 @@
 //   surface V D1 D2       (host) a virtual surface V of the two boards side
 //                         by side (relationship 6), links stored -> surface V
 //   parent D              -> parent D V RELATIONSHIP, or parent D none
-//   liststorage D         storage events of device D are printed
-//                         as they arrive                    -> listening
+//   liststorage D [points]  storage events of device D are printed
+//                         as they arrive, with "points" a stroke's
+//                         points too                        -> listening
 //   quit                  -> bye
 // Arrivals: "point D VERB X Y PENTYPE", "button D VALUE", "changed D CODE",
-// "stored D GROUPANDCODE [VALUE or ITEMS]".
+// "stored D GROUPANDCODE [VALUE or ITEMS [X,Y ...]]".
 // It says "ready" once the services run. With "host later" the bus runs
 // first without the capture device system, and it says "bus"; the command
 //   capture               adds the capture device system -> ready
 // then makes this process the devices' owner.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -151,7 +154,8 @@ YDKPtr<YCSLocalStorage> StorageOf(YCSDevice* device)
 class StoragePrinter final : public YOSEventListenerCallback
 {
 public:
-    StoragePrinter(uint32_t id, YOSEventSource* source) : m_nId(id), m_oSource(source)
+    StoragePrinter(uint32_t id, YOSEventSource* source, bool points)
+        : m_nId(id), m_bPoints(points), m_oSource(source)
     {
         g_oEventFactory->CreateEventListener(this, 0, &m_oListener);
         YCSCurrentEventHost()->AddSource(m_oSource, m_oListener);
@@ -168,12 +172,25 @@ public:
         if ((header->id & 0xFFFF) == 0x100)
             line += " " + std::to_string(reinterpret_cast<const YCS_STORAGE_VALUE_RECORD*>(header)->value);
         else if ((header->id & 0xFFFF) == 0x101)
-            line += " " + std::to_string(reinterpret_cast<const YCS_STORAGE_STROKE_RECORD*>(header)->count);
+        {
+            const auto* stroke = reinterpret_cast<const YCS_STORAGE_STROKE_RECORD*>(header);
+            line += " " + std::to_string(stroke->count);
+            const size_t fits = (header->size - std::min<size_t>(header->size, YCS_STORAGE_ITEMS_OFFSET)) / 8;
+            for (size_t i = 0; m_bPoints && i < stroke->count && i < fits; ++i)
+            {
+                float xy[2];
+                std::memcpy(xy, reinterpret_cast<const uint8_t*>(header) + YCS_STORAGE_ITEMS_OFFSET + 8 * i, 8);
+                char point[64];
+                std::snprintf(point, sizeof(point), " %g,%g", xy[0], xy[1]);
+                line += point;
+            }
+        }
         Say(line);
     }
 
 private:
     uint32_t m_nId;
+    bool m_bPoints;
     YDKPtr<YOSEventSource> m_oSource;
     YDKPtr<YOSEventListener> m_oListener;
 };
@@ -385,7 +402,9 @@ int main(int argc, char** argv)
                         std::to_string(storage->GetUsedSize()));
                 else if (command == "liststorage" && storage->GetEventSource(&source))
                 {
-                    storagePrinters.emplace_back(new StoragePrinter(id, source));
+                    std::string points;
+                    words >> points;
+                    storagePrinters.emplace_back(new StoragePrinter(id, source, points == "points"));
                     Say("listening");
                 }
                 else

@@ -10,6 +10,8 @@
 // other non-zero value is a failure.
 constexpr uint32_t YBS_IO_ERROR_TRANSFER = 1;
 constexpr uint32_t YBS_IO_ERROR_TIMEOUT = 2;
+// The device went, or its endpoint is halted.
+constexpr uint32_t YBS_IO_ERROR_PIPE = 4;
 
 // The stream of a device connection, opened for reading and writing. Read
 // waits at most the time-out for the bytes asked for; when they do not all

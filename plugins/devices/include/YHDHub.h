@@ -52,12 +52,15 @@ constexpr uint32_t YHD_EVENT_FIRMWARE_WAITING = 5;
 constexpr uint32_t YHD_EVENT_FIRMWARE_FINISHED = 6;
 constexpr uint32_t YHD_EVENT_FIRMWARE_PROGRESS = 7;
 constexpr uint32_t YHD_EVENT_DEVICE_DEFECTIVE = 8;
+// A device's firmware list was given after it was made (YHDDeviceVersions);
+// a device record.
+constexpr uint32_t YHD_EVENT_DEVICE_VERSIONS_CHANGED = 9;
 
 // Hub added, removed, renamed, connection changed: the core's long record
 // whose data value is the hub (YHDHub*).
 typedef YOS_EVENT_RECORD YHD_HUB_EVENT_RECORD;
 
-// Device added and removed.
+// Device added, removed and versions changed.
 struct YHD_DEVICE_EVENT_RECORD
 {
     // Data: the hub.
@@ -101,6 +104,18 @@ public:
     virtual YOSBOOL GetName(YOSString** out) = 0;
     // Not retained: the image lives as long as the device. Null without one.
     virtual YOSBOOL GetImage(YGSBitmapImage** out) = 0;
+};
+
+// What a device's maker may change later: a device made before its firmware
+// answered (a projector asks for its version after it is made, and may never
+// answer) takes the list when it comes. Asked for through QueryInterface.
+class YHDDeviceVersions : public YOSInterface
+{
+public:
+    // Replaces the list with a copy of `firmware` (none: no list) and posts
+    // YHD_EVENT_DEVICE_VERSIONS_CHANGED on the hub's source; false when the
+    // copy cannot be made.
+    virtual YOSBOOL SetFirmwareVersions(YOSList* firmware) = 0;
 };
 
 class YHDHub : public YOSInterface

@@ -1,5 +1,7 @@
 #include "YBSManualClock.h"
 
+#include <atomic>
+
 #include "YOSThread.h"
 
 namespace ybstest
@@ -51,6 +53,21 @@ bool ManualClock::Waiting()
 {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_waiting;
+}
+
+void ManualClock::RunExpiring(const std::function<void()>& call)
+{
+    std::atomic<bool> done{false};
+    std::thread runner([&] {
+        call();
+        done = true;
+    });
+    while (!done.load())
+        if (Waiting())
+            ExpireWait();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    runner.join();
 }
 
 uint64_t ManualClock::Polls()

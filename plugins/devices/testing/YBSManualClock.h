@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -41,6 +42,10 @@ public:
     bool Waiting();
     // How often a waiter looked at its event and found it not set.
     uint64_t Polls();
+    // Runs `call` on a thread of its own, ending each wait of the clock
+    // until it returns: a stop that waits on the clock, however the
+    // threads it waits for are doing.
+    void RunExpiring(const std::function<void()>& call);
 
 private:
     std::mutex m_lock;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "YBSCrc32.h"
 #include "YBSSocketConnection.h"
 
 namespace ybstest
@@ -17,6 +18,10 @@ namespace
 // Host packets are as long as their command byte says, except the status
 // request, which carries one filler byte less.
 size_t HostPacketLength(uint8_t command) { return command == 0x53 ? 4 : size_t(command & 0x0F) + 2; }
+
+constexpr size_t kMemorySize = 0x10000;
+constexpr size_t kTransferPiece = 64;
+const std::vector<uint8_t> kAck = {0x44, 0x55, 0, 0, 0};
 
 uint8_t Check(const std::vector<uint8_t>& bytes, size_t count)
 {
@@ -41,6 +46,7 @@ std::string SimBar::Hex(const std::vector<uint8_t>& bytes)
 
 SimBar::SimBar(int fd, const SimBarConfig& config) : m_fd(fd), m_config(config)
 {
+    _BuildMemory();
     if (::pipe(m_wake) != 0)
         m_wake[0] = m_wake[1] = -1;
     m_thread = std::thread([this] { _Run(); });
@@ -56,6 +62,8 @@ SimBar::~SimBar()
     {
     }
     m_thread.join();
+    if (m_transfer.joinable())
+        m_transfer.join();
     for (int fd : {m_wake[0], m_wake[1], m_fd})
         if (fd >= 0)
             ::close(fd);
@@ -65,6 +73,24 @@ void SimBar::Reconfigure(const SimBarConfig& config)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_config = config;
+    _BuildMemory();
+}
+
+void SimBar::_BuildMemory()
+{
+    const SimBarConfig& c = m_config;
+    m_memory.assign(kMemorySize, 0);
+    for (int i = 0; i < 4; ++i)
+        m_memory[size_t(i)] = uint8_t(c.deviceId >> (24 - 8 * i));
+    for (int i = 0; i < 3; ++i)
+        m_memory[size_t(4 + i)] = uint8_t(c.productId >> (16 - 8 * i));
+    for (int i = 0; i < 8; ++i)
+        m_memory[size_t(13 + i)] = c.placement[i];
+    m_memory[0x4D] = c.hasMemory ? 0 : 1;
+    m_memory[0x5E] = uint8_t(c.scratchpad >> 8);
+    m_memory[0x5F] = uint8_t(c.scratchpad);
+    if (!c.ink.empty())
+        m_config.memoryUsed = uint32_t(c.ink.size());
 }
 
 void SimBar::_Run()
@@ -96,8 +122,16 @@ void SimBar::_Run()
             continue;
         }
         pending.insert(pending.end(), bytes, bytes + got);
-        while (!pending.empty() && pending.size() >= HostPacketLength(pending[0]))
+        while (!pending.empty())
         {
+            const size_t raw = _TakeRaw(pending.data(), pending.size());
+            if (raw > 0)
+            {
+                pending.erase(pending.begin(), pending.begin() + long(raw));
+                continue;
+            }
+            if (pending.size() < HostPacketLength(pending[0]))
+                break;
             const size_t length = HostPacketLength(pending[0]);
             std::vector<uint8_t> packet(pending.begin(), pending.begin() + long(length));
             pending.erase(pending.begin(), pending.begin() + long(length));
@@ -151,29 +185,14 @@ void SimBar::_Handle(const std::vector<uint8_t>& packet)
         return;
     const SimBarConfig& c = m_config;
     auto memory = [&](uint16_t address, uint8_t count) {
-        std::vector<uint8_t> data(8, 0);
-        uint8_t image[256] = {};
-        image[0] = uint8_t(c.deviceId >> 24);
-        image[1] = uint8_t(c.deviceId >> 16);
-        image[2] = uint8_t(c.deviceId >> 8);
-        image[3] = uint8_t(c.deviceId);
-        image[4] = uint8_t(c.productId >> 16);
-        image[5] = uint8_t(c.productId >> 8);
-        image[6] = uint8_t(c.productId);
-        for (int i = 0; i < 8; ++i)
-            image[13 + i] = c.placement[i];
-        image[0x4D] = c.hasMemory ? 0 : 1;
-        image[0x5E] = uint8_t(c.scratchpad >> 8);
-        image[0x5F] = uint8_t(c.scratchpad);
-        for (uint8_t i = 0; i < count && i < 8; ++i)
-            data[i] = image[(address + i) & 0xFF];
-        const uint16_t named = c.wrongAddress >= 0 ? uint16_t(c.wrongAddress) : address;
         std::vector<uint8_t> reply(12, 0);
+        const uint16_t named = c.wrongAddress >= 0 ? uint16_t(c.wrongAddress) : address;
         reply[0] = 0x1B;
         reply[1] = uint8_t(named >> 8);
         reply[2] = uint8_t(named);
         reply[3] = count;
-        std::copy(data.begin(), data.end(), reply.begin() + 4);
+        for (uint8_t i = 0; i < count && i < 8; ++i)
+            reply[4 + i] = m_memory[(size_t(address) + i) % kMemorySize];
         return reply;
     };
     switch (packet[0])
@@ -229,6 +248,37 @@ void SimBar::_Handle(const std::vector<uint8_t>& packet)
         m_settings[packet[1]] =
             uint32_t(packet[2]) << 24 | uint32_t(packet[3]) << 16 | uint32_t(packet[4]) << 8 | packet[5];
         return;
+    case 0x62:
+    {
+        if (!c.answerInk)
+            return;
+        const uint32_t announced = c.announcedLength >= 0 ? uint32_t(c.announcedLength) : uint32_t(c.ink.size());
+        if (m_transfer.joinable())
+        {
+            guard.unlock();
+            m_transfer.join();
+            guard.lock();
+        }
+        m_stopTransfer = false;
+        m_transfer = std::thread(
+            [this, ink = c.ink, announced, stopAt = c.stopTransferAt] { _Transfer(ink, announced, stopAt); });
+        return;
+    }
+    case 0xD1:
+        m_stopTransfer = true;
+        return;
+    case 0x72:
+        m_config.ink.clear();
+        m_config.memoryUsed = 0;
+        return;
+    case 0x1B:
+    case 0x91:
+    case 0xA1:
+    case 0xB1:
+    case 0x16:
+    case 0x12:
+        _Program(packet);
+        return;
     case 0xE1:
     {
         std::vector<uint8_t> reply(15, 0);
@@ -241,6 +291,137 @@ void SimBar::_Handle(const std::vector<uint8_t>& packet)
     default:
         return;
     }
+}
+
+void SimBar::_Transfer(std::vector<uint8_t> ink, uint32_t announced, int64_t stopAt)
+{
+    _Send({0x64, uint8_t(announced >> 24), uint8_t(announced >> 16), uint8_t(announced >> 8), uint8_t(announced)});
+    // No more than it announced.
+    size_t end = std::min<size_t>(ink.size(), announced);
+    if (stopAt >= 0)
+        end = std::min(end, size_t(stopAt));
+    for (size_t at = 0; at < end; at += kTransferPiece)
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_stop || m_stopTransfer)
+            {
+                ++m_stoppedTransfers;
+                return;
+            }
+        }
+        SendRaw(std::vector<uint8_t>(ink.begin() + long(at), ink.begin() + long(std::min(end, at + kTransferPiece))));
+    }
+    if (stopAt < 0)
+        _Send({0x84, 0, 0, 0, 0});
+}
+
+size_t SimBar::_TakeRaw(const uint8_t* bytes, size_t count)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_rawWanted == 0)
+        return 0;
+    const size_t taken = std::min(count, m_rawWanted);
+    m_block.insert(m_block.end(), bytes, bytes + taken);
+    m_rawWanted -= taken;
+    if (m_rawWanted == 0)
+    {
+        m_recording.push_back("> data " + std::to_string(m_block.size()));
+        m_received.push_back(m_block);
+        m_changed.notify_all();
+        m_blockReady = YBSCrc32(m_block.data(), m_block.size()) == m_blockCrc;
+        if (m_blockReady)
+            _SendLocked(kAck, false);
+        else
+            ++m_programming.refusedBlocks;
+    }
+    return taken;
+}
+
+void SimBar::_Program(const std::vector<uint8_t>& packet)
+{
+    switch (packet[0])
+    {
+    case 0x1B:
+    {
+        const size_t address = size_t(packet[1]) << 8 | packet[2];
+        const size_t count = std::min<size_t>(packet[3], 8);
+        for (size_t i = 0; i < count && address + i < kMemorySize; ++i)
+            m_memory[address + i] = packet[4 + i];
+        m_memoryWritten = std::max(m_memoryWritten, address + count);
+        return;
+    }
+    case 0x91:
+        m_mode = packet[1];
+        _SendLocked(kAck, false);
+        return;
+    case 0xA1:
+        m_prepared = m_mode == 2;
+        if (m_prepared)
+            _SendLocked(kAck, false);
+        return;
+    case 0x16:
+        if (!m_prepared)
+            return;
+        m_rawWanted = size_t(packet[1]) << 8 | packet[2];
+        m_blockCrc = uint32_t(packet[3]) << 24 | uint32_t(packet[4]) << 16 | uint32_t(packet[5]) << 8 | packet[6];
+        m_block.clear();
+        m_blockReady = false;
+        _SendLocked(kAck, false);
+        return;
+    case 0x12:
+        if (!m_prepared || !m_blockReady)
+            return;
+        m_programming.flash[uint32_t(packet[1]) << 8 | packet[2]] = m_block;
+        m_blockReady = false;
+        _SendLocked(kAck, false);
+        return;
+    case 0xB1:
+        m_prepared = false;
+        if (m_memoryWritten > 4)
+        {
+            const size_t covered = m_memoryWritten - 4;
+            const uint32_t kept = uint32_t(m_memory[covered]) << 24 | uint32_t(m_memory[covered + 1]) << 16 |
+                                  uint32_t(m_memory[covered + 2]) << 8 | m_memory[covered + 3];
+            m_programming.memoryChecks.push_back(YBSCrc32(m_memory.data(), covered) == kept);
+        }
+        m_memoryWritten = 0;
+        return;
+    default:
+        return;
+    }
+}
+
+void SimBar::LoadInk(const std::vector<uint8_t>& ink)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_config.ink = ink;
+    m_config.memoryUsed = uint32_t(ink.size());
+}
+
+std::vector<uint8_t> SimBar::Ink()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_config.ink;
+}
+
+std::vector<uint8_t> SimBar::Memory(uint16_t address, size_t count)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const size_t end = std::min(kMemorySize, size_t(address) + count);
+    return std::vector<uint8_t>(m_memory.begin() + address, m_memory.begin() + long(end));
+}
+
+SimBarProgramming SimBar::Programming()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_programming;
+}
+
+int SimBar::StoppedTransfers()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_stoppedTransfers;
 }
 
 void SimBar::PenSelect(uint8_t code) { _Send({0x22, 1, code}); }

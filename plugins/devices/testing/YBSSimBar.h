@@ -2,20 +2,23 @@
 // of a stream descriptor: it answers the handshake (hello, status, versions,
 // memory reads, button table, memory used), stored settings and the
 // environment test, and sends pen, button and status packets, damaged
-// packets and raw bytes when the test says so. It records a session as
-// text lines, one packet a line: "> " for what the host sent, "< " for what
-// the bar sent, bytes in upper-case hex.
+// packets and raw bytes when the test says so. It keeps a configuration
+// memory that the host reads and writes, an ink memory it transfers on
+// request (stopping when told to) and clears, and a flash that takes
+// firmware blocks whose CRC matches. It records a session as text lines,
+// one packet a line: "> " for what the host sent, "< " for what the bar
+// sent, bytes in upper-case hex.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
-#include <memory>
 #include <vector>
 
 #include "YBSConnection.h"
@@ -51,6 +54,26 @@ struct SimBarConfig
     // Each memory reply comes after a memory reply for another address and
     // an acknowledgement, as replies of other requests would.
     bool strayReplies = false;
+    // The stored ink a transfer sends (its size is then the memory used).
+    std::vector<uint8_t> ink;
+    // The length a transfer announces; -1: the ink's size.
+    int64_t announcedLength = -1;
+    // The request for the ink goes unanswered.
+    bool answerInk = true;
+    // The transfer stops after this many data bytes and is not closed, as
+    // a bar pulled midway; -1: it runs to its end.
+    int64_t stopTransferAt = -1;
+};
+
+// What the bar made of the host's programming.
+struct SimBarProgramming
+{
+    // Firmware blocks whose CRC matched and that were programmed, by page.
+    std::map<uint32_t, std::vector<uint8_t>> flash;
+    int refusedBlocks = 0;
+    // For each end of programming after memory writes: whether the last
+    // four bytes written held the CRC of those before them.
+    std::vector<bool> memoryChecks;
 };
 
 class SimBar
@@ -79,6 +102,15 @@ public:
     void SendRaw(const std::vector<uint8_t>& bytes);
     // Ends the stream, as a pulled cable does.
     void Unplug();
+    // Puts ink into the bar's memory, as a teacher writing without a
+    // computer would.
+    void LoadInk(const std::vector<uint8_t>& ink);
+    std::vector<uint8_t> Ink();
+    // `count` bytes of the configuration memory from `address`.
+    std::vector<uint8_t> Memory(uint16_t address, size_t count);
+    SimBarProgramming Programming();
+    // Ink transfers that a stop request ended early.
+    int StoppedTransfers();
 
     std::vector<std::string> Recording();
     // The bar's side of the session as a byte fixture of the fuzz targets'
@@ -108,6 +140,13 @@ private:
     void _Send(std::vector<uint8_t> body, bool damage = false);
     void _SendLocked(std::vector<uint8_t> body, bool damage, bool reply = true);
     void _Keep(const std::vector<uint8_t>& bytes, bool reply);
+    void _BuildMemory();
+    // The ink transfer, on a thread of its own so that a stop request is
+    // heard while it runs.
+    void _Transfer(std::vector<uint8_t> ink, uint32_t announced, int64_t stopAt);
+    void _Program(const std::vector<uint8_t>& packet);
+    // Raw firmware data taken from what the host sent; how many bytes.
+    size_t _TakeRaw(const uint8_t* bytes, size_t count);
 
     int m_fd;
     int m_wake[2];
@@ -122,6 +161,20 @@ private:
     std::map<uint8_t, uint32_t> m_settings;
     int m_hellos = 0;
     bool m_stop = false;
+    std::vector<uint8_t> m_memory;
+    size_t m_memoryWritten = 0;
+    // Programming: the mode, prepared by A1 55 in mode 2, the announced
+    // block and its data as it arrives.
+    uint8_t m_mode = 1;
+    bool m_prepared = false;
+    size_t m_rawWanted = 0;
+    uint32_t m_blockCrc = 0;
+    std::vector<uint8_t> m_block;
+    bool m_blockReady = false;
+    SimBarProgramming m_programming;
+    bool m_stopTransfer = false;
+    int m_stoppedTransfers = 0;
+    std::thread m_transfer;
     std::thread m_thread;
 };
 
@@ -143,7 +196,8 @@ public:
     int32_t GetState() override { return 0; }
 
     void Reconfigure(const SimBarConfig& config);
-    // Calls `use` with the bar plugged in now (none: not called); false without one.
+    // Calls `use` with the bar plugged in now (none: not called); false without
+    // one.
     template <class Use> bool WithBar(Use use)
     {
         std::lock_guard<std::mutex> guard(m_lock);

@@ -301,6 +301,9 @@ TEST_F(BitmapTest, HostileHeadsOfEveryFormatAreRefusedBeforeTheDecoderSetsMemory
         {"pnm-huge.pnm", L"image/x-portable-anymap", "30000 x 30000 pixels"},
         {"tga-huge.tga", L"image/x-tga", "65535 x 65535 pixels"},
         {"xpm-huge.xpm", L"image/x-xpixmap", "it claims 30000 x 30000 pixels"},
+        // The header's word "XPM" with a NUL and more after it, which the
+        // decoder still takes for its word: found by a fuzzing run.
+        {"xpm-nul-word.xpm", L"image/x-xpixmap", "it claims 8193 x 8192 pixels"},
         {"xpm-colours.xpm", L"image/x-xpixmap", "its 50000000 colours, beyond its"},
         {"xbm-huge.xbm", L"image/x-xbitmap", "it claims 60000 x 60000 pixels"},
         {"svg-huge.svg", L"image/svg+xml", "60000 x 60000 pixels"},

@@ -151,6 +151,15 @@ public:
     YOSBOOL IsCommandEnabled(uint32_t query) { return QuerySelection(query); }
 };
 
+// A view that takes pointer, tablet or touch input. A press held on it is
+// work on the page that the model does not hold yet (a stroke being drawn):
+// the document manager does not take the page for untouched meanwhile.
+class YOMInputView : public YOSInterface
+{
+public:
+    virtual YOSBOOL IsInputHeld() = 0;
+};
+
 // A view's window, manager or other part handed out with a reference of the
 // caller's; false, and null out, when it has none.
 template <class T, class U> inline YOSBOOL YOMHandOutPart(U* part, T** out)

@@ -307,6 +307,14 @@ bool YSASinglePageWindow::IsInputDown(uint32_t id) const
     return found != m_inputRecords.end() && found->second.down;
 }
 
+YOSBOOL YSASinglePageWindow::IsInputHeld()
+{
+    for (const auto& record : m_inputRecords)
+        if (record.second.down)
+            return 1;
+    return 0;
+}
+
 YSASinglePageWindow::InputRecord* YSASinglePageWindow::_PointerRecord(uint32_t id, const YWS_INPUT_INFO& info,
                                                                       const YOSPOINT& point, uint8_t button,
                                                                       bool create, const wchar_t* handler)

@@ -207,7 +207,7 @@ int32_t YSASinglePageWindow::Release()
 
 YOSBOOL YSASinglePageWindow::QueryInterface(const YOSIID& id, void** out)
 {
-    return YOSQueryInterfaceAs<YOMView>(static_cast<YOMView*>(this), id, out);
+    return YOSQueryInterfaceAs<YOMView, YOMInputView>(this, id, out);
 }
 
 YOSBOOL YSASinglePageWindow::GetWindow(YWSWindow** out)

@@ -160,6 +160,7 @@ using YSAActionsDialogCreator = std::function<std::unique_ptr<YSAFeatureDialog>(
 using YSAAnimationDialogCreator = std::function<std::unique_ptr<YSAFeatureDialog>(YOMObject*, YOMObject*)>;
 
 class YSASinglePageWindow final : public YOMView,
+                                  public YOMInputView,
                                   public YSATextObjectEditorNotify,
                                   public YDKWindow<YWSScrollWindow>,
                                   private YOMLiveInkPainter,
@@ -307,6 +308,9 @@ public:
     // Strokes of the shape recognition tool waiting for recognition.
     size_t GetPendingRecognitionCount() const { return m_pendingRecognition.size(); }
     bool IsInputDown(uint32_t id) const;
+
+    // YOMInputView: any input's press held.
+    YOSBOOL IsInputHeld() override;
 
     // Selections per input: update brackets per tools UID, attaching and
     // clearing.

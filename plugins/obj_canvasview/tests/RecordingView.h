@@ -1,7 +1,7 @@
 // A view of the tests' own for the document manager: records every call by
 // name, answers the command policies, enabled queries and handled commands it
-// is given, hands out the selection it is given, and counts loads and
-// refreshes.
+// is given, hands out the selection it is given, counts loads and refreshes,
+// and answers whether a press is held as it is told.
 #pragma once
 
 #include <atomic>
@@ -18,7 +18,7 @@
 
 namespace canvastest
 {
-class RecordingView final : public YOMNeutralView
+class RecordingView final : public YOMNeutralView, public YOMInputView
 {
 public:
     int32_t Retain() override { return ++m_count; }
@@ -31,7 +31,7 @@ public:
     }
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override
     {
-        return YOSQueryInterfaceAs<YOMView>(this, id, out);
+        return YOSQueryInterfaceAs<YOMView, YOMInputView>(this, id, out);
     }
 
     YOSBOOL GetWindow(YWSWindow** out) override
@@ -116,6 +116,7 @@ public:
     void OnDocumentLoaded() override { ++loaded; }
     void OnConvertStep(int32_t count) override { convertSteps.push_back(count); }
     void RefreshAll() override { ++refreshes; }
+    YOSBOOL IsInputHeld() override { return held ? 1 : 0; }
 
     std::vector<std::string> Take()
     {
@@ -137,6 +138,7 @@ public:
     YDKPtr<YOMObject> selection;
     int loaded = 0;
     int refreshes = 0;
+    bool held = false;
 
 private:
     void Note(const std::string& line) { log.push_back(line); }

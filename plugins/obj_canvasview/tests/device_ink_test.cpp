@@ -29,6 +29,7 @@
 #include "YOMSettingsManagerImpl.h"
 #include "YOSIds.h"
 #include "YorelCounted.h"
+#include "YorelDeviceDouble.h"
 #include "YorelInteractiveDouble.h"
 #include "YorelTestSupport.h"
 #include "ycs/YCSDevices.h"
@@ -187,29 +188,19 @@ public:
 };
 
 // A scripted capture device; its events go out on its own source.
-class Device final : public yoreldouble::Counted<YCSDevice>
+class Device final : public yoreldouble::Device
 {
 public:
     Device(const std::wstring& name, uint32_t id) : name(name), id(id), source(NewSource(this)) {}
     YOSBOOL GetName(YOSString** out) override { return g_oObjectFactory->CreateString(name.c_str(), out); }
-    void SetName(const wchar_t*) override {}
-    YOSBOOL GetDescription(YOSString**) override { return 0; }
-    void SetDescription(const wchar_t*) override {}
     uint32_t GetFlags() override { return flags; }
-    YOSBOOL ModifyFlags(uint32_t, uint32_t) override { return 0; }
-    YOSBOOL GetOwner(YCSDeviceClass**) override { return 0; }
-    uint32_t GetInstanceNumber() override { return 0; }
     uint32_t GetDeviceID() override { return id; }
-    uint32_t GetNetID() override { return 0; }
-    YOSBOOL Disconnect() override { return 0; }
-    YOSBOOL Connect(YOSInterface*) override { return 0; }
     YOSBOOL IsConnected() override { return connected ? 1 : 0; }
     YOSBOOL QueryHardwareInterface(const YOSIID& iid, void** out) override
     {
         *out = nullptr;
         return memory.IsNull() ? 0 : memory->QueryInterface(iid, out);
     }
-    YOSBOOL SetShape(YOSShape*) override { return 0; }
     YOSBOOL GetShape(YOSShape** out) override
     {
         if (width <= 0)
@@ -219,16 +210,6 @@ public:
         *out = rect.Detach();
         return 1;
     }
-    YOSBOOL HasParent() override { return 0; }
-    YOSBOOL GetParent(YCSDevice**) override { return 0; }
-    YOSBOOL SetParent(YCSDevice*, uint32_t, YOSTransform*) override { return 0; }
-    uint32_t GetRelationship() override { return 0; }
-    YOSBOOL SetRelationship(uint32_t) override { return 0; }
-    YOSBOOL GetPlacement(YOSTransform**) override { return 0; }
-    YOSBOOL SetPlacement(YOSTransform*) override { return 0; }
-    YOSBOOL HasChildren() override { return 0; }
-    YOSBOOL GetChildren(YOSArray**) override { return 0; }
-    void Draw(YGSGraphics*, uint32_t) override {}
     YOSBOOL GetEventSource(YOSEventSource** out) override
     {
         *out = source.Get();
@@ -659,24 +640,48 @@ TEST_F(DeviceInkTest, AutoConnectTakesOnlyWhatItMay)
     }
 }
 
+// Disconnected, an untouched lesson gets the default page back; one with a
+// press held on its view (a stroke being drawn) keeps the page under it.
 TEST_F(DeviceInkTest, DisconnectingAnUntouchedLessonGivesBackTheDefaultPage)
 {
     Device* board = AddDevice(L"Board", 1);
     board->width = 100;
     board->height = 50;
-    Start();
-    ASSERT_FALSE(Connected().IsNull());
+    for (const bool held : {false, true})
+    {
+        SCOPED_TRACE(held ? "a press held" : "no press");
+        Start();
+        ASSERT_FALSE(Connected().IsNull());
+        YDKPtr<YOMPage> page;
+        Document()->GetCurrentPage(&page);
+        EXPECT_EQ(GetPageSizeTwentieths(page).width, 100.0f * 20 * 20) << "the page took the device's size";
+        m_view->held = held;
+        m_manager->ExecuteCommand(kConnect, nullptr);
+        ASSERT_TRUE(Connected().IsNull());
+        Document()->GetCurrentPage(&page);
+        const YOSSIZE size = GetPageSizeTwentieths(page);
+        EXPECT_FLOAT_EQ(size.width, held ? 100.0f * 20 * 20 : 1366.0f * 20);
+        EXPECT_FLOAT_EQ(size.height, held ? 50.0f * 20 * 20 : 768.0f * 20);
+        EXPECT_FALSE(Document()->CanUndo());
+        EXPECT_FALSE(m_manager->IsModified());
+        Close(m_manager, m_view);
+    }
+}
+
+// Nor does a device connect to a lesson while a press is held on its view.
+TEST_F(DeviceInkTest, AutoConnectWaitsForAPressHeldOnTheView)
+{
+    AddDevice(L"Board", 1);
+    m_manager = Start(m_view, nullptr, false);
+    m_view->held = true;
+    m_manager->Open(nullptr, 0, nullptr);
+    EXPECT_TRUE(Connected().IsNull());
     YDKPtr<YOMPage> page;
     Document()->GetCurrentPage(&page);
-    EXPECT_EQ(GetPageSizeTwentieths(page).width, 100.0f * 20 * 20) << "the page took the device's size";
-    m_manager->ExecuteCommand(kConnect, nullptr);
-    ASSERT_TRUE(Connected().IsNull());
-    Document()->GetCurrentPage(&page);
-    const YOSSIZE size = GetPageSizeTwentieths(page);
-    EXPECT_FLOAT_EQ(size.width, 1366.0f * 20);
-    EXPECT_FLOAT_EQ(size.height, 768.0f * 20);
-    EXPECT_FALSE(Document()->CanUndo());
-    EXPECT_FALSE(m_manager->IsModified());
+    EXPECT_FLOAT_EQ(GetPageSizeTwentieths(page).width, 1366.0f * 20);
+    m_view->held = false;
+    Impl()->RebuildDeviceList();
+    EXPECT_FALSE(Connected().IsNull()) << "the untouched lesson takes the device once the press ended";
 }
 
 TEST_F(DeviceInkTest, ADestroyedManagerLetsGoOfItsDeviceWithAnErasureClosed)

@@ -40,3 +40,8 @@ typedef std::function<std::unique_ptr<YBSUdevBackend>()> YBSUdevBackendFactory;
 std::unique_ptr<YBSUdevBackend> YBSCreateUdevBackend();
 void YBSSetUdevBackendFactory(YBSUdevBackendFactory factory);
 std::unique_ptr<YBSUdevBackend> YBSCreateLibudevBackend();
+
+// What a hot-plug thread waits for in select: the next udev event (1, with
+// its action and device; one that cannot be received is passed over), a
+// byte in its stop pipe (0), or a failure of select (-1, errno says why).
+int YBSWaitForUdevEvent(YBSUdevBackend* udev, int stopFd, std::string* action, YBSUdevDevice* device);

@@ -1,4 +1,8 @@
 #include <libudev.h>
+#include <sys/select.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include "YBSBackendSlot.h"
 #include "YBSUdevBackend.h"
@@ -104,4 +108,26 @@ std::unique_ptr<YBSUdevBackend> YBSCreateUdevBackend()
 void YBSSetUdevBackendFactory(YBSUdevBackendFactory factory)
 {
     g_udevFactory.Set(std::move(factory));
+}
+
+int YBSWaitForUdevEvent(YBSUdevBackend* udev, int stopFd, std::string* action, YBSUdevDevice* device)
+{
+    const int monitorFd = udev->MonitorFd();
+    for (;;)
+    {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(monitorFd, &readable);
+        FD_SET(stopFd, &readable);
+        if (select(std::max(monitorFd, stopFd) + 1, &readable, nullptr, nullptr, nullptr) < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (FD_ISSET(stopFd, &readable))
+            return 0;
+        if (FD_ISSET(monitorFd, &readable) && udev->Receive(action, device))
+            return 1;
+    }
 }

@@ -20,7 +20,8 @@ constexpr size_t YBS_BAR_RING_SIZE = 256;
 constexpr size_t YBS_BAR_READ_PIECE = 8;
 constexpr size_t YBS_BAR_MAX_WANTED = 128;
 constexpr size_t YBS_BAR_RING_BOUND = YBS_BAR_MAX_WANTED + YBS_BAR_READ_PIECE;
-// The pause after a read or write that moved nothing, and a stream's time-out error.
+// The pause after a read or write that moved nothing, and a stream's time-out
+// error.
 constexpr uint32_t YBS_BAR_RETRY_PAUSE_MS = 10;
 constexpr int32_t YBS_BAR_LAST_ERROR_TIMEOUT = 2;
 
@@ -38,6 +39,7 @@ constexpr uint8_t YBS_BAR_MEMORY_USED = 0x45;
 constexpr uint8_t YBS_BAR_TEST_RESULT = 0x4E;
 constexpr uint8_t YBS_BAR_PEN_UP = 0x51;
 constexpr uint8_t YBS_BAR_STORED_INK = 0x64;
+constexpr uint8_t YBS_BAR_TRANSFER_END = 0x84;
 constexpr uint8_t YBS_BAR_STATUS = 0x92;
 constexpr uint8_t YBS_BAR_PROGRAM_ACK = 0xA1;
 constexpr uint8_t YBS_BAR_BUTTONS = 0xB2;
@@ -101,6 +103,9 @@ public:
     bool Receive(const YBSBarReader& read, const YBSBarSleeper& sleep, bool wait, const YBSBarReady& ready = nullptr);
     // The next whole packet, valid until the next call; null when none.
     const YBSBarPacket* TakePacket();
+    // Up to `most` of the held bytes as they are (the raw data of a
+    // transfer); how many were taken.
+    size_t TakeBytes(uint8_t* into, size_t most);
 
     // Appends bytes as a read delivered them (tests and fuzzing feed it so).
     void Append(const uint8_t* bytes, size_t count);

@@ -119,3 +119,14 @@ const YBSBarPacket* YBSBarRing::TakePacket()
     }
     return &m_packet;
 }
+
+size_t YBSBarRing::TakeBytes(uint8_t* into, size_t most)
+{
+    const size_t count = std::min(most, Held());
+    for (size_t i = 0; i < count; ++i)
+    {
+        into[i] = m_bytes[m_read];
+        m_read = (m_read + 1) % YBS_BAR_RING_SIZE;
+    }
+    return count;
+}

@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <utility>
 
+#include "YBSBarCommands.h"
 #include "YBSClock.h"
 #include "YDKGlobals.h"
 #include "YOSResource.h"
@@ -11,19 +12,9 @@
 
 namespace
 {
-constexpr int32_t kHelloAttempts = 5;
-constexpr int32_t kSendBudget = 10;
-constexpr uint8_t kFiller = 0x55;
+using namespace ybsbar;
 
-// Host commands.
-constexpr uint8_t kHello = 0x11;
-constexpr uint8_t kStartReporting = 0x31;
-constexpr uint8_t kStopReporting = 0x41;
-constexpr uint8_t kReadMemory = 0x13;
-constexpr uint8_t kReadSetting = 0x81;
-constexpr uint8_t kSetOptions = 0x82;
-constexpr uint8_t kSetMode = 0x91;
-constexpr uint8_t kStartTest = 0xE1;
+constexpr int32_t kSendBudget = 10;
 
 // Scratchpad, PM, DSP and main firmware versions.
 enum
@@ -70,8 +61,9 @@ const wchar_t* TestText(int32_t ultrasound, int32_t infrared)
 uint32_t YBSBarEnvironmentTestEventType() { return RegisterType(YCS_EVENT_TYPE_ENVIRONMENT_TEST); }
 uint32_t YBSBarProtocolClosedEventType() { return RegisterType(YBS_EVENT_TYPE_PROTOCOL_CLOSED); }
 
-YBSBarProtocolImpl::YBSBarProtocolImpl(YBSClock* clock, YBSBarSleeper pause)
-    : m_clock(clock != nullptr ? clock : YBSGetSystemClock()), m_retryPause(std::move(pause))
+YBSBarProtocolImpl::YBSBarProtocolImpl(YBSClock* clock, YBSBarSleeper pause, YBSBarFiles files)
+    : m_clock(clock != nullptr ? clock : YBSGetSystemClock()), m_retryPause(std::move(pause)),
+      m_files(files != nullptr ? std::move(files) : std::make_shared<YBSBarFileCache>())
 {
     if (!m_retryPause)
         m_retryPause = [](uint32_t milliseconds) {
@@ -82,6 +74,8 @@ YBSBarProtocolImpl::YBSBarProtocolImpl(YBSClock* clock, YBSBarSleeper pause)
         g_oEventFactory->CreateEventSource(static_cast<YBSProtocol*>(this), nullptr, &m_events);
     m_replyEvent = MakeEvent();
     m_never = MakeEvent();
+    m_transferBegun = MakeEvent();
+    m_downloadEnded = MakeEvent();
     if (!g_oGeometryFactory.IsNull())
         g_oGeometryFactory->CreateTransform(&m_transform);
 }
@@ -90,7 +84,8 @@ YBSBarProtocolImpl::~YBSBarProtocolImpl() { Close(); }
 
 YOSBOOL YBSBarProtocolImpl::QueryInterface(const YOSIID& id, void** out)
 {
-    return YOSQueryInterfaceAs<YBSProtocol, YCSEnvironmentalTest, YCSRovik, YCSDeviceSettings>(this, id, out);
+    return YOSQueryInterfaceAs<YBSProtocol, YCSEnvironmentalTest, YCSLocalStorage, YCSRovik, YCSDeviceSettings>(
+        this, id, out);
 }
 
 YDKPtr<YOSIO> YBSBarProtocolImpl::_Stream()
@@ -196,6 +191,11 @@ void YBSBarProtocolImpl::_OfferReply(const YBSBarPacket& packet)
 
 bool YBSBarProtocolImpl::_SendAndWait(const YBSBarPacket& packet, Awaited awaited, Awaited* reply)
 {
+    return _SendAndWait([&] { return _SendNow(packet); }, awaited, reply);
+}
+
+bool YBSBarProtocolImpl::_SendAndWait(const std::function<bool()>& send, Awaited awaited, Awaited* reply)
+{
     if (m_replyEvent.IsNull())
         return false;
     std::lock_guard<std::mutex> control(m_controlLock);
@@ -207,7 +207,7 @@ bool YBSBarProtocolImpl::_SendAndWait(const YBSBarPacket& packet, Awaited awaite
         m_replyEvent->Reset();
     }
     bool answered = false;
-    if (_SendNow(packet))
+    if (send())
         m_clock->Wait(m_replyEvent, YBS_BAR_REPLY_WAIT_MS);
     std::lock_guard<std::mutex> guard(m_replyLock);
     answered = m_awaited.answered;
@@ -215,6 +215,34 @@ bool YBSBarProtocolImpl::_SendAndWait(const YBSBarPacket& packet, Awaited awaite
         *reply = m_awaited;
     m_awaited = Awaited();
     return answered;
+}
+
+bool YBSBarProtocolImpl::_SendAndWaitForAck(const YBSBarPacket& packet)
+{
+    Awaited awaited;
+    awaited.command = YBS_BAR_ACK;
+    return _SendAndWait(packet, awaited, nullptr);
+}
+
+bool YBSBarProtocolImpl::_SendDataAndWaitForAck(const uint8_t* bytes, size_t count)
+{
+    Awaited awaited;
+    awaited.command = YBS_BAR_ACK;
+    return _SendAndWait(
+        [&] {
+            const YDKPtr<YOSIO> stream = _Stream();
+            for (size_t at = 0; at < count; at += YBS_BAR_READ_PIECE)
+            {
+                // A piece of raw data: no command byte, no check byte.
+                YBSBarPacket piece;
+                piece.length = std::min(YBS_BAR_READ_PIECE, count - at);
+                std::memcpy(piece.bytes, bytes + at, piece.length);
+                if (!_Send(stream, piece))
+                    return false;
+            }
+            return true;
+        },
+        awaited, nullptr);
 }
 
 const YBSBarPacket* YBSBarProtocolImpl::_Expect(YOSIO* stream, uint8_t command, int32_t address, int32_t count)
@@ -334,7 +362,8 @@ YOSBOOL YBSBarProtocolImpl::Setup(YBSConnection* connection, uint32_t* productId
     versions[kDSP][0] = packet->At(1);
     versions[kDSP][1] = packet->At(2);
 
-    // 4. Memory: scratchpad version, product id, device id, placement, ink memory.
+    // 4. Memory: scratchpad version, product id, device id, placement, ink
+    // memory.
     if (!_ExpectMemory(stream, 0x5E, 2, &packet))
         return fail();
     versions[kScratchpad][0] = 1;
@@ -372,7 +401,12 @@ YOSBOOL YBSBarProtocolImpl::Setup(YBSConnection* connection, uint32_t* productId
     if (!_Send(stream, YBSBarMakePacket({0x52, kFiller, 0})) ||
         (packet = _Expect(stream, YBS_BAR_MEMORY_USED)) == nullptr)
         return fail();
-    m_memoryUsed = packet->BigEndian(1, 4);
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_memoryUsed = int32_t(packet->BigEndian(1, 4));
+        m_capacity = int32_t(YBS_BAR_MEMORY_CAPACITY);
+        m_bytesReceived = 0;
+    }
     const bool capable = versions[kMain][0] > 3 || (versions[kMain][0] == 3 && versions[kDSP][1] > 9);
     m_settingsCapable.store(capable);
     if (capable)
@@ -428,6 +462,25 @@ bool YBSBarProtocolImpl::_Resynchronise(bool pause)
     return connection.Get() != nullptr && Setup(connection, &product, &device, nullptr) && m_productId.load() != 0;
 }
 
+int32_t YBSBarProtocolImpl::_ResynchronisedReport(bool pause, uint32_t* index, uint32_t* value)
+{
+    const uint32_t oldProduct = m_productId.load(), oldDevice = m_deviceId.load();
+    // A pen down for the device (its first position reported) is up once
+    // the bar starts afresh: the next stroke must not join the cut one.
+    const bool stroke = m_penIndex >= 0 && !m_penDownPending;
+    const int32_t pen = m_penIndex, aux = m_penAux;
+    if (!_Resynchronise(pause))
+        return _Closed(index);
+    // Another bar on the same connection: its own device must be made.
+    if (m_productId.load() != oldProduct || m_deviceId.load() != oldDevice)
+        return _Closed(index);
+    if (!stroke)
+        return YBS_REPORT_NONE;
+    *index = uint32_t(pen);
+    *value = uint32_t(aux);
+    return YBS_REPORT_PEN_UP;
+}
+
 int32_t YBSBarProtocolImpl::_Closed(uint32_t* index)
 {
     YOS_EVENT_RECORD record = {};
@@ -457,16 +510,9 @@ int32_t YBSBarProtocolImpl::ReadEvent(uint32_t* index, uint32_t* value, YOSPOINT
         YBSBarReady ready;
         if (!device.IsNull())
             ready = [raw = device.Get()] { return size_t(raw->GetReadyBytes()); };
+        // A stream failure: the bar may still be there on a fresh start.
         if (!m_ring.Receive(_Reader(stream), m_retryPause, true, ready))
-        {
-            // A stream failure: the bar may still be there on a fresh start.
-            const uint32_t oldProduct = m_productId.load(), oldDevice = m_deviceId.load();
-            if (!_Resynchronise(false))
-                return _Closed(index);
-            if (m_productId.load() != oldProduct || m_deviceId.load() != oldDevice)
-                return _Closed(index);
-            return YBS_REPORT_NONE;
-        }
+            return _ResynchronisedReport(false, index, value);
         taken = m_ring.TakePacket();
     }
     if (taken == nullptr)
@@ -534,14 +580,10 @@ int32_t YBSBarProtocolImpl::ReadEvent(uint32_t* index, uint32_t* value, YOSPOINT
             *index = uint32_t(YBS_BAR_FUNCTION_STATUS_BUTTON);
             return YBS_REPORT_BUTTON;
         }
-        const uint32_t oldProduct = m_productId.load(), oldDevice = m_deviceId.load();
-        if (!_Resynchronise(true))
-            return _Closed(index);
-        // Another bar on the same connection: its own device must be made.
-        if (m_productId.load() != oldProduct || m_deviceId.load() != oldDevice)
-            return _Closed(index);
-        return YBS_REPORT_NONE;
+        return _ResynchronisedReport(true, index, value);
     }
+    case YBS_BAR_STORED_INK:
+        return _Transfer(packet.BigEndian(1, 4), index);
     case YBS_BAR_BUTTONS:
     {
         const int32_t button = m_buttons.Handle(packet.bytes + 1, m_clock->GetTickCount());
@@ -722,6 +764,6 @@ YOSBOOL YBSBarProtocolFactoryImpl::CreateProtocol(YBSProtocol** out)
 {
     if (out == nullptr)
         return 0;
-    *out = new YBSBarProtocolImpl(m_clock);
+    *out = new YBSBarProtocolImpl(m_clock, nullptr, m_files);
     return 1;
 }

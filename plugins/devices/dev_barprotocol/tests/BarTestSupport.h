@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -40,7 +41,8 @@ public:
     {
         const int host = m_pair.TakeHost();
         m_stream.Attach(new SocketIO(host));
-        // Short reads: every packet read waits out the time-out for the rest of its 8 bytes.
+        // Short reads: every packet read waits out the time-out for the rest of its
+        // 8 bytes.
         m_stream->SetTimeout(3);
         m_connection.Attach(new StreamConnection(m_stream));
         m_bar = std::make_unique<SimBar>(m_pair.TakeFar(), config);
@@ -59,31 +61,24 @@ public:
         return m_protocol->Setup(m_connection, product ? product : &p, device ? device : &d, nullptr) != 0;
     }
 
-    void StartReading()
+    // With `stackBytes` the reader runs on a stack of that size, as small
+    // as a device thread's may be.
+    void StartReading(size_t stackBytes = 0)
     {
-        m_thread = std::thread([this] {
-            while (!m_stop.load())
-            {
-                BarReport report{};
-                YOSPOINT point{0, 0};
-                report.code = m_protocol->ReadEvent(&report.index, &report.value, &point);
-                if (report.code == YBS_REPORT_NONE)
-                    continue;
-                report.x = point.x;
-                report.y = point.y;
-                std::lock_guard<std::mutex> guard(m_lock);
-                m_reports.push_back(report);
-                m_changed.notify_all();
-                if (report.code == YBS_REPORT_DISCONNECTED)
-                    return;
-            }
-        });
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        if (stackBytes != 0)
+            pthread_attr_setstacksize(&attributes, stackBytes);
+        m_reading = pthread_create(&m_thread, &attributes, &BarLink::_Read, this) == 0;
+        pthread_attr_destroy(&attributes);
+        ASSERT_TRUE(m_reading);
     }
     void StopReading()
     {
         m_stop.store(true);
-        if (m_thread.joinable())
-            m_thread.join();
+        if (m_reading)
+            pthread_join(m_thread, nullptr);
+        m_reading = false;
     }
     bool WaitForReports(size_t count, std::chrono::milliseconds deadline = std::chrono::seconds(20))
     {
@@ -100,12 +95,37 @@ public:
     YBSBarProtocolImpl* Protocol() { return m_protocol.Get(); }
 
 private:
+    static void* _Read(void* self)
+    {
+        static_cast<BarLink*>(self)->_ReadEvents();
+        return nullptr;
+    }
+    void _ReadEvents()
+    {
+        while (!m_stop.load())
+        {
+            BarReport report{};
+            YOSPOINT point{0, 0};
+            report.code = m_protocol->ReadEvent(&report.index, &report.value, &point);
+            if (report.code == YBS_REPORT_NONE)
+                continue;
+            report.x = point.x;
+            report.y = point.y;
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_reports.push_back(report);
+            m_changed.notify_all();
+            if (report.code == YBS_REPORT_DISCONNECTED)
+                return;
+        }
+    }
+
     SocketPair m_pair;
     YDKPtr<SocketIO> m_stream;
     YDKPtr<StreamConnection> m_connection;
     std::unique_ptr<SimBar> m_bar;
     YDKPtr<YBSBarProtocolImpl> m_protocol;
-    std::thread m_thread;
+    pthread_t m_thread{};
+    bool m_reading = false;
     std::atomic<bool> m_stop{false};
     std::mutex m_lock;
     std::condition_variable m_changed;

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "FifoScript.h"
 #include "PackageFixtures.h"
 #include "ProcessPeer.h"
 #include "ServiceTestSupport.h"
@@ -39,6 +39,7 @@ protected:
         ASSERT_EQ(0, ::mkdir(m_simbus.c_str(), 0755));
         PlugBar(true);
         ASSERT_EQ(0, ::mkfifo((m_simbus + "strokes").c_str(), 0600));
+        m_script = yoreltest::FifoScript(m_simbus + "strokes", m_simbus + "played");
     }
 
     // The plug-in reads the bars at its start.
@@ -48,33 +49,8 @@ protected:
 
     // Writes lines into the FIFO once the plug-in reads it, and waits until
     // it has played them all.
-    bool Play(const std::vector<std::string>& lines)
-    {
-        int fd = -1;
-        yoreltest::WaitFor(
-            [&] {
-                fd = ::open((m_simbus + "strokes").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                return fd >= 0;
-            },
-            kDeadline);
-        if (fd < 0)
-            return false;
-        std::string text;
-        for (const std::string& line : lines)
-            text += line + "\n";
-        const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-        ::close(fd);
-        m_played += lines.size();
-        return written && yoreltest::WaitFor([&] { return Played().size() >= m_played; }, kDeadline);
-    }
-    std::vector<std::string> Played() const
-    {
-        std::ifstream in(m_simbus + "played");
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
+    bool Play(const std::vector<std::string>& lines) { return m_script.Play(lines, kDeadline); }
+    std::vector<std::string> Played() const { return m_script.Played(); }
 
     // Shuts the running tray down through a second start with the word.
     void ShutDown(yoreltest::ProcessPeer& tray)
@@ -86,6 +62,6 @@ protected:
 
     yoreltest::TestInstallation m_installation{yoreltest::SystemProgram::Staged};
     std::string m_simbus;
-    size_t m_played = 0;
+    yoreltest::FifoScript m_script;
 };
 } // namespace simbustray

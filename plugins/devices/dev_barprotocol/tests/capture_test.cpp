@@ -1,7 +1,8 @@
 // A simulated capture bar through the device source: its strokes reach a
 // listener of its capture device in board coordinates, a damaged packet
-// resynchronises and drawing resumes, another bar met by a resync gets a
-// device of its own, and unplugging ends the device. The source and the
+// resynchronises, ending the stroke it cut, and drawing resumes, another
+// bar met by a resync gets a device of its own, and unplugging ends the
+// device. The source and the
 // bar's protocol each run on a clock of their own that the test moves.
 #include <gtest/gtest.h>
 
@@ -141,8 +142,9 @@ TEST_F(BarCapture, StrokesReachTheDeviceAndSurviveADamagedPacket)
         bar.Position(1200, 2100);
         bar.PenUp();
     }));
-    // The stroke the damaged packet cut is still down for the device: it goes on.
-    ASSERT_TRUE(WaitForText(log, "bar", "down 110 220\nmove 111 220.5\nmove 112 221\nup 112 221\n"))
+    // The resync ended the stroke the damaged packet cut: the next one is a
+    // stroke of its own, with no line across the gap.
+    ASSERT_TRUE(WaitForText(log, "bar", "down 110 220\nmove 111 220.5\nup 111 220.5\ndown 112 221\nup 112 221\n"))
         << log.Text("bar");
     EXPECT_TRUE(device->IsConnected());
 

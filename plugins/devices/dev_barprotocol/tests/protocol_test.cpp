@@ -8,6 +8,7 @@
 #include <string>
 
 #include "BarTestSupport.h"
+#include "YorelTestSupport.h"
 
 using namespace ybstest;
 
@@ -194,7 +195,8 @@ TEST_F(BarProtocolTest, BarPlacementMovesAndTurnsThePoints)
         uint8_t memory[8];
         float x, y;
     };
-    // A bar at (5, 2) along y; a bar at the origin along x (turned by 270 degrees).
+    // A bar at (5, 2) along y; a bar at the origin along x (turned by 270
+    // degrees).
     const Case cases[] = {{{0x01, 0xF4, 0x00, 0xC8, 0x01, 0xF4, 0x27, 0xD8}, 15.0f, 22.0f},
                           {{0, 0, 0, 0, 0x27, 0x10, 0, 0}, 20.0f, -10.0f}};
     for (const Case& test : cases)
@@ -272,12 +274,16 @@ TEST_F(BarProtocolTest, DamagedPacketResynchronisesAfterThreeSeconds)
     ASSERT_TRUE(m_clock.ExpireWait());
     ASSERT_TRUE(bar.WaitForCommand(0x31, 2));
     EXPECT_GT(bar.Hellos(), hellos) << "a fresh handshake";
-    // Drawing resumes with the next pen select.
+    // The stroke the damaged packet cut ends with the resync; drawing
+    // resumes with the next pen select, as a stroke of its own.
+    ASSERT_TRUE(link.WaitForReports(2));
+    EXPECT_EQ(link.Reports()[1].code, YBS_REPORT_PEN_UP);
+    EXPECT_EQ(link.Reports()[1].index, link.Reports()[0].index);
     bar.PenSelect(1);
     bar.Position(200, 200);
-    ASSERT_TRUE(link.WaitForReports(2));
-    EXPECT_EQ(link.Reports()[1].code, YBS_REPORT_PEN_DOWN);
-    EXPECT_FLOAT_EQ(link.Reports()[1].x, 2.0f);
+    ASSERT_TRUE(link.WaitForReports(3));
+    EXPECT_EQ(link.Reports()[2].code, YBS_REPORT_PEN_DOWN);
+    EXPECT_FLOAT_EQ(link.Reports()[2].x, 2.0f);
 }
 
 TEST_F(BarProtocolTest, ResyncMeetingAnotherBarEndsTheDevice)
@@ -339,8 +345,8 @@ TEST_F(BarProtocolTest, ControlCommandsGoOutAsTheirPackets)
     EXPECT_TRUE(p->SetSetting(0, 300));
     EXPECT_FALSE(p->SetSetting(2, 1));
     EXPECT_FALSE(p->ShowSettings(nullptr));
-    // Firmware and memory programming are not there: nothing is newer,
-    // nothing is written, and an upgrade "if newer" has nothing to do.
+    // Without the plug-in's files nothing is newer, nothing is sent for the
+    // programming, and an upgrade "if newer" has nothing to do.
     EXPECT_FALSE(p->IsDeviceFileNewer());
     EXPECT_FALSE(p->IsFirmwareNewer());
     EXPECT_FALSE(p->WriteDeviceMemory(2, 1));
@@ -481,16 +487,11 @@ TEST_F(BarProtocolTest, ProtocolAnswersItsInterfaces)
 {
     YDKPtr<YBSBarProtocolImpl> protocol;
     protocol.Attach(new YBSBarProtocolImpl(&m_clock));
-    for (const YOSIID& id : {IID_YOSInterface, IID_YBSProtocol, IID_YCSEnvironmentalTest, IID_YCSRovik,
-                             IID_YCSDeviceSettings})
-    {
-        void* out = nullptr;
-        ASSERT_TRUE(protocol->QueryInterface(id, &out));
-        static_cast<YOSInterface*>(out)->Release();
-    }
-    void* out = nullptr;
-    EXPECT_FALSE(protocol->QueryInterface(IID_YCSLocalStorage, &out));
-    EXPECT_EQ(out, nullptr);
+    yoreltest::ExpectInterfaceContract(static_cast<YBSProtocol*>(protocol.Get()),
+                                       {IID_YBSProtocol, IID_YCSEnvironmentalTest, IID_YCSLocalStorage, IID_YCSRovik,
+                                        IID_YCSDeviceSettings});
+    // Before a handshake the memory figures are unknown.
+    EXPECT_EQ(protocol->GetCapacity(), 0xFFFFFFFFu);
 
     YDKPtr<YBSBarProtocolFactoryImpl> factory;
     factory.Attach(new YBSBarProtocolFactoryImpl(&m_clock));

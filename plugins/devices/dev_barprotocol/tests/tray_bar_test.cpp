@@ -2,7 +2,8 @@
 // installation whose USB connection plug-in is dev_buslink_simbus, with a
 // simulated bar on its bus and the device packages of the capture tests; a
 // second program, a client of the bus, sees the bar's device as a proxy and
-// gets its strokes. The test plays on the bar through the plug-in's FIFO.
+// gets its strokes, and the ink stored in the bar's memory when it asks for
+// a download. The test plays on the bar through the plug-in's FIFO.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BarInkEncoder.h"
 #include "SimBusTray.h"
 
 namespace
@@ -84,6 +86,52 @@ TEST_F(BarThroughTheSystemProgram, AStrokeOnTheBarReachesAClientAndPullingItDisc
         EXPECT_TRUE(ClientSees(client, false)) << "the proxy is disconnected";
         for (const std::string& line : Played())
             EXPECT_EQ(line.rfind("refused", 0), std::string::npos) << line;
+
+        EXPECT_EQ(client.Quit(), 0);
+        ShutDown(tray);
+    }
+    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
+}
+// The client's download runs on the bar in the system program; the client's
+// proxy gets the strokes in order, in board coordinates, and the end.
+TEST_F(BarThroughTheSystemProgram, AClientsDownloadRunsOnTheBarAndItsProxyGetsTheStrokesInOrder)
+{
+    yoreltest::AdoptedPrograms adopted;
+    {
+        ProcessPeer tray(Tray().c_str(), {});
+        ProcessPeer client(DEVICE_PEER, {});
+        ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
+        ASSERT_TRUE(ClientSees(client, true));
+
+        ybstest::InkEncoder ink = ybstest::EncodeInk(ybstest::ReadInkText(YBS_BAR_FIXTURES "/ink/three_strokes.txt"));
+        const std::vector<uint8_t> bytes = ink.Finish();
+        const std::string memory = m_installation.Dir() + "/memory.bin";
+        std::ofstream(memory, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+        ASSERT_TRUE(Play({"4 memory " + memory}));
+
+        ASSERT_EQ(Ask(client, "liststorage 1 points", "listening"), "listening");
+        const size_t mark = client.LineCount();
+        ASSERT_EQ(Ask(client, "download 1", "requested 1").rfind("requested 1", 0), 0u);
+        ASSERT_FALSE(client.WaitLine("stored 1 770", mark, kDeadline).empty()) << "the decoding finished";
+        std::string strokes;
+        for (const std::string& line : client.Lines(mark))
+            if (line.rfind("stored 1 257", 0) == 0)
+                strokes += line + "\n";
+        // Product 2's wall style puts the bar 100 right and 200 down.
+        std::string expected;
+        for (const ybstest::InkStroke& stroke : ink.Strokes())
+        {
+            expected += "stored 1 257 " + std::to_string(stroke.points.size());
+            for (const auto& point : stroke.points)
+            {
+                char text[64];
+                std::snprintf(text, sizeof(text), " %g,%g", point.first / 100.0 + 100, point.second / 100.0 + 200);
+                expected += text;
+            }
+            expected += "\n";
+        }
+        EXPECT_EQ(strokes, expected);
+        EXPECT_EQ(client.CountLines("stored 1 769", mark), 0u) << "no decoding error";
 
         EXPECT_EQ(client.Quit(), 0);
         ShutDown(tray);

@@ -21,9 +21,8 @@
 constexpr uint32_t YBS_USB_TRANSFER_SLICE = 100;
 // Retries of a write whose transfers time out, after the first attempt.
 constexpr int YBS_USB_WRITE_RETRIES = 5;
-// Last error of a transfer refused by a halted endpoint (the halt is
-// cleared; the stream goes on).
-constexpr uint32_t YBS_IO_ERROR_PIPE = 4;
+// A transfer refused by a halted endpoint ends with YBS_IO_ERROR_PIPE (the
+// halt is cleared; the stream goes on).
 
 // The capture protocol a receive packet size calls for: 8 bytes 0x20000,
 // 64 bytes 0x20001, else none (-1).

@@ -8,20 +8,20 @@
 //   ADDRESS pen CODE | pos X Y | up | buttons BITS | status S | damaged
 //   ADDRESS unplug                      pulls the bar off the bus
 //   ADDRESS record PATH                 writes its session as a byte fixture
+//   ADDRESS memory PATH                 the file's bytes become its stored ink
 // Each line played is appended to "simbus/played", so a test knows when.
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "YBSFifoLines.h"
+#include "YBSSimPlayModule.h"
 #include "YBSSimBarDevice.h"
 #include "YBSSimBus.h"
 #include "YBSUSBConnectionModule.h"
@@ -49,53 +49,18 @@ public:
             m_bus.Plug(bar->Device());
             m_bars[int(address)] = std::move(bar);
         }
-        // Read and write: the FIFO never reads as ended when a writer closes.
-        m_fifo = ::open((folder + "strokes").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (::pipe2(m_wake, O_CLOEXEC) != 0)
-            m_wake[0] = m_wake[1] = -1;
-        if (m_fifo >= 0 && m_wake[0] >= 0)
-            m_reader = std::thread([this] { _Read(); });
+        m_lines = std::make_unique<ybstest::FifoLines>(folder + "strokes",
+                                                       [this](const std::string& line) { _Play(line); });
     }
     ~SimBusPlay()
     {
-        if (m_wake[1] >= 0 && ::write(m_wake[1], "x", 1) < 0)
-        {
-        }
-        if (m_reader.joinable())
-            m_reader.join();
-        for (int fd : {m_fifo, m_wake[0], m_wake[1]})
-            if (fd >= 0)
-                ::close(fd);
+        m_lines.reset();
         m_bars.clear();
     }
     SimBusPlay(const SimBusPlay&) = delete;
     SimBusPlay& operator=(const SimBusPlay&) = delete;
 
 private:
-    void _Read()
-    {
-        std::string pending;
-        char buffer[512];
-        for (;;)
-        {
-            pollfd fds[2] = {{m_fifo, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0)
-                continue;
-            if (fds[1].revents != 0)
-                return;
-            const ssize_t got = ::read(m_fifo, buffer, sizeof(buffer));
-            if (got <= 0)
-                continue;
-            pending.append(buffer, size_t(got));
-            for (size_t end; (end = pending.find('\n')) != std::string::npos;)
-            {
-                const std::string line = pending.substr(0, end);
-                pending.erase(0, end + 1);
-                _Play(line);
-            }
-        }
-    }
-
     void _Play(const std::string& line)
     {
         std::istringstream words(line);
@@ -126,6 +91,14 @@ private:
             m_bus.Remove(found->second->Device());
         else if (verb == "record" && words >> path)
             played = bar.WriteFixture(path);
+        else if (verb == "memory" && words >> path)
+        {
+            std::ifstream in(path, std::ios::binary);
+            played = in.good();
+            if (played)
+                bar.LoadInk(
+                    std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+        }
         else
             played = false;
         std::ofstream(m_folder + "played", std::ios::app) << (played ? "" : "refused ") << line << "\n";
@@ -134,39 +107,15 @@ private:
     const std::string m_folder;
     ybstest::SimBus m_bus;
     std::map<int, std::unique_ptr<ybstest::SimBarDevice>> m_bars;
-    int m_fifo = -1;
-    int m_wake[2] = {-1, -1};
-    std::thread m_reader;
+    // Last: its thread plays on the bus and the bars.
+    std::unique_ptr<ybstest::FifoLines> m_lines;
 };
 
-class YBSSimBusModule final : public YBSUSBConnectionModule
+// The play ends after the module: the connections end first; their streams hold the devices they claimed.
+class YBSSimBusModule final : public ybstest::SimPlayModule<YBSUSBConnectionModule, SimBusPlay>
 {
 public:
-    explicit YBSSimBusModule(YOSRoot* root) : YBSUSBConnectionModule(root) {}
-    ~YBSSimBusModule() override { m_play.reset(); }
-
-    YOSBOOL Shutdown() override
-    {
-        // The connections end first; their streams hold the devices they claimed.
-        const YOSBOOL done = YBSUSBConnectionModule::Shutdown();
-        m_play.reset();
-        return done;
-    }
-
-protected:
-    YOSBOOL CreateServices() override
-    {
-        if (!m_play)
-        {
-            char folder[4096] = {};
-            YDKGetApplicationDirectory(folder, sizeof(folder));
-            m_play = std::make_unique<SimBusPlay>(std::string(folder) + "simbus/");
-        }
-        return YBSUSBConnectionModule::CreateServices();
-    }
-
-private:
-    std::unique_ptr<SimBusPlay> m_play;
+    explicit YBSSimBusModule(YOSRoot* root) : SimPlayModule(root, "simbus/") {}
 };
 } // namespace
 

@@ -482,8 +482,17 @@ YBSDeviceSourceImpl::Taken YBSDeviceSourceImpl::_CreateHubDevice(YBSConnection* 
     if (ready && _MarkTaken(connection))
     {
         YDKPtr<YHDHub> hub;
-        if (!hubs->CreateHubFromPackage(productId, deviceId, &hub))
+        if (!hubs->CreateHubFromPackage(productId, deviceId, &hub) || hub.IsNull())
             hubs->CreateHub(productId, deviceId, nullptr, &hub);
+        if (hub.IsNull())
+        {
+            // No hub object: the connection is given back, as after a failed
+            // set-up, and the next scan tries it again.
+            YDK_LOG(2, this, L"No hub for 0x%08x on connection %p", deviceId, static_cast<void*>(connection));
+            ReleaseConnection(connection, protocol);
+            setup->Finish();
+            return Taken::NoDevice;
+        }
         auto made = std::make_unique<YBSHubDeviceImpl>(
             productId, deviceId, firmware, connection, protocol, hub, this,
             [this](YBSConnection* c, YOSInterface* p) { ReleaseConnection(c, p); }, m_clock);

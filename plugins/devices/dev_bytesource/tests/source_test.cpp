@@ -1,9 +1,13 @@
 // The connection manager, the device source's lists and its scanning thread
-// on the test clock, and the module in a core of its own.
+// on the test clock, set-ups that make no device object, and the module in
+// a core of its own.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <vector>
 
+#include "FakeHubProtocol.h"
 #include "RecordingLogger.h"
 #include "TestInstallation.h"
 #include "YBSByteSourceModule.h"
@@ -12,9 +16,12 @@
 #include "YBSFakeConnection.h"
 #include "YBSKitTest.h"
 #include "YBSManualClock.h"
+#include "YBSVote.h"
 #include "YDKGlobals.h"
 #include "YDKObject.h"
 #include "YDKServices.h"
+#include "YHDHub.h"
+#include "YVDDevices.h"
 
 namespace
 {
@@ -98,7 +105,7 @@ protected:
     }
     void TearDown() override
     {
-        m_source->OnServiceStop();
+        m_clock.RunExpiring([&] { m_source->OnServiceStop(); });
         m_source.Release();
         ByteSourceTest::TearDown();
     }
@@ -165,6 +172,177 @@ TEST_F(DeviceSourceTest, ARemovedConnectionIsClosedAndItsReleaseStillClearsInUse
     EXPECT_FALSE(connection->InUse());
     // Removing it again, or removing while stopped, answers true.
     EXPECT_TRUE(m_source->RemoveConnection(connection));
+}
+
+// A hub system that makes no hub object.
+class HublessFactory final : public YDKCounted<YHDHubFactory>
+{
+public:
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        return YOSQueryInterfaceAs<YHDHubFactory>(this, id, out);
+    }
+    YOSBOOL CreateDevice(YHDHub*, uint32_t, uint32_t, YOSList*, const wchar_t*, YGSBitmapImage*, YHDDevice** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    YOSBOOL CreateDeviceFromPackage(YHDHub*, uint32_t, uint32_t, YOSList*, YHDDevice** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    YOSBOOL CreateHub(uint32_t, uint32_t, const wchar_t*, YHDHub** out) override
+    {
+        ++asks;
+        *out = nullptr;
+        return 0;
+    }
+    YOSBOOL CreateHubFromPackage(uint32_t, uint32_t, YHDHub** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    std::atomic<int> asks{0};
+};
+
+// A vote device system that makes no device.
+class DevicelessVoteFactory final : public YDKCounted<YVDDeviceFactory>
+{
+public:
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        return YOSQueryInterfaceAs<YVDDeviceFactory>(this, id, out);
+    }
+    YOSBOOL CreateDevice(const wchar_t*, uint32_t, uint32_t, const YVD_DEVICE_CAPS*, YVDDevice** out) override
+    {
+        ++asks;
+        *out = nullptr;
+        return 0;
+    }
+    YOSBOOL CreateAssessment(YVDAssessment** out) override { return Nothing(out); }
+    YOSBOOL CreateQuestion(YVDQuestion** out) override { return Nothing(out); }
+    YOSBOOL CreateResponse(YVDResponse** out) override { return Nothing(out); }
+    YOSBOOL CreateFeedback(YVDFeedback** out) override { return Nothing(out); }
+    std::atomic<int> asks{0};
+
+private:
+    template <class T> static YOSBOOL Nothing(T** out)
+    {
+        *out = nullptr;
+        return 0;
+    }
+};
+
+// A receiver that answers its set-up, and counts its closes.
+class AnsweringVoteProtocol final : public YDKCounted<YBSVoteProtocol>
+{
+public:
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        return YOSQueryInterfaceAs<YBSVoteProtocol>(this, id, out);
+    }
+    YOSBOOL Setup(YBSConnection*, uint32_t* productId, uint32_t* deviceId, YOSList**, YVD_DEVICE_CAPS*) override
+    {
+        *productId = 0x01030010;
+        *deviceId = 0xC1;
+        return 1;
+    }
+    YOSBOOL Close() override
+    {
+        ++closes;
+        return 1;
+    }
+    uint32_t ReadEvent(YBS_VOTE_EVENT** record) override
+    {
+        *record = nullptr;
+        return YBS_VOTE_NONE;
+    }
+    void FreeEvent(YBS_VOTE_EVENT*) override {}
+    YOSBOOL ExecuteCommand(const YBS_VOTE_COMMAND*) override { return 0; }
+    std::atomic<int> closes{0};
+};
+
+class AnsweringVoteFactory final : public YDKCounted<YBSVoteProtocolFactory>
+{
+public:
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        return YOSQueryInterfaceAs<YBSVoteProtocolFactory>(this, id, out);
+    }
+    uint32_t GetProtocolType() override { return YBS_PROTOCOL_VOTE; }
+    AnsweringVoteFactory() { protocol.Attach(new AnsweringVoteProtocol()); }
+    YOSBOOL CreateProtocol(YBSVoteProtocol** out) override
+    {
+        *out = protocol.Get();
+        protocol->Retain();
+        return 1;
+    }
+    YDKPtr<AnsweringVoteProtocol> protocol;
+};
+
+// A hub set-up with no hub object, and a vote set-up whose device system
+// makes no device: the connection is closed and free again at once, no
+// device runs, and the next scan tries it afresh.
+TEST_F(DeviceSourceTest, ASetUpThatMakesNoDeviceObjectFreesItsConnection)
+{
+    for (const bool hub : {true, false})
+    {
+        SCOPED_TRACE(hub ? "hub without a hub object" : "vote set-up without a device");
+        // A source of its own for each case.
+        m_clock.RunExpiring([&] { m_source->OnServiceStop(); });
+        m_source.Attach(new YBSDeviceSourceImpl(&m_clock));
+        YOSRoot* root = m_core->Root();
+        YDKPtr<FakeConnection> connection;
+        connection.Attach(new FakeConnection(hub ? YBS_PROTOCOL_HUB : YBS_PROTOCOL_VOTE));
+        YDKPtr<HublessFactory> hubs;
+        YDKPtr<DevicelessVoteFactory> votes;
+        YDKPtr<hubtest::FakeHubProtocol> hubProtocol;
+        YDKPtr<hubtest::FakeHubProtocolFactory> hubFactory;
+        YDKPtr<AnsweringVoteFactory> voteFactory;
+        std::function<int()> asks;
+        if (hub)
+        {
+            hubs.Attach(new HublessFactory());
+            ASSERT_TRUE(root->RegisterInterface(IID_YHDHubFactory, static_cast<YHDHubFactory*>(hubs.Get())));
+            hubProtocol.Attach(new hubtest::FakeHubProtocol());
+            hubFactory.Attach(new hubtest::FakeHubProtocolFactory(hubProtocol));
+            ASSERT_TRUE(m_source->RegisterHubProtocolFactory(hubFactory));
+            asks = [&] { return hubs->asks.load(); };
+        }
+        else
+        {
+            votes.Attach(new DevicelessVoteFactory());
+            ASSERT_TRUE(root->RegisterInterface(IID_YVDDeviceFactory, static_cast<YVDDeviceFactory*>(votes.Get())));
+            voteFactory.Attach(new AnsweringVoteFactory());
+            ASSERT_TRUE(m_source->RegisterVoteProtocolFactory(voteFactory));
+            asks = [&] { return votes->asks.load(); };
+        }
+        ASSERT_TRUE(m_source->AddConnection(connection));
+        ASSERT_TRUE(m_source->OnServiceStart());
+        EXPECT_TRUE(WaitUntil([&] { return asks() == 1 && !connection->InUse() && !connection->IsOpen(); }))
+            << asks() << (connection->InUse() ? ", in use" : "") << (connection->IsOpen() ? ", open" : "");
+        EXPECT_EQ(0u, m_source->LiveDevices());
+        NextScan();
+        EXPECT_TRUE(WaitUntil([&] { return asks() == 2 && !connection->InUse(); })) << asks();
+
+        // Each set-up's protocol was closed.
+        bool stopped = false;
+        m_clock.RunExpiring([&] { stopped = m_source->OnServiceStop(); });
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(2, hub ? hubProtocol->shutdowns : voteFactory->protocol->closes.load());
+        EXPECT_TRUE(m_source->RemoveConnection(connection));
+        if (hub)
+        {
+            EXPECT_TRUE(m_source->UnregisterHubProtocolFactory(hubFactory));
+            root->UnregisterInterface(IID_YHDHubFactory);
+        }
+        else
+        {
+            EXPECT_TRUE(m_source->UnregisterVoteProtocolFactory(voteFactory));
+            root->UnregisterInterface(IID_YVDDeviceFactory);
+        }
+    }
 }
 
 TEST_F(ByteSourceTest, TheModuleServesBothObjectsAndKeepsTheDevicePlugIns)

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "YBSStopPipe.h"
 #include "YDKCounted.h"
 #include "YDKPtr.h"
 
@@ -80,7 +81,7 @@ private:
 
     std::mutex m_threadLock;
     std::unique_ptr<std::thread> m_thread;
-    int m_pipe[2] = {-1, -1};
+    YBSStopPipe m_pipe;
     std::atomic<bool> m_ended{false};
 };
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <sys/select.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -139,10 +138,9 @@ YOSBOOL YBSHIDDeviceManagerImpl::Initialize()
     std::lock_guard<std::mutex> hold(m_threadLock);
     if (m_thread)
         return 1;
-    if (pipe2(m_pipe, O_CLOEXEC) != 0)
+    if (!m_pipe.Open())
     {
         YDK_LOG(YOS_LOG_ERROR, this, L"Failed to create pipe");
-        m_pipe[0] = m_pipe[1] = -1;
         return 0;
     }
     m_ended = false;
@@ -158,15 +156,11 @@ YOSBOOL YBSHIDDeviceManagerImpl::UnInitialize()
     std::lock_guard<std::mutex> hold(m_threadLock);
     if (!m_thread)
         return 1;
-    const char stop = 1;
-    if (write(m_pipe[1], &stop, 1) != 1)
+    if (!m_pipe.Signal())
         YDK_LOG(YOS_LOG_ERROR, this, L"Failed to write to pipe");
-    close(m_pipe[1]);
-    m_pipe[1] = -1;
     m_thread->join();
     m_thread.reset();
-    close(m_pipe[0]);
-    m_pipe[0] = -1;
+    m_pipe.Close();
     return 1;
 }
 
@@ -195,37 +189,23 @@ void YBSHIDDeviceManagerImpl::_OnEvent(const std::string& action, const YBSUdevD
 
 void YBSHIDDeviceManagerImpl::Run()
 {
-    const int stopFd = m_pipe[0];
+    const int stopFd = m_pipe.ReadFd();
     std::unique_ptr<YBSUdevBackend> udev = YBSCreateUdevBackend();
     if (!udev)
         YDK_LOG(YOS_LOG_ERROR, this, L"Can't create udev");
     else
     {
         _Scan(udev.get());
-        const int monitorFd = udev->MonitorFd();
         for (;;)
         {
-            fd_set readable;
-            FD_ZERO(&readable);
-            FD_SET(monitorFd, &readable);
-            FD_SET(stopFd, &readable);
-            const int ready = select(std::max(monitorFd, stopFd) + 1, &readable, nullptr, nullptr, nullptr);
-            if (ready < 0)
-            {
-                if (errno == EINTR)
-                    continue;
+            std::string action;
+            YBSUdevDevice device;
+            const int waited = YBSWaitForUdevEvent(udev.get(), stopFd, &action, &device);
+            if (waited < 0)
                 YDK_LOG(YOS_LOG_ERROR, this, L"select failed: %s", std::strerror(errno));
+            if (waited <= 0)
                 break;
-            }
-            if (FD_ISSET(stopFd, &readable))
-                break;
-            if (FD_ISSET(monitorFd, &readable))
-            {
-                std::string action;
-                YBSUdevDevice device;
-                if (udev->Receive(&action, &device))
-                    _OnEvent(action, device);
-            }
+            _OnEvent(action, device);
         }
     }
     // The read end stays open until UnInitialize has written its byte: a

@@ -30,7 +30,7 @@ uint64_t YHDRemovalsPosted();
 int64_t YHDLiveDevices();
 int64_t YHDLiveHubs();
 
-class YHDDeviceImpl final : public YHDDevice
+class YHDDeviceImpl final : public YHDDevice, public YHDDeviceVersions
 {
 public:
     // Takes over one outside reference to the hub.
@@ -46,6 +46,7 @@ public:
     YOSBOOL GetFirmwareVersions(YOSList** out) override;
     YOSBOOL GetName(YOSString** out) override;
     YOSBOOL GetImage(YGSBitmapImage** out) override;
+    YOSBOOL SetFirmwareVersions(YOSList* firmware) override;
 
     // Under the hub's lock.
     bool IsRemoving() const { return m_holders.IsRemoving(); }
@@ -60,6 +61,7 @@ private:
     const uint32_t m_deviceId;
     const std::wstring m_name;
     YDKPtr<YGSBitmapImage> m_image;
+    // Guarded by the hub's lock: a late list may replace it.
     YDKPtr<YOSList> m_firmware;
     // Guarded by the hub's lock.
     YHDHolders m_holders;
@@ -99,6 +101,9 @@ public:
     void OnRemovalDone();
     YOSEventSource* Source() const { return m_source.Get(); }
     YOSBOOL PostHubEvent(uint32_t group, uint32_t code);
+    // A device record (hub, device) of group 2; the trigger, when given,
+    // runs once the event has gone.
+    YOSBOOL PostDeviceEvent(uint32_t code, YHDDevice* device, YOSEventTriggerCallback* trigger);
 
 private:
     ~YHDHubImpl() override;

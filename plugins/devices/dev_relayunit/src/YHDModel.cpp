@@ -48,6 +48,35 @@ YOS_EVENT_RECORD HubRecord(uint32_t group, uint32_t code, YOSEventSource* source
     return record;
 }
 
+// A copy (Clone) of a firmware list; none for none or when it cannot be made.
+YDKPtr<YOSList> CopyOf(YOSList* list)
+{
+    YDKPtr<YOSList> copied;
+    YOSObject* copy = nullptr;
+    if (list != nullptr && list->Clone(&copy) && copy != nullptr)
+    {
+        copy->QueryInterface(IID_YOSList, reinterpret_cast<void**>(copied.Receive()));
+        copy->Release();
+    }
+    return copied;
+}
+
+// Holds a device for the life of an event that names it.
+class DeviceHold final : public YOSEventTriggerCallback
+{
+public:
+    explicit DeviceHold(YHDDevice* device) : m_device(device) { m_device->Retain(); }
+    void OnTrigger() override
+    {
+        YHDDevice* device = m_device;
+        delete this;
+        device->Release();
+    }
+
+private:
+    YHDDevice* m_device;
+};
+
 std::wstring HubKey(uint32_t productId, uint32_t hubId)
 {
     wchar_t key[48];
@@ -77,12 +106,7 @@ YHDDeviceImpl::YHDDeviceImpl(YHDHubImpl* hub, uint32_t productId, uint32_t devic
       m_image(image)
 {
     g_liveDevices.fetch_add(1);
-    YOSObject* copy = nullptr;
-    if (firmware != nullptr && firmware->Clone(&copy) && copy != nullptr)
-    {
-        copy->QueryInterface(IID_YOSList, reinterpret_cast<void**>(m_firmware.Receive()));
-        copy->Release();
-    }
+    m_firmware = CopyOf(firmware);
 }
 
 YHDDeviceImpl::~YHDDeviceImpl()
@@ -114,7 +138,7 @@ void YHDDeviceImpl::OnRemovalDone()
 
 YOSBOOL YHDDeviceImpl::QueryInterface(const YOSIID& id, void** out)
 {
-    return YOSQueryInterfaceAs<YHDDevice>(this, id, out);
+    return YOSQueryInterfaceAs<YHDDevice, YHDDeviceVersions>(this, id, out);
 }
 
 YOSBOOL YHDDeviceImpl::GetHub(YHDHub** out)
@@ -131,12 +155,29 @@ YOSBOOL YHDDeviceImpl::GetFirmwareVersions(YOSList** out)
     if (out == nullptr)
         return 0;
     *out = nullptr;
-    YOSObject* copy = nullptr;
-    if (m_firmware.IsNull() || !m_firmware->Clone(&copy) || copy == nullptr)
+    YDKPtr<YOSList> firmware;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_hub->Lock());
+        firmware = m_firmware;
+    }
+    YDKPtr<YOSList> copy = CopyOf(firmware);
+    if (copy.IsNull())
         return 0;
-    const YOSBOOL ok = copy->QueryInterface(IID_YOSList, reinterpret_cast<void**>(out));
-    copy->Release();
-    return ok;
+    *out = copy.Detach();
+    return 1;
+}
+
+YOSBOOL YHDDeviceImpl::SetFirmwareVersions(YOSList* firmware)
+{
+    YDKPtr<YOSList> copy = CopyOf(firmware);
+    if (firmware != nullptr && copy.IsNull())
+        return 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_hub->Lock());
+        m_firmware = copy;
+    }
+    m_hub->PostDeviceEvent(YHD_EVENT_DEVICE_VERSIONS_CHANGED, this, new DeviceHold(this));
+    return 1;
 }
 
 YOSBOOL YHDDeviceImpl::GetName(YOSString** out)
@@ -271,7 +312,7 @@ YOSBOOL YHDHubImpl::GetDevices(YOSList** out)
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     for (YHDDeviceImpl* device : m_devices)
         if (!device->IsRemoving())
-            (*out)->AddTail(device);
+            (*out)->AddTail(static_cast<YHDDevice*>(device));
     return 1;
 }
 
@@ -353,9 +394,14 @@ YHDDevice* YHDHubImpl::FindOrCreateDevice(uint32_t productId, uint32_t deviceId,
         Release();
         return found;
     }
-    const YHD_DEVICE_EVENT_RECORD record = DeviceRecord(YHD_EVENT_DEVICE_ADDED, m_source, this, made);
-    YDKPostEventRecord(m_source, &record.header, nullptr);
+    PostDeviceEvent(YHD_EVENT_DEVICE_ADDED, made, nullptr);
     return made;
+}
+
+YOSBOOL YHDHubImpl::PostDeviceEvent(uint32_t code, YHDDevice* device, YOSEventTriggerCallback* trigger)
+{
+    const YHD_DEVICE_EVENT_RECORD record = DeviceRecord(code, m_source, this, device);
+    return YDKPostEventRecord(m_source, &record.header, trigger);
 }
 
 bool YHDHubImpl::RemoveDevice(YHDDeviceImpl* device)

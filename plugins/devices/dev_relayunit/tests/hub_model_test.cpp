@@ -1,7 +1,8 @@
 // The hub model: find-or-create of hubs and devices, the wired hub's
 // connection, removal on the last outside release with the removal event
 // keeping the object, names (also across a restart), the manager's relay,
-// shutdown, and the removal race.
+// shutdown, the removal race, and a firmware list given after the device
+// was made.
 #include <atomic>
 #include <thread>
 
@@ -152,6 +153,54 @@ TEST_F(HubModelTest, NamesAndFirmwareAreOptional)
     YDKPtr<YHDDevice> deviceFromPackage;
     EXPECT_FALSE(m_factory->CreateDeviceFromPackage(hub, 0x7777, 1, nullptr, &deviceFromPackage));
     EXPECT_FALSE(hub->BindDevice(1, 2));
+}
+
+// A device made before its firmware answered takes the list later: one
+// versions-changed event names it, and the event holds it until it goes.
+TEST_F(HubModelTest, ADeviceTakesItsFirmwareListLater)
+{
+    YDKPtr<YHDHub> hub = Hub(YHD_WIRED_HUB, YHD_WIRED_HUB);
+    HubRecorder recorder;
+    recorder.KeepEvents(true);
+    recorder.Listen(SourceOf(hub));
+    YDKPtr<YHDDevice> device = Device(hub, 0x01070003, 1);
+    yoreltest::ExpectInterfaceContract(device, {IID_YHDDevice, IID_YHDDeviceVersions});
+    YDKPtr<YOSList> firmware;
+    EXPECT_FALSE(device->GetFirmwareVersions(&firmware));
+    YDKPtr<YHDDeviceVersions> late;
+    ASSERT_TRUE(device->QueryInterface(IID_YHDDeviceVersions, late.Receive()));
+    ASSERT_TRUE(late->SetFirmwareVersions(FirmwareList(7)));
+    ASSERT_TRUE(recorder.WaitCount(YHD_GROUP_DEVICE, YHD_EVENT_DEVICE_VERSIONS_CHANGED, 1));
+    ASSERT_TRUE(device->GetFirmwareVersions(&firmware));
+    YOSInterface* head = nullptr;
+    ASSERT_TRUE(firmware->GetHead(&head));
+    YDKPtr<YOSData> data;
+    ASSERT_TRUE(head->QueryInterface(IID_YOSData, data.Receive()));
+    YHD_FIRMWARE_VERSION version;
+    std::memcpy(&version, data->GetData(), sizeof(version));
+    EXPECT_EQ(version.major, 7u);
+    const SeenEvent changed = recorder.Events().back();
+    YHD_DEVICE_EVENT_RECORD record;
+    ASSERT_EQ(changed.record.size(), sizeof(record));
+    std::memcpy(&record, changed.record.data(), sizeof(record));
+    EXPECT_EQ(record.deviceAccessor(record.device, 1), static_cast<void*>(device.Get()));
+
+    // Released by its maker while the event is kept: not removed until the
+    // event goes.
+    late.Release();
+    device.Release();
+    Drain();
+    EXPECT_EQ(recorder.Count(YHD_GROUP_DEVICE, YHD_EVENT_DEVICE_REMOVED), 0u);
+    recorder.Clear();
+    EXPECT_TRUE(recorder.WaitCount(YHD_GROUP_DEVICE, YHD_EVENT_DEVICE_REMOVED, 1));
+    // None again.
+    YDKPtr<YHDDevice> again = Device(hub, 0x01070003, 1, FirmwareList(1));
+    YDKPtr<YHDDeviceVersions> clear;
+    ASSERT_TRUE(again->QueryInterface(IID_YHDDeviceVersions, clear.Receive()));
+    ASSERT_TRUE(clear->SetFirmwareVersions(nullptr));
+    EXPECT_FALSE(again->GetFirmwareVersions(&firmware));
+    recorder.StopAll();
+    recorder.Clear();
 }
 
 TEST_F(HubModelTest, ARenameIsRelayedOnceAndSurvivesARestart)

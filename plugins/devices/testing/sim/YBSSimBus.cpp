@@ -105,6 +105,27 @@ bool SimDevice::Claimed()
     return m_claimed;
 }
 
+int SimDevice::ConfigurationRequests()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_configurationRequests;
+}
+
+int SimDevice::GetConfiguration()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return configuration;
+}
+
+int SimDevice::SetConfiguration(int value)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    ++m_configurationRequests;
+    if (configResult == YBS_USB_SUCCESS)
+        configuration = value;
+    return configResult;
+}
+
 bool SimDevice::KernelDriverReattached()
 {
     std::lock_guard<std::mutex> hold(m_lock);
@@ -371,12 +392,12 @@ public:
         Sim(h)->Device()->Attach();
         return YBS_USB_SUCCESS;
     }
-    int GetConfiguration(YBSUsbHandle*, int* configuration) override
+    int GetConfiguration(YBSUsbHandle* h, int* configuration) override
     {
-        *configuration = 1;
+        *configuration = Sim(h)->Device()->GetConfiguration();
         return YBS_USB_SUCCESS;
     }
-    int SetConfiguration(YBSUsbHandle* h, int) override { return Sim(h)->Device()->configResult; }
+    int SetConfiguration(YBSUsbHandle* h, int value) override { return Sim(h)->Device()->SetConfiguration(value); }
     int ClaimInterface(YBSUsbHandle* h, int) override
     {
         const int result = Sim(h)->Device()->Claim();
@@ -397,7 +418,7 @@ public:
         out->clear();
         if (Sim(h)->Device()->Unplugged())
             return YBS_USB_ERROR_NO_DEVICE;
-        if (interfaceNumber == 0 && alternate == 0)
+        if (interfaceNumber == Sim(h)->Device()->interfaceNumber && alternate == 0)
             *out = Sim(h)->Device()->endpoints;
         return YBS_USB_SUCCESS;
     }

@@ -40,6 +40,11 @@ public:
     int openResult = YBS_USB_SUCCESS;
     int claimResult = YBS_USB_SUCCESS;
     int configResult = YBS_USB_SUCCESS;
+    // The configuration the device is in; a set request that succeeds
+    // changes it.
+    int configuration = 1;
+    // The interface whose alternate setting 0 has the endpoints.
+    int interfaceNumber = 0;
     std::vector<YBSUsbEndpoint> endpoints;
     // What a GET_DESCRIPTOR of the report descriptor hands back; with
     // `reportAnswers` clear the request times out.
@@ -71,6 +76,8 @@ public:
     int ClearedHalts(uint8_t endpoint);
     int OpenHandles();
     bool Claimed();
+    // Set-configuration requests so far.
+    int ConfigurationRequests();
     bool KernelDriverReattached();
     // Waits until a transfer on the endpoint waits for a packet.
     bool WaitForReader(uint8_t endpoint, std::chrono::milliseconds deadline = std::chrono::seconds(20));
@@ -85,6 +92,8 @@ public:
     int Claim();
     void Release();
     void ClearHalt(uint8_t endpoint);
+    int GetConfiguration();
+    int SetConfiguration(int value);
     int Detach();
     void Attach();
 
@@ -120,6 +129,7 @@ private:
     bool m_claimed = false;
     bool m_detached = false;
     bool m_reattached = false;
+    int m_configurationRequests = 0;
 };
 
 // The bus: devices plugged in, and the contexts made on it. Installs itself

@@ -2,6 +2,15 @@
 
 #include <math.h> // JAMA calls abs unqualified: the long double overload must be visible
 
+// JAMA's LU needs only TNT's arrays, but its header includes all of TNT,
+// whose sparse matrix clang refuses: the arrays are included here and the
+// rest kept out by TNT's own include guard.
+#include <tnt/tnt_array1d.h>
+#include <tnt/tnt_array2d.h>
+#include <tnt/tnt_math_utils.h>
+#ifndef TNT_H
+#define TNT_H
+#endif
 #include <jama/jama_lu.h>
 
 #include <algorithm>

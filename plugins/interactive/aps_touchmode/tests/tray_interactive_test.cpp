@@ -438,7 +438,10 @@ TEST_F(TrayInteractive, AStrokeOnTheCalibratedBarDrawsInTheNotebookAndIsSaved)
                     lines.insert(lines.begin(), kPenTip);
                 ASSERT_TRUE(Play(lines));
                 EXPECT_TRUE(PointerAt(x, y)) << x << "," << y;
-                EXPECT_TRUE(m_screen.ButtonHeld()) << "the left button is held along the path";
+                // The press follows the pointer's move to the first point:
+                // it may reach the server a moment after the pointer.
+                EXPECT_TRUE(yoreltest::WaitFor([&] { return m_screen.ButtonHeld(); }, kDeadline))
+                    << "the left button is held along the path, at " << x << "," << y;
             }
             ASSERT_TRUE(Play({"4 up"}));
             drawn = yoreltest::WaitFor(

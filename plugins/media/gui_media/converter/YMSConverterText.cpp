@@ -1,5 +1,6 @@
 #include "converter/YMSConverterText.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,7 +32,8 @@ double LeadingDouble(const char* text)
 }
 
 // w mod 4 = 1 gives w - 1, w mod 4 = 3 gives w + 1: the size the target
-// codecs accept.
+// codecs accept. The largest side, with no integer above it, goes down to
+// the multiple of 4 below it.
 int32_t MakeEven(int32_t side)
 {
     switch (side % 4)
@@ -39,7 +41,7 @@ int32_t MakeEven(int32_t side)
     case 1:
         return side - 1;
     case 3:
-        return side + 1;
+        return side < INT32_MAX ? side + 1 : side - 3;
     default:
         return side;
     }
@@ -118,7 +120,9 @@ uint32_t YMSParseDurationText(const std::string& text)
         total += LeadingInt(parts[parts.size() - 3].c_str()) * 3600000.0;
     if (parts.size() >= 2)
         total += LeadingInt(parts[parts.size() - 2].c_str()) * 60000.0;
-    total += static_cast<double>(static_cast<int64_t>(LeadingDouble(parts.back().c_str()) * 1000));
+    // Whole milliseconds; trunc keeps a time beyond any integer (or not a
+    // number) as it is for the checks below.
+    total += std::trunc(LeadingDouble(parts.back().c_str()) * 1000);
     if (!(total > 0))
         return 0;
     if (total >= 4294967295.0)

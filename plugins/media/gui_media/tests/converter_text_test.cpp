@@ -94,6 +94,8 @@ TEST(ConverterProbe, LineRules)
         {"Stream #0:0: Video: xvid, 320x240", 0, 0, 1, 320, 240},
         {"Stream #0:0: Video: x264", 0, 0, 1, 0, 0},
         {"Stream #0:0: Video: h264, 0x240", 0, 0, 1, 0, 0},
+        // A side beyond any integer is clamped, and made even within it.
+        {"Stream #0:0: Video: h264, 99999999999x99999999999", 0, 0, 1, 2147483644.0f, 2147483644.0f},
         // Neither audio nor video: dropped.
         {"Stream #0:2: Data: none", 0, 0, 0, 0, 0},
         {"Stream #0:2: Subtitle: srt", 0, 0, 0, 0, 0},
@@ -102,6 +104,11 @@ TEST(ConverterProbe, LineRules)
         {"", 0, 0, 0, 0, 0},
         {"Duration: ", 0, 0, 0, 0, 0},
         {"Duration: 99999999999:99:99999999999.9, bitrate: 99999999999 kb/s", UINT32_MAX, INT32_MAX, 0, 0, 0},
+        // Seconds beyond any integer: as long as can be, or nothing.
+        {"Duration: 8.88889e+31, bitrate: N/A", UINT32_MAX, 0, 0, 0, 0},
+        {"Duration: 1:inf, bitrate: N/A", UINT32_MAX, 0, 0, 0, 0},
+        {"Duration: -8.88889e+31, bitrate: N/A", 0, 0, 0, 0, 0},
+        {"Duration: nan, bitrate: N/A", 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases)
     {

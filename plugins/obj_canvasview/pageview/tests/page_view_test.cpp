@@ -9,6 +9,7 @@
 #include "FakeMultimedia.h"
 #include "InkEngineInstallation.h"
 #include "PageViewFixture.h"
+#include "YOMPageOperations.h"
 
 namespace
 {
@@ -962,6 +963,42 @@ TEST_F(PageViewInputTest, PenDrawsLiveAndFinishesOneStrokeAsOneUndoStep)
     // One undo step takes the stroke away.
     m_manager->ExecuteCommand(YOM_COMMAND_UNDO, nullptr);
     EXPECT_EQ(Count(), 1u);
+}
+
+// The page's size changes while a stroke is drawn (a device that connects
+// or goes as the lesson opens): the page under the pen keeps its size, so
+// the whole stroke lies where the pen went.
+TEST_F(PageViewInputTest, APageBeingDrawnOnKeepsItsSizeWhenADeviceWouldChangeIt)
+{
+    Open(YOM_TOOL_PEN);
+    // The pen's path on the screen, from the page as it shows now.
+    std::vector<YOSPOINT> path;
+    for (int i = 0; i <= 10; ++i)
+        path.push_back(Canvas(40.0f + 20.0f * static_cast<float>(i), 60.0f + 8.0f * static_cast<float>(i)));
+    YWSWindow* c = m_view->GetCanvas();
+    m_view->OnWindowMouseDown(c, YWS_BUTTON_LEFT, path[0].x, path[0].y, 1, -1, -1, 1, 0);
+    for (size_t i = 1; i < path.size(); ++i)
+    {
+        if (i == 5)
+        {
+            static_cast<YOMDocumentManagerImpl*>(m_manager.Get())->SetPageSize(600, 200);
+            Flush(m_view);
+        }
+        m_view->OnWindowMouseMove(c, YWS_BUTTON_LEFT, path[i].x, path[i].y, 1, -1, -1, 1, 0);
+    }
+    m_view->OnWindowMouseUp(c, YWS_BUTTON_LEFT, path.back().x, path.back().y, 1, -1, -1, 1, 0);
+    ASSERT_EQ(Count(), 1u);
+    YDKPtr<YOMPage> page;
+    m_document->GetCurrentPage(&page);
+    EXPECT_FLOAT_EQ(GetPageSizeTwentieths(page).width, 300.0f * 20);
+    YDKPtr<YOMObject> stroke;
+    ASSERT_TRUE(Layer()->GetChild(0, &stroke));
+    float l = 0, t = 0, r = 0, b = 0;
+    ASSERT_TRUE(stroke->GetBounds(&l, &t, &r, &b, nullptr));
+    EXPECT_NEAR(l, 40, 3.5f);
+    EXPECT_NEAR(r, 240, 3.5f);
+    EXPECT_NEAR(t, 60, 3.5f);
+    EXPECT_NEAR(b, 140, 3.5f);
 }
 
 TEST_F(PageViewInputTest, OtherTools)

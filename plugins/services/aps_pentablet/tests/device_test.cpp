@@ -307,6 +307,6 @@ TEST(TabletUdevRule, TheStagedRuleLetsTheSeatsUserOpenTheTablet)
     std::ifstream rule(yoreltest::StageDir() + "/udev/70-yorel-hardware.rules");
     ASSERT_TRUE(rule.good());
     const std::string text((std::istreambuf_iterator<char>(rule)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("ATTR{idProduct}==\"0001|0003|0005|0030\", TAG+=\"uaccess\""), std::string::npos);
+    EXPECT_NE(text.find("ATTR{idProduct}==\"0001|0003|0005|0006|000a|0010|0030\", TAG+=\"uaccess\""), std::string::npos);
 }
 } // namespace

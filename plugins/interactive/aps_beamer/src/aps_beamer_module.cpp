@@ -1,0 +1,3 @@
+#include "YIPModule.h"
+
+YDK_IMPLEMENT_MODULE(YIPModule)
