@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
+#include "FakeGraphicsFactory.h"
 #include "YDKFacilities.h"
 #include "YICCatalogServices.h"
 #include "YICLessonWizardMgr.h"
@@ -41,30 +42,6 @@ public:
     std::vector<std::string> calls;
 };
 
-class TableBitmap final : public YDKCounted<YGSBitmapImage>
-{
-public:
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        return YOSQueryInterfaceAs<YGSBitmapImage, YGSImage, YOSObject>(this, id, out);
-    }
-    YOSBOOL Clone(YOSObject** out) override
-    {
-        *out = new TableBitmap();
-        return 1;
-    }
-    int32_t Compare(YOSObject* other) override { return other == this ? 0 : 1; }
-    const YOSIID* GetTypeId() override { return &IID_YGSBitmapImage; }
-    YOSBOOL Save(YOSIO*, const wchar_t*) override { return 0; }
-    uint32_t GetWidth() override { return 1; }
-    uint32_t GetHeight() override { return 1; }
-    void SetFlags(uint32_t, uint32_t) override {}
-    uint32_t GetFlags() override { return 0; }
-    YOSBOOL GetPixelData(void*) override { return 0; }
-    YOSBOOL SetPixelData(const void*) override { return 0; }
-    YOSBOOL IsValid() override { return 1; }
-};
-
 // The module's texts, and its pictures by name (a new picture each time,
 // as an archive's table loads them).
 class TableStrings final : public YDKCounted<YOSStringTable>
@@ -96,7 +73,7 @@ public:
         *out = nullptr;
         if (names.count(name) == 0)
             return 0;
-        *out = new TableBitmap();
+        *out = new ydktest::FakeBitmap();
         return 1;
     }
     std::map<std::wstring, int> names;
