@@ -86,9 +86,10 @@ int32_t YDKBoxCompare(const YIC_DEFINE_ACTIVITY_DATA& a, const YIC_DEFINE_ACTIVI
 // The entry of a boxed list element, or null.
 YIC_DEFINE_ACTIVITY_DATA* YICDefineEntryOf(YOSInterface* element);
 // List orders of entries: templates by type, a blank and name, trimmed;
-// subjects and labels by their trimmed display texts.
+// subjects and labels by their trimmed display texts; subjects by key.
 bool YICTemplateRecordLess(YOSInterface* a, YOSInterface* b);
 bool YICLabelRecordLess(YOSInterface* a, YOSInterface* b);
+bool YICKeyRecordLess(YOSInterface* a, YOSInterface* b);
 
 // The dialog as the manager reaches it. The dialog owns the manager and
 // outlives it; the manager keeps it without a reference.

@@ -63,6 +63,13 @@ bool YICTemplateRecordLess(YOSInterface* a, YOSInterface* b)
                                y != nullptr ? y->templateInfo.Get() : nullptr);
 }
 
+bool YICKeyRecordLess(YOSInterface* a, YOSInterface* b)
+{
+    YIC_DEFINE_ACTIVITY_DATA* x = YICDefineEntryOf(a);
+    YIC_DEFINE_ACTIVITY_DATA* y = YICDefineEntryOf(b);
+    return x != nullptr && y != nullptr && x->key < y->key;
+}
+
 bool YICLabelRecordLess(YOSInterface* a, YOSInterface* b)
 {
     YIC_DEFINE_ACTIVITY_DATA* x = YICDefineEntryOf(a);

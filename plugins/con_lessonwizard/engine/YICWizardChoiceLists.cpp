@@ -130,7 +130,8 @@ YOSBOOL YICLessonWizardMgr::AvailableSubjects(YOSArray** out)
             Append(array, entry);
         }
     }
-    // Equal texts keep the knowledge base's order, the same in every run.
+    // Equal texts in key order, whatever order the repository answers in.
+    YICStableSortArray(array, YICKeyRecordLess);
     YICStableSortArray(array, YICLabelRecordLess);
     const bool found = !array->IsEmpty();
     m_errorKey = found ? nullptr : YIC_NO_DATA_MESSAGE;

@@ -336,7 +336,7 @@ TEST_F(ManagerTest, SubjectsAreThoseWithTextAndPictureInTextOrder)
     YDKPtr<YOSArray> subjects;
     ASSERT_TRUE(manager->AvailableSubjects(&subjects));
     EXPECT_EQ(manager->GetErrorKey(), nullptr);
-    EXPECT_EQ(TextsOf(subjects), L"Z|a| a|b") << "ordinal, trimmed, equal texts in the repository's order";
+    EXPECT_EQ(TextsOf(subjects), L"Z| a|a|b") << "ordinal, trimmed, equal texts in key order";
     std::wstring keys;
     for (YIC_DEFINE_ACTIVITY_DATA* entry : EntriesOf(subjects))
     {
@@ -344,7 +344,7 @@ TEST_F(ManagerTest, SubjectsAreThoseWithTextAndPictureInTextOrder)
         EXPECT_EQ(entry->enabled, 1);
         EXPECT_FALSE(entry->shownImage.IsNull());
     }
-    EXPECT_EQ(keys, L"Z_key a_key a_again b_key ");
+    EXPECT_EQ(keys, L"Z_key a_again a_key b_key ");
     EXPECT_EQ(Logged(L"2 ghost subject not found"), 1u);
     EXPECT_EQ(Logged(L"faceless"), 0u) << "a subject without a picture goes silently";
     EXPECT_EQ(Logged(L"0 6 subjects found"), 1u);
