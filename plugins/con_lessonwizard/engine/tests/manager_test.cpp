@@ -205,6 +205,8 @@ TEST_F(ManagerTest, RunStateAsTheDialogSetsIt)
     ASSERT_TRUE(manager->GetActivityData(&second));
     EXPECT_EQ(first.Get(), second.Get());
 
+    yoreltest::ExpectInterfaceContract(manager, {});
+
     manager->EnableNextButton();
     manager->DisableNextButton();
     EXPECT_EQ(manager->GetDialogWindow(), nullptr);
