@@ -7,6 +7,7 @@
 #include "YDKGlobals.h"
 #include "YDKWalk.h"
 #include "YSAGalleryManager.h"
+#include "yom/YOMObjectModel.h"
 
 namespace
 {
@@ -42,9 +43,54 @@ bool YSAGalleryManager::_AcceptLoadedItem(YSAGalleryItem* item, const std::wstri
 
 uint32_t YSAGalleryManager::_LoadGalleryItems(void* /*argument*/)
 {
-    _LoadStore();
+    bool loaded = false;
+    if (HasContentToInstall())
+        _InstallGalleryContent(&loaded);
+    if (!loaded)
+        _LoadGalleryContent();
     PostJobEnd(true);
     return 1;
+}
+
+void YSAGalleryManager::_LoadGalleryContent()
+{
+    _LoadStore();
+    if (IsWorkCancelled())
+        return;
+    ImportInkFolder(m_strMarkupsStorageFolder, YSA_INK_MARKUPS);
+    ImportInkFolder(m_strGroupWorkStorageFolder, YSA_INK_GROUP_WORK);
+    if (g_bRepair)
+        _RepairItems();
+}
+
+void YSAGalleryManager::_RepairItems()
+{
+    YSAGalleryItemList items;
+    for (const YDKPtr<YSAGalleryItem>& item : m_oItems)
+    {
+        if (!item->IsFixed())
+            items.push_back(item);
+    }
+    for (const YDKPtr<YSAGalleryItem>& item : items)
+        RemoveItem(item, false, true);
+    // Each comes back under the signature of its content as it is now.
+    for (const YDKPtr<YSAGalleryItem>& item : items)
+    {
+        if (IsWorkCancelled())
+        {
+            AddItem(item, true);
+            continue;
+        }
+        // Content that does not load has nothing to make again: the item
+        // keeps its files and signature rather than taking that of nothing.
+        YDKPtr<YOMObject> content;
+        if (!item->IsFolder() && item->LoadContent(&content))
+        {
+            content.Release();
+            item->Regenerate();
+        }
+        AddItem(item, true);
+    }
 }
 
 void YSAGalleryManager::_LoadStore()
