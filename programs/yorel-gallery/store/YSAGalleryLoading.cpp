@@ -1,6 +1,7 @@
-// Filling the store at start: from the index file when it is current, else
-// from the descriptors of the gallery storage folder, and the folder items
-// every filed path needs.
+// Filling the store at start: what waits to be installed first, then the
+// index file when it is current, else the descriptors of the gallery
+// storage folder, the folder items every filed path needs, the drop
+// folders, and with REPAIR every item made again from its content.
 #include <algorithm>
 #include <vector>
 
@@ -54,12 +55,16 @@ uint32_t YSAGalleryManager::_LoadGalleryItems(void* /*argument*/)
 
 void YSAGalleryManager::_LoadGalleryContent()
 {
-    _LoadStore();
+    // The store fills once; what was dropped since is taken every time.
+    const bool first = !m_bStoreLoaded;
+    m_bStoreLoaded = true;
+    if (first)
+        _LoadStore();
     if (IsWorkCancelled())
         return;
     ImportInkFolder(m_strMarkupsStorageFolder, YSA_INK_MARKUPS);
     ImportInkFolder(m_strGroupWorkStorageFolder, YSA_INK_GROUP_WORK);
-    if (g_bRepair)
+    if (first && g_bRepair)
         _RepairItems();
 }
 

@@ -378,7 +378,8 @@ public:
     // between descriptors; posts the end of the job when the main window is
     // there.
     uint32_t _LoadGalleryItems(void* argument);
-    // The load without the install and without posting the job's end.
+    // The load without the install and without posting the job's end; the
+    // store fills once a manager, the drop folders are read every time.
     void _LoadGalleryContent();
     // Takes every item but the top folders out and adds it again made anew
     // from its content file.
@@ -504,6 +505,8 @@ private:
     // The percentage last posted by the running operation.
     int32_t m_nProgressPosted = -1;
     std::vector<std::wstring> m_oPendingPacks;
+    // Set by the first load: a store is filled from disk once.
+    bool m_bStoreLoaded = false;
     // The views' event manager, for the worker (under m_oLock).
     YDKPtr<YDKEventManager> m_oEvents;
 };
