@@ -29,6 +29,7 @@ inline yoreltest::WindowSystemServices PackServices(std::function<void(yoreltest
     services.services.push_back(IID_YICRepositoryManager);
     services.services.push_back(IID_YICKnowledgeBase);
     services.prepare = [prepare](yoreltest::TestInstallation& installation) {
+        LeaveShippedContent(installation);
         ::mkdir(installation.GlobalDir().c_str(), 01777);
         ::chmod(installation.GlobalDir().c_str(), 01777);
         if (prepare)
@@ -81,9 +82,10 @@ inline std::string RepositoryDatabase()
     return yoreltest::Process().installation->GlobalDir() + "/yorel/content/contentrepository.db";
 }
 
+// A pack the build stages for the installation to ship.
 inline std::string StagedPack(const char* name)
 {
-    return yoreltest::Process().installation->Dir() + "/system/app_gallery/install/" + name;
+    return yoreltest::StageDir() + "/system/app_gallery/install/" + name;
 }
 
 class PackCase : public GalleryCase

@@ -3,8 +3,8 @@
 // and an older gallery waiting, the shipped packs at a user's first start
 // (the real content repository takes the demo content, read back by
 // sqlite3), and the two drop folders of the markup program and the
-// collaboration windows. The installation's system folder is its own: each
-// case puts there the shipped packs it wants, the staged ones linked.
+// collaboration windows. The installation ships nothing but what a case
+// puts into its system folder, the staged packs linked.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -16,12 +16,8 @@ namespace
 using namespace gallerytest;
 using yoreltest::PumpUntil;
 
-::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(
-    new GalleryEnvironment(false, PackServices([](yoreltest::TestInstallation& installation) {
-        ASSERT_TRUE(yoreltest::LeaveStagedPlugins(installation, [](const std::string& name) {
-            return name == "app_gallery";
-        }));
-    })));
+::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new GalleryEnvironment(false, PackServices()));
 
 std::string ShippedFolder()
 {
