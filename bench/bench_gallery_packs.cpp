@@ -195,14 +195,14 @@ void BM_PackExportImportAgainstZipUnzip(benchmark::State& state)
         for (int side = 0; side < 2; ++side)
         {
             const int which = (turn + side) % 2;
-            double parts[2] = {0, 0};
-            const bool ok = which == 0 ? world.Ours(parts[0], parts[1]) : world.Reference(parts[0], parts[1]);
+            double halves[2] = {0, 0};
+            const bool ok = which == 0 ? world.Ours(halves[0], halves[1]) : world.Reference(halves[0], halves[1]);
             if (!ok)
                 state.SkipWithError("a side failed");
-            if (turn == 0 || parts[0] + parts[1] < best[which][0] + best[which][1])
+            if (turn == 0 || halves[0] + halves[1] < best[which][0] + best[which][1])
             {
-                best[which][0] = parts[0];
-                best[which][1] = parts[1];
+                best[which][0] = halves[0];
+                best[which][1] = halves[1];
             }
         }
         ++turn;

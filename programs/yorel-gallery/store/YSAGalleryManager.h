@@ -240,7 +240,7 @@ public:
     // "install" folder; the older gallery of a previous generation and the
     // packs waiting there are installed, and the store loaded when anything
     // waited. On the set-up run's thread or the worker. True when every
-    // waiting part was installed (parts that fail stay for the next run).
+    // waiting pack or folder was installed (what fails stays for the next run).
     bool InstallGalleryContent();
     // Whether something waits for InstallGalleryContent.
     bool HasContentToInstall() const;

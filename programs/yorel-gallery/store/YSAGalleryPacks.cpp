@@ -181,18 +181,14 @@ bool YSAGalleryManager::_ImportPacks(const YSA_GALLERY_IMPORT& request)
         if (!ok)
             YDK_LOG(YOS_LOG_ERROR, nullptr, L"The content pack '%ls' is not imported: %ls", pack.c_str(),
                     why.empty() ? L"it cannot be extracted" : why.c_str());
-        // A refused pack leaves nothing behind and tells the user.
-        if (extracted == YSA_EXTRACT_REFUSED)
-        {
-            files->RemoveDirectory(folder.c_str(), 1);
+        // A pack refused or damaged (an entry that fails its checksum) tells
+        // the user.
+        if (!zip.IsNull() && extracted != YSA_EXTRACT_DONE)
             _PostError(2);
-        }
         if (ok)
-        {
             ok = _ImportPackFolder(folder, GetGalleryFolderPath(), pack.c_str(), request.install);
-            if (ok)
-                ok = files->RemoveDirectory(folder.c_str(), 1) != 0;
-        }
+        // Whatever the pack's end, no part of it stays in the storage folder.
+        ok = files->RemoveDirectory(folder.c_str(), 1) != 0 && ok;
         _EnsureItemFolders();
     }
     return ok;

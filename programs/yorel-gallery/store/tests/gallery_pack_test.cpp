@@ -193,7 +193,7 @@ TEST_F(GalleryPackTest, RepositoryPacksGoWholeToTheContentRepositoryAndShowItsPr
 {
     const std::string animals = StagedPack("animals.ycf");
     ASSERT_TRUE(Exists(animals));
-    // Issue 40's smallest pack, once with a version at the root (8,0,5,0 is
+    // The content repository's smallest fixture pack, once with a version at the root (8,0,5,0 is
     // exactly 8.0.0), once below it.
     const std::string minimal = std::string(CONTENT_PACKS_DIR) + "/minimal";
     const std::string repositoryCopy = TempFile("minimal");
@@ -269,7 +269,7 @@ TEST_F(GalleryPackTest, HostilePacksAreRefusedWithTheMessageAndWriteNothingOutsi
     const std::vector<std::string> before = Listing();
     const std::vector<std::string> files = gallerytest::StoredFiles();
     const char* const kinds[] = {"dotdot", "absolute", "climb", "backslash", "drive", "link",
-                                 "location", "loop", "bomb"};
+                                 "location", "loop", "bomb", "corrupt"};
     for (const char* kind : kinds)
     {
         SCOPED_TRACE(kind);
@@ -289,15 +289,13 @@ TEST_F(GalleryPackTest, HostilePacksAreRefusedWithTheMessageAndWriteNothingOutsi
         const std::wstring packFolder = Store()->GetImportsFolderPath() + L"\\" + YDKFromUTF8(kind) + L" Pack";
         EXPECT_TRUE(FolderItem(packFolder + L"\\Hostile").IsNull());
         EXPECT_FALSE(Store()->FolderExists(packFolder));
-        // Nothing of the store is lost.
+        // Nothing of the store is lost, and no part of the pack stays.
         EXPECT_EQ(Listing(), before);
-        std::vector<std::string> now = gallerytest::StoredFiles();
-        now.erase(std::remove(now.begin(), now.end(), std::string("import")), now.end());
-        EXPECT_EQ(now.size(), files.size());
+        EXPECT_EQ(gallerytest::StoredFiles(), files);
+        EXPECT_FALSE(Exists(gallerytest::GalleryFolder() + "/import"));
         Shell("rm -f '" + pack + "'");
     }
-    // Refused extractions leave no import folder behind; the next import works.
-    EXPECT_FALSE(Exists(gallerytest::GalleryFolder() + "/import/a"));
+    // The next import works.
     const std::string good = TempFile("good.ycf");
     Shell(std::string(GALLERY_PYTHON) + " " + GALLERY_PACKS_SCRIPT + " harmless '" + good + "'");
     EXPECT_TRUE(Import({good}));

@@ -18,6 +18,7 @@ that the hostile entry aims at.
   location    a catalog document whose SECTION's LOCATION is "../.."
   loop        a catalog document whose SECTION's LOCATION is "."
   bomb        an entry of 1 GiB of zeros
+  corrupt     a stored entry "1.ink" whose bytes no longer match its checksum
   harmless    nothing but the harmless document
 """
 import os
@@ -26,6 +27,8 @@ import zipfile
 
 HARMLESS = (b'<?xml version="1.0" ?>\n<GALLERY VERSION="3,00,0,0"><FOLDER ATTRIBUTES="0x00000000">'
             b'<FOLDERS><FOLDER><![CDATA[[GALLERY]\\Hostile]]></FOLDER></FOLDERS><KEYWORDS/></FOLDER></GALLERY>\n')
+
+CORRUPTIBLE = b"content whose checksum the archive keeps\n"
 
 
 def catalog(location):
@@ -65,9 +68,18 @@ def main():
             with z.open(info, "w") as out:
                 for _ in range(1024):
                     out.write(block)
+        elif kind == "corrupt":
+            info = zipfile.ZipInfo("1.ink")
+            info.compress_type = zipfile.ZIP_STORED
+            z.writestr(info, CORRUPTIBLE)
         else:
             print("unknown kind " + kind)
             return 2
+    if kind == "corrupt":
+        with open(pack, "r+b") as f:
+            data = f.read()
+            f.seek(data.index(CORRUPTIBLE))
+            f.write(CORRUPTIBLE.upper())
     return 0
 
 
