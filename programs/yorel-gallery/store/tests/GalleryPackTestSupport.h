@@ -82,6 +82,21 @@ inline std::string RepositoryDatabase()
     return yoreltest::Process().installation->GlobalDir() + "/yorel/content/contentrepository.db";
 }
 
+// The repository the gallery hands repository packs to; null when there is
+// none.
+inline YDKPtr<YICRepository> FirstRepository()
+{
+    YDKPtr<YICRepositoryManager> manager;
+    YDKPtr<YOSList> repositories;
+    YOSInterface* first = nullptr;
+    YDKPtr<YICRepository> repository;
+    if (g_oRoot->GetInterface(IID_YICRepositoryManager, manager.Receive()) && !manager.IsNull() &&
+        manager->GetRepositories(&repositories) && !repositories.IsNull() && repositories->GetHead(&first) &&
+        first != nullptr)
+        first->QueryInterface(IID_YICRepository, repository.Receive());
+    return repository;
+}
+
 // A pack the build stages for the installation to ship.
 inline std::string StagedPack(const char* name)
 {

@@ -258,13 +258,8 @@ TEST_F(GalleryInstallTest, AFirstStartInstallsTheShippedPacksOnceForEachUser)
     ASSERT_NE(before.find("animals.ycf"), std::string::npos) << before;
     Shell("mkdir -p '" + ShippedFolder() + "' && ln -s '" + StagedShipped() + "/animals.ycf' '" + StagedShipped() +
           "/shapes.ycf' '" + ShippedFolder() + "/'");
-    YDKPtr<YICRepositoryManager> manager;
-    ASSERT_TRUE(g_oRoot->GetInterface(IID_YICRepositoryManager, manager.Receive()));
-    YDKPtr<YOSList> repositories;
-    YOSInterface* first = nullptr;
-    ASSERT_TRUE(manager->GetRepositories(&repositories) && repositories->GetHead(&first));
-    YDKPtr<YICRepository> repository;
-    ASSERT_TRUE(first->QueryInterface(IID_YICRepository, repository.Receive()));
+    YDKPtr<YICRepository> repository = FirstRepository();
+    ASSERT_FALSE(repository.IsNull());
     ASSERT_TRUE(repository->ImportContentPack(YDKFromUTF8(StagedPack("animals.ycf").c_str()).c_str(), nullptr));
 
     Load();

@@ -219,13 +219,8 @@ TEST_F(GalleryPackTest, RepositoryPacksGoWholeToTheContentRepositoryAndShowItsPr
     EXPECT_EQ(Store()->GetItemCount(), 5u + 1u) << "only the older pack's folder";
 
     // The repository answers for its assets.
-    YDKPtr<YICRepositoryManager> manager;
-    ASSERT_TRUE(g_oRoot->GetInterface(IID_YICRepositoryManager, manager.Receive()));
-    YDKPtr<YOSList> repositories;
-    YOSInterface* first = nullptr;
-    ASSERT_TRUE(manager->GetRepositories(&repositories) && repositories->GetHead(&first));
-    YDKPtr<YICRepository> repository;
-    ASSERT_TRUE(first->QueryInterface(IID_YICRepository, repository.Receive()));
+    YDKPtr<YICRepository> repository = FirstRepository();
+    ASSERT_FALSE(repository.IsNull());
     YDKPtr<YICAssetBase> assets;
     ASSERT_TRUE(repository->GetAssetBase(&assets));
     YDKPtr<YOSList> cats;
