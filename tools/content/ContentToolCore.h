@@ -48,14 +48,16 @@ inline bool WaitForCode(int code)
 class ToolCore
 {
 public:
-    template <size_t N> explicit ToolCore(const YOSIID (&wanted)[N])
+    // `archive`: the resource archive of the tool's strings and pictures,
+    // when it needs one.
+    template <size_t N> explicit ToolCore(const YOSIID (&wanted)[N], const wchar_t* archive = nullptr)
     {
         m_pCore = CreateCore(2);
         m_pRoot = m_pCore->GetRoot();
         if (!m_pCore->RunWithArguments(YOS_CORE_RUN_THREAD, &NoteCode, nullptr, wanted, uint32_t(N)) ||
             !WaitForCode(YOS_CORE_STARTED))
             m_failure = "the core did not start";
-        else if (!YDKBindCoreServices(m_pRoot, nullptr) || !LoadImageTableFacility())
+        else if (!YDKBindCoreServices(m_pRoot, archive) || !LoadImageTableFacility())
             m_failure = "the installation has no graphics plug-in";
     }
     ~ToolCore()

@@ -13,14 +13,12 @@
 // from the installation (YOREL_APPLICATION_DIR) and keeps its store in
 // HOME, which should be a folder of its own; needs no display. Exit 0, else
 // 1 with one line on standard error (2 for a wrong command line).
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "ContentToolCore.h"
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
@@ -33,27 +31,6 @@
 
 namespace
 {
-std::atomic<int> g_coreCode{-1};
-
-uint32_t NoteCode(void*, uint32_t kind, void* record)
-{
-    if (kind == YOS_CALLBACK_CORE)
-        g_coreCode = static_cast<int>(static_cast<YOS_CALLBACK_EVENT*>(record)->code);
-    return 1;
-}
-
-bool WaitForCode(int code)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (g_coreCode != code)
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 struct PackLine
 {
     bool background = false;
@@ -186,27 +163,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "yorel-gallery-pack: %s\n", failure.c_str());
         return 1;
     }
-    YOSCore* core = CreateCore(2);
-    YOSRoot* root = core->GetRoot();
     const YOSIID wanted[] = {IID_YOMSerializerManager, IID_YOMObjectFactory, IID_YGSGraphicsFactory};
-    if (!core->RunWithArguments(YOS_CORE_RUN_THREAD, &NoteCode, nullptr, wanted, 3) || !WaitForCode(YOS_CORE_STARTED))
-        failure = "the core did not start";
-    else if (!YDKBindCoreServices(root, L"app_gallery.yrf") || !LoadImageTableFacility())
-        failure = "the installation has no graphics plug-in or no gallery archive";
-    else
     {
+        contenttool::ToolCore core(wanted, L"app_gallery.yrf");
+        failure = core.Failure();
         YDKPtr<YOMObjectFactory> objects;
-        if (!root->GetInterface(&objects) || objects.IsNull())
+        if (failure.empty() && (!core.Root()->GetInterface(&objects) || objects.IsNull()))
             failure = "the installation has no object model";
-        else
+        if (failure.empty())
             failure = MakePack(lines, argv[2], YDKFromUTF8(argv[3]), YDKFromUTF8(argv[4]), objects);
     }
-    UnloadImageTableFacility();
-    YDKReleaseCoreServices();
-    if (g_coreCode == YOS_CORE_STARTED && core->Quit())
-        WaitForCode(YOS_CORE_STOPPED);
-    root->Release();
-    core->Release();
     if (!failure.empty())
     {
         std::fprintf(stderr, "yorel-gallery-pack: %s\n", failure.c_str());
