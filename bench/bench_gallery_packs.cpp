@@ -219,7 +219,7 @@ void BM_PackExportImportAgainstZipUnzip(benchmark::State& state)
     state.counters["ratio"] = reference > 0 ? ours / reference : 0;
     state.counters["goal_ratio"] = 3.0;
 }
-BENCHMARK(BM_PackExportImportAgainstZipUnzip)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackExportImportAgainstZipUnzip)->Iterations(8)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
