@@ -99,3 +99,27 @@ public:
     // 0 stored, 1 (fastest) to 9 deflated at that level, -1 the default.
     virtual YOSBOOL SetNextEntryLevel(int32_t level) = 0;
 };
+
+// What the central directory of a zip stream open for reading declares of
+// each entry; the zip stream answers it through QueryInterface. Reading an
+// entry never gives more bytes than its declared size.
+struct YOS_ZIP_ENTRY_INFO
+{
+    uint64_t uncompressedSize;
+    uint64_t compressedSize;
+    // The Unix file type and permission bits when the archive was made on
+    // Unix, else 0.
+    uint32_t unixMode;
+};
+// The type bits of unixMode, and the type of a symbolic link and of a folder.
+constexpr uint32_t YOS_ZIP_UNIX_TYPE_MASK = 0170000;
+constexpr uint32_t YOS_ZIP_UNIX_LINK = 0120000;
+constexpr uint32_t YOS_ZIP_UNIX_FOLDER = 0040000;
+
+class YOSZipEntryInfo : public YOSInterface
+{
+public:
+    // The entry at that position of GetEntryNames' order; false past the
+    // end and for an archive that is not being read.
+    virtual YOSBOOL GetEntryInfo(uint32_t index, YOS_ZIP_ENTRY_INFO* info) = 0;
+};

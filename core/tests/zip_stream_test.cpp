@@ -106,7 +106,8 @@ TEST_F(ZipStream, KeepsTheInterfaceContract)
     factory.Attach(new YOSIOFactoryImpl());
     YDKPtr<YOSZipFileIO> zip;
     ASSERT_TRUE(factory->CreateZipFileIO(&zip));
-    yoreltest::ExpectInterfaceContract(zip, {IID_YOSZipFileIO, IID_YOSIO});
+    yoreltest::ExpectInterfaceContract(zip,
+                                       {IID_YOSZipFileIO, IID_YOSIO, IID_YOSZipEntryOptions, IID_YOSZipEntryInfo});
     EXPECT_FALSE(zip->IsOpen());
 }
 
@@ -477,4 +478,52 @@ TEST_F(ZipStream, AnEntryLevelAppliesToTheNextEntryOnly)
     ASSERT_EQ(YDKRunProcess("python3", {"python3", "-c", script, path}, YDK_PROCESS_CAPTURE_OUTPUT, &output), 0)
         << output;
     EXPECT_EQ(output, "e0 0 0\ne1 8 6\ne-2 8 0\ne9 8 2\n");
+}
+
+TEST_F(ZipStream, EntryInfoGivesTheDeclaredSizesAndTheUnixTypeOfAMakerOnUnix)
+{
+    // python3 is the independent maker: a file, a folder, a link and an
+    // entry of a maker that is no Unix, whose attributes mean nothing here.
+    const std::string path = Path("info.zip");
+    const std::string script = "import sys, zipfile\n"
+                               "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                               "def add(name, mode, data, system=3):\n"
+                               "    i = zipfile.ZipInfo(name)\n"
+                               "    i.create_system = system\n"
+                               "    i.external_attr = mode << 16\n"
+                               "    i.compress_type = zipfile.ZIP_DEFLATED\n"
+                               "    z.writestr(i, data)\n"
+                               "add('a.txt', 0o100644, b'x' * 5000)\n"
+                               "add('d/', 0o040755, b'')\n"
+                               "add('l', 0o120777, b'/etc/passwd')\n"
+                               "add('dos', 0o120777, b'dos', 0)\n"
+                               "z.close()\n";
+    ASSERT_EQ(YDKRunProcess("python3", {"python3", "-c", script, path}, 0, nullptr), 0);
+    YDKPtr<YOSZipFileIO> zip = NewZip();
+    ASSERT_TRUE(zip->Open(Wide(path).c_str(), YOS_IO_READ));
+    YDKPtr<YOSZipEntryInfo> entries;
+    ASSERT_TRUE(zip->QueryInterface(IID_YOSZipEntryInfo, entries.Receive()));
+    EXPECT_EQ(EntryNames(zip), (std::vector<std::wstring>{L"a.txt", L"d/", L"l", L"dos"}));
+    YOS_ZIP_ENTRY_INFO info{};
+    ASSERT_TRUE(entries->GetEntryInfo(0, &info));
+    EXPECT_EQ(info.uncompressedSize, 5000u);
+    EXPECT_LT(info.compressedSize, 100u);
+    EXPECT_EQ(info.unixMode, 0100644u);
+    ASSERT_TRUE(entries->GetEntryInfo(1, &info));
+    EXPECT_EQ(info.unixMode & YOS_ZIP_UNIX_TYPE_MASK, YOS_ZIP_UNIX_FOLDER);
+    ASSERT_TRUE(entries->GetEntryInfo(2, &info));
+    EXPECT_EQ(info.unixMode & YOS_ZIP_UNIX_TYPE_MASK, YOS_ZIP_UNIX_LINK);
+    EXPECT_EQ(info.uncompressedSize, 11u);
+    ASSERT_TRUE(entries->GetEntryInfo(3, &info));
+    EXPECT_EQ(info.unixMode, 0u);
+    EXPECT_FALSE(entries->GetEntryInfo(4, &info));
+    ASSERT_TRUE(zip->Close());
+    EXPECT_FALSE(entries->GetEntryInfo(0, &info)) << "nothing of a closed archive";
+
+    // An archive being written declares nothing yet.
+    YDKPtr<YOSZipFileIO> written = NewZip();
+    ASSERT_TRUE(written->Open(Wide(Path("new.zip")).c_str(), 6));
+    ASSERT_TRUE(written->QueryInterface(IID_YOSZipEntryInfo, entries.Receive()));
+    EXPECT_FALSE(entries->GetEntryInfo(0, &info));
+    ASSERT_TRUE(written->Close());
 }

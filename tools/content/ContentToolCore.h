@@ -49,6 +49,8 @@ inline bool WaitForCode(int code)
 class ToolCore
 {
 public:
+    // `archive`: the resource archive of the tool's strings and pictures,
+    // when it needs one.
     template <size_t N> explicit ToolCore(const YOSIID (&wanted)[N], const wchar_t* archive = nullptr)
     {
         m_pCore = CreateCore(2);
@@ -60,6 +62,7 @@ public:
             m_failure = archive != nullptr ? "the installation has no archive " + YDKToUTF8(archive)
                                            : std::string("the kit cannot be bound");
         else if (!LoadImageTableFacility())
+        else if (!YDKBindCoreServices(m_pRoot, archive) || !LoadImageTableFacility())
             m_failure = "the installation has no graphics plug-in";
     }
     ~ToolCore()

@@ -51,8 +51,8 @@ YDKLocaleIO::~YDKLocaleIO()
 
 YOSBOOL YDKLocaleIO::QueryInterface(const YOSIID& id, void** out)
 {
-    // The entry options belong to the zip stream underneath.
-    if (!m_oZip.IsNull() && YOSIsEqualId(id, IID_YOSZipEntryOptions))
+    // The entry options and the entry info belong to the zip stream underneath.
+    if (!m_oZip.IsNull() && (YOSIsEqualId(id, IID_YOSZipEntryOptions) || YOSIsEqualId(id, IID_YOSZipEntryInfo)))
         return m_oZip->QueryInterface(id, out);
     if (!m_oZip.IsNull())
         return YOSQueryInterfaceAs<YDKLocaleIO, YOSZipFileIO, YOSIO>(this, id, out);

@@ -26,6 +26,10 @@ constexpr uint32_t kZipSkipChunk = 2048;
 constexpr uLong kZipUTF8Flag = 0x800;
 // General-purpose flag bit 0: the entry is encrypted.
 constexpr uLong kZipEncryptedFlag = 0x1;
+// Makers' systems of "version made by" whose external attributes hold a
+// Unix mode in their high 16 bits.
+constexpr uLong kZipUnixSystem = 3;
+constexpr uLong kZipDarwinSystem = 19;
 
 // Archives are opened like file streams: close-on-exec, and a new archive
 // takes the read and write bits of its folder without touching the umask.
@@ -78,7 +82,7 @@ YOSZipFileIOImpl::~YOSZipFileIOImpl()
 
 YOSBOOL YOSZipFileIOImpl::QueryInterface(const YOSIID& id, void** out)
 {
-    return YOSQueryInterfaceAs<YOSZipFileIO, YOSIO, YOSZipEntryOptions>(this, id, out);
+    return YOSQueryInterfaceAs<YOSZipFileIO, YOSIO, YOSZipEntryOptions, YOSZipEntryInfo>(this, id, out);
 }
 
 YOSBOOL YOSZipFileIOImpl::GetName(YOSString** out)
@@ -137,6 +141,13 @@ YOSBOOL YOSZipFileIOImpl::_OpenForReading(const std::string& path)
         unzGetFilePos64(m_pReader, &position);
         m_entries.emplace(buffer, EntryPosition{position.pos_in_zip_directory, position.num_of_file});
         m_entryNames.push_back(ZipDecodeName(buffer));
+        // The high byte of "version made by" names the maker's system; only
+        // a Unix maker's external attributes carry a mode.
+        const uLong system = info.version >> 8;
+        const uint32_t mode = system == kZipUnixSystem || system == kZipDarwinSystem
+                                  ? static_cast<uint32_t>(info.external_fa >> 16)
+                                  : 0;
+        m_entryInfo.push_back(YOS_ZIP_ENTRY_INFO{info.uncompressed_size, info.compressed_size, mode});
     }
     return 1;
 }
@@ -152,6 +163,7 @@ YOSBOOL YOSZipFileIOImpl::Close()
         ok = false;
     }
     m_entryNames.clear();
+    m_entryInfo.clear();
     m_entries.clear();
     if (m_pWriter != nullptr)
         ok = zipClose(m_pWriter, nullptr) == ZIP_OK && ok;
@@ -304,6 +316,14 @@ YOSBOOL YOSZipFileIOImpl::SetNextEntryLevel(int32_t level)
     if (level < -1 || level > 9)
         return YOSIOFail(&m_nLastError, YOS_IO_ERROR_FAILED);
     m_nNextLevel = level;
+    return 1;
+}
+
+YOSBOOL YOSZipFileIOImpl::GetEntryInfo(uint32_t index, YOS_ZIP_ENTRY_INFO* info)
+{
+    if (info == nullptr || m_pReader == nullptr || index >= m_entryInfo.size())
+        return YOSIOFail(&m_nLastError, m_pReader == nullptr ? YOS_IO_ERROR_NOT_ALLOWED : YOS_IO_ERROR_FAILED);
+    *info = m_entryInfo[index];
     return 1;
 }
 

@@ -15,7 +15,7 @@
 // are UTF-8 in the archive whatever the process locale is. Moving back in an
 // entry decompresses it again from its start. One thread at a time; several
 // streams may read one archive at once.
-class YOSZipFileIOImpl final : public YOSZipFileIO, public YOSZipEntryOptions
+class YOSZipFileIOImpl final : public YOSZipFileIO, public YOSZipEntryOptions, public YOSZipEntryInfo
 {
     YOS_IMPLEMENT_PLAIN_COUNT();
 
@@ -48,6 +48,7 @@ public:
     YOSBOOL CloseEntry() override;
 
     YOSBOOL SetNextEntryLevel(int32_t level) override;
+    YOSBOOL GetEntryInfo(uint32_t index, YOS_ZIP_ENTRY_INFO* info) override;
 
 private:
     struct EntryPosition
@@ -71,6 +72,8 @@ private:
     bool m_bEntryOpen = false;
     std::wstring m_name;
     std::vector<std::wstring> m_entryNames;
+    // What the central directory declares of each, in the same order.
+    std::vector<YOS_ZIP_ENTRY_INFO> m_entryInfo;
     // Where each entry's name (its bytes as stored) is found; the first of
     // equal names wins, as a search from the start would find it.
     std::map<std::string, EntryPosition> m_entries;

@@ -1,6 +1,8 @@
 // A gallery item's names, folder and keyword sets, signature and files.
 #include "YSAGalleryItem.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cwctype>
 #include <utility>
@@ -371,6 +373,22 @@ bool YSAGalleryItem::HasPlainFileNames() const
             return false;
     }
     return true;
+}
+
+int64_t YSAGalleryItem::GetDateTime() const
+{
+    int64_t time = 0;
+    if (ParseDateTime(m_strName, &time))
+        return time;
+    struct stat info;
+    if (!m_strContentFile.empty() && ::stat(YDKToUTF8(GetContentPath().c_str()).c_str(), &info) == 0)
+        return static_cast<int64_t>(info.st_mtime);
+    return 0;
+}
+
+bool YSAGalleryItem::NewerFirst(const YSAGalleryItem* a, const YSAGalleryItem* b)
+{
+    return a->GetDateTime() > b->GetDateTime();
 }
 
 std::wstring YSAGalleryItem::MakeFileBaseName(const std::wstring& name)

@@ -152,6 +152,12 @@ public:
 
     void SetFromDescriptor(bool fromDescriptor) { m_bFromDescriptor = fromDescriptor; }
 
+    // When a markup or group-work item was made: the date its name holds
+    // (the drop folders name them so), else its content file's time; 0
+    // without either. Lists of them show the newest first.
+    int64_t GetDateTime() const;
+    static bool NewerFirst(const YSAGalleryItem* a, const YSAGalleryItem* b);
+
     // ---- Content: the content file, the preview and the import
     // The content as an object of the document model: an object item's one
     // object (several become one group), a page item's document; false for

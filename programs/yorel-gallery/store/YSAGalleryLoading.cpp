@@ -1,12 +1,14 @@
-// Filling the store at start: from the index file when it is current, else
-// from the descriptors of the gallery storage folder, and the folder items
-// every filed path needs.
+// Filling the store at start: what waits to be installed first, then the
+// index file when it is current, else the descriptors of the gallery
+// storage folder, the folder items every filed path needs, the drop
+// folders, and with REPAIR every item made again from its content.
 #include <algorithm>
 #include <vector>
 
 #include "YDKGlobals.h"
 #include "YDKWalk.h"
 #include "YSAGalleryManager.h"
+#include "yom/YOMObjectModel.h"
 
 namespace
 {
@@ -42,9 +44,58 @@ bool YSAGalleryManager::_AcceptLoadedItem(YSAGalleryItem* item, const std::wstri
 
 uint32_t YSAGalleryManager::_LoadGalleryItems(void* /*argument*/)
 {
-    _LoadStore();
+    bool loaded = false;
+    if (HasContentToInstall())
+        _InstallGalleryContent(&loaded);
+    if (!loaded)
+        _LoadGalleryContent();
     PostJobEnd(true);
     return 1;
+}
+
+void YSAGalleryManager::_LoadGalleryContent()
+{
+    // The store fills once; what was dropped since is taken every time.
+    const bool first = !m_bStoreLoaded;
+    m_bStoreLoaded = true;
+    if (first)
+        _LoadStore();
+    if (IsWorkCancelled())
+        return;
+    ImportInkFolder(m_strMarkupsStorageFolder, YSA_INK_MARKUPS);
+    ImportInkFolder(m_strGroupWorkStorageFolder, YSA_INK_GROUP_WORK);
+    if (first && g_bRepair)
+        _RepairItems();
+}
+
+void YSAGalleryManager::_RepairItems()
+{
+    YSAGalleryItemList items;
+    for (const YDKPtr<YSAGalleryItem>& item : m_oItems)
+    {
+        if (!item->IsFixed())
+            items.push_back(item);
+    }
+    for (const YDKPtr<YSAGalleryItem>& item : items)
+        RemoveItem(item, false, true);
+    // Each comes back under the signature of its content as it is now.
+    for (const YDKPtr<YSAGalleryItem>& item : items)
+    {
+        if (IsWorkCancelled())
+        {
+            AddItem(item, true);
+            continue;
+        }
+        // Content that does not load has nothing to make again: the item
+        // keeps its files and signature rather than taking that of nothing.
+        YDKPtr<YOMObject> content;
+        if (!item->IsFolder() && item->LoadContent(&content))
+        {
+            content.Release();
+            item->Regenerate();
+        }
+        AddItem(item, true);
+    }
 }
 
 void YSAGalleryManager::_LoadStore()

@@ -13,6 +13,7 @@
 
 YSAGalleryManager* g_pGalleryManager = nullptr;
 bool g_bGenerateGallery = false;
+bool g_bRepair = false;
 
 namespace
 {

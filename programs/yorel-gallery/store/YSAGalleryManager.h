@@ -34,6 +34,7 @@ class YOMObject;
 class YOSList;
 class YOSThread;
 class YOSThreadSync;
+class YOSXMLElement;
 class YWSWindow;
 struct YIC_IMPORT_PROGRESS;
 
@@ -67,6 +68,8 @@ public:
     // The pane's status line (a work operation's progress).
     virtual void SetMessage(const std::wstring& text) = 0;
     virtual void SelectItems(const YSAGalleryItemList& items) = 0;
+    // Appends the selected items, in selection order.
+    virtual void GetSelection(YSAGalleryItemList& items) = 0;
     virtual void SetFocus() = 0;
 
 protected:
@@ -123,12 +126,29 @@ struct YSA_GALLERY_VIEWS
 typedef std::function<uint32_t(void*)> YSAGalleryWork;
 
 // The request of a content-pack import job: the pack files and whether
-// they are shipped content being installed.
+// they are shipped content being installed (items keep the folders their
+// descriptors name) or a user's import (below a new pack folder of the
+// imports folder).
 struct YSA_GALLERY_IMPORT
 {
     bool install = false;
     std::vector<std::wstring> files;
 };
+
+// The request of a content-pack export job: the pack to write, the gallery
+// path the export started from (only the folders below it go into the
+// pack) and the items in order; folders and top folders may be among them.
+struct YSA_GALLERY_EXPORT
+{
+    std::wstring pack;
+    std::wstring base;
+    YSAGalleryItemList items;
+};
+
+// Kinds of ImportInkFolder: the markups folder (a page of each file, a
+// markup item) and the group-work folder (the whole document).
+constexpr uint32_t YSA_INK_MARKUPS = 0x1;
+constexpr uint32_t YSA_INK_GROUP_WORK = 0x2;
 
 class YSAGalleryManager final : public YOSThreadCallback
 {
@@ -190,6 +210,40 @@ public:
     // The imports folder's sub-folder of a pack: its file's title, with the
     // word of "STR_PACK" after a blank unless it ends with it already.
     void AppendPackFolderName(const wchar_t* packFile, std::wstring& path) const;
+
+    // ---- Content packs (GTK thread; the jobs run on the worker)
+    // The open dialog for one pack; OK imports it (ImportFiles). Always true.
+    bool ImportContentPack();
+    // The save dialog named after the current folder; OK starts the export
+    // of the items unless a job runs. Always true.
+    bool ExportPack(const YSAGalleryItemList& items, const std::wstring& basePath);
+    // Whether the current folder lies in the imports folder and holds
+    // something below it; and that with a selection.
+    bool CanMoveImportsToGallery() const;
+    bool CanMoveSelectionToGallery();
+    // The content of the current folder's subtree (of the selection) moves
+    // from its pack folder of the imports folder into the gallery folder;
+    // the pack folders left empty go.
+    void InstallImports();
+    void InstallSelection();
+    // Moves one item; every pack folder it left joins the set.
+    bool _InstallImportedItem(YSAGalleryItem* item, YSAStringSet& packFolders);
+
+    // ---- Drop folders: lesson files other programs leave for the gallery
+    // Every "*.ink" of the folder becomes an item of the kind in its top
+    // folder; a file is deleted once its item is in the store and saved.
+    // Any thread that owns the store. Always true.
+    bool ImportInkFolder(const std::wstring& folder, uint32_t kind);
+
+    // ---- Installation: the packs shipped in the system folder's
+    // "app_gallery/install" are copied once per user into the gallery's
+    // "install" folder; the older gallery of a previous generation and the
+    // packs waiting there are installed, and the store loaded when anything
+    // waited. On the set-up run's thread or the worker. True when every
+    // waiting pack or folder was installed (what fails stays for the next run).
+    bool InstallGalleryContent();
+    // Whether something waits for InstallGalleryContent.
+    bool HasContentToInstall() const;
 
     // ---- Folders
     bool FolderExists(const std::wstring& path) const;
@@ -282,6 +336,8 @@ public:
     // Worker: an error message box (1 an invalid version, 2 an invalid
     // file), posted without waiting.
     void _PostError(uint32_t kind);
+    // Worker: a message box of the text, posted without waiting.
+    void _PostMessage(const std::wstring& text);
     // Worker, last: the windows enabled again (and waiting packs started)
     // and, with refresh, the current folder shown anew.
     void PostJobEnd(bool refresh);
@@ -299,6 +355,7 @@ public:
     static uint32_t _UpdateProgress(void* record);
     static uint32_t _UpdateOperationProgress(void* record);
     static uint32_t _ReportError(void* record);
+    static uint32_t _ShowMessage(void* record);
     static uint32_t _EnableWindows(void* record);
     static uint32_t _Refresh(void* record);
 
@@ -313,15 +370,42 @@ public:
     // Fills the store from the index file when it is this locale's and lists
     // `expected` items; otherwise removes it and adds nothing.
     bool _LoadIndex(uint32_t expected);
-    // Fills the store from the index file or, failing that, from the
-    // descriptors of the gallery storage folder; a descriptor that does not
-    // read is passed over with a level-2 line and stays on disk.
-    // Reads the cancel flag between descriptors; posts the end of the job
-    // when the main window is there.
+    // The load job: what waits to be installed (InstallGalleryContent),
+    // then the store from the index file or, failing that, from the
+    // descriptors of the gallery storage folder (a descriptor that does not
+    // read is passed over with a level-2 line and stays on disk), the drop
+    // folders, and with REPAIR every item made again. Reads the cancel flag
+    // between descriptors; posts the end of the job when the main window is
+    // there.
     uint32_t _LoadGalleryItems(void* argument);
-    // The import of a pack job (YSA_GALLERY_IMPORT); frees its argument and
-    // ends as an import ends.
+    // The load without the install and without posting the job's end; the
+    // store fills once a manager, the drop folders are read every time.
+    void _LoadGalleryContent();
+    // Takes every item but the top folders out and adds it again made anew
+    // from its content file.
+    void _RepairItems();
+    // The import job (YSA_GALLERY_IMPORT): frees its argument, posts the
+    // end of the job; false when a pack did not open or a gallery pack
+    // failed.
     uint32_t _ImportContentFiles(void* argument);
+    // The import itself, posting progress and errors but not the end.
+    bool _ImportPacks(const YSA_GALLERY_IMPORT& request);
+    // Every "*.xml" of the disk folder read as a pack document under the
+    // gallery path; with install false below the pack folder of packPath.
+    // A folder that cannot be entered reads as nothing (true).
+    bool _ImportPackFolder(const std::wstring& folder, const std::wstring& galleryPath, const wchar_t* packPath,
+                           bool install);
+    // One pack document: catalog entries (their locations inside the
+    // document's folder) or item descriptors, whose top-folder placeholders
+    // the pack folder replaces (null: the top folders themselves).
+    bool _ImportPackFile(const std::wstring& document, const std::wstring& galleryPath, const wchar_t* packFolder,
+                         bool install);
+    // The export job (YSA_GALLERY_EXPORT): frees its argument; true when
+    // every item was written.
+    uint32_t _ExportContentFiles(void* argument);
+    // Copies the shipped packs this user has not had yet into the gallery's
+    // "install" folder, and lists them as had.
+    void _CopyShippedPacks();
     // A folder item for the path and each missing parent, added and saved.
     void _EnsureFolderPath(const std::wstring& path);
     void _EnsureItemFolders();
@@ -345,6 +429,8 @@ private:
     // The posted calls of this manager left over: freed, never run.
     void _DropPostedCalls();
     bool _IsCurrent(const PostedCall* call) const;
+    // A message box over the main window, captioned with the gallery's name.
+    void _ShowMessageBox(const std::wstring& text);
     // The end of a job for the user: the panes enabled, the busy display
     // and state ended, the waiting packs started.
     void _EndJob();
@@ -353,6 +439,22 @@ private:
     // Steps 1-3 of the load: the index, else the descriptors, and the
     // folder items the items name.
     void _LoadStore();
+
+    // What one pack import reads: the folder the pack was extracted to (no
+    // document reads outside it), the folders read so far and how deep.
+    struct PackReading;
+    bool _ReadPackFolder(PackReading& reading, const std::vector<std::wstring>& folder,
+                         const std::wstring& galleryPath, const wchar_t* packPath, bool install);
+    bool _ReadPackFile(PackReading& reading, const std::vector<std::wstring>& document,
+                       const std::wstring& galleryPath, const wchar_t* packFolder, bool install);
+    bool _ReadCatalogEntry(PackReading& reading, YOSXMLElement* entry, const std::vector<std::wstring>& document,
+                           const std::wstring& galleryPath, bool install);
+    bool _ReadDescriptorEntry(YOSXMLElement* entry, const std::wstring& document, const wchar_t* packFolder);
+    bool _ImportRepositoryPack(const std::wstring& pack);
+    // Moves the older generation's gallery into the "upgrade" folder.
+    void _MigrateOlderGallery();
+    // InstallGalleryContent; `loaded` tells whether it loaded the store.
+    bool _InstallGalleryContent(bool* loaded);
 
     void _InsertItem(YSAGalleryItem* item, bool sorted);
     // RemoveItem for an item that a new one replaces: the files both name
@@ -403,6 +505,8 @@ private:
     // The percentage last posted by the running operation.
     int32_t m_nProgressPosted = -1;
     std::vector<std::wstring> m_oPendingPacks;
+    // Set by the first load: a store is filled from disk once.
+    bool m_bStoreLoaded = false;
     // The views' event manager, for the worker (under m_oLock).
     YDKPtr<YDKEventManager> m_oEvents;
 };
@@ -412,3 +516,5 @@ extern YSAGalleryManager* g_pGalleryManager;
 // Set by the start word "GENERATE_GALLERY": packs then carry every folder of
 // an item.
 extern bool g_bGenerateGallery;
+// Set by the start word "REPAIR": the load makes every item again.
+extern bool g_bRepair;

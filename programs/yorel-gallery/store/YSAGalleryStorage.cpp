@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <cwctype>
 #include <map>
@@ -97,6 +98,27 @@ std::wstring FormatDateTime(const YOS_SYSTEM_TIME& time)
     wchar_t text[1024];
     const size_t length = std::wcsftime(text, sizeof(text) / sizeof(text[0]), L"%c", &fields);
     return std::wstring(text, length);
+}
+
+bool ParseDateTime(const std::wstring& text, int64_t* time)
+{
+    if (text.empty())
+        return false;
+    char bytes[1024];
+    const size_t length = std::wcstombs(bytes, text.c_str(), sizeof(bytes));
+    if (length == static_cast<size_t>(-1) || length >= sizeof(bytes))
+        return false;
+    struct tm fields = {};
+    const char* end = ::strptime(bytes, "%c", &fields);
+    if (end == nullptr || *end != 0)
+        return false;
+    fields.tm_isdst = -1;
+    const time_t value = ::mktime(&fields);
+    if (value == static_cast<time_t>(-1))
+        return false;
+    if (time != nullptr)
+        *time = static_cast<int64_t>(value);
+    return true;
 }
 
 std::wstring ToLowerCopy(const std::wstring& text)

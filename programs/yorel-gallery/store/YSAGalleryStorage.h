@@ -38,6 +38,9 @@ std::wstring GetGalleryParentPath(const std::wstring& path);
 // The record as local time in the locale's "%c" form; empty when the system
 // service is missing or the time cannot be broken down.
 std::wstring FormatDateTime(const YOS_SYSTEM_TIME& time);
+// The time (seconds since 1970) of a text FormatDateTime made in this
+// process's locale; false for any other text.
+bool ParseDateTime(const std::wstring& text, int64_t* time);
 // Every character through towlower.
 std::wstring ToLowerCopy(const std::wstring& text);
 // The text of a key of the program's string table; the key itself when the

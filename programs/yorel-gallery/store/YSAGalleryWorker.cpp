@@ -31,6 +31,7 @@ struct YSAGalleryManager::PostedCall
     uint32_t job = 0;
     int32_t value = 0;
     const YIC_IMPORT_PROGRESS* progress = nullptr;
+    std::wstring text;
     bool waited = false;
     uint32_t result = 0;
 };
@@ -256,14 +257,6 @@ bool YSAGalleryManager::ImportFiles(const std::vector<std::wstring>& files, bool
     return true;
 }
 
-uint32_t YSAGalleryManager::_ImportContentFiles(void* argument)
-{
-    // Reads no pack yet: the job ends as an import ends.
-    delete static_cast<YSA_GALLERY_IMPORT*>(argument);
-    PostJobEnd(true);
-    return 1;
-}
-
 void YSAGalleryManager::SetProgressFormat(const wchar_t* key)
 {
     std::lock_guard<std::mutex> guard(ProgressFormatLock());
@@ -299,6 +292,14 @@ void YSAGalleryManager::_PostError(uint32_t kind)
     PostedCall* call = new PostedCall;
     call->function = &_ReportError;
     call->value = static_cast<int32_t>(kind);
+    _Post(call, false);
+}
+
+void YSAGalleryManager::_PostMessage(const std::wstring& text)
+{
+    PostedCall* call = new PostedCall;
+    call->function = &_ShowMessage;
+    call->text = text;
     _Post(call, false);
 }
 
@@ -431,22 +432,36 @@ uint32_t YSAGalleryManager::_UpdateOperationProgress(void* record)
     return 1;
 }
 
+void YSAGalleryManager::_ShowMessageBox(const std::wstring& text)
+{
+    YDK_LOG(YOS_LOG_STATUS, nullptr, L"The gallery shows: %ls", text.c_str());
+    YDKPtr<YWSMessageBox> box;
+    if (!g_oWindowFactory.IsNull() &&
+        g_oWindowFactory->CreateMessageBox(YSAModuleText(L"STR_GALLERY_NAME").c_str(), text.c_str(), YWS_MB_OK,
+                                           &box) &&
+        !box.IsNull())
+        box->DoModal(m_views.main != nullptr ? m_views.main->GetWindow() : nullptr);
+}
+
 uint32_t YSAGalleryManager::_ReportError(void* record)
 {
     const PostedCall* call = static_cast<const PostedCall*>(record);
-    YSAGalleryManager* self = call->manager;
-    if (!self->_IsCurrent(call) || g_oWindowFactory.IsNull())
+    if (!call->manager->_IsCurrent(call))
         return 1;
     std::wstring message;
     if (call->value == 1)
         message = YSAModuleText(L"STR_IMPORT_ERROR_INVALID_VERSION");
     else if (call->value == 2)
         message = YSAModuleText(L"STR_INVALID_FILE_MESSAGE");
-    YDKPtr<YWSMessageBox> box;
-    if (g_oWindowFactory->CreateMessageBox(YSAModuleText(L"STR_GALLERY_NAME").c_str(), message.c_str(), YWS_MB_OK,
-                                           &box) &&
-        !box.IsNull())
-        box->DoModal(self->m_views.main != nullptr ? self->m_views.main->GetWindow() : nullptr);
+    call->manager->_ShowMessageBox(message);
+    return 1;
+}
+
+uint32_t YSAGalleryManager::_ShowMessage(void* record)
+{
+    const PostedCall* call = static_cast<const PostedCall*>(record);
+    if (call->manager->_IsCurrent(call))
+        call->manager->_ShowMessageBox(call->text);
     return 1;
 }
 

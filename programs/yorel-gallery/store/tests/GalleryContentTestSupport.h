@@ -31,12 +31,21 @@ inline std::string Narrow(const std::wstring& text)
     return YDKToUTF8(text.c_str());
 }
 
+// The installation ships no gallery content: a load installs nothing unless
+// a case puts packs into its system folder's "app_gallery".
+inline void LeaveShippedContent(yoreltest::TestInstallation& installation)
+{
+    ASSERT_TRUE(
+        yoreltest::LeaveStagedPlugins(installation, [](const std::string& name) { return name == "app_gallery"; }));
+}
+
 inline yoreltest::WindowSystemServices ContentServices()
 {
     yoreltest::WindowSystemServices services;
     services.services = {IID_YOMSerializerManager, IID_YOMObjectFactory, IID_YGSGraphicsFactory,
                          IID_YMSMultimediaFactory};
     services.runFlags = YOS_CORE_RUN_SERVICES;
+    services.prepare = &LeaveShippedContent;
     return services;
 }
 

@@ -33,6 +33,10 @@ public:
         messages.push_back(YDKToUTF8(text.c_str()));
     }
     void SelectItems(const YSAGalleryItemList& items) override { calls.push_back("selected" + Listed(items)); }
+    void GetSelection(YSAGalleryItemList& items) override
+    {
+        items.insert(items.end(), selection.begin(), selection.end());
+    }
     void SetFocus() override { calls.push_back("content focus"); }
     void ClearSearch() override { calls.push_back("clear search"); }
     void UpdateCommands() override { calls.push_back("commands"); }
@@ -79,6 +83,8 @@ public:
 
     std::vector<std::string> calls;
     std::vector<std::string> messages;
+    // What the content pane has selected.
+    YSAGalleryItemList selection;
     bool busy = false;
     bool enabled = true;
 

@@ -186,6 +186,9 @@ protected:
     {
         CleanUserFolder();
         m_installation = std::make_unique<yoreltest::TestInstallation>();
+        // Its loads install no shipped content.
+        ASSERT_TRUE(yoreltest::LeaveStagedPlugins(*m_installation,
+                                                  [](const std::string& name) { return name == "app_gallery"; }));
     }
     void TearDown() override
     {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -491,5 +492,87 @@ TEST_F(GalleryIndexProcessTest, AKilledRunLeavesEveryFileOldOrNewAndTheNextStart
         }
         ASSERT_EQ(next->Quit(), 0);
     }
+}
+
+TEST_F(GalleryIndexProcessTest, APackCarriesAFolderFromOneUserToAnotherAndASecondImportMerges)
+{
+    // Two users: each peer's per-user folder lies in a HOME of its own.
+    const std::string sender = gallerytest::PinnedHome() + "/sender";
+    const std::string receiver = gallerytest::PinnedHome() + "/receiver";
+    yoreltest::RunTool("rm -rf '" + sender + "' '" + receiver + "' && mkdir -p '" + sender + "' '" + receiver + "'");
+    auto peerIn = [this](const std::string& home) {
+        ::setenv("HOME", home.c_str(), 1);
+        std::string loaded;
+        auto peer = Peer(&loaded);
+        ::setenv("HOME", gallerytest::PinnedHome().c_str(), 1);
+        EXPECT_EQ(loaded, "loaded 0 descriptors");
+        return peer;
+    };
+    auto linesOf = [](yoreltest::ProcessPeer& peer, const std::string& command, const std::string& end,
+                      const std::string& kind) {
+        const size_t from = peer.LineCount();
+        peer.Command(command);
+        EXPECT_FALSE(peer.WaitLine(end, from, std::chrono::seconds(120)).empty()) << command;
+        std::vector<std::string> lines;
+        for (const std::string& line : peer.Lines(from))
+            if (line.rfind(kind, 0) == 0)
+                lines.push_back(line.substr(kind.size()));
+        return lines;
+    };
+    const std::string pack = sender + "/animals.ycf";
+
+    auto first = peerIn(sender);
+    first->Command("animals");
+    ASSERT_EQ(first->WaitLine("animals ", 0, std::chrono::seconds(120)), "animals 12");
+    const std::vector<std::string> order = linesOf(*first, "export \\Gallery\\Animals " + pack, "exported ", "order\t");
+    EXPECT_EQ(first->Lines().back(), "exported 1");
+    const std::vector<std::string> sent = linesOf(*first, "files", "files", "file\t");
+    ASSERT_EQ(sent.size(), 12u);
+    const std::vector<std::string> sentItems = Dump(*first);
+    ASSERT_EQ(first->Quit(), 0);
+
+    // unzip lists each item's descriptor, preview and content in the list's
+    // order; the top folder at 0 and the folders write less.
+    ASSERT_EQ(order.size(), 15u) << "the top folder, Animals, Cats and twelve items";
+    std::vector<std::string> expected;
+    for (const std::string& line : order)
+    {
+        const std::string number = line.substr(0, line.find('\t'));
+        if (number == "0")
+            continue;
+        expected.push_back(number + ".xml");
+        if (line.substr(line.rfind('\t') + 1) == "content")
+        {
+            expected.push_back(number + ".png");
+            expected.push_back(number + ".ink");
+        }
+    }
+    EXPECT_EQ(Lines(yoreltest::RunTool("unzip -Z1 '" + pack + "'").output), expected);
+
+    auto second = peerIn(receiver);
+    const std::vector<std::string> imported = linesOf(*second, "import " + pack, "imported ", "imported ");
+    ASSERT_EQ(imported, (std::vector<std::string>{"1"}));
+    // The same names, keywords, previews and content, below the pack's folder.
+    EXPECT_EQ(Sorted(linesOf(*second, "files", "files", "file\t")), Sorted(sent));
+    std::vector<std::string> received = Dump(*second);
+    std::vector<std::string> moved;
+    for (std::string line : sentItems)
+    {
+        for (size_t at = line.find("\\Gallery\\Animals"); at != std::string::npos;
+             at = line.find("\\Gallery\\Animals", at + 1))
+            line.replace(at, std::strlen("\\Gallery"), "\\Imports\\animals Pack");
+        moved.push_back(line);
+    }
+    std::vector<std::string> withoutPack;
+    for (const std::string& line : received)
+        if (line.find("animals_pack-folder.xml") == std::string::npos)
+            withoutPack.push_back(line);
+    EXPECT_EQ(Sorted(withoutPack), Sorted(moved));
+    EXPECT_EQ(received.size(), sentItems.size() + 1) << "and the pack's own folder";
+
+    // Again: merged by signature, nothing new.
+    ASSERT_EQ(linesOf(*second, "import " + pack, "imported ", "imported "), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(Sorted(Dump(*second)), Sorted(received));
+    ASSERT_EQ(second->Quit(), 0);
 }
 } // namespace

@@ -5,8 +5,16 @@
 // written as the store goes).
 //
 //   build N     N items with content in a three-level tree, each saved
+//   animals     twelve items in "\Gallery\Animals", four of them in its
+//               sub-folder "Cats" ("animals 12")
 //   edit WORD   every content item gets the keyword and is saved ("saved i")
 //   dump        every item but the top folders, in store order ("dumped N")
+//   files       each content item's name and the digests of its preview
+//               and content files ("file\tname\tpreview\tcontent")
+//   export F P  the gallery folder's item, then folder F with its subtree,
+//               exported as the pack P ("order\ti\tname\tfolder|content"
+//               a line, then "exported 0|1")
+//   import P    the pack P imported as a user imports it ("imported 0|1")
 //   quit        "writing index", the store released, "bye"
 #include <sys/stat.h>
 
@@ -14,9 +22,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "YDKMD5.h"
 #include "YDKPlatform.h"
 #include "YDKServices.h"
 #include "YOSCore.h"
@@ -75,6 +85,80 @@ void Build(int count)
         item->Save();
     }
     std::printf("built %d\n", count);
+}
+
+void Animals()
+{
+    const std::wstring animals = g_pGalleryManager->GetGalleryFolderPath() + L"\\Animals";
+    const wchar_t* const names[] = {L"Ant", L"Bear", L"Cow", L"Dog", L"Eel", L"Fox",
+                                    L"Goat", L"Hen", L"Lion", L"Lynx", L"Puma", L"Tiger"};
+    for (int i = 0; i < 12; ++i)
+    {
+        const std::wstring folder = i < 8 ? animals : animals + L"\\Cats";
+        g_pGalleryManager->_EnsureFolderPath(folder);
+        YDKPtr<YSAGalleryItem> item;
+        item.Attach(new YSAGalleryItem(1 + i % 2, nullptr, nullptr, false, false));
+        item->SetName(names[i]);
+        std::ofstream(YDKToUTF8(item->GetContentPath().c_str()), std::ios::binary)
+            << "the lesson of " << YDKToUTF8(names[i]);
+        std::ofstream(YDKToUTF8((item->GetStorageFolder() + item->GetPreviewFile()).c_str()), std::ios::binary)
+            << "the picture of " << YDKToUTF8(names[i]);
+        item->ComputeSignature();
+        item->UpdateSortKey();
+        item->SetFolders({folder});
+        item->SetKeywords({L"animal", i < 8 ? L"farm" : L"cat"});
+        g_pGalleryManager->AddItem(item, true);
+        item->Save();
+    }
+    std::printf("animals 12\n");
+}
+
+std::string PeerDigest(const std::wstring& path)
+{
+    std::ifstream in(YDKToUTF8(path.c_str()), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    YDKMD5 digest;
+    digest.Init();
+    digest.Update(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    YSA_ITEM_SIGNATURE sum{};
+    digest.Final(sum.bytes);
+    return in ? YDKToUTF8(YSASignatureText(sum).c_str()) : std::string("none");
+}
+
+void Files()
+{
+    YSAGalleryItemList items;
+    g_pGalleryManager->GetAllItems(items);
+    for (const YDKPtr<YSAGalleryItem>& item : items)
+    {
+        if (item->IsFolder())
+            continue;
+        std::printf("file\t%s\t%s\t%s\n", YDKToUTF8(item->GetName().c_str()).c_str(),
+                    PeerDigest(item->GetStorageFolder() + item->GetPreviewFile()).c_str(),
+                    PeerDigest(item->GetContentPath()).c_str());
+    }
+    std::printf("files\n");
+}
+
+void Export(const std::string& arguments)
+{
+    const size_t blank = arguments.find(' ');
+    const std::wstring folder = YDKFromUTF8(arguments.substr(0, blank).c_str());
+    const std::wstring pack = YDKFromUTF8(arguments.substr(blank + 1).c_str());
+    YSA_GALLERY_EXPORT* request = new YSA_GALLERY_EXPORT{pack, folder, {}};
+    // The top folder first: a pack leaves a gap for it.
+    YSAGalleryItemList all;
+    g_pGalleryManager->GetAllItems(all);
+    for (const YDKPtr<YSAGalleryItem>& item : all)
+    {
+        if (item->IsFixed() && *item->GetFolders().begin() == g_pGalleryManager->GetGalleryFolderPath())
+            request->items.push_back(item);
+    }
+    g_pGalleryManager->GetItems(folder.c_str(), request->items, true, true, false);
+    for (size_t i = 0; i < request->items.size(); ++i)
+        std::printf("order\t%zu\t%s\t%s\n", i, YDKToUTF8(request->items[i]->GetName().c_str()).c_str(),
+                    request->items[i]->IsFolder() ? "folder" : "content");
+    std::printf("exported %u\n", g_pGalleryManager->_ExportContentFiles(request));
 }
 
 void Edit(const std::string& word)
@@ -138,6 +222,15 @@ int main()
             Build(std::atoi(line.c_str() + 6));
         else if (line.rfind("edit ", 0) == 0)
             Edit(line.substr(5));
+        else if (line == "animals")
+            Animals();
+        else if (line == "files")
+            Files();
+        else if (line.rfind("export ", 0) == 0)
+            Export(line.substr(7));
+        else if (line.rfind("import ", 0) == 0)
+            std::printf("imported %u\n", g_pGalleryManager->_ImportContentFiles(
+                                              new YSA_GALLERY_IMPORT{false, {YDKFromUTF8(line.substr(7).c_str())}}));
         else if (line == "dump")
             Dump();
         else if (line == "quit")
