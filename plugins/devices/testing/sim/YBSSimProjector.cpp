@@ -307,12 +307,17 @@ void SimTouchProjector::_Handle(const std::vector<uint8_t>& message, std::vector
         m_contacts.push_back(message);
         return;
     }
-    if (kind != kReportCamera || !m_answering)
+    if (kind != kReportCamera)
+        return;
+    if (command != kCommandTile)
+        m_commands.emplace_back(message.begin(), message.begin() + 5);
+    else
+        m_tiles.push_back({Word(&message[3]), Word(&message[5])});
+    if (!m_answering)
         return;
     if (command == kCommandTile)
     {
         const uint16_t x = Word(&message[3]), y = Word(&message[5]);
-        m_tiles.push_back({x, y});
         for (uint32_t block = 0; block < kBlocks; ++block)
         {
             std::vector<uint8_t> report(kReportSize, 0);
@@ -331,7 +336,6 @@ void SimTouchProjector::_Handle(const std::vector<uint8_t>& message, std::vector
         }
         return;
     }
-    m_commands.emplace_back(message.begin(), message.begin() + 5);
     if (command == 0 || command > 7)
         return;
     std::vector<uint8_t> reply(kReportSize, 0);

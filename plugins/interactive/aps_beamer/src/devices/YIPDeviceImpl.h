@@ -79,6 +79,9 @@ public:
     void ApplyCalibration(uint32_t count, const YOSPOINT* devicePoints, const YOSPOINT* screenPoints,
                           int32_t display, int32_t width, int32_t height);
     int32_t GetState() const { return m_state.load(); }
+    // The kind's stored values, read by the reader before it connects the
+    // capture device; what is missing or unusable leaves the defaults.
+    virtual void LoadSettings() = 0;
 
     // What the pipeline holds now, for tests: the filter (none: no
     // correction) and the active area's corners (none: no test).
@@ -102,8 +105,6 @@ protected:
     // Calibrated contacts, in screen pixels of a screen of that size.
     virtual void ReportContacts(const YIP_CONTACT* contacts, uint32_t screenWidth, uint32_t screenHeight) = 0;
     virtual YIP_CONTACT AdjustContact(const YIP_CONTACT& contact) { return contact; }
-    // Before the capture device connects.
-    virtual void LoadSettings() = 0;
 
     // x and y as fractions of the kind's frame.
     YOSPOINT NormalizePoint(const YOSPOINT& point) const

@@ -22,6 +22,7 @@ public:
                      uint32_t productId);
 
     uint32_t GetExposure() const { return m_exposure.load(); }
+    void LoadSettings() override;
 
 protected:
     bool InitializeDevice() override;
@@ -29,7 +30,6 @@ protected:
     void OnReadTimeout() override;
     void BeginCalibration() override;
     void ReportContacts(const YIP_CONTACT* contacts, uint32_t screenWidth, uint32_t screenHeight) override;
-    void LoadSettings() override;
 
 private:
     ~YIPDevicePenImpl() override;

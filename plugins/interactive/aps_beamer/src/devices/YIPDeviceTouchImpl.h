@@ -18,6 +18,7 @@
 #include "YDKPtr.h"
 #include "YIPDeviceImpl.h"
 #include "YIPImage.h"
+#include "YIPReports.h"
 #include "YIPStoredValues.h"
 
 class YOSList;
@@ -47,6 +48,7 @@ public:
     YOSBOOL SetCalibration(uint32_t count, const YOSPOINT* devicePoints, const YOSPOINT* screenPoints,
                            int32_t display, int32_t width, int32_t height) override;
     YOSBOOL RequestStartCalibration() override;
+    void LoadSettings() override;
 
     // For the automatic calibration.
     bool _CaptureFrame(uint16_t exposure, bool restore);
@@ -75,7 +77,6 @@ protected:
     void BeginCalibration() override;
     void ReportContacts(const YIP_CONTACT* contacts, uint32_t screenWidth, uint32_t screenHeight) override;
     YIP_CONTACT AdjustContact(const YIP_CONTACT& contact) override { return YIPAdjustTouchContact(contact); }
-    void LoadSettings() override;
 
 private:
     ~YIPDeviceTouchImpl() override;
