@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -22,10 +23,11 @@
 #include "YBSSimBus.h"
 #include "YBSSimProjector.h"
 #include "YDKGlobals.h"
+#include "YDKRegistryKey.h"
 #include "YIPDevicePenImpl.h"
 #include "YIPDeviceTouchImpl.h"
 #include "YIPGlobals.h"
-#include "YorelCounted.h"
+#include "YorelInteractiveDouble.h"
 #include "yis/YISManager.h"
 
 // Last: Xlib's macros would rename what the headers above declare.
@@ -131,18 +133,14 @@ private:
 
 // The interactive system as far as a projector asks it: a flag word, the
 // button command, and the calibrations it is asked for.
-class RecordingManager final : public yoreldouble::Counted<YISManager>
+class RecordingManager final : public yoreldouble::InteractiveManager
 {
 public:
-    YOSBOOL GetDevice(YCSDevice** out) override { return Nothing(out); }
-    int32_t GetDisplay() override { return -1; }
     YOSBOOL Calibrate() override
     {
         ++calibrations;
         return 1;
     }
-    YOSBOOL Enable(YOSBOOL) override { return 0; }
-    YOSBOOL IsEnabled() override { return 0; }
     YOSBOOL ModifyStyle(uint32_t clear, uint32_t set) override
     {
         style = (style & ~clear) | set;
@@ -155,31 +153,10 @@ public:
         return 1;
     }
     uint8_t GetMode() override { return mode; }
-    YOSBOOL AddCommand(const wchar_t*, const wchar_t*, YISCommandCallback*) override { return 0; }
-    YOSBOOL RemoveCommand(const wchar_t*) override { return 0; }
-    YOSBOOL GetCommands(YOSList** out) override { return Nothing(out); }
-    YOSBOOL GetCommandName(const wchar_t*, YOSString** out) override { return Nothing(out); }
-    YOSBOOL GetPenCommand(uint32_t, uint32_t, YOSString** out) override { return Nothing(out); }
-    YOSBOOL GetStylusCommand(uint32_t, uint32_t, YOSString** out) override { return Nothing(out); }
-    YOSBOOL GetEraserCommand(float, uint32_t, YOSString** out) override { return Nothing(out); }
-    YOSBOOL GetFunctionCommand(uint32_t, uint32_t, YOSString** out) override { return Nothing(out); }
-    YOSBOOL SetPenCommand(uint32_t, const wchar_t*, uint32_t) override { return 0; }
-    YOSBOOL SetStylusCommand(uint32_t, const wchar_t*, uint32_t) override { return 0; }
-    YOSBOOL SetEraserCommand(float, const wchar_t*, uint32_t) override { return 0; }
-    YOSBOOL SetFunctionCommand(uint32_t, const wchar_t*, uint32_t) override { return 0; }
-    YOSBOOL GetEventSource(YOSEventSource** out) override { return Nothing(out); }
 
     std::atomic<uint32_t> style{0};
     std::atomic<uint8_t> mode{YIS_MODE_PRIMARY_BUTTON};
     std::atomic<int> calibrations{0};
-
-private:
-    template <class T> static YOSBOOL Nothing(T** out)
-    {
-        if (out != nullptr)
-            *out = nullptr;
-        return 0;
-    }
 };
 
 // While it lives, the projectors ask this manager.
@@ -196,6 +173,38 @@ public:
 
 private:
     YDKPtr<YISManager> m_before;
+};
+
+// What every projector test holds: the simulated bus, the core's log read
+// back, and the test's interactive manager in place; the projectors' stored
+// values go at the end.
+class DeviceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_coreLog = g_oDebug.Detach();
+        g_oDebug.Attach(&m_log);
+        m_interactive.Attach(new RecordingManager());
+        m_manager = std::make_unique<ManagerInPlace>(m_interactive);
+    }
+    void TearDown() override
+    {
+        m_manager.reset();
+        m_interactive.Release();
+        YDKRegistryKey stored(YOS_REGISTRY_GLOBAL, YOS_REGISTRY_ROOT_SYSTEM, L"YIP", false);
+        if (!stored.IsNull())
+            for (const wchar_t* folder : {L"Interactive Projector", L"Touch Projector"})
+                stored.Get()->DeleteFolder(folder, 1);
+        g_oDebug.Detach();
+        g_oDebug.Attach(m_coreLog);
+    }
+
+    ybstest::SimBus m_bus;
+    yoreltest::RecordingLogger m_log;
+    YOSDebug* m_coreLog = nullptr;
+    YDKPtr<RecordingManager> m_interactive;
+    std::unique_ptr<ManagerInPlace> m_manager;
 };
 
 // A click as the window got it.

@@ -375,9 +375,9 @@ TEST_F(ProjectorMonitor, DevicesPluggedBeforeStartAreFoundByTheScanAndListedByPa
     ASSERT_TRUE(yoreltest::WaitFor([&] { return Listed().size() == 2; }));
     EXPECT_EQ((std::vector<std::wstring>{Node(3), Node(9)}), Listed());
     // Two touch projectors are one identity (product, device id 1) of the
-    // hub model.
-    EXPECT_EQ(1u, Wired().size());
-    EXPECT_EQ(2u, m_log.Count(L"' added ("));
+    // hub model. The lines come after the listing.
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return Wired().size() == 1; })) << Wired().size();
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return m_log.Count(L"' added (") == 2; }));
 }
 
 TEST_F(ProjectorMonitor, UnknownRemovalsAndDevicesWhoseIdsDoNotParseChangeNothing)
@@ -399,7 +399,7 @@ TEST_F(ProjectorMonitor, UnknownRemovalsAndDevicesWhoseIdsDoNotParseChangeNothin
     std::shared_ptr<SimDevice> good = Plug(16, 0x0010);
     ASSERT_TRUE(yoreltest::WaitFor([&] { return Listed().size() == 1; }));
     EXPECT_EQ(std::vector<std::wstring>{Node(16)}, Listed());
-    EXPECT_EQ(1u, m_log.Count(L"' added ("));
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return m_log.Count(L"' added (") == 1; }));
     EXPECT_EQ(0u, m_log.Count(L"removed"));
 }
 

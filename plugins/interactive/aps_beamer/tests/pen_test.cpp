@@ -25,15 +25,12 @@ std::string Camera(float x, float y)
     return std::to_string(at.x) + " " + std::to_string(at.y);
 }
 
-class PenProjector : public ::testing::Test
+class PenProjector : public projectortest::DeviceTest
 {
 protected:
     void SetUp() override
     {
-        m_coreLog = g_oDebug.Detach();
-        g_oDebug.Attach(&m_log);
-        m_interactive.Attach(new projectortest::RecordingManager());
-        m_manager = std::make_unique<projectortest::ManagerInPlace>(m_interactive);
+        DeviceTest::SetUp();
         m_bus.Plug(m_sim.Device());
         m_pen = projectortest::Connected(new YIPDevicePenImpl(projectortest::Node(4).c_str(), YBS_HARDWARE_VENDOR_ID, 6, 1,
                                                               0x01070001));
@@ -45,10 +42,7 @@ protected:
         m_pen->Disconnect();
         m_events.reset();
         m_pen.Release();
-        m_manager.reset();
-        m_interactive.Release();
-        g_oDebug.Detach();
-        g_oDebug.Attach(m_coreLog);
+        DeviceTest::TearDown();
     }
 
     YCSCalibrationClient* Client()
@@ -75,12 +69,7 @@ protected:
         EXPECT_NEAR(y, event.y, 0.05);
     }
 
-    ybstest::SimBus m_bus;
     ybstest::SimPenProjector m_sim{1, 4};
-    yoreltest::RecordingLogger m_log;
-    YOSDebug* m_coreLog = nullptr;
-    YDKPtr<projectortest::RecordingManager> m_interactive;
-    std::unique_ptr<projectortest::ManagerInPlace> m_manager;
     YDKPtr<YIPDevicePenImpl> m_pen;
     std::unique_ptr<projectortest::PenEvents> m_events;
 };

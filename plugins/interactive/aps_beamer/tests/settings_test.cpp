@@ -32,27 +32,9 @@ std::vector<uint8_t> FilterBytes(uint32_t width, uint32_t height, float cx, floa
     return bytes;
 }
 
-class StoredSettings : public ::testing::Test
+class StoredSettings : public projectortest::DeviceTest
 {
 protected:
-    void SetUp() override
-    {
-        m_coreLog = g_oDebug.Detach();
-        g_oDebug.Attach(&m_log);
-        m_interactive.Attach(new projectortest::RecordingManager());
-        m_manager = std::make_unique<projectortest::ManagerInPlace>(m_interactive);
-    }
-    void TearDown() override
-    {
-        YDKRegistryKey stored(YOS_REGISTRY_GLOBAL, YOS_REGISTRY_ROOT_SYSTEM, L"YIP", false);
-        if (!stored.IsNull())
-            for (const wchar_t* folder : {L"Interactive Projector", L"Touch Projector"})
-                stored.Get()->DeleteFolder(folder, 1);
-        m_manager.reset();
-        g_oDebug.Detach();
-        g_oDebug.Attach(m_coreLog);
-    }
-
     static YDKRegistryKey Key(bool touch)
     {
         return YDKRegistryKey(YOS_REGISTRY_GLOBAL, YOS_REGISTRY_ROOT_SYSTEM,
@@ -85,11 +67,6 @@ protected:
         return touch;
     }
 
-    ybstest::SimBus m_bus;
-    yoreltest::RecordingLogger m_log;
-    YOSDebug* m_coreLog = nullptr;
-    YDKPtr<projectortest::RecordingManager> m_interactive;
-    std::unique_ptr<projectortest::ManagerInPlace> m_manager;
 };
 
 TEST_F(StoredSettings, AFilterGivesItsFramesScaleAndAFilterThatIsNotOneKeepsTheDefault)

@@ -22,15 +22,12 @@ using projectortest::PenEvent;
 const char kTouch[] = "points 16000 12000";
 const char kElsewhere[] = "points 20000 15000";
 
-class TouchProjector : public ::testing::Test
+class TouchProjector : public projectortest::DeviceTest
 {
 protected:
     void SetUp() override
     {
-        m_coreLog = g_oDebug.Detach();
-        g_oDebug.Attach(&m_log);
-        m_interactive.Attach(new projectortest::RecordingManager());
-        m_manager = std::make_unique<projectortest::ManagerInPlace>(m_interactive);
+        DeviceTest::SetUp();
         m_bus.Plug(m_sim.Device());
     }
     void TearDown() override
@@ -39,12 +36,7 @@ protected:
             m_touch->Disconnect();
         m_events.reset();
         m_touch.Release();
-        m_manager.reset();
-        YDKRegistryKey stored(YOS_REGISTRY_GLOBAL, YOS_REGISTRY_ROOT_SYSTEM, L"YIP", false);
-        if (!stored.IsNull())
-            stored.Get()->DeleteFolder(L"Touch Projector", 1);
-        g_oDebug.Detach();
-        g_oDebug.Attach(m_coreLog);
+        DeviceTest::TearDown();
     }
 
     void Connect()
@@ -88,12 +80,7 @@ protected:
         return uint16_t(report[at] | report[at + 1] << 8);
     }
 
-    ybstest::SimBus m_bus;
     ybstest::SimTouchProjector m_sim{1, 5};
-    yoreltest::RecordingLogger m_log;
-    YOSDebug* m_coreLog = nullptr;
-    YDKPtr<projectortest::RecordingManager> m_interactive;
-    std::unique_ptr<projectortest::ManagerInPlace> m_manager;
     YDKPtr<YIPDeviceTouchImpl> m_touch;
     std::unique_ptr<projectortest::PenEvents> m_events;
 };

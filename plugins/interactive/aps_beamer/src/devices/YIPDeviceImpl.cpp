@@ -22,6 +22,11 @@ constexpr auto kReaderEndLimit = std::chrono::seconds(2);
 // Lets another holder of the device lock in between reads.
 constexpr uint32_t kReadPause = 1;
 
+// Why this thread's last read failed, taken under the device lock: the
+// stream's own last error may be another thread's by the time it is asked
+// (a frame grab writing while the reader's read timed out).
+thread_local uint32_t t_readError = 0;
+
 const wchar_t* const kSettingsFolder = L"YIP";
 const wchar_t* const kPenFolder = L"Interactive Projector";
 const wchar_t* const kTouchFolder = L"Touch Projector";
@@ -219,7 +224,7 @@ void YIPDeviceImpl::Run()
 
 uint32_t YIPDeviceImpl::LastError()
 {
-    return m_io->GetLastError();
+    return t_readError;
 }
 
 bool YIPDeviceImpl::ReadReport(uint8_t* buffer, size_t count, size_t* lengths)
@@ -232,7 +237,10 @@ bool YIPDeviceImpl::ReadReport(uint8_t* buffer, size_t count, size_t* lengths)
         uint8_t* report = buffer + i * YIP_REPORT_SIZE;
         uint32_t got = 0;
         if (!m_io->Read(report, 1, uint32_t(YIP_REPORT_SIZE), &got))
+        {
+            t_readError = m_io->GetLastError();
             return false;
+        }
         if (got < YIP_REPORT_SIZE)
             std::fill(report + got, report + YIP_REPORT_SIZE, uint8_t(0));
         if (lengths != nullptr)

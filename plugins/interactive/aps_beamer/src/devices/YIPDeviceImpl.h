@@ -115,7 +115,8 @@ protected:
     // Reads `count` reports of 64 bytes under the device lock, after a pause
     // of 1 ms that lets another holder of the lock in; a short report is
     // padded with zeros and its length kept in `lengths` (may be null).
-    // False as soon as one read fails (the stream's last error says why).
+    // False as soon as one read fails; LastError then says why, for this
+    // thread's read alone.
     bool ReadReport(uint8_t* buffer, size_t count, size_t* lengths);
     uint32_t LastError();
     // One report to the device, without the lock; the result is not looked at.
