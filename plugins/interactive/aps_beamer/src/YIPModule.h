@@ -4,24 +4,8 @@
 // follows the bus.
 #pragma once
 
-#include <cstdint>
-
 #include "YDKModule.h"
-#include "YDKPtr.h"
-
-class YISManager;
-class YIPDeviceManagerImpl;
-class YIPDeviceMonitorImpl;
-
-// The module's objects, for the devices; set while it is initialised.
-extern YIPDeviceMonitorImpl* g_pYIPDeviceMonitor;
-extern YIPDeviceManagerImpl* g_pYIPDeviceManager;
-extern YDKPtr<YISManager> g_oYIPInteractiveManager;
-// Event type numbers of capture-device events, calibration events and the
-// calibration window's events.
-extern uint32_t g_nYIPCaptureEventType;
-extern uint32_t g_nYIPCalibrationEventType;
-extern uint32_t g_nYIPCalibrationWindowEventType;
+#include "YIPGlobals.h"
 
 class YIPModule : public YOSModuleImpl
 {

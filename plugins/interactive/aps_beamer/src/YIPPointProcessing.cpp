@@ -191,3 +191,15 @@ void YIPTrackPoints(YIP_CONTACT* contacts, const YOSPOINT* points, size_t n)
     YIPAssignContacts(contacts, points, n, assignment);
     YIPUpdateContacts(contacts, points, assignment);
 }
+
+YIP_CONTACT YIPAdjustTouchContact(const YIP_CONTACT& contact)
+{
+    YIP_CONTACT adjusted = contact;
+    if (contact.count < 2)
+        adjusted.state = YIP_CONTACT_FREE;
+    else if (contact.count == 2)
+        adjusted.state = contact.state == YIP_CONTACT_MOVING ? YIP_CONTACT_DOWN
+                         : contact.state == YIP_CONTACT_UP   ? YIP_CONTACT_UP
+                                                             : YIP_CONTACT_FREE;
+    return adjusted;
+}

@@ -93,3 +93,9 @@ void YIPUpdateContacts(YIP_CONTACT* contacts, const YOSPOINT* points, const YIPA
 
 // One report's kept points through the tracker (n is cut to YIP_MAX_POINTS).
 void YIPTrackPoints(YIP_CONTACT* contacts, const YOSPOINT* points, size_t n);
+
+// What a touch projector reports of a slot: nothing until the contact has
+// been seen three times, down at the third sighting, then as it is. A
+// contact lost right after its third sighting was reported down, so it goes
+// up; one seen fewer times never went down.
+YIP_CONTACT YIPAdjustTouchContact(const YIP_CONTACT& contact);

@@ -1,11 +1,13 @@
 // The device monitor and the device manager on the simulated bus and the
-// fake udev, with the hub model of the process and the projectors' device
-// packages: registrations, the OEM table, the start-up scan, hot-plug, the
-// test kind's stream and its late version, and Stop.
+// fake udev, with the hub model and the capture device system of the process
+// and the projectors' device packages: registrations, the OEM table, the
+// start-up scan, hot-plug, a touch projector's late version, a product the
+// capture device system does not know, and Stop.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <mutex>
@@ -63,6 +65,57 @@ private:
     std::vector<std::wstring> m_calls;
 };
 
+// A bus host's core in the test process with the hub model built in and the
+// installation's capture device system loaded as a program loads it, its
+// services running. Its services stop before the capture plug-in goes, so
+// that the plug-in's bus object ends while its library is there.
+class ProjectorProcess
+{
+public:
+    ProjectorProcess() : m_core("en_US.UTF-8", 1)
+    {
+        m_bound = YDKBindCoreServices(m_core.Root(), nullptr);
+        m_relay = new YHDRelayModule(m_core.Root());
+        m_relayUp = m_relay->Initialize() != 0;
+        const char* installation = std::getenv("YOREL_APPLICATION_DIR");
+        const std::string path = std::string(installation != nullptr ? installation : ".") + "/system/dev_capture.so";
+        const std::wstring wide(path.begin(), path.end());
+        m_core.Root()->GetInterface(IID_YOSLoader, m_loader.Receive());
+        if (!m_loader.IsNull() && m_loader->LoadModule(wide.c_str(), &m_capture) && m_capture != nullptr)
+            m_captureUp = m_core.Root()->AddModule(m_capture) != 0;
+        m_core.Core()->StartServices();
+    }
+    ~ProjectorProcess()
+    {
+        m_core.Core()->StopServices();
+        if (m_captureUp)
+            m_core.Root()->RemoveModule(m_capture);
+        if (m_capture != nullptr)
+            m_loader->UnloadModule(m_capture);
+        m_loader.Release();
+        if (m_relayUp)
+            m_relay->Shutdown();
+        m_relay->Release();
+        m_core.Core()->UnloadAllModules();
+        if (m_bound)
+            YDKReleaseCoreServices();
+    }
+    ProjectorProcess(const ProjectorProcess&) = delete;
+    ProjectorProcess& operator=(const ProjectorProcess&) = delete;
+
+    bool IsUp() const { return m_relayUp && m_captureUp; }
+    template <class T> YDKPtr<T> Get() const { return m_core.Get<T>(); }
+
+private:
+    yoreltest::TestCore m_core;
+    bool m_bound = false;
+    YHDRelayModule* m_relay = nullptr;
+    bool m_relayUp = false;
+    YDKPtr<YOSLoader> m_loader;
+    YOSModule* m_capture = nullptr;
+    bool m_captureUp = false;
+};
+
 struct WiredDevice
 {
     uint32_t productId;
@@ -73,16 +126,27 @@ struct WiredDevice
 class ProjectorMonitor : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    // The process's devices, once for the suite: a plug-in's library loaded
+    // again into a later core would keep the first one's globals.
+    static void SetUpTestSuite()
     {
-        m_installation = std::make_unique<yoreltest::TestInstallation>();
-        const std::string devices = m_installation->Dir() + "/devices";
+        s_installation = new yoreltest::TestInstallation();
+        const std::string devices = s_installation->Dir() + "/devices";
         ASSERT_EQ(0, ::mkdir(devices.c_str(), 0755));
         ASSERT_TRUE(projectortest::WriteProjectorPackages(devices));
-        m_process = std::make_unique<hubtest::HubProcess>();
-        ASSERT_TRUE(m_process->IsInitialized());
+        s_process = new ProjectorProcess();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_process;
+        delete s_installation;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_process->IsUp());
+        m_coreLog = g_oDebug.Detach();
         g_oDebug.Attach(&m_log);
-        m_factory = m_process->Get<YHDHubFactory>();
+        m_factory = s_process->Get<YHDHubFactory>();
         ASSERT_TRUE(m_factory->CreateHub(YHD_WIRED_HUB, YHD_WIRED_HUB, nullptr, &m_wired));
         m_monitor.Attach(new YIPDeviceMonitorImpl());
         m_manager.Attach(new YIPDeviceManagerImpl());
@@ -91,14 +155,17 @@ protected:
     }
     void TearDown() override
     {
-        m_monitor->Stop();
-        m_monitor->UnRegisterManager(m_manager);
+        if (!m_monitor.IsNull())
+        {
+            m_monitor->Stop();
+            m_monitor->UnRegisterManager(m_manager);
+        }
         m_monitor.Release();
         m_manager.Release();
         m_wired.Release();
         m_factory.Release();
-        m_process.reset();
-        m_installation.reset();
+        g_oDebug.Detach();
+        g_oDebug.Attach(m_coreLog);
     }
 
     // Plugs a device on bus 1 and posts its "add".
@@ -168,9 +235,10 @@ protected:
 
     ybstest::SimBus m_bus;
     FakeUdev m_udev;
+    static yoreltest::TestInstallation* s_installation;
+    static ProjectorProcess* s_process;
     yoreltest::RecordingLogger m_log;
-    std::unique_ptr<yoreltest::TestInstallation> m_installation;
-    std::unique_ptr<hubtest::HubProcess> m_process;
+    YOSDebug* m_coreLog = nullptr;
     YDKPtr<YHDHubFactory> m_factory;
     YDKPtr<YHDHub> m_wired;
     YDKPtr<YIPDeviceMonitorImpl> m_monitor;
@@ -184,6 +252,9 @@ protected:
         return word;
     }
 };
+
+yoreltest::TestInstallation* ProjectorMonitor::s_installation = nullptr;
+ProjectorProcess* ProjectorMonitor::s_process = nullptr;
 
 TEST_F(ProjectorMonitor, ATouchProjectorIsMadeConnectedListedAndGoesWithItsHubDeviceWhenUnplugged)
 {
@@ -304,9 +375,9 @@ TEST_F(ProjectorMonitor, DevicesPluggedBeforeStartAreFoundByTheScanAndListedByPa
     ASSERT_TRUE(yoreltest::WaitFor([&] { return Listed().size() == 2; }));
     EXPECT_EQ((std::vector<std::wstring>{Node(3), Node(9)}), Listed());
     // Two touch projectors are one identity (product, device id 1) of the
-    // hub model.
-    EXPECT_EQ(1u, Wired().size());
-    EXPECT_EQ(2u, m_log.Count(L"' added ("));
+    // hub model. The lines come after the listing.
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return Wired().size() == 1; })) << Wired().size();
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return m_log.Count(L"' added (") == 2; }));
 }
 
 TEST_F(ProjectorMonitor, UnknownRemovalsAndDevicesWhoseIdsDoNotParseChangeNothing)
@@ -328,7 +399,7 @@ TEST_F(ProjectorMonitor, UnknownRemovalsAndDevicesWhoseIdsDoNotParseChangeNothin
     std::shared_ptr<SimDevice> good = Plug(16, 0x0010);
     ASSERT_TRUE(yoreltest::WaitFor([&] { return Listed().size() == 1; }));
     EXPECT_EQ(std::vector<std::wstring>{Node(16)}, Listed());
-    EXPECT_EQ(1u, m_log.Count(L"' added ("));
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return m_log.Count(L"' added (") == 1; }));
     EXPECT_EQ(0u, m_log.Count(L"removed"));
 }
 
@@ -348,6 +419,25 @@ TEST_F(ProjectorMonitor, AFailingConnectLeavesNoDeviceNoHubDeviceAndNoAddedLine)
     EXPECT_EQ(1u, Wired().size());
     EXPECT_FALSE(m_monitor->IsClaimed(Node(17)));
     EXPECT_EQ(0u, m_log.Count(L"Device '" + Node(17) + L"' added"));
+}
+
+// The reader posts through the projector's capture device: without one the
+// projector is not driven at all.
+TEST_F(ProjectorMonitor, AProjectorWhoseProductTheCaptureDeviceSystemDoesNotKnowIsRefusedAndNotListed)
+{
+    const std::string package = s_installation->Dir() + "/devices/" + capturetest::PackageName(0x01070002);
+    ASSERT_EQ(0, ::unlink(package.c_str()));
+    ASSERT_TRUE(m_monitor->Start());
+    std::shared_ptr<SimDevice> unknown = Plug(21, 0x000A);
+    ASSERT_TRUE(Taken(1));
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return m_log.Count(L"2 No capture device for product 01070002") == 1; }));
+    Plug(22, 0x0006);
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return Listed().size() == 1; }));
+    EXPECT_EQ(std::vector<std::wstring>{Node(22)}, Listed());
+    EXPECT_FALSE(m_monitor->IsClaimed(Node(21)));
+    EXPECT_EQ(0, unknown->OpenHandles()) << "its stream was never opened";
+    ASSERT_EQ(1u, Wired().size());
+    EXPECT_EQ(0x01070001u, Wired()[0].productId);
 }
 
 TEST_F(ProjectorMonitor, StopRemovesEveryClaimedDeviceThroughItsManagerAndEndsTheThreads)

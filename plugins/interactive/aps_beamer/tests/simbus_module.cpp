@@ -2,12 +2,17 @@
 // real system program with projectors: a test installation stages this
 // plug-in in place of aps_beamer. The devices plugged at start are listed in
 // "beamer/devices" of the installation, one a line (ids in hexadecimal):
-//   projector BUS ADDRESS PRODUCT       a projector of the suite's vendor
+//   projector BUS ADDRESS PRODUCT       a projector of the suite's vendor: a
+//                                       simulated pen projector for 0006 and
+//                                       000A, a touch projector for 0010 (it
+//                                       has no version until told one)
 //   oem BUS ADDRESS VENDOR PRODUCT      any other USB device
 // and the lines a test writes into the FIFO "beamer/plugs" beside it play:
 //   plug projector BUS ADDRESS PRODUCT | plug oem BUS ADDRESS VENDOR PRODUCT
 //   ADDRESS unplug                      pulls the device off the bus
 //   ADDRESS version MAJOR MINOR BUILD   the projector answers its version
+//   ADDRESS play SCRIPT                 a simulated projector plays the
+//                                       script of reports (YBSSimProjector.h)
 //   wired                               lists the wired hub's devices
 // Each line played is appended to "beamer/played" ("refused" before a line
 // that could not be played; "wired" is followed by the devices behind the
@@ -24,6 +29,7 @@
 #include "YBSFifoLines.h"
 #include "YBSSimPlayModule.h"
 #include "YBSSimBus.h"
+#include "YBSSimProjector.h"
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
 #include "YHDHub.h"
@@ -62,8 +68,9 @@ private:
                                          projectortest::IdText(device.product));
     }
 
-    // "projector BUS ADDRESS PRODUCT" or "oem BUS ADDRESS VENDOR PRODUCT".
-    static std::shared_ptr<ybstest::SimDevice> _Device(std::istringstream& words)
+    // "projector BUS ADDRESS PRODUCT" or "oem BUS ADDRESS VENDOR PRODUCT";
+    // pen and touch projectors are simulated.
+    std::shared_ptr<ybstest::SimDevice> _Device(std::istringstream& words)
     {
         std::string kind;
         unsigned bus = 0, address = 0, vendor = YBS_HARDWARE_VENDOR_ID, product = 0;
@@ -72,9 +79,18 @@ private:
         if (kind == "oem" && !(words >> std::hex >> vendor))
             return nullptr;
         if ((kind != "oem" && kind != "projector") || !(words >> std::hex >> product) || vendor > 0xFFFF ||
-            product > 0xFFFF)
+            product > 0xFFFF || m_devices.count(uint8_t(address)) != 0)
             return nullptr;
-        return projectortest::Projector(uint8_t(bus), uint8_t(address), uint16_t(product), uint16_t(vendor));
+        std::unique_ptr<ybstest::SimProjector> simulated;
+        if (kind == "projector" && (product == 0x0006 || product == 0x000A))
+            simulated = std::make_unique<ybstest::SimPenProjector>(uint8_t(bus), uint8_t(address), uint16_t(product));
+        else if (kind == "projector" && product == 0x0010)
+            simulated = std::make_unique<ybstest::SimTouchProjector>(uint8_t(bus), uint8_t(address), false);
+        if (!simulated)
+            return projectortest::Projector(uint8_t(bus), uint8_t(address), uint16_t(product), uint16_t(vendor));
+        std::shared_ptr<ybstest::SimDevice> device = simulated->Device();
+        m_simulated[uint8_t(address)] = std::move(simulated);
+        return device;
     }
 
     void _Play(const std::string& line)
@@ -86,7 +102,7 @@ private:
         if (words >> first && first == "plug")
         {
             std::shared_ptr<ybstest::SimDevice> device = _Device(words);
-            if (device && m_devices.count(device->address) == 0)
+            if (device)
             {
                 m_bus.Plug(device);
                 m_devices[device->address] = device;
@@ -106,6 +122,8 @@ private:
             auto found = end != nullptr && *end == 0 ? m_devices.find(uint8_t(address)) : m_devices.end();
             unsigned major = 0, minor = 0;
             std::string build;
+            auto simulated = found == m_devices.end() ? m_simulated.end() : m_simulated.find(found->first);
+            std::string script;
             if (found == m_devices.end())
                 ok = false;
             else if (verb == "unplug")
@@ -117,9 +135,17 @@ private:
             }
             else if (verb == "version" && words >> major >> minor >> build && major < 256 && minor < 256)
             {
-                found->second->Send(0x81, projectortest::VersionReply(uint8_t(major), uint8_t(minor), build));
+                auto* touch = simulated != m_simulated.end()
+                                  ? dynamic_cast<ybstest::SimTouchProjector*>(simulated->second.get())
+                                  : nullptr;
+                if (touch != nullptr)
+                    touch->SendVersion(uint8_t(major), uint8_t(minor), build);
+                else
+                    found->second->Send(0x81, projectortest::VersionReply(uint8_t(major), uint8_t(minor), build));
                 ok = true;
             }
+            else if (verb == "play" && simulated != m_simulated.end() && std::getline(words, script))
+                ok = simulated->second->Play(script);
         }
         if (!ok)
         {
@@ -168,6 +194,9 @@ private:
     ybstest::SimBus m_bus;
     ybstest::FakeUdev m_udev;
     std::map<uint8_t, std::shared_ptr<ybstest::SimDevice>> m_devices;
+    // The simulated projectors by address; a pulled one stays until its
+    // address is plugged again.
+    std::map<uint8_t, std::unique_ptr<ybstest::SimProjector>> m_simulated;
     // Last: its thread plays on the bus and the devices.
     std::unique_ptr<ybstest::FifoLines> m_lines;
 };

@@ -4,7 +4,9 @@
 // the plug-in's FIFO show behind the wired hub of the system program's hub
 // model (read back through the FIFO: the hub model is the process's own),
 // take a late version, go when pulled, and a projector plugged as the system
-// program shuts down does not hold it up.
+// program shuts down does not hold it up. A teacher calibrates a pen
+// projector from the "Interactive" page, draws in the notebook with it, and
+// pulls it mid-stroke.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -12,17 +14,21 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "FifoScript.h"
+#include "NotebookTestSupport.h"
 #include "ProcessPeer.h"
 #include "ProjectorTestSupport.h"
 #include "ServiceTestSupport.h"
 #include "TestInstallation.h"
 #include "YorelTestSupport.h"
+// Last: its macros would clash with the names above.
+#include <X11/Xlib.h>
 
 namespace
 {
@@ -99,5 +105,255 @@ TEST_F(ProjectorsThroughTheSystemProgram, ATouchFrameAndAProjectorShowBehindTheW
             EXPECT_EQ(line.rfind("refused", 0), std::string::npos) << line;
     }
     EXPECT_EQ(servicetest::EndStrays(adopted), 0);
+}
+
+// The pointer and its buttons as the X server has them.
+class Pointer
+{
+public:
+    Pointer() : m_display(XOpenDisplay(nullptr)) {}
+    ~Pointer()
+    {
+        if (m_display != nullptr)
+            XCloseDisplay(m_display);
+    }
+    Pointer(const Pointer&) = delete;
+    Pointer& operator=(const Pointer&) = delete;
+
+    bool Open() const { return m_display != nullptr; }
+    int Width() const { return DisplayWidth(m_display, DefaultScreen(m_display)); }
+    int Height() const { return DisplayHeight(m_display, DefaultScreen(m_display)); }
+    std::pair<int, int> At(unsigned* buttons = nullptr) const
+    {
+        Window root = 0, child = 0;
+        int x = -1, y = -1, windowX = 0, windowY = 0;
+        unsigned int mask = 0;
+        XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &x, &y, &windowX, &windowY, &mask);
+        if (buttons != nullptr)
+            *buttons = mask;
+        return {x, y};
+    }
+    bool ButtonHeld() const
+    {
+        unsigned mask = 0;
+        At(&mask);
+        return (mask & (Button1Mask | Button2Mask | Button3Mask)) != 0;
+    }
+
+private:
+    Display* m_display;
+};
+
+class TeacherWithAPenProjector : public ProjectorsThroughTheSystemProgram
+{
+protected:
+    // The calibration window's first target, 32 pixels in from the top left.
+    static constexpr int kFirstTarget = 32;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_pointer.Open());
+        ProjectorsThroughTheSystemProgram::SetUp();
+        // The pen projector at address 4 is there when the tray starts.
+        std::ofstream(m_beamer + "devices") << "projector 1 4 0006\n";
+    }
+
+    // The nine targets of the calibration window on the whole screen, in the
+    // order it shows them.
+    std::vector<std::pair<int, int>> Targets() const
+    {
+        const int w = m_pointer.Width(), h = m_pointer.Height(), i = kFirstTarget;
+        return {{i, i}, {w / 2, i}, {w - i, i}, {w - i, h / 2}, {w - i, h - i}, {w / 2, h - i}, {i, h - i},
+                {i, h / 2}, {w / 2, h / 2}};
+    }
+    // The pen's camera point for a screen pixel: "X Y". The picture fills
+    // 40 x 16 of the projector's 96 x 48 units from 28, 13, inside the
+    // camera's active area.
+    std::string CameraOn(int x, int y) const
+    {
+        const projectortest::CameraPoint at = projectortest::PenCamera(
+            28.0f + 40.0f * float(x) / float(m_pointer.Width()), 13.0f + 16.0f * float(y) / float(m_pointer.Height()));
+        return std::to_string(at.x) + " " + std::to_string(at.y);
+    }
+    std::string PenOn(int x, int y) const { return "points " + CameraOn(x, y); }
+    // What the pen drops after a read that timed out (the tray's reader
+    // waits between the test's scripts), then the script.
+    bool PlayPen(const std::string& script) { return Play({"4 play empty 60; " + script}); }
+    // A tap held long enough for a calibration target, then lifted.
+    bool Tap(int x, int y) { return PlayPen("hold 8 " + CameraOn(x, y) + "; empty 2"); }
+
+    // The colours of the screen around the point; 0 when unread.
+    static int ColoursAt(int x, int y)
+    {
+        const std::string crop =
+            "40x40+" + std::to_string(std::max(x - 20, 0)) + "+" + std::to_string(std::max(y - 20, 0));
+        return std::atoi(notebooktest::Output("import -window root -crop " + crop + " -format '%k' info: 2>/dev/null")
+                             .c_str());
+    }
+    // A drawn target: more than the background's one colour (or the bare
+    // root's two).
+    static bool TargetShownAt(int x, int y)
+    {
+        return yoreltest::WaitFor([&] { return ColoursAt(x, y) > 2; }, kDeadline);
+    }
+    // The lowest grey (0 to 255) of the 5 x 5 pixels around the point.
+    static int DarkestNear(const std::string& picture, int x, int y)
+    {
+        const std::string crop = "5x5+" + std::to_string(x - 2) + "+" + std::to_string(y - 2);
+        const std::string out = notebooktest::Output("convert '" + picture + "' -crop " + crop +
+                                                     " -colorspace gray -format '%[fx:int(255*minima)]' info: 2>/dev/null");
+        return out.empty() ? 255 : std::atoi(out.c_str());
+    }
+    static bool ShootTo(const std::string& path)
+    {
+        return std::system(("import -window root '" + path + "' 2>/dev/null").c_str()) == 0;
+    }
+    bool PointerAt(int x, int y)
+    {
+        return yoreltest::WaitFor(
+            [&] {
+                const std::pair<int, int> at = m_pointer.At();
+                return std::abs(at.first - x) <= 1 && std::abs(at.second - y) <= 1;
+            },
+            kDeadline);
+    }
+    void ShutDown(yoreltest::ProcessPeer& tray)
+    {
+        yoreltest::ProcessPeer shutdown(Tray().c_str(), {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
+        EXPECT_EQ(shutdown.WaitExit(std::chrono::seconds(60)), 0);
+        EXPECT_EQ(tray.WaitExit(std::chrono::seconds(60)), 0);
+    }
+
+    Pointer m_pointer;
+};
+
+TEST_F(TeacherWithAPenProjector, CalibratesItFromTheInteractivePageDrawsInTheNotebookAndPullsItMidStroke)
+{
+    const std::string lesson = m_installation.Dir() + "/lesson.ink";
+    notebooktest::WriteOnePageLesson(lesson, m_pointer.Width(), m_pointer.Height());
+    std::vector<std::pair<int, int>> path;
+    for (int i = 0; i <= 20; ++i)
+        path.push_back({400 + 15 * i, 300 + 8 * i});
+    yoreltest::AdoptedPrograms adopted;
+    {
+        yoreltest::ProcessPeer tray(Tray().c_str(), {});
+        // Up once its hub model lists the projector: a second start hands
+        // its word to it.
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return Wired().size() == 1; }, kDeadline));
+        // The settings word opens the settings window on its "Interactive" page.
+        yoreltest::ProcessPeer word(Tray().c_str(), {"<SETTINGS LAYOUT_INTERACTIVE>"});
+        EXPECT_EQ(word.WaitExit(std::chrono::seconds(60)), 0);
+        std::string window;
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                window = servicetest::CommandOutput("xdotool search --onlyvisible --name '^Settings$' 2>/dev/null");
+                return !window.empty();
+            },
+            kDeadline));
+        window = window.substr(0, window.find('\n'));
+        // Time for the page to be drawn before the picture is taken.
+        yoreltest::WaitFor([] { return false; }, std::chrono::seconds(1));
+        EXPECT_TRUE(ShootTo(std::string(YWS_SCREENSHOT_DIR) + "/tray_projector_interactive_page.png"));
+        // "Calibrate", clicked as a person would (544, 112 into the page's
+        // 680 x 460 window); the targets come one after another, each tapped
+        // with the pen once it shows.
+        ASSERT_EQ(std::system(("xdotool mousemove --window " + window + " 544 112 click 1").c_str()), 0);
+        bool first = true;
+        for (const auto& [x, y] : Targets())
+        {
+            ASSERT_TRUE(TargetShownAt(x, y)) << "no target at " << x << "," << y;
+            if (first)
+            {
+                EXPECT_TRUE(ShootTo(std::string(YWS_SCREENSHOT_DIR) + "/tray_projector_calibration.png"));
+            }
+            first = false;
+            ASSERT_TRUE(Tap(x, y)) << x << "," << y;
+        }
+        // The last tap completes it: the white calibration window goes.
+        const std::string bare = m_installation.Dir() + "/calibrated.png";
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] { return ShootTo(bare) && notebooktest::PicturePixel(bare, 60, 60) != 0xFFFFFF; }, kDeadline));
+        // Calibrated: the projector puts the pointer where its pen is, and
+        // lets go of the button when the pen lifts (beside the settings
+        // window, on the bare screen).
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{60, 60}, {950, 700}, {100, 700}, {900, 80}})
+        {
+            ASSERT_TRUE(PlayPen(PenOn(x, y) + "; " + PenOn(x, y) + "; empty 2"));
+            EXPECT_TRUE(PointerAt(x, y)) << x << "," << y << " gave " << m_pointer.At().first << ","
+                                         << m_pointer.At().second;
+            EXPECT_TRUE(yoreltest::WaitFor([&] { return !m_pointer.ButtonHeld(); }, kDeadline));
+        }
+        if (HasFatalFailure())
+            return;
+        // The settings window closed with its "OK" (463, 437 into it).
+        ASSERT_EQ(std::system(("xdotool mousemove --window " + window + " 463 437 click 1").c_str()), 0);
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                return servicetest::CommandOutput("xdotool search --onlyvisible --name '^Settings$' 2>/dev/null")
+                    .empty();
+            },
+            kDeadline));
+
+        yoreltest::ProcessPeer notebook((m_installation.Dir() + "/yorel-notebook").c_str(), {lesson});
+        std::string main;
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] { return !(main = notebooktest::VisibleWindow("lesson.ink - ")).empty(); }, kDeadline));
+        yoreltest::ProcessPeer pen(Tray().c_str(), {"<COMMAND NAME=\"YOM_CHANGE_TOOL\" TOOL=\"PEN\"/>"});
+        ASSERT_EQ(pen.WaitExit(std::chrono::seconds(60)), 0);
+
+        // One contact along the path. Until the pen tool reaches the notebook
+        // over the bus a stroke only selects on the empty page; one that
+        // draws marks the lesson changed.
+        std::string stroke;
+        for (const auto& [x, y] : path)
+            stroke += PenOn(x, y) + "; ";
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        bool drawn = false;
+        while (!drawn && std::chrono::steady_clock::now() < deadline)
+        {
+            ASSERT_TRUE(PlayPen(stroke + "empty 2"));
+            EXPECT_TRUE(PointerAt(path.back().first, path.back().second));
+            EXPECT_TRUE(yoreltest::WaitFor([&] { return !m_pointer.ButtonHeld(); }, kDeadline));
+            drawn = yoreltest::WaitFor(
+                [&] { return notebooktest::WindowTitle(main).find("lesson.ink* - ") == 0; }, std::chrono::seconds(10));
+        }
+        ASSERT_TRUE(drawn) << notebooktest::WindowTitle(main);
+        // Drawn where the pen went (once painted); the page white beside it.
+        // The probes read the test's own picture; a copy is kept.
+        const std::string shot = m_installation.Dir() + "/tray_projector_stroke.png";
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                return ShootTo(shot) &&
+                       notebooktest::Luma(notebooktest::PicturePixel(shot, path[10].first, path[10].second)) < 64;
+            },
+            kDeadline));
+        EXPECT_EQ(std::system(("cp '" + shot + "' '" YWS_SCREENSHOT_DIR "/tray_projector_stroke.png'").c_str()), 0);
+        // The calibration is good to a camera unit (a pixel here): the
+        // darkest of the pixels within two of each point.
+        for (const auto& [x, y] : path)
+            EXPECT_LT(DarkestNear(shot, x, y), 64) << x << "," << y;
+        EXPECT_EQ(notebooktest::PicturePixel(shot, path[10].first - 19, path[10].second + 35), 0xFFFFFF);
+
+        // Pulled while its pen is down: no button stays held.
+        ASSERT_TRUE(PlayPen(PenOn(300, 600) + "; " + PenOn(320, 610) + "; " + PenOn(340, 620)));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return m_pointer.ButtonHeld(); }, kDeadline));
+        ASSERT_TRUE(Play({"4 unplug"}));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return !m_pointer.ButtonHeld(); }, kDeadline)) << "the button is let go";
+
+        EXPECT_EQ(std::system("xdotool key ctrl+s"), 0);
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] { return notebooktest::WindowTitle(main).find("lesson.ink - ") == 0; }, kDeadline));
+        EXPECT_EQ(std::system("xdotool key ctrl+q"), 0);
+        EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(30)), 0);
+        ShutDown(tray);
+    }
+    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
+    // The taps are the pen's stored calibration: nine points of two floats.
+    const std::string file = m_installation.GlobalDir() + "/global.reg";
+    const std::string folder = servicetest::CommandOutput(
+        "sqlite3 -readonly '" + file +
+        "' \"SELECT name FROM sqlite_master WHERE name LIKE '/System/YIS/Interactive Manager/Calibrations/%'\"");
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(144u, servicetest::RegistryValueHex(file, folder.substr(0, folder.find('\n')), "Calibration Points").size());
 }
 } // namespace

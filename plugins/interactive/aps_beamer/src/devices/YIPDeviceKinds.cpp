@@ -1,31 +1,25 @@
-// Which device object each projector product gets. Until the pen and touch
-// devices exist every projector product gets the stream-only kind, under
-// the product and device ids of its kind.
+// Which device object each projector product gets, and the products the
+// manager registers for.
 #include "YBSHardware.h"
 #include "YIPDeviceManagerImpl.h"
-#include "YIPStreamDeviceImpl.h"
+#include "YIPDevicePenImpl.h"
+#include "YIPDeviceTouchImpl.h"
 
 YIPDevice* YIPCreateDevice(const wchar_t* path, uint16_t vendorId, uint16_t productId, int32_t interfaceNumber)
 {
     if (vendorId != YBS_HARDWARE_VENDOR_ID)
         return nullptr;
-    uint32_t product = 0, device = 0;
     switch (productId)
     {
     case 0x0006:
-        product = 0x01070001;
-        break;
+        return new YIPDevicePenImpl(path, vendorId, productId, interfaceNumber, 0x01070001);
     case 0x000A:
-        product = 0x01070002;
-        break;
+        return new YIPDevicePenImpl(path, vendorId, productId, interfaceNumber, 0x01070002);
     case 0x0010:
-        product = 0x01070003;
-        device = 1;
-        break;
+        return new YIPDeviceTouchImpl(path, vendorId, productId, interfaceNumber);
     default:
         return nullptr;
     }
-    return new YIPStreamDeviceImpl(path, vendorId, productId, interfaceNumber, product, device);
 }
 
 namespace

@@ -1,0 +1,121 @@
+// The touch projector: a camera that sees fingers on the projected picture
+// and speaks a command-and-reply protocol over its reports (camera values,
+// its firmware version, tiles of a camera frame, the screen mask). Once
+// calibrated it writes its contacts back to the projector in screen
+// coordinates of 0 to 32767; it is not the one that moves the pointer.
+// Uncalibrated, its first touch asks for the automatic calibration; until
+// that exists the request hands over to the interactive system's manual
+// calibration, which its contacts then feed as pen events.
+//
+// Every exchange runs on the reader thread, except CaptureImage (any
+// caller, under the device lock for the whole grab) and the calibration
+// client's calls.
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+#include "YDKPtr.h"
+#include "YIPDeviceImpl.h"
+#include "YIPImage.h"
+#include "YIPReports.h"
+#include "YIPStoredValues.h"
+
+class YOSList;
+
+// Raw touch reports dropped once the version has come, and after a grab
+// that restores touch reports.
+constexpr uint32_t YIP_TOUCH_DROPPED_REPORTS = 5;
+// A reply is waited for over this many reads, and a message sent this many
+// times.
+constexpr uint32_t YIP_REPLY_READS = 100;
+constexpr uint32_t YIP_MESSAGE_SENDS = 5;
+constexpr uint32_t YIP_TOUCH_UNITS = 32767;
+
+class YIPDeviceTouchImpl final : public YIPDeviceImpl
+{
+public:
+    YIPDeviceTouchImpl(const wchar_t* name, uint16_t vendorId, uint16_t usbProductId, int32_t interfaceNumber);
+
+    // A copy of the version list; never waits (a projector that does not
+    // answer must not stall the monitor).
+    YOSBOOL GetVersions(YOSList** out) override;
+    // A camera frame at the exposure: infrared shutter on, the exposure and
+    // gain 16, 12 x 8 tiles; with `restore` touch reports again after it.
+    YOSBOOL CaptureImage(uint32_t unused, uint16_t exposure, YIPImage* out, YOSBOOL restore) override;
+
+    void CalibrationStarted() override;
+    YOSBOOL SetCalibration(uint32_t count, const YOSPOINT* devicePoints, const YOSPOINT* screenPoints,
+                           int32_t display, int32_t width, int32_t height) override;
+    YOSBOOL RequestStartCalibration() override;
+    void LoadSettings() override;
+
+    // For the automatic calibration.
+    bool _CaptureFrame(uint16_t exposure, bool restore);
+    // The screen's corners in camera pixels.
+    void SetMask(const YOSPOINT corners[YIP_MASK_CORNERS]);
+    bool StoreMask();
+    void SendMask();
+    bool StoreCalibrationMatrix(uint32_t count, const YOSPOINT* devicePoints, const YOSPOINT* screenPoints,
+                                int32_t display, int32_t width, int32_t height);
+    void StartManualCalibration();
+    void LoadMask();
+    void LoadCalibrationMatrix();
+
+    // For tests.
+    bool IsCalibrationValid() const { return m_calibrationValid.load(); }
+    bool AreReportsEnabled() const { return m_reportsEnabled.load(); }
+    uint16_t GetSavedExposure() const { return m_savedExposure.load(); }
+    uint8_t GetSavedGain() const { return m_savedGain.load(); }
+    // How often the automatic calibration was asked for.
+    uint32_t GetCalibrationRequests() const { return m_calibrationRequests.load(); }
+    std::vector<YOSPOINT> GetMask();
+
+protected:
+    bool InitializeDevice() override;
+    void ProcessMessage(const uint8_t* report, size_t length) override;
+    void BeginCalibration() override;
+    void ReportContacts(const YIP_CONTACT* contacts, uint32_t screenWidth, uint32_t screenHeight) override;
+    YIP_CONTACT AdjustContact(const YIP_CONTACT& contact) override { return YIPAdjustTouchContact(contact); }
+
+private:
+    ~YIPDeviceTouchImpl() override;
+
+    void SendCommand(uint8_t command, uint8_t value, bool withReply);
+    void SendWordCommand(uint8_t command, uint16_t value, bool withReply);
+    bool QueryCommand(uint8_t command, uint8_t reply[YIP_REPORT_SIZE]);
+    int32_t QueryByte(uint8_t command);
+    uint32_t QueryWord(uint8_t command);
+    void QueryVersion();
+    void RequestTile(uint16_t x, uint16_t y);
+    // The message buffer takes the reply.
+    bool WaitForReply(uint8_t message[YIP_REPORT_SIZE]);
+    bool SendMessageWithReply(uint8_t message[YIP_REPORT_SIZE]);
+
+    void ProcessCameraControlReport(const uint8_t* report, size_t length);
+    void OnVersionReport(const uint8_t* report, size_t length);
+    void ProcessRawTouchReport(const uint8_t* report, size_t length);
+    void ProcessImageTile(const uint8_t* report, size_t length);
+    void SendScreenShape(const YOSPOINT corners[YIP_MASK_CORNERS]);
+    void _ReadFrame();
+    // Logs a report that looks like a reply but is none.
+    void _LogMalformed(const uint8_t* report);
+
+    std::atomic<bool> m_reportsEnabled{false};
+    std::atomic<bool> m_calibrationValid{false};
+    std::atomic<uint32_t> m_dropCounter{YIP_TOUCH_DROPPED_REPORTS};
+    std::atomic<uint16_t> m_savedExposure{0};
+    std::atomic<uint8_t> m_savedGain{0};
+    std::atomic<uint32_t> m_calibrationRequests{0};
+    const YIPHomography m_cameraMapping;
+
+    // Under the device lock.
+    YDKPtr<YOSList> m_versions;
+    uint32_t m_tileX = 0;
+    uint32_t m_tileY = 0;
+    YIPImage m_frame{YIP_CAMERA_WIDTH, YIP_CAMERA_HEIGHT};
+    YOSPOINT m_mask[YIP_MASK_CORNERS];
+    // The default mask is given in device units; a mask found or stored is
+    // in camera pixels, which the camera mapping takes to device units.
+    bool m_maskInCameraPixels = false;
+};
