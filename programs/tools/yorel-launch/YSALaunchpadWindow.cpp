@@ -22,6 +22,8 @@ namespace
 constexpr uint32_t kLaunchpadStyle = 217088;
 constexpr uint32_t kAnimationEvent = 0xFFFFFFFFu;
 constexpr uint32_t kStepMilliseconds = 10;
+constexpr uint32_t kFocusCheckEvent = 0xFFFFFFFEu;
+constexpr uint32_t kFocusCheckMilliseconds = 250;
 constexpr uint32_t kColumns = 9;
 constexpr uint32_t kFrame = 0xFF808080;
 constexpr uint32_t kPanel = 0xFF1E1E1E;
@@ -83,6 +85,7 @@ YSALaunchpadWindow::YSALaunchpadWindow()
 YSALaunchpadWindow::~YSALaunchpadWindow()
 {
     _EndAnimation();
+    _EndFocusCheck();
     if (m_pWindow != nullptr && m_pListener != nullptr)
         m_pWindow->RemoveCallback(m_pListener, 1);
     if (m_pWindow != nullptr && !m_pWindow->IsDestroyed())
@@ -124,12 +127,11 @@ void YSALaunchpadWindow::_BuildShortcuts()
     YOSInterface* item = nullptr;
     while (applications->PopHead(&item))
     {
-        YDKPtr<YOSInterface> held;
-        held.Attach(item);
+        // The manager's list holds its applications.
         YDKPtr<YOSApplication> application;
+        application.Attach(static_cast<YOSApplication*>(item));
         YDKPtr<YOSXMLElement> parameter;
-        if (item == nullptr || !item->QueryInterface(IID_YOSApplication, application.Receive()) ||
-            application.IsNull() || !application->FindFileType(L"LAUNCH", &parameter) || parameter.IsNull())
+        if (application.IsNull() || !application->FindFileType(L"LAUNCH", &parameter) || parameter.IsNull())
             continue;
         YDKPtr<YOSString> text, name, target, sysName;
         // A "LAUNCH" without text asks for nothing: no shortcut.
@@ -270,6 +272,13 @@ void YSALaunchpadWindow::OnEvent(YOSEvent* event)
     if (m_pEventManager != nullptr && m_pEventManager->DispatchEvent(event))
         return;
     // The window may close at the last step: it lives until the step returns.
+    if (event->GetCode() == kFocusCheckEvent)
+    {
+        _EndFocusCheck();
+        if (m_pWindow != nullptr && !m_pWindow->IsDestroyed() && !m_pWindow->IsActive())
+            Close();
+        return;
+    }
     if (event->GetCode() == kAnimationEvent)
     {
         Retain();
@@ -341,8 +350,41 @@ void YSALaunchpadWindow::OnWindowKeyUp(YWSWindow* window, uint8_t key)
 
 void YSALaunchpadWindow::OnWindowGroup160Code2(YWSWindow* window)
 {
-    if (_Ours(window) && !m_pWindow->IsActive())
+    if (!_Ours(window) || m_nState != YSA_LAUNCHPAD_OPEN || m_pWindow->IsActive() || !m_focusTimer.IsNull() ||
+        g_oEventFactory.IsNull() || m_pEventManager == nullptr)
+        return;
+    // GTK may believe the panel without the keyboard for a moment as it
+    // takes it: only a loss that still holds a little later closes it.
+    YOS_EVENT_RECORD record{};
+    record.size = YOS_EVENT_RECORD_LONG_SIZE;
+    record.id = kFocusCheckEvent;
+    YDKPtr<YOSEvent> check;
+    if (!g_oEventFactory->CreateEvent(&record, &check) || check.IsNull() ||
+        !g_oEventFactory->CreateTimerEventSource(nullptr, kFocusCheckMilliseconds, 0, check, &m_focusTimer) ||
+        m_focusTimer.IsNull() || !m_pEventManager->AddListener(m_focusTimer))
+    {
+        m_focusTimer.Release();
         Close();
+        return;
+    }
+    m_focusTimer->Start();
+}
+
+// The window system tells a top-level's loss of the keyboard to another
+// program's window as a change of its activation.
+void YSALaunchpadWindow::OnWindowActiveChanged(YWSWindow* window)
+{
+    OnWindowGroup160Code2(window);
+}
+
+void YSALaunchpadWindow::_EndFocusCheck()
+{
+    if (m_focusTimer.IsNull())
+        return;
+    m_focusTimer->Stop();
+    if (m_pEventManager != nullptr)
+        m_pEventManager->RemoveListener(m_focusTimer);
+    m_focusTimer.Release();
 }
 
 void YSALaunchpadWindow::OnWindowClosed(YWSWindow* window)

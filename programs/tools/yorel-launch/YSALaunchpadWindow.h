@@ -7,6 +7,7 @@
 // ends the program. GTK thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -51,6 +52,7 @@ public:
 
     void OnEvent(YOSEvent* event) override;
     void OnWindowGroup160Code2(YWSWindow* window) override; // focus
+    void OnWindowActiveChanged(YWSWindow* window) override;
     void OnWindowClosed(YWSWindow* window) override;        // destroyed
     void OnWindowMouseUp(YWSWindow* window, uint8_t button, float x, float y, int32_t, int32_t, int32_t, int32_t,
                          uint32_t) override;
@@ -63,6 +65,7 @@ private:
     void _PlaceCentred(float width);
     void _Step();
     void _EndAnimation();
+    void _EndFocusCheck();
 
     std::atomic<int32_t> m_nRefCount{1};
     YDKPtr<YGSBitmapImage> m_logo;
@@ -73,5 +76,7 @@ private:
     uint32_t m_nStep = 0;
     YDKPtr<YOSTimerEventSource> m_timer;
     YDKPtr<YOSEvent> m_animationEvent;
+    // A loss of focus being checked.
+    YDKPtr<YOSTimerEventSource> m_focusTimer;
     YDKEventManager* m_pEventManager = nullptr;
 };
