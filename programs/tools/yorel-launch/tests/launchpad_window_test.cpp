@@ -195,6 +195,34 @@ TEST_F(Launchpad, TenApplicationsGiveRowsOfNineAndOne)
                           static_cast<int>(m_pad->GetFullHeight()));
 }
 
+// A program without an icon shows the crossed box: the icon's outline and
+// both diagonals in grey, nothing inside between them.
+TEST(LaunchpadShortcut, WithoutAnIconItDrawsTheCrossedBox)
+{
+    YDKPtr<YGSGraphics> graphics;
+    ASSERT_TRUE(g_oGraphicsFactory->CreateBitmapImage(84, 104, &graphics));
+    graphics->FillRectangle(0, 0, 84, 104, 0xFF000000);
+    YDKPtr<YSAShortcut> shortcut;
+    shortcut.Attach(new YSAShortcut(nullptr));
+    shortcut->Update(84, 104, 0, 0);
+    shortcut->Draw(graphics);
+    YGSBitmapImage* bitmap = nullptr;
+    ASSERT_TRUE(graphics->GetImage(&bitmap));
+    std::vector<uint32_t> pixels(84 * 104);
+    ASSERT_TRUE(bitmap->GetPixelData(pixels.data()));
+    const auto grey = [&](int x, int y) {
+        const uint32_t pixel = pixels[size_t(y) * 84 + x];
+        // Antialiased lines on whole pixels fall half on each neighbour.
+        return ((pixel >> 8) & 0xFF) > 0x30;
+    };
+    // The icon's 64 x 64 box centred in the cell: 10..74.
+    EXPECT_TRUE(grey(42, 32)) << "the diagonals cross in the middle";
+    EXPECT_TRUE(grey(9, 32) || grey(10, 32)) << "the left edge";
+    EXPECT_TRUE(grey(42, 0)) << "the top edge";
+    EXPECT_TRUE(grey(26, 16) || grey(26, 17) || grey(27, 16)) << "a diagonal";
+    EXPECT_FALSE(grey(42, 12)) << "inside, off the lines";
+}
+
 TEST_F(Launchpad, WithoutLaunchableApplicationsThePanelIs26WideAndHoldsTheLogo)
 {
     Add(L"bus:plain", L"Plain", L"");
