@@ -3,8 +3,9 @@
 // toolbox and a stand-in gallery run; a window in a known colour lies on
 // the desktop. The toolbox's screen-markup button starts the markup over the
 // whole monitor showing the desktop as it was, the pen draws on it, the
-// screen-mouse button ends it, and the page is a dated lesson in the
-// "markups" folder that the running gallery is told to import.
+// page's menu hides and shows the toolbox, the screen-mouse button ends it,
+// and the page is a dated lesson in the "markups" folder that the running
+// gallery is told to import.
 //
 // The screenshots kept: markup_program_before.png (the markup as it opens:
 // the snapshot, the coloured window where it lay) and
@@ -161,7 +162,7 @@ TEST_F(MarkupProgram, TheToolboxStartsAMarkupOverTheDesktopThatEndsAsADatedLesso
         ProcessPeer gallery((installation.Dir() + "/gallery_peer").c_str(), {});
         ProcessPeer tools((installation.Dir() + "/yorel-tools").c_str(), {});
         ASSERT_TRUE(yoreltest::WaitFor([] { return Toolboxes().size() == 1; }, kShows));
-        const std::string toolbox = Toolboxes()[0];
+        std::string toolbox = Toolboxes()[0];
         const auto press = [&](const char* picture) {
             const std::string shot = Shot(std::string("markup_program_") + picture);
             Found at;
@@ -176,11 +177,9 @@ TEST_F(MarkupProgram, TheToolboxStartsAMarkupOverTheDesktopThatEndsAsADatedLesso
             })) << picture << " does not show";
             return at.x >= 0 && ClickAt(at.x, at.y);
         };
+        // What the toolboxes' check marks followed, any tools program's.
         const auto markupRuns = [&](const char* state) {
-            size_t lines = 0;
-            for (const yoreltest::RawRecord& record : Records(std::string("The markup program ") + state))
-                lines += record.processId == tools.Pid();
-            return lines;
+            return Records(std::string("The markup program ") + state).size();
         };
         ASSERT_TRUE(press("pen"));
 
@@ -220,13 +219,27 @@ TEST_F(MarkupProgram, TheToolboxStartsAMarkupOverTheDesktopThatEndsAsADatedLesso
         EXPECT_TRUE(yoreltest::WaitFor(drawn, std::chrono::seconds(30)));
         EXPECT_EQ(PicturePixel(after, 750, 600), static_cast<long>(kWindowColour)) << "off the stroke";
 
-        // 3. The mouse button ends it; it saves under its snapshot's time.
+        // 3. The page's menu: its last item, the toolbox, hides the
+        // toolboxes (the tools program ends) and shows them again.
+        const auto toolboxItem = [] {
+            return std::system("xdotool mousemove 1000 680 sleep 0.2 click 3 sleep 0.5 key Up sleep 0.2 key Return "
+                               "sleep 0.2 mousemove 1300 20") == 0;
+        };
+        ASSERT_TRUE(toolboxItem());
+        EXPECT_EQ(tools.WaitExit(std::chrono::seconds(60)), 0);
+        EXPECT_TRUE(Toolboxes().empty());
+        ASSERT_TRUE(toolboxItem());
+        ASSERT_TRUE(yoreltest::WaitFor([] { return Toolboxes().size() == 1; }, kShows)) << "no toolbox again";
+        toolbox = Toolboxes()[0];
+
+        // 4. The mouse button ends it; it saves under its snapshot's time.
+        const size_t off = markupRuns("is off");
         ASSERT_EQ(std::system(("xdotool windowraise " + toolbox).c_str()), 0);
         ASSERT_TRUE(press("screen_mouse"));
         int status = -1;
         EXPECT_TRUE(yoreltest::WaitFor([&] { return (status = ExitOf(markup)) >= 0; }, kShows));
         EXPECT_EQ(status, 0);
-        EXPECT_TRUE(yoreltest::WaitFor([&] { return markupRuns("is off") >= 1; }, kShows));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return markupRuns("is off") > off; }, kShows));
 
         unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
         const std::string& taken = snapshot[0].text;
@@ -247,7 +260,7 @@ TEST_F(MarkupProgram, TheToolboxStartsAMarkupOverTheDesktopThatEndsAsADatedLesso
         EXPECT_EQ(NotesOf(m_home, gallery.Pid()), std::vector<std::string>{"command IMPORT_MARKUPS"});
 
         ASSERT_TRUE(AskToClose(toolbox));
-        EXPECT_EQ(tools.WaitExit(std::chrono::seconds(30)), 0);
+        EXPECT_TRUE(yoreltest::WaitFor([] { return Toolboxes().empty(); }, std::chrono::seconds(30)));
         ::unsetenv("APP_PEER_LAUNCHED_AS");
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
