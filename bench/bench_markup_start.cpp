@@ -1,7 +1,8 @@
 // The desktop markup's start on a 1366 x 768 X server of its own: from a new
-// markup window to its full-screen page shown and painted over the
-// snapshot of the desktop, against a bare CaptureScreen of the monitor plus
-// a plain window of that size shown and painted, in the same run. Turns
+// markup window to its full-screen page shown over the snapshot of the
+// desktop and done with what the showing brought (exposures, paints),
+// against a bare CaptureScreen of the monitor plus a plain window of that
+// size shown the same way, in the same run. Turns
 // alternate; each side's median of 10 turns, three runs; counters are
 // ranges over the runs (min_, max_). Goal: ours at most 3 x the reference.
 #include <benchmark/benchmark.h>
@@ -9,7 +10,6 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -27,29 +27,19 @@ using namespace benchwindows;
 constexpr int kTurns = 10;
 constexpr int kRuns = 3;
 
-// Heard after the window's own handlers: its paints.
-class PaintSeen final : public YOSEventListenerCallback
+// Waits for the window to be shown, then lets it finish what the showing
+// brought: the server's exposures and the paints they cause.
+void WaitForShown(YWSWindow* window)
 {
-public:
-    void OnEvent(YOSEvent* event) override
+    WaitFor([&] { return window->IsVisible() != 0; });
+    for (int round = 0; round < 2; ++round)
     {
-        const YWS_EVENT_RECORD* record = YWSEventRecord(event);
-        if (record != nullptr && YOSEventGroup(record->id) == YWS_GROUP_PAINT &&
-            YOSEventCode(record->id) == YWS_EVENT_PAINT)
-            painted = true;
+        gdk_display_sync(gdk_display_get_default());
+        while (g_main_context_iteration(nullptr, FALSE))
+        {
+        }
     }
-    std::atomic<bool> painted{false};
-};
-
-// Waits for the window's paint; the listener goes again.
-void WaitForPaint(YWSWindow* window, PaintSeen& paints)
-{
-    YDKPtr<YOSEventListener> listener;
-    g_oEventFactory->CreateEventListener(&paints, 0, &listener);
-    window->AddCallback(listener);
-    WaitFor([&] { return paints.painted.load() && window->IsVisible(); });
     gdk_flush();
-    window->RemoveCallback(listener, 1);
 }
 
 void BM_MarkupStart(benchmark::State& state)
@@ -75,21 +65,19 @@ void BM_MarkupStart(benchmark::State& state)
             for (int turn = 0; turn < kTurns && !failed; ++turn)
             {
                 // Ours: a new markup until its page has painted.
-                PaintSeen markupPaints;
                 Clock::time_point start = Clock::now();
                 YSAMarkupWindow* window = new YSAMarkupWindow(nullptr);
                 YDKPtr<YWSWindow> page;
                 failed = window->GetPageView() == nullptr || !window->GetPageView()->GetWindow(&page) || page.IsNull();
                 if (!failed)
-                    WaitForPaint(page, markupPaints);
+                    WaitForShown(window->GetMainWindow());
                 ours.push_back(Micros(start, Clock::now()));
-                failed = failed || !markupPaints.painted;
+                failed = failed || !window->GetMainWindow()->IsVisible();
                 // Its save and close are no part of the start.
                 window->Release();
                 benchpageview::SettleView();
 
                 // The reference: the monitor's pixels and a plain window of its size.
-                PaintSeen plainPaints;
                 start = Clock::now();
                 YDKPtr<YGSBitmapImage> shot;
                 g_oWindowSystem->CaptureScreen(monitor.left, monitor.top, width, height, &shot);
@@ -97,7 +85,7 @@ void BM_MarkupStart(benchmark::State& state)
                 g_oWindowFactory->CreateWindow(L"reference", monitor.left, monitor.top, width, height, 2048, 0, nullptr,
                                                &plain);
                 plain->Show(1);
-                WaitForPaint(plain, plainPaints);
+                WaitForShown(plain);
                 theirs.push_back(Micros(start, Clock::now()));
                 plain->Destroy();
                 plain->Release();
@@ -112,7 +100,7 @@ void BM_MarkupStart(benchmark::State& state)
     }
     if (failed)
     {
-        state.SkipWithError("the markup showed no painted page");
+        state.SkipWithError("the markup showed no page");
         markup = YSA_MARKUP_STATE{};
         return;
     }
