@@ -303,6 +303,20 @@ void YDKShutdownWhenIdle()
         nullptr);
 }
 
+void YDKEndProgram(const std::function<void()>& instead)
+{
+    static bool asked = false;
+    if (instead)
+    {
+        instead();
+        return;
+    }
+    if (asked || g_oSystem.IsNull())
+        return;
+    asked = true;
+    YDKShutdownWhenIdle();
+}
+
 void YDKAttachHotKeysRecursively(YWSWindow* window, const wchar_t* table)
 {
     if (window == nullptr || g_oWindowTable.IsNull())

@@ -46,16 +46,7 @@ std::function<void()> g_launcherShutdown;
 
 void YSAShutdownLauncher()
 {
-    static bool asked = false;
-    if (g_launcherShutdown)
-    {
-        g_launcherShutdown();
-        return;
-    }
-    if (asked || g_oSystem.IsNull())
-        return;
-    asked = true;
-    YDKShutdownWhenIdle();
+    YDKEndProgram(g_launcherShutdown);
 }
 
 YSALaunchpadWindow::YSALaunchpadWindow()

@@ -11,8 +11,6 @@
 
 namespace
 {
-bool s_bShutdownAsked = false;
-
 void ReleaseServices()
 {
     YSA_MARKUP_STATE& state = YSAMarkupState();
@@ -41,18 +39,9 @@ YOS_SYSTEM_TIME YSAMarkupNow()
 
 void YSAShutdownMarkup()
 {
-    YSA_MARKUP_STATE& state = YSAMarkupState();
-    if (state.shutdown)
-    {
-        state.shutdown();
-        return;
-    }
     // The exit releases the window: it waits until the window's handler
     // that asked has returned.
-    if (s_bShutdownAsked || g_oSystem.IsNull())
-        return;
-    s_bShutdownAsked = true;
-    YDKShutdownWhenIdle();
+    YDKEndProgram(YSAMarkupState().shutdown);
 }
 
 YOSBOOL YDKApplicationCallbackImpl::OnAppStart(YDK_APPLICATION_ARGS* arguments)

@@ -30,9 +30,8 @@
 #include "YorelTestSupport.h"
 #include "yom/YOMObjectModel.h"
 
-// Last: its macros clash with the names above.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+// Last: its X headers' macros clash with the names above.
+#include "PopupMenus.h"
 
 namespace
 {
@@ -145,40 +144,9 @@ std::wstring FilePath(YSAMarkupWindow* markup)
                : std::wstring();
 }
 
-// Whether a pop-up menu window shows (an override-redirect window of the
-// pop-up menu type).
 bool MenuShows()
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return false;
-    const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
-    const Atom popup = XInternAtom(display, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    bool shows = false;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0)
-        for (unsigned int i = 0; i < count && !shows; ++i)
-        {
-            XWindowAttributes attributes{};
-            if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
-                continue;
-            Atom actual = 0;
-            int format = 0;
-            unsigned long items = 0, after = 0;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(display, children[i], type, 0, 1, False, XA_ATOM, &actual, &format, &items, &after,
-                                   &data) == Success &&
-                data != nullptr && items == 1)
-                shows = *reinterpret_cast<Atom*>(data) == popup;
-            if (data != nullptr)
-                XFree(data);
-        }
-    if (children != nullptr)
-        XFree(children);
-    XCloseDisplay(display);
-    return shows;
+    return yoreltest::ShownMenu().width > 0;
 }
 
 class Markup : public ::testing::Test

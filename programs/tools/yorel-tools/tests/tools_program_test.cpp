@@ -19,6 +19,7 @@
 #include "ProcessPeer.h"
 #include "TestInstallation.h"
 #include "ToolsProcessSupport.h"
+#include "PopupMenus.h"
 #include "YOSDebugImpl.h"
 #include "YorelTestSupport.h"
 
@@ -386,46 +387,11 @@ Found ArrowRightOf(const std::string& window, const std::string& picture, const 
     return arrow;
 }
 
-// The shown pop-up menu's window (an override-redirect window of the
-// pop-up menu type), or an empty geometry.
+// The shown pop-up menu's place, or an empty geometry.
 Geometry OpenMenu()
 {
-    Geometry menu;
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return menu;
-    const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
-    const Atom popup = XInternAtom(display, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
-    const Atom dropDown = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", False);
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0)
-        for (unsigned int i = 0; i < count; ++i)
-        {
-            XWindowAttributes attributes{};
-            if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable ||
-                attributes.override_redirect == False)
-                continue;
-            Atom actual = 0;
-            int format = 0;
-            unsigned long items = 0, after = 0;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(display, children[i], type, 0, 1, False, XA_ATOM, &actual, &format, &items, &after,
-                                   &data) == Success &&
-                data != nullptr && items == 1)
-            {
-                const Atom kind = *reinterpret_cast<Atom*>(data);
-                if (kind == popup || kind == dropDown)
-                    menu = Geometry{attributes.x, attributes.y, attributes.width, attributes.height};
-            }
-            if (data != nullptr)
-                XFree(data);
-        }
-    if (children != nullptr)
-        XFree(children);
-    XCloseDisplay(display);
-    return menu;
+    const yoreltest::MenuBox box = yoreltest::ShownMenu();
+    return Geometry{box.x, box.y, box.width, box.height};
 }
 
 // The applications button's drop-down arrow in the toolbox, found as a
