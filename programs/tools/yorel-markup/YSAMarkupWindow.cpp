@@ -204,7 +204,8 @@ void YSAMarkupWindow::_PlayEnterSound()
     YDKPtr<YMSAudioClip> clip;
     if (!YDKGetTableItem<&YMSAudioClipTable::GetClip>(L"AUDIO_ENTER_MARKUP", g_pAudioClipTable, &clip))
     {
-        YDK_LOG(YOS_LOG_STATUS, m_pWindow, L"No AUDIO_ENTER_MARKUP in the sound table: the markup starts silent");
+        // As shipped no serializer reads the archive's WAV files.
+        YDK_LOG(YOS_LOG_STATUS, m_pWindow, L"No clip of AUDIO_ENTER_MARKUP could be made: the markup starts silent");
         return;
     }
     if (g_pAudioPlayer->Play(clip, 0))

@@ -190,6 +190,10 @@ TEST_F(MarkupProgram, TheToolboxStartsAMarkupOverTheDesktopThatEndsAsADatedLesso
         ASSERT_TRUE(yoreltest::WaitFor([&] { return !(snapshot = Records("Markup snapshot taken at ")).empty(); },
                                        kShows));
         const pid_t markup = snapshot[0].processId;
+        // Sounds are on by default: the start asks for its cue (which the
+        // shipped system, without a WAV reader, leaves silent).
+        const std::vector<yoreltest::RawRecord> cue = Records("AUDIO_ENTER_MARKUP");
+        EXPECT_TRUE(cue.size() == 1 && cue[0].processId == markup) << "the start asked for no cue";
         std::string page;
         ASSERT_TRUE(yoreltest::WaitFor([&] { return !(page = notebooktest::VisibleWindow("Desktop Markup")).empty(); },
                                        kShows));
