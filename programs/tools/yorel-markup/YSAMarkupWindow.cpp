@@ -52,8 +52,6 @@ const YSAMarkupCommand kMarkupCommands[] = {
     {L"MENU_ITEM_ZOOM_FULL", 0x4002},
     {L"MENU_ITEM_RECOGNIZE_TEXT", 0x9003},
     {L"MENU_ITEM_RECOGNIZE_SHAPES", 0x9004},
-    // Escape's hot key: the object view's full-screen switch, which ends the markup.
-    {L"MENU_ITEM_FULLSCREEN", YSA_MARKUP_FULLSCREEN},
 };
 
 uint16_t MarkupItemId(const wchar_t* name)

@@ -18,7 +18,8 @@
 #include "YOMView.h"
 #include "YOSSystem.h"
 
-// The command code of the object view's full-screen switch, which ends a markup.
+// The command code of the object view's full-screen switch, which ends a
+// markup: the document manager runs it for Escape on a full-screen host.
 constexpr uint32_t YSA_MARKUP_FULLSCREEN = 0x4003;
 
 class YSAMarkupWindow final : public YOMControl, public YDKWindow<YWSWindow>
