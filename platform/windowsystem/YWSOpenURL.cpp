@@ -1,6 +1,7 @@
 // The desktop beside the windows: opening addresses and files with the
 // desktop's handler, file icons, the double-click time, the font families,
-// and keep-on-top of top-levels.
+// keep-on-top and opacity of top-levels, and inputs a window hands on to
+// another.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -334,4 +335,37 @@ YOSBOOL YWSWindowImpl::SetTopMost(YOSBOOL on, uint32_t selector)
 YOSBOOL YWSWindowImpl::IsTopMost()
 {
     return m_bTopMost ? 1 : 0;
+}
+
+YOSBOOL YWSWindowImpl::SetOpacity(uint32_t opacity)
+{
+    return YWSOnGtkThread(L"SetOpacity", [&]() -> YOSBOOL {
+        if (!_Usable(L"SetOpacity"))
+            return 0;
+        if (!GTK_IS_WINDOW(m_pOuter))
+        {
+            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"SetOpacity (%u) on window %u: not a top-level",
+                    opacity, static_cast<unsigned>(m_nId));
+            return 0;
+        }
+        // GTK keeps the value and writes _NET_WM_WINDOW_OPACITY whenever the
+        // window is realised again.
+        gtk_window_set_opacity(GTK_WINDOW(m_pOuter), std::min(opacity, 255u) / 255.0);
+        return 1;
+    });
+}
+
+YOSBOOL YWSWindowImpl::ForwardInput(const YWS_EVENT_RECORD* record)
+{
+    if (record == nullptr || record->size < sizeof(YWS_EVENT_RECORD) ||
+        YOSEventGroup(record->id) != YWS_GROUP_INPUT)
+        return 0;
+    return YWSOnGtkThread(L"ForwardInput", [&]() -> YOSBOOL {
+        if (!_Usable(L"ForwardInput"))
+            return 0;
+        YWS_EVENT_RECORD copy = *record;
+        copy.id = YOSMakeEventId(m_pSystem->GetEventType(), YWS_GROUP_INPUT, YOSEventCode(record->id));
+        Dispatch(copy);
+        return 1;
+    });
 }

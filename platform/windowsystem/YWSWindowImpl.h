@@ -512,6 +512,9 @@ public:
     YOSBOOL SetItemText(uint16_t id, const wchar_t* text) override;
     // Window icons (YWSWindowIcons.cpp).
     YOSBOOL SetIcon(YGSBitmapImage* image) override;
+    // Opacity and inputs handed on (YWSOpenURL.cpp).
+    YOSBOOL SetOpacity(uint32_t opacity) override;
+    YOSBOOL ForwardInput(const YWS_EVENT_RECORD* record) override;
     // Lists and sliders (YWSListSlider.cpp).
     YOSBOOL SetHeaderText(const wchar_t* text) override;
     int32_t GetSliderPosition() override;

@@ -11,6 +11,7 @@
 #include "YDKGlobals.h"
 #include "YDKImage.h"
 #include "YDKRegistryKey.h"
+#include "YDKUtils.h"
 #include "YOMCodes.h"
 #include "YOMObjectView.h"
 #include "YOSApplication.h"
@@ -240,7 +241,7 @@ YSANotebookWindow::YSANotebookWindow(const wchar_t* document, uint32_t startFlag
         m_bControlAdded = true;
     }
     OnDocumentChanged(nullptr);
-    _AttachHotKeysRecursively(L"HOT_KEY_NOTEBOOK", m_pWindow);
+    YDKAttachHotKeysRecursively(m_pWindow, L"HOT_KEY_NOTEBOOK");
     LoadLayout();
     for (int i = 0; i < 10; ++i)
         m_viewOptions[i] = YSAItemId(kViewOptionItems[i]);
@@ -938,20 +939,6 @@ void YSANotebookWindow::OnWindowClosed(YWSWindow* window)
 {
     if (window == m_pWindow && !g_oSystem.IsNull())
         g_oSystem->Shutdown(0);
-}
-
-void YSANotebookWindow::_AttachHotKeysRecursively(const wchar_t* table, YWSWindow* window)
-{
-    if (window == nullptr || g_oWindowTable.IsNull())
-        return;
-    g_oWindowTable->AttachHotKeys(window, table);
-    const uint32_t count = window->GetChildCount();
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        YDKPtr<YWSWindow> child;
-        if (window->GetChild(i, &child))
-            _AttachHotKeysRecursively(table, child);
-    }
 }
 
 // ---- layout settings

@@ -118,7 +118,6 @@ private:
     void _UpdateDynamicItem(const YOM_COMMAND_STATE& state, uint16_t item);
     int32_t _DynamicItemIndex(uint32_t code, uint16_t item);
     void _CheckItem(uint16_t id, bool on);
-    void _AttachHotKeysRecursively(const wchar_t* table, YWSWindow* window);
     YDKPtr<YCMComponentManager> _ComponentManager();
     void _LaunchApplication(const wchar_t* name, const wchar_t* commandLine);
     bool _IsFullScreen();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <type_traits>
 
 #include "YOSCore.h"
@@ -88,6 +89,12 @@ uint32_t YDKMessageBox(YWSWindow* parent, const wchar_t* text, const wchar_t* ca
 // shutdown runs the program's exit, which destroys the windows, so a window
 // handler that asks must have returned first. GTK thread.
 void YDKShutdownWhenIdle();
+// A program's end as its windows ask for it: `instead` when set (a test's
+// recorder), else one YDKShutdownWhenIdle however often it is asked for.
+void YDKEndProgram(const std::function<void()>& instead);
+// Attaches the hot-key table of the program's window table to the window and
+// every window below it; nothing without a window table.
+void YDKAttachHotKeysRecursively(YWSWindow* window, const wchar_t* table);
 // Moves the window inside the monitor at (x, y); its left and top edges win
 // when it is larger than the monitor.
 void YDKKeepWindowOnScreen(YWSWindow* window, float x, float y);

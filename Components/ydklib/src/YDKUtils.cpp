@@ -304,6 +304,34 @@ void YDKShutdownWhenIdle()
         nullptr);
 }
 
+void YDKEndProgram(const std::function<void()>& instead)
+{
+    static bool asked = false;
+    if (instead)
+    {
+        instead();
+        return;
+    }
+    if (asked || g_oSystem.IsNull())
+        return;
+    asked = true;
+    YDKShutdownWhenIdle();
+}
+
+void YDKAttachHotKeysRecursively(YWSWindow* window, const wchar_t* table)
+{
+    if (window == nullptr || g_oWindowTable.IsNull())
+        return;
+    g_oWindowTable->AttachHotKeys(window, table);
+    const uint32_t count = window->GetChildCount();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        YDKPtr<YWSWindow> child;
+        if (window->GetChild(i, &child))
+            YDKAttachHotKeysRecursively(child, table);
+    }
+}
+
 void YDKKeepWindowOnScreen(YWSWindow* window, float x, float y)
 {
     if (window == nullptr || g_oWindowSystem.IsNull())

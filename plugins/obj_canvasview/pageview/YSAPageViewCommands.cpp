@@ -496,6 +496,36 @@ void YSASinglePageWindow::_PrepareContextMenu(YWSWindow* menu, bool selected)
     }
 }
 
+YOSPOINT YSASinglePageWindow::_KeyboardMenuPoint(YOMObject* found)
+{
+    // At the selection's top left corner, else at the canvas's.
+    YDKPtr<YOMObject> selection(found);
+    for (const YDKPtr<YOMObject>& each : m_selections)
+        if (selection.IsNull() && each->GetChildCount() > 0)
+            selection = each;
+    if (selection.IsNull())
+        return {0, 0};
+    const YOSRECT bounds = GetObjectsBounds(YOMListOf(YOMChildrenOf(selection)));
+    return _ToCanvasPoint({bounds.left, bounds.top});
+}
+
+void YSASinglePageWindow::_HandContextRequestToHost(const YOSPOINT& at)
+{
+    YDKPtr<YWSWindow> host;
+    if (m_pManager == nullptr || !m_pManager->GetHost(&host) || host.IsNull() || g_oWindowSystem.IsNull())
+        return;
+    UpdateDirtyRect(true);
+    // The host's menu opens where the canvas was asked, in the host's client.
+    YOSPOINT point = at, origin = {0, 0};
+    if (!g_oWindowSystem->ClientToScreen(m_canvas, &point) || !g_oWindowSystem->ClientToScreen(host, &origin))
+        return;
+    YWS_EVENT_RECORD record = YWSMakeEventRecord(m_nWindowEventType, YWS_GROUP_INPUT, YWS_EVENT_BUTTON, host);
+    record.mouse.button = YWS_BUTTON_CONTEXT_MENU;
+    record.mouse.x = point.x - origin.x;
+    record.mouse.y = point.y - origin.y;
+    host->ForwardInput(&record);
+}
+
 void YSASinglePageWindow::OnWindowContextMenu(YWSWindow* window, float x, float y)
 {
     if (window == nullptr || window != m_canvas.Get() || m_bDestroying ||
@@ -549,6 +579,11 @@ void YSASinglePageWindow::OnWindowContextMenu(YWSWindow* window, float x, float 
     }
     if (m_bDestroying || m_canvas.IsNull())
         return;
+    if ((m_nFlags & YSA_VIEW_FLAG_HOST_MENU) != 0)
+    {
+        _HandContextRequestToHost(keyboard ? _KeyboardMenuPoint(found) : YOSPOINT{x, y});
+        return;
+    }
     // On an activity page's clip the activity's menu shows, not the page's.
     YDKPtr<YOMObject> media;
     YDKPtr<YMSMultimediaPlayer> player;
@@ -572,20 +607,7 @@ void YSASinglePageWindow::OnWindowContextMenu(YWSWindow* window, float x, float 
             return;
         }
     }
-    YOSPOINT at = {x, y};
-    if (keyboard)
-    {
-        at = {0, 0};
-        YDKPtr<YOMObject> selection = found;
-        for (const YDKPtr<YOMObject>& each : m_selections)
-            if (selection.IsNull() && each->GetChildCount() > 0)
-                selection = each;
-        if (!selection.IsNull())
-        {
-            const YOSRECT bounds = GetObjectsBounds(YOMListOf(YOMChildrenOf(selection)));
-            at = _ToCanvasPoint({bounds.left, bounds.top});
-        }
-    }
+    const YOSPOINT at = keyboard ? _KeyboardMenuPoint(found) : YOSPOINT{x, y};
     UpdateDirtyRect(true);
     if (!_MenusReady())
         return;

@@ -46,7 +46,10 @@ constexpr uint32_t YSA_VIEW_FLAG_NO_ACTIVITY_EDIT = 0x40;
 constexpr uint32_t YSA_VIEW_FLAG_NO_ACTIVITY_REFRESH = 0x80;
 constexpr uint32_t YSA_VIEW_FLAG_NO_FOCUS = 0x100;
 constexpr uint32_t YSA_VIEW_FLAG_PLAIN_CANVAS = 0x200;
-constexpr uint32_t YSA_VIEW_FLAGS_KNOWN = 0x3FF;
+// The context request (163/3) goes on to the host window, which shows a menu
+// of its own, in place of the view's menus.
+constexpr uint32_t YSA_VIEW_FLAG_HOST_MENU = 0x400;
+constexpr uint32_t YSA_VIEW_FLAGS_KNOWN = 0x7FF;
 // What the notebook, the document camera viewer and the collaboration
 // student window pass.
 constexpr uint32_t YSA_VIEW_FLAGS_NOTEBOOK = 0xE;
@@ -901,6 +904,10 @@ private:
     // Commands (YSAPageViewCommands.cpp, YSAPageViewObjectCommands.cpp).
     bool _MenusReady();
     void _PrepareContextMenu(YWSWindow* menu, bool selected);
+    // Where a context menu asked for from the keyboard opens (canvas
+    // coordinates), and the request handed to the host (YSA_VIEW_FLAG_HOST_MENU).
+    YOSPOINT _KeyboardMenuPoint(YOMObject* found);
+    void _HandContextRequestToHost(const YOSPOINT& at);
     void _PruneSeparators(YWSWindow* menu);
     bool _QueryRecognition(uint32_t kind);
     bool _AnyObjectLocked();

@@ -15,7 +15,6 @@
 namespace
 {
 bool s_bMessagesInitialized = false;
-bool s_bShutdownAsked = false;
 } // namespace
 
 YSAToolsWindowManager* g_pToolsWindowManager = nullptr;
@@ -41,19 +40,10 @@ bool YSARegisterToolsEventTypes()
 
 void YSAShutdownTools()
 {
-    YSA_TOOLS_STATE& state = YSAToolsState();
-    if (state.shutdown)
-    {
-        state.shutdown();
-        return;
-    }
     // The shutdown runs the program's exit at once, which releases the
     // toolboxes and their manager: it waits until the toolbox or manager
     // that asked for it has returned to the main loop.
-    if (s_bShutdownAsked || g_oSystem.IsNull())
-        return;
-    s_bShutdownAsked = true;
-    YDKShutdownWhenIdle();
+    YDKEndProgram(YSAToolsState().shutdown);
 }
 
 YOSBOOL YDKApplicationCallbackImpl::OnAppStart(YDK_APPLICATION_ARGS*)

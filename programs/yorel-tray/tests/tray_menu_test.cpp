@@ -41,6 +41,7 @@ enum class Apps
     Many,   // 40 entries with command lines of over 2,000 characters
     Gradebook, // the gradebook's own application archive, a probe for its program
     Suite,     // the suite's own archives of the programs a teacher starts, probes for them
+    Launchpad, // the launchpad's own application archive, a probe for its program
 };
 
 struct Options
@@ -314,6 +315,8 @@ protected:
             staged = {"yorel-gradebook"};
         else if (apps == Apps::Suite)
             staged = {"yorel-gradebook", "yorel-notebook", "yorel-tools", "yorel-reveal", "yorel-spotlight"};
+        else if (apps == Apps::Launchpad)
+            staged = {"yorel-launch"};
         for (const std::string& program : staged)
         {
             m_installation->AddApplication(StageDir() + "/apps/" + program + ".ymf");
@@ -491,6 +494,20 @@ TEST_F(TrayMenuTest, TheGradebooksArchiveGivesItAnEntryThatStartsIt)
     const std::vector<traytest::ProbeRun> runs = traytest::ProbeRuns();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].name, "yorel-gradebook");
+    EXPECT_TRUE(runs[0].arguments.empty());
+}
+
+TEST_F(TrayMenuTest, TheLaunchpadsArchiveGivesItAnEntryWithItsIconThatStartsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(Options{Apps::Launchpad}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Launchpad", "", "Settings", "Help", "", "Exit"}));
+    YDKPtr<YGSBitmapImage> icon;
+    EXPECT_TRUE(m_menu->GetItemImage(IdOf("Launchpad"), &icon));
+    ChooseFromTray("Launchpad");
+    ASSERT_TRUE(traytest::WaitForEndedRuns(1));
+    const std::vector<traytest::ProbeRun> runs = traytest::ProbeRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].name, "yorel-launch");
     EXPECT_TRUE(runs[0].arguments.empty());
 }
 

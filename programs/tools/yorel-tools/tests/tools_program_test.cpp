@@ -19,6 +19,7 @@
 #include "ProcessPeer.h"
 #include "TestInstallation.h"
 #include "ToolsProcessSupport.h"
+#include "PopupMenus.h"
 #include "YOSDebugImpl.h"
 #include "YorelTestSupport.h"
 
@@ -262,7 +263,8 @@ public:
     {
         // The stand-in takes the staged spotlight's name, and is the one
         // application that asks for a place in the menu.
-        for (const char* archive : {"yorel-spotlight", "yorel-reveal", "yorel-gradebook", "yorel-notebook"})
+        for (const char* archive :
+             {"yorel-spotlight", "yorel-reveal", "yorel-gradebook", "yorel-notebook", "yorel-markup", "yorel-launch"})
             ::unlink((installation.AppsDir() + "/" + archive + ".ymf").c_str());
         ::setenv("APP_PEER_LAUNCHED_AS",
                  "markup_peer=bus:markup,gallery_peer=bus:gallery,spotlight_peer=bus:spotlight", 1);
@@ -385,46 +387,11 @@ Found ArrowRightOf(const std::string& window, const std::string& picture, const 
     return arrow;
 }
 
-// The shown pop-up menu's window (an override-redirect window of the
-// pop-up menu type), or an empty geometry.
+// The shown pop-up menu's place, or an empty geometry.
 Geometry OpenMenu()
 {
-    Geometry menu;
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return menu;
-    const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
-    const Atom popup = XInternAtom(display, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
-    const Atom dropDown = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", False);
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0)
-        for (unsigned int i = 0; i < count; ++i)
-        {
-            XWindowAttributes attributes{};
-            if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable ||
-                attributes.override_redirect == False)
-                continue;
-            Atom actual = 0;
-            int format = 0;
-            unsigned long items = 0, after = 0;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(display, children[i], type, 0, 1, False, XA_ATOM, &actual, &format, &items, &after,
-                                   &data) == Success &&
-                data != nullptr && items == 1)
-            {
-                const Atom kind = *reinterpret_cast<Atom*>(data);
-                if (kind == popup || kind == dropDown)
-                    menu = Geometry{attributes.x, attributes.y, attributes.width, attributes.height};
-            }
-            if (data != nullptr)
-                XFree(data);
-        }
-    if (children != nullptr)
-        XFree(children);
-    XCloseDisplay(display);
-    return menu;
+    const yoreltest::MenuBox box = yoreltest::ShownMenu();
+    return Geometry{box.x, box.y, box.width, box.height};
 }
 
 // The applications button's drop-down arrow in the toolbox, found as a
@@ -494,9 +461,9 @@ TEST_F(ToolsProgram, TheApplicationsMenuOffersAnInstalledApplicationAndChoosingI
 }
 
 // The staged suite: the applications menu lists the programs whose archives
-// ask for a place (the gradebook and the notebook, then the screen shade and
-// the spotlight), and a person starts the shade and then the spotlight from
-// it with the keyboard.
+// ask for a place (the gradebook, the launchpad and the notebook, then the
+// screen shade and the spotlight), and a person starts the shade and then
+// the spotlight from it with the keyboard.
 TEST_F(ToolsProgram, TheApplicationsMenuListsTheSuitesProgramsAndStartsTheShadeAndTheSpotlight)
 {
     yoreltest::AdoptedPrograms adopted;
@@ -528,14 +495,14 @@ TEST_F(ToolsProgram, TheApplicationsMenuListsTheSuitesProgramsAndStartsTheShadeA
             return yoreltest::WaitFor([&] { return VisibleWindow(std::string("^") + program + "$").empty(); },
                                       std::chrono::seconds(60));
         };
-        // Gradebook, Notebook, a separator, Screen Shade, Spotlight.
-        ASSERT_TRUE(choose(3, "tools_program_suite_applications_menu.png"));
+        // Gradebook, Launchpad, Notebook, a separator, Screen Shade, Spotlight.
+        ASSERT_TRUE(choose(4, "tools_program_suite_applications_menu.png"));
         EXPECT_TRUE(yoreltest::WaitFor([] { return !VisibleWindow("^yorel-reveal$").empty(); },
                                        std::chrono::seconds(90)))
             << "the screen shade did not start";
         EXPECT_TRUE(Screenshot(std::string(TOOLS_SCREENSHOTS) + "/tools_program_suite_shade.png"));
         EXPECT_TRUE(close("yorel-reveal"));
-        ASSERT_TRUE(choose(4, ""));
+        ASSERT_TRUE(choose(5, ""));
         EXPECT_TRUE(yoreltest::WaitFor([] { return !VisibleWindow("^yorel-spotlight$").empty(); },
                                        std::chrono::seconds(90)))
             << "the spotlight did not start";
