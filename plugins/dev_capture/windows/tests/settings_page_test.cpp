@@ -1,0 +1,224 @@
+// The "Devices" page in the system window of the test process, on its X
+// server: the boards it lists as they come and go, the sizes and styles a
+// person chooses and types, what reaches the boards on Apply and what Cancel
+// takes back, its buttons, and boards combined and split through the page.
+#include "DevicesPageTestSupport.h"
+
+namespace devicespagetest
+{
+TEST_F(DevicesPage, ListsConnectedBoardsAndShowsTheFirstWhenTheShownOneLeaves)
+{
+    EXPECT_FALSE(Enabled(L"DROP_DOWN_DEVICES"));
+    EXPECT_FALSE(Enabled(L"BUTTON_PENS"));
+    YDKPtr<YCSDevice> wide = Board(kWideBoard);
+    YDKPtr<YCSDevice> small = Board(kSmallBoard);
+    WaitListed(2);
+    EXPECT_EQ(Items(L"DROP_DOWN_DEVICES"), (std::vector<std::wstring>{Name(wide), Name(small)}));
+    EXPECT_EQ(Items(L"DROP_DOWN_MOUNTING_STYLES"), (std::vector<std::wstring>{L"Wall", L"Easel"}));
+    EXPECT_EQ(Items(L"DROP_DOWN_SURFACE_SIZES"),
+              (std::vector<std::wstring>{L"48 in x 36 in", L"60 in x 40 in", L"Custom"}));
+    EXPECT_EQ(Text(L"EDIT_SURFACE_WIDTH"), L"48");
+    EXPECT_EQ(Text(L"TEXT_SURFACE_WIDTH_MEASUREMENT"), L"in");
+    EXPECT_FALSE(Enabled(L"EDIT_SURFACE_WIDTH")) << "a listed size is chosen";
+
+    // One style, one size, no size of its own: nothing to choose.
+    Choose(L"DROP_DOWN_DEVICES", Name(small));
+    EXPECT_EQ(Items(L"DROP_DOWN_SURFACE_SIZES"), (std::vector<std::wstring>{L"40 in x 30 in"}));
+    EXPECT_FALSE(Enabled(L"DROP_DOWN_SURFACE_SIZES"));
+    EXPECT_FALSE(Enabled(L"DROP_DOWN_MOUNTING_STYLES"));
+    EXPECT_FALSE(Enabled(L"BUTTON_AUTO_SIZE"));
+
+    ASSERT_TRUE(small->Disconnect());
+    WaitListed(1);
+    ASSERT_EQ(Listed(), 1u);
+    EXPECT_EQ(m_page->GetShownRecord()->device->GetInstanceNumber(), wide->GetInstanceNumber());
+    EXPECT_EQ(Items(L"DROP_DOWN_MOUNTING_STYLES"), (std::vector<std::wstring>{L"Wall", L"Easel"}));
+    ASSERT_TRUE(small->Connect(nullptr));
+    WaitListed(2);
+}
+
+// Typed lengths: within 0.01 of the stored one nothing changes; outside the
+// style's limits they stop at them.
+TEST_F(DevicesPage, TypedSizesKeepTheToleranceAndTheStylesLimits)
+{
+    YDKPtr<YCSDevice> wide = Board(kWideBoard);
+    WaitListed(1);
+    Choose(L"DROP_DOWN_SURFACE_SIZES", L"Custom");
+    EXPECT_TRUE(Enabled(L"EDIT_SURFACE_WIDTH"));
+    EXPECT_TRUE(Enabled(L"EDIT_SURFACE_HEIGHT"));
+    EXPECT_EQ(Text(L"EDIT_SURFACE_HEIGHT"), L"36");
+
+    Type(L"EDIT_SURFACE_WIDTH", L"48.005");
+    EXPECT_FLOAT_EQ(ShownBounds().right, 48);
+    EXPECT_FALSE(m_host->IsModified());
+
+    const struct
+    {
+        const wchar_t* typed;
+        float width;
+    } cases[] = {{L"52.5", 52.5f}, {L"250", 100}, {L"", 10}, {L"wide", 10}, {L"  47,25", 47.25f}};
+    for (const auto& typed : cases)
+    {
+        Type(L"EDIT_SURFACE_WIDTH", typed.typed);
+        EXPECT_FLOAT_EQ(ShownBounds().right, typed.width) << YDKToUTF8(typed.typed);
+        EXPECT_FLOAT_EQ(ShownBounds().bottom, 36);
+        EXPECT_EQ(Text(L"EDIT_SURFACE_WIDTH"), typed.typed) << "typing is not rewritten";
+    }
+    EXPECT_TRUE(m_host->IsModified());
+    EXPECT_TRUE(Enabled(L"EDIT_SURFACE_WIDTH")) << "the custom size stays chosen";
+    EXPECT_FLOAT_EQ(Bounds(wide).right, 48) << "nothing reaches the board before Apply";
+
+    // A typed size of the list chooses it.
+    Type(L"EDIT_SURFACE_WIDTH", L"60");
+    Type(L"EDIT_SURFACE_HEIGHT", L"40");
+    Choose(L"DROP_DOWN_SURFACE_SIZES", L"48 in x 36 in");
+    EXPECT_FLOAT_EQ(ShownBounds().right, 48);
+    EXPECT_EQ(Text(L"EDIT_SURFACE_WIDTH"), L"48");
+    EXPECT_FALSE(Enabled(L"EDIT_SURFACE_WIDTH"));
+}
+
+TEST_F(DevicesPage, CancelShowsTheBoardsOwnValuesAndApplyChangesOnlyWhatDiffers)
+{
+    YDKPtr<YCSDevice> wide = Board(kWideBoard);
+    YDKPtr<YCSDevice> small = Board(kSmallBoard);
+    WaitListed(2);
+    capturetest::EventRecorder changes;
+    for (YCSDevice* board : {wide.Get(), small.Get()})
+    {
+        YDKPtr<YOSEventSource> source;
+        ASSERT_TRUE(board->GetEventSource(&source));
+        changes.Listen(source);
+    }
+
+    // 48 x 36 does not fit the easel: its own size comes with it.
+    Choose(L"DROP_DOWN_MOUNTING_STYLES", L"Easel");
+    EXPECT_EQ(ShownStyle(), L"easel");
+    EXPECT_FLOAT_EQ(ShownBounds().right, 30);
+    EXPECT_EQ(Items(L"DROP_DOWN_SURFACE_SIZES"), (std::vector<std::wstring>{L"30 in x 20 in", L"Custom"}));
+    EXPECT_EQ(Text(L"EDIT_SURFACE_WIDTH"), L"30");
+    EXPECT_TRUE(Enabled(L"BUTTON_AUTO_SIZE")) << "centred both ways";
+    EXPECT_TRUE(m_host->IsModified());
+
+    HostCommand(YWS_ID_CANCEL);
+    EXPECT_EQ(StyleName(wide), L"Wall");
+    EXPECT_EQ(ShownStyle(), L"Wall");
+    EXPECT_FLOAT_EQ(ShownBounds().right, 48);
+    EXPECT_EQ(Text(L"EDIT_SURFACE_WIDTH"), L"48");
+    YDKPtr<YWSWindow> styles = Control(L"DROP_DOWN_MOUNTING_STYLES");
+    EXPECT_EQ(styles->GetSelection(), styles->GetItemIdAt(0));
+
+    Choose(L"DROP_DOWN_MOUNTING_STYLES", L"Easel");
+    HostCommand(YWS_ID_APPLY);
+    EXPECT_EQ(StyleName(wide), L"easel");
+    EXPECT_FLOAT_EQ(Bounds(wide).right, 30);
+    EXPECT_FLOAT_EQ(Bounds(wide).bottom, 20);
+    EXPECT_EQ(ShownStyle(), L"easel");
+    capturetest::Drain();
+    EXPECT_EQ(changes.Count(YCS_DEVICE_CHANGED_MOUNTING_STYLE, wide.Get()), 1u);
+    EXPECT_EQ(changes.Count(YCS_DEVICE_CHANGED_SHAPE, wide.Get()), 1u);
+    EXPECT_EQ(changes.Count(YCS_DEVICE_CHANGED_MOUNTING_STYLE, small.Get()), 0u) << "the small board is as it was";
+    EXPECT_EQ(changes.Count(YCS_DEVICE_CHANGED_SHAPE, small.Get()), 0u);
+
+    // Defaults: the package's style and size again, applied.
+    Press(L"BUTTON_DEFAULTS");
+    EXPECT_EQ(ShownStyle(), L"Wall");
+    EXPECT_FLOAT_EQ(ShownBounds().right, 48);
+    EXPECT_TRUE(m_host->IsModified());
+    HostCommand(YWS_ID_OK);
+    EXPECT_EQ(StyleName(wide), L"Wall");
+    EXPECT_FLOAT_EQ(Bounds(wide).right, 48);
+}
+
+TEST_F(DevicesPage, TheButtonsFollowTheShownBoard)
+{
+    YDKPtr<YCSDevice> wide = Board(kWideBoard);
+    WaitListed(1);
+    EXPECT_TRUE(Enabled(L"BUTTON_PENS"));
+    EXPECT_TRUE(Enabled(L"BUTTON_AUTO_SIZE")) << "aligned top left, a size of its own";
+    EXPECT_FALSE(Enabled(L"BUTTON_SETTINGS")) << "the board has no settings dialog of its own";
+    EXPECT_TRUE(Enabled(L"BUTTON_DEFAULTS"));
+    EXPECT_EQ(Text(L"BUTTON_EXTENDED_SURFACE"), L"Combine...");
+    EXPECT_FALSE(Enabled(L"BUTTON_EXTENDED_SURFACE")) << "one board combines with nothing";
+    YDKPtr<YCSDevice> small = Board(kSmallBoard);
+    WaitListed(2);
+    EXPECT_TRUE(Enabled(L"BUTTON_EXTENDED_SURFACE"));
+    Choose(L"DROP_DOWN_DEVICES", Name(small));
+    EXPECT_FALSE(Enabled(L"BUTTON_AUTO_SIZE"));
+    EXPECT_TRUE(Enabled(L"BUTTON_DEFAULTS"));
+}
+
+// 48 x 36 and 40 x 30 side by side make 88 x 36, the second placed at 48;
+// the parts leave the list for their surface, and Split gives them back.
+TEST_F(DevicesPage, CombiningTwoBoardsMakesOneSurfaceAndSplittingDetachesThem)
+{
+    YDKPtr<YCSDevice> wide = Board(kWideBoard);
+    YDKPtr<YCSDevice> small = Board(kSmallBoard);
+    WaitListed(2);
+    WhilePerson([&] { Press(L"BUTTON_EXTENDED_SURFACE"); },
+                [&] {
+                    ASSERT_TRUE(WaitShown("Combine Surfaces"));
+                    capturetest::Replay(wide, "button 0\n");
+                    capturetest::Replay(small, "button 0\n");
+                    YDKPtr<YWSWindow> edit;
+                    ASSERT_TRUE(yoreltest::WaitFor([&] {
+                        bool ready = false;
+                        OnGtkThread([&] {
+                            GtkWidget* top = GTK_WIDGET(yoreltest::TopLevelTitled("Combine Surfaces"));
+                            GtkWidget* entry = top != nullptr ? yoreltest::FindWidget(top, [](GtkWidget* w) {
+                                return GTK_IS_ENTRY(w) && gtk_widget_is_sensitive(w);
+                            })
+                                                              : nullptr;
+                            if (entry != nullptr)
+                            {
+                                gtk_entry_set_text(GTK_ENTRY(entry), "Front wall");
+                                ready = true;
+                            }
+                        });
+                        return ready;
+                    })) << "the name can be typed once both boards are tapped";
+                    bool pressed = false;
+                    ASSERT_TRUE(yoreltest::WaitFor([&] {
+                        OnGtkThread([&] { pressed = PressButton("Combine Surfaces", "OK"); });
+                        return pressed;
+                    }));
+                });
+    ASSERT_TRUE(wide->HasParent());
+    ASSERT_TRUE(small->HasParent());
+    YDKPtr<YCSDevice> surface;
+    ASSERT_TRUE(wide->GetParent(&surface) && !surface.IsNull());
+    EXPECT_EQ(Name(surface).compare(0, 10, L"Front wall"), 0) << YDKToUTF8(Name(surface).c_str());
+    EXPECT_EQ(surface->GetFlags() & YCS_DEVICE_PERSISTENT, YCS_DEVICE_PERSISTENT);
+    const YOSRECT extent = Bounds(surface);
+    EXPECT_FLOAT_EQ(extent.right, 88);
+    EXPECT_FLOAT_EQ(extent.bottom, 36);
+    for (const auto& part : {std::make_pair(wide, 0.0), std::make_pair(small, 48.0)})
+    {
+        YDKPtr<YOSTransform> placement;
+        ASSERT_TRUE(part.first->GetPlacement(&placement) && !placement.IsNull());
+        EXPECT_DOUBLE_EQ(placement->GetDX(), part.second);
+        EXPECT_DOUBLE_EQ(placement->GetDY(), 0);
+        EXPECT_EQ(part.first->GetRelationship(), YCS_RELATION_BUTTONS | YCS_RELATION_POINTS);
+    }
+    capturetest::Drain();
+    ASSERT_TRUE(yoreltest::PumpUntil([&] {
+        const auto listed = m_page->GetListedDevices();
+        return listed.size() == 1 && listed[0]->GetInstanceNumber() == surface->GetInstanceNumber();
+    })) << "only the surface is listed";
+    Choose(L"DROP_DOWN_DEVICES", Name(surface));
+    EXPECT_EQ(Text(L"BUTTON_EXTENDED_SURFACE"), L"Split");
+    EXPECT_FALSE(Enabled(L"BUTTON_DEFAULTS"));
+
+    WhilePerson([&] { Press(L"BUTTON_EXTENDED_SURFACE"); },
+                [&] {
+                    ASSERT_TRUE(WaitShown("Split Surface"));
+                    OnGtkThread([&] {
+                        gtk_dialog_response(GTK_DIALOG(yoreltest::TopLevelTitled("Split Surface")), YWS_MB_OK);
+                    });
+                });
+    EXPECT_FALSE(wide->HasParent());
+    EXPECT_FALSE(small->HasParent());
+    EXPECT_EQ(surface->GetFlags() & YCS_DEVICE_PERSISTENT, 0u);
+    capturetest::Drain();
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return Listed() == 2 || Listed() == 3; }));
+}
+} // namespace devicespagetest
