@@ -159,10 +159,13 @@ void YOSModuleDeviceImpl::_OpenSettingsPage()
     if (g_oWindowFactory.IsNull() || g_oWindowSystem.IsNull() || m_pSettingsPage != nullptr)
         return;
     m_bMessages = YDKEventManager::InitializeMessages();
-    // Only the process that made the system window (the system program)
-    // has a settings window to place the page in.
+    // The page lives in the settings window of the system program, the bus
+    // host, which makes its system window only once every service has
+    // started: made here when it is not there yet (the same window the
+    // program gets later). Other programs have none and make none.
     YDKPtr<YWSWindow> host;
-    if (!g_oWindowSystem->GetSettingsWindow(&host) || host.IsNull())
+    if ((!g_oWindowSystem->GetSettingsWindow(&host) || host.IsNull()) &&
+        (!m_bOwner || !g_oWindowSystem->CreateSystemWindow(&host) || host.IsNull()))
         return;
     host.Release();
     m_pSettingsPage = new YCSDeviceSettingsWindow();

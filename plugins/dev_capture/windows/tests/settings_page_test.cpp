@@ -3,6 +3,9 @@
 // person chooses and types, what reaches the boards on Apply and what Cancel
 // takes back, its buttons, and boards combined and split through the page.
 #include "DevicesPageTestSupport.h"
+#include "LoggingOpener.h"
+
+#include <sys/stat.h>
 
 namespace devicespagetest
 {
@@ -220,5 +223,42 @@ TEST_F(DevicesPage, CombiningTwoBoardsMakesOneSurfaceAndSplittingDetachesThem)
     EXPECT_EQ(surface->GetFlags() & YCS_DEVICE_PERSISTENT, 0u);
     capturetest::Drain();
     EXPECT_TRUE(yoreltest::PumpUntil([&] { return Listed() == 2 || Listed() == 3; }));
+}
+// A size measured with the pen becomes the custom size, applied with the
+// rest; Help opens the page's topic while the page shows.
+TEST_F(DevicesPage, AMeasuredSizeIsTheCustomSizeAndHelpOpensThePagesTopic)
+{
+    YDKPtr<YCSDevice> wide = Board(kWideBoard);
+    WaitListed(1);
+    WhilePerson([&] { Press(L"BUTTON_AUTO_SIZE"); },
+                [&] {
+                    ASSERT_TRUE(WaitShown("Measure Surface"));
+                    capturetest::Replay(wide, "down 55.2 39.4\nup 55.2 39.4\n");
+                });
+    EXPECT_FLOAT_EQ(ShownBounds().right, 56);
+    EXPECT_FLOAT_EQ(ShownBounds().bottom, 40);
+    EXPECT_EQ(Text(L"EDIT_SURFACE_WIDTH"), L"56");
+    EXPECT_TRUE(Enabled(L"EDIT_SURFACE_WIDTH")) << "the custom size is chosen";
+    EXPECT_TRUE(m_host->IsModified());
+    EXPECT_FLOAT_EQ(Bounds(wide).right, 48);
+    HostCommand(YWS_ID_APPLY);
+    EXPECT_FLOAT_EQ(Bounds(wide).right, 56);
+    EXPECT_FLOAT_EQ(Bounds(wide).bottom, 40);
+
+    const std::string folder = std::string(std::getenv("HOME")) + "/opener";
+    ::mkdir(folder.c_str(), 0700);
+    yoreltest::LoggingOpener opener(folder);
+    HostCommand(YWS_ID_HELP);
+    EXPECT_FALSE(opener.Ran()) << "the page is not shown";
+    m_host->Show(1);
+    m_host->SelectSettingsPage(m_page->GetPanel());
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_page->GetPanel()->IsVisible() && m_host->IsVisible(); }));
+    HostCommand(YWS_ID_HELP);
+    const std::string opened = opener.Opened();
+    const std::string topic = "#Customizing/Ink%20Capture%20Settings/Ink%20Capture%20Settings.htm";
+    const size_t at = opened.find(topic);
+    EXPECT_NE(at, std::string::npos) << opened;
+    EXPECT_EQ(opened.find(topic, at + 1), std::string::npos) << "opened once, while shown: " << opened;
+    m_host->Show(0);
 }
 } // namespace devicespagetest
