@@ -1038,18 +1038,9 @@ void YCSDeviceSettingsWindow::_DrawDisplay(YGSGraphics* graphics)
     const YCSDeviceData* record = _SelectedRecord();
     if (record == nullptr || record->shape.IsNull())
         return;
-    const YOSRECT bounds = record->shape->GetBounds();
-    const float shapeWidth = bounds.right - bounds.left;
-    const float shapeHeight = bounds.bottom - bounds.top;
-    YDKPtr<YOSTransform> fit;
-    if (!(shapeWidth > 0) || !(shapeHeight > 0) || g_oGeometryFactory.IsNull() ||
-        !g_oGeometryFactory->CreateTranslation(-(bounds.left + bounds.right) / 2.0,
-                                               -(bounds.top + bounds.bottom) / 2.0, &fit) ||
-        fit.IsNull())
+    YDKPtr<YOSTransform> fit = YCSFitTransform(record->shape->GetBounds(), {0, 0, width, height}, kFitMargin);
+    if (fit.IsNull())
         return;
-    const float scale = std::min(width / (shapeWidth * kFitMargin), height / (shapeHeight * kFitMargin));
-    fit->Scale(scale, scale);
-    fit->Translate(width / 2.0, height / 2.0);
     _DrawRecord(graphics, *record, fit);
 
     YDKPtr<YOSArray> children;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "YCSCaptureGlobals.h"
+#include "YCSDeviceData.h"
 #include "YCSLengthText.h"
 #include "YCSPenManagerImpl.h"
 #include "YDKEventManager.h"
@@ -562,18 +563,9 @@ void YCSPenSettingsWindow::_LoadSample()
         }
         m_sample.push_back(std::move(stroke));
     }
-    const float boxWidth = box.right - box.left;
-    const float boxHeight = box.bottom - box.top;
-    YDKPtr<YOSTransform> fit;
-    if (!(boxWidth > 0) || !(boxHeight > 0) || g_oGeometryFactory.IsNull() ||
-        !g_oGeometryFactory->CreateTranslation(-(box.left + box.right) / 2.0, -(box.top + box.bottom) / 2.0, &fit) ||
-        fit.IsNull())
+    YDKPtr<YOSTransform> fit = YCSFitTransform(box, {0.1f * width, 0.1f * height, 0.8f * width, 0.8f * height}, 1);
+    if (fit.IsNull())
         return;
-    const YOSRECT target = {0.1f * width, 0.1f * height, 0.8f * width, 0.8f * height};
-    const float scale =
-        std::min((target.right - target.left) / boxWidth, (target.bottom - target.top) / boxHeight);
-    fit->Scale(scale, scale);
-    fit->Translate((target.left + target.right) / 2.0, (target.top + target.bottom) / 2.0);
     for (std::vector<YOSPOINT>& stroke : m_sample)
         if (!stroke.empty())
             fit->TransformPoints(stroke.data(), static_cast<uint32_t>(stroke.size()));
