@@ -135,5 +135,12 @@ TEST_F(PenSettings, AStylusAddedWhileOpenGetsARowAndARemovedOneGivesItsRowBack)
             Press("Cancel");
         });
     EXPECT_EQ(result, YWS_RESULT_CANCEL);
+
+    // Without the archive's window table no dialog can be made.
+    const YDKPtr<YWSWindowTable> table = g_oWindowTable;
+    g_oWindowTable.Release();
+    YCSPenSettingsWindow unmade;
+    EXPECT_EQ(unmade.Run(nullptr), YWS_RESULT_CANCEL);
+    g_oWindowTable = table;
 }
 } // namespace pensettingstest

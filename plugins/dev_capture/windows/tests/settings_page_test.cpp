@@ -38,6 +38,12 @@ TEST_F(DevicesPage, ListsConnectedBoardsAndShowsTheFirstWhenTheShownOneLeaves)
     EXPECT_EQ(Items(L"DROP_DOWN_MOUNTING_STYLES"), (std::vector<std::wstring>{L"Wall", L"Easel"}));
     ASSERT_TRUE(small->Connect(nullptr));
     WaitListed(2);
+
+    // Without the archive's window table there is no page.
+    const YDKPtr<YWSWindowTable> table = g_oWindowTable;
+    g_oWindowTable.Release();
+    EXPECT_FALSE(YCSDeviceSettingsWindow().IsAdded());
+    g_oWindowTable = table;
 }
 
 // Typed lengths: within 0.01 of the stored one nothing changes; outside the
@@ -253,6 +259,16 @@ TEST_F(DevicesPage, AMeasuredSizeIsTheCustomSizeAndHelpOpensThePagesTopic)
     m_host->Show(1);
     m_host->SelectSettingsPage(m_page->GetPanel());
     ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_page->GetPanel()->IsVisible() && m_host->IsVisible(); }));
+    // The drawing: the board's 56 x 40 in white, fitted with room around it.
+    YDKPtr<YWSWindow> display = Control(L"WINDOW_DEVICE_DISPLAY");
+    float width = 0, height = 0;
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return display->GetClientSize(&width, &height) && width > 50; }));
+    const uint32_t neutral = g_oWindowSystem->GetSystemColor(YWS_COLOR_NEUTRAL) & 0xFFFFFF;
+    EXPECT_TRUE(yoreltest::PumpUntil([&] {
+        return IsNear(ClientPixel(display, width / 2, height / 2), 0xFFFFFF, 8) &&
+               IsNear(ClientPixel(display, 2, 2), neutral, 8);
+    })) << Hex(ClientPixel(display, width / 2, height / 2)) << " " << Hex(ClientPixel(display, 2, 2));
+    EXPECT_TRUE(yoreltest::RunOnWorker([] { SaveShot("Settings", "devices_page.png"); }));
     HostCommand(YWS_ID_HELP);
     const std::string opened = opener.Opened();
     const std::string topic = "#Customizing/Ink%20Capture%20Settings/Ink%20Capture%20Settings.htm";
