@@ -175,7 +175,6 @@ void YCSDeviceSettingsWindow::_Build()
     m_host->AddCallback(m_pListener);
     if (!m_display.IsNull())
         m_display->AddCallback(m_pListener);
-    m_pWindow->Activate();
     m_bAdded = YDKAddSettingsPage(m_host, YCSModuleText(kTitle).c_str(), kPicture, m_pWindow);
 
     _ShowNothing();
