@@ -4,11 +4,27 @@
 // takes back, its buttons, and boards combined and split through the page.
 #include "DevicesPageTestSupport.h"
 #include "LoggingOpener.h"
+#include "YorelCounted.h"
 
 #include <sys/stat.h>
 
 namespace devicespagetest
 {
+// A board's connection that offers its own settings dialog, as the capture
+// bar's protocol does; it records the parent it was shown over.
+class SettingsConnection final : public yoreldouble::Counted<YCSDeviceSettings>
+{
+public:
+    YOSBOOL ShowSettings(YOSInterface* over) override
+    {
+        ++shown;
+        parent = over;
+        return 0;
+    }
+    int shown = 0;
+    YOSInterface* parent = nullptr;
+};
+
 TEST_F(DevicesPage, ListsConnectedBoardsAndShowsTheFirstWhenTheShownOneLeaves)
 {
     EXPECT_FALSE(Enabled(L"DROP_DOWN_DEVICES"));
@@ -230,6 +246,21 @@ TEST_F(DevicesPage, CombiningTwoBoardsMakesOneSurfaceAndSplittingDetachesThem)
     capturetest::Drain();
     EXPECT_TRUE(yoreltest::PumpUntil([&] { return Listed() == 2 || Listed() == 3; }));
 }
+TEST_F(DevicesPage, SettingsOpensTheDialogTheBoardsConnectionOffers)
+{
+    SettingsConnection* connection = new SettingsConnection();
+    YDKPtr<YCSDevice> board;
+    ASSERT_TRUE(g_pYCSDeviceFactory->CreateDevice(kSmallBoard, 0x7F0, 0, &board) && !board.IsNull());
+    ASSERT_TRUE(board->Connect(connection));
+    m_boards.push_back(board);
+    WaitListed(1);
+    EXPECT_TRUE(Enabled(L"BUTTON_SETTINGS"));
+    Press(L"BUTTON_SETTINGS");
+    EXPECT_EQ(connection->shown, 1);
+    EXPECT_EQ(connection->parent, static_cast<YOSInterface*>(m_page->GetPanel()));
+    connection->Release();
+}
+
 // A size measured with the pen becomes the custom size, applied with the
 // rest; Help opens the page's topic while the page shows.
 TEST_F(DevicesPage, AMeasuredSizeIsTheCustomSizeAndHelpOpensThePagesTopic)
