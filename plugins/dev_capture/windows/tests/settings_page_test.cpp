@@ -138,7 +138,12 @@ TEST_F(DevicesPage, CancelShowsTheBoardsOwnValuesAndApplyChangesOnlyWhatDiffers)
     EXPECT_FLOAT_EQ(Bounds(wide).right, 30);
     EXPECT_FLOAT_EQ(Bounds(wide).bottom, 20);
     EXPECT_EQ(ShownStyle(), L"easel");
+    // The settings window clears its mark once the pages applied; the
+    // boards' change events that follow mark nothing again.
+    m_host->SetSettingsModified(0);
     capturetest::Drain();
+    yoreltest::PumpFor(std::chrono::milliseconds(300));
+    EXPECT_FALSE(m_host->IsModified());
     EXPECT_EQ(changes.Count(YCS_DEVICE_CHANGED_MOUNTING_STYLE, wide.Get()), 1u);
     EXPECT_EQ(changes.Count(YCS_DEVICE_CHANGED_SHAPE, wide.Get()), 1u);
     EXPECT_EQ(changes.Count(YCS_DEVICE_CHANGED_MOUNTING_STYLE, small.Get()), 0u) << "the small board is as it was";

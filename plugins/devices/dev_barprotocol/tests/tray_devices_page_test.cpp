@@ -2,7 +2,8 @@
 // simulated bars on its bus; the settings word shows the settings window,
 // a person types the page's name into the page list as people look a page
 // up, and the page shows the bars (kept screenshots: the window, the page,
-// the opened devices list).
+// the opened devices list); another size and Apply reach the bar's capture
+// device as a client sees it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -77,6 +78,21 @@ TEST_F(DevicesPageInTheTray, TheSettingsWindowListsBothBarsOnTheDevicesPage)
     EXPECT_EQ(std::system(("xdotool mousemove --window " + window + " 470 34 click 1 sleep 1").c_str()), 0);
     Shot("root", "tray_devices_list.png");
     EXPECT_EQ(std::system("xdotool key Escape sleep 0.3"), 0);
+
+    // The first bar's other size, chosen with the wheel over its list, and
+    // Apply: the bar's capture device has it, as the client sees it.
+    auto shape = [&] {
+        const size_t from = client.LineCount();
+        client.Command("getshape 1");
+        return client.WaitLine("shape 1", from, kDeadline);
+    };
+    EXPECT_EQ(shape(), "shape 1 0 0 0 1200 900");
+    EXPECT_EQ(std::system(("xdotool mousemove --window " + window + " 548 152 click 5 sleep 0.5 mousemove --window " +
+                           window + " 645 437 click 1")
+                              .c_str()),
+              0);
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return shape() == "shape 1 0 0 0 1600 1200"; }, kDeadline)) << shape();
+    Shot(window, "tray_devices_applied.png");
     ShutDown(tray);
 }
 } // namespace
