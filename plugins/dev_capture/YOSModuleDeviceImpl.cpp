@@ -2,9 +2,11 @@
 
 #include "YCSCaptureGlobals.h"
 #include "YCSDeviceManagerImpl.h"
+#include "YCSDeviceSettingsWindow.h"
 #include "YCSMessageDevice.h"
 #include "YCSPenImpl.h"
 #include "YCSPenManagerImpl.h"
+#include "YDKEventManager.h"
 #include "YDKLog.h"
 
 namespace ycsmodule
@@ -118,6 +120,7 @@ void YOSModuleDeviceImpl::_TakeBack()
 
 YOSBOOL YOSModuleDeviceImpl::Shutdown()
 {
+    _CloseSettingsPage();
     _TakeBack();
     return YOSModuleImpl::Shutdown();
 }
@@ -147,11 +150,44 @@ YOSBOOL YOSModuleDeviceImpl::OnServiceStart()
                 messages->AddDevice(static_cast<YCSDevice*>(item));
         }
     }
+    _OpenSettingsPage();
     return 1;
+}
+
+void YOSModuleDeviceImpl::_OpenSettingsPage()
+{
+    if (g_oWindowFactory.IsNull() || g_oWindowSystem.IsNull() || m_pSettingsPage != nullptr)
+        return;
+    m_bMessages = YDKEventManager::InitializeMessages();
+    // The page lives in the settings window of the system program, the bus
+    // host, which makes its system window only once every service has
+    // started: made here when it is not there yet (the same window the
+    // program gets later). Other programs have none and make none.
+    YDKPtr<YWSWindow> host;
+    if ((!g_oWindowSystem->GetSettingsWindow(&host) || host.IsNull()) &&
+        (!m_bOwner || !g_oWindowSystem->CreateSystemWindow(&host) || host.IsNull()))
+        return;
+    host.Release();
+    m_pSettingsPage = new YCSDeviceSettingsWindow();
+    if (!m_pSettingsPage->IsAdded())
+    {
+        delete m_pSettingsPage;
+        m_pSettingsPage = nullptr;
+    }
+}
+
+void YOSModuleDeviceImpl::_CloseSettingsPage()
+{
+    delete m_pSettingsPage;
+    m_pSettingsPage = nullptr;
+    if (m_bMessages)
+        YDKEventManager::UninitializeMessages();
+    m_bMessages = false;
 }
 
 YOSBOOL YOSModuleDeviceImpl::OnServiceStop()
 {
+    _CloseSettingsPage();
     YCSMessageDevice* messages = g_pYCSMessageDevice;
     g_pYCSMessageDevice = nullptr;
     delete messages;

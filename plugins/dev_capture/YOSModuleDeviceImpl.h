@@ -6,6 +6,8 @@
 
 #include "YDKModule.h"
 
+class YCSDeviceSettingsWindow;
+
 // The module-wide values of the capture device system: its event types,
 // managers and factories, made without registering them (the module
 // registers them); false when a core service was missing. Released again,
@@ -30,6 +32,13 @@ protected:
 private:
     // Unregisters and releases what was made, in the order it was made.
     void _TakeBack();
+    void _OpenSettingsPage();
+    void _CloseSettingsPage();
 
     const bool m_bOwner;
+    // The "Devices" page, where this process has a settings window, from
+    // service start to service stop; the kit's event-manager messages are
+    // registered meanwhile where there is a window system.
+    YCSDeviceSettingsWindow* m_pSettingsPage = nullptr;
+    bool m_bMessages = false;
 };

@@ -149,16 +149,9 @@ void YCSAutoSizeWindow::_Paint(YGSGraphics* graphics, float width, float height)
     const YOSRECT bounds = m_record.shape->GetBounds();
     const float shapeWidth = bounds.right - bounds.left;
     const float shapeHeight = bounds.bottom - bounds.top;
-    YDKPtr<YOSTransform> fit;
-    if (!(shapeWidth > 0) || !(shapeHeight > 0) || g_oGeometryFactory.IsNull() ||
-        !g_oGeometryFactory->CreateTranslation(-(bounds.left + bounds.right) / 2.0, -(bounds.top + bounds.bottom) / 2.0,
-                                               &fit) ||
-        fit.IsNull())
+    YDKPtr<YOSTransform> fit = YCSFitTransform(bounds, {0, 0, width, height}, ycsautosize::kFitMargin);
+    if (fit.IsNull())
         return;
-    const float scale = std::min(width / (shapeWidth * ycsautosize::kFitMargin),
-                                 height / (shapeHeight * ycsautosize::kFitMargin));
-    fit->Scale(scale, scale);
-    fit->Translate(width / 2.0, height / 2.0);
     graphics->SaveState();
     YDKPtr<YOSTransform> current;
     if (graphics->GetTransform(&current) && !current.IsNull())

@@ -1,5 +1,7 @@
 #include "YCSDeviceData.h"
 
+#include <algorithm>
+
 #include "YCSDeviceMapping.h"
 #include "YDKGlobals.h"
 
@@ -73,6 +75,22 @@ YDKPtr<YOSTransform> YCSRecordMapping(const YCSDeviceData& record)
                                              record.classBounds.right, record.classBounds.bottom, nullptr, &outline))
         return YDKPtr<YOSTransform>();
     return YCSComputeMapping(record.mountingStyle, record.shape, outline.Get());
+}
+
+YDKPtr<YOSTransform> YCSFitTransform(const YOSRECT& from, const YOSRECT& into, float margin)
+{
+    const float width = from.right - from.left;
+    const float height = from.bottom - from.top;
+    YDKPtr<YOSTransform> fit;
+    if (!(width > 0) || !(height > 0) || g_oGeometryFactory.IsNull() ||
+        !g_oGeometryFactory->CreateTranslation(-(from.left + from.right) / 2.0, -(from.top + from.bottom) / 2.0,
+                                               &fit) ||
+        fit.IsNull())
+        return YDKPtr<YOSTransform>();
+    const float scale = std::min((into.right - into.left) / (width * margin), (into.bottom - into.top) / (height * margin));
+    fit->Scale(scale, scale);
+    fit->Translate((into.left + into.right) / 2.0, (into.top + into.bottom) / 2.0);
+    return fit;
 }
 
 void YCSDrawRecordImage(YGSGraphics* graphics, const YCSDeviceData& record)

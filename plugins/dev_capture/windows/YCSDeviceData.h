@@ -36,6 +36,9 @@ bool YCSReadDefaultDeviceData(YCSDevice* device, YCSDeviceData& out);
 // The device mapping of the record's style and shape on a rectangle of its
 // class bounds; null when there is none.
 YDKPtr<YOSTransform> YCSRecordMapping(const YCSDeviceData& record);
+// The transform that fits the rectangle `from`, times `margin` in size, into
+// `into`, centre on centre, kept in proportion; null for an empty `from`.
+YDKPtr<YOSTransform> YCSFitTransform(const YOSRECT& from, const YOSRECT& into, float margin);
 // Draws the record's display picture into its class bounds under the
 // record's mapping; nothing without a picture.
 void YCSDrawRecordImage(YGSGraphics* graphics, const YCSDeviceData& record);

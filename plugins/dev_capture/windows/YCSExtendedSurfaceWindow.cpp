@@ -7,6 +7,7 @@
 #include "YCSCaptureGlobals.h"
 #include "YCSDeviceManagerImpl.h"
 #include "YCSExclusiveEventHook.h"
+#include "YCSLengthText.h"
 #include "YDKFacilities.h"
 #include "YDKImage.h"
 #include "YDKLog.h"
@@ -27,14 +28,6 @@ constexpr YGSCOLOR kOpenCell = 0xFFFFFFFF;
 constexpr YGSCOLOR kRed = 0xFFFF0000;
 constexpr YGSCOLOR kWhite = 0xFFFFFFFF;
 constexpr YGSCOLOR kOutline = 0xFF000000;
-
-std::wstring TextOf(YWSWindow* window)
-{
-    YDKPtr<YOSString> text;
-    if (window == nullptr || !window->GetText(&text) || text.IsNull() || text->GetBuffer() == nullptr)
-        return std::wstring();
-    return text->GetBuffer();
-}
 
 void Take(YWSWindow* dialog, const wchar_t* name, YWSWindow** out)
 {
@@ -209,7 +202,7 @@ void YCSExtendedSurfaceWindow::_Reset()
     }
     if (m_pNameEdit != nullptr)
     {
-        if (!ycsextended::TextOf(m_pNameEdit).empty())
+        if (!YCSWindowText(m_pNameEdit).empty())
             m_pNameEdit->SetText(L"");
         if (m_pNameEdit->IsEnabled())
             m_pNameEdit->Enable(0);
@@ -230,7 +223,7 @@ void YCSExtendedSurfaceWindow::OnWindowTextChanged(YWSWindow* sender)
 {
     if (!m_bRunning || !_Is(sender, m_pNameEdit))
         return;
-    const std::wstring text = ycsextended::TextOf(m_pNameEdit);
+    const std::wstring text = YCSWindowText(m_pNameEdit);
     if (m_pOk != nullptr)
     {
         if (!text.empty())

@@ -4,7 +4,8 @@
 // own window's events on the GTK thread), and a command posted to it from
 // any thread, the one thing a posting thread may ask of the window system
 // (a waiting call there could wait for a GTK thread that is taking a hook
-// off, which waits for that posting thread).
+// off, which waits for that posting thread). The pen settings dialog runs
+// through it too, its own events coming through its event manager.
 #pragma once
 
 #include <atomic>

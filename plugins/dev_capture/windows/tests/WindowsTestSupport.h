@@ -41,6 +41,16 @@ constexpr uint32_t kPictureBoard = 0x23;
 constexpr uint32_t kQuarters[4] = {0x2040C0, 0x20A040, 0xE0C020, 0x8040A0};
 constexpr int kPictureWidth = 100;
 constexpr int kPictureHeight = 50;
+// For the settings page: a board of a selectable size with two styles, "Wall"
+// (aligned top left, sizes 48 x 36 and 60 x 40, limits 10 x 10 to 100 x 80)
+// and "easel" (centred, one size 30 x 20, limits 20 x 15 to 40 x 30); a board
+// of one style "Flat" and one size 40 x 30 and no size of its own; a board
+// like it with two styluses, red 0.25 inch wide and blue 0.05 inch.
+constexpr uint32_t kWideBoard = 0x24;
+constexpr uint32_t kSmallBoard = 0x25;
+constexpr uint32_t kPenBoard = 0x26;
+constexpr uint32_t kRedInk = 0xFFFF0000;
+constexpr uint32_t kBlueInk = 0xFF0000FF;
 
 // The packages, written into the installation's devices folder.
 bool WriteWindowPackages(const std::string& devicesFolder);

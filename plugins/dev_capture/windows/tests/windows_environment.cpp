@@ -55,8 +55,56 @@ std::string QuartersPicture()
 }
 } // namespace
 
+namespace
+{
+std::string PagePackage(uint32_t productId, const std::string& name, const char* style, const std::string& outline,
+                        const std::string& styles, const std::string& pens)
+{
+    char head[200];
+    std::snprintf(head, sizeof(head),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DEVICE PRODUCTID=\"0x%X\" STYLE=\"%s\" NAME=\"",
+                  productId, style);
+    return std::string(head) + name + "\"><DESCRIPTION>" + name + "</DESCRIPTION><FORM><SHAPE TYPE=\"RECT\">" +
+           outline + "</SHAPE></FORM><MOUNTINGSTYLES>" + styles + "</MOUNTINGSTYLES><PENS>" + pens +
+           "</PENS></DEVICE>";
+}
+
+bool WritePagePackages(const std::string& devicesFolder)
+{
+    const std::string wall =
+        "<MOUNTINGSTYLE NAME=\"Wall\" ALIGNMENT=\"0x11\" TRANSFORM=\"1,0,0,0,1,0,0,0,1\" MINIMUMSIZE=\"10,10\" "
+        "MAXIMUMSIZE=\"100,80\"><SURFACESHAPES><RECT TOPLEFT=\"0,0\" BOTTOMRIGHT=\"48,36\" DEFAULT=\"true\"/>"
+        "<RECT TOPLEFT=\"0,0\" BOTTOMRIGHT=\"60,40\"/></SURFACESHAPES></MOUNTINGSTYLE>";
+    const std::string easel =
+        "<MOUNTINGSTYLE NAME=\"easel\" ALIGNMENT=\"0x22\" TRANSFORM=\"1,0,0,0,1,0,0,0,1\" MINIMUMSIZE=\"20,15\" "
+        "MAXIMUMSIZE=\"40,30\"><SURFACESHAPES><RECT TOPLEFT=\"0,0\" BOTTOMRIGHT=\"30,20\" DEFAULT=\"true\"/>"
+        "</SURFACESHAPES></MOUNTINGSTYLE>";
+    const std::string flat =
+        "<MOUNTINGSTYLE NAME=\"Flat\" ALIGNMENT=\"0x11\" TRANSFORM=\"1,0,0,0,1,0,0,0,1\" MINIMUMSIZE=\"40,30\" "
+        "MAXIMUMSIZE=\"40,30\"><SURFACESHAPES><RECT TOPLEFT=\"0,0\" BOTTOMRIGHT=\"40,30\" DEFAULT=\"true\"/>"
+        "</SURFACESHAPES></MOUNTINGSTYLE>";
+    const std::string pen = "<PEN PENID=\"1\" STYLE=\"0x8\"/>";
+    const std::string styluses = "<STYLUS PENID=\"2\" STYLE=\"0x8\" COLOR=\"0xFFFF0000\" WIDTH=\"0.25\"/>"
+                                 "<STYLUS PENID=\"3\" STYLE=\"0x8\" COLOR=\"0xFF0000FF\" WIDTH=\"0.05\"/>";
+    return capturetest::WritePackage(
+               devicesFolder + "/" + capturetest::PackageName(kWideBoard),
+               {{"device.xml", PagePackage(kWideBoard, "Wide board", "0x10002",
+                                           "<RECT TOPLEFT=\"0,0\" BOTTOMRIGHT=\"48,36\"/>", wall + easel, pen)}}) &&
+           capturetest::WritePackage(
+               devicesFolder + "/" + capturetest::PackageName(kSmallBoard),
+               {{"device.xml", PagePackage(kSmallBoard, "Small board", "0x10000",
+                                           "<RECT TOPLEFT=\"0,0\" BOTTOMRIGHT=\"40,30\"/>", flat, pen)}}) &&
+           capturetest::WritePackage(
+               devicesFolder + "/" + capturetest::PackageName(kPenBoard),
+               {{"device.xml", PagePackage(kPenBoard, "Pen board", "0x10000",
+                                           "<RECT TOPLEFT=\"0,0\" BOTTOMRIGHT=\"40,30\"/>", flat, styluses)}});
+}
+} // namespace
+
 bool WriteWindowPackages(const std::string& devicesFolder)
 {
+    if (!WritePagePackages(devicesFolder))
+        return false;
     const std::string surface = "<RECT TOPLEFT=\"0,0\" BOTTOMRIGHT=\"60,40\"/>";
     const std::string picture = QuartersPicture();
     return !picture.empty() &&
@@ -106,7 +154,8 @@ yoreltest::WindowSystemServices Services()
 class CaptureWindowsEnvironment final : public yoreltest::WindowSystemEnvironment
 {
 public:
-    CaptureWindowsEnvironment() : yoreltest::WindowSystemEnvironment(true, "en_US.UTF-8", Services()) {}
+    // The tests' LANG: "de_DE.UTF-8" shows lengths in centimetres.
+    CaptureWindowsEnvironment() : yoreltest::WindowSystemEnvironment(true, YCS_TEST_LANG, Services()) {}
 
     void SetUp() override
     {

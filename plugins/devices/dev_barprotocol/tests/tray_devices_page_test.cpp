@@ -1,0 +1,98 @@
+// The "Devices" page in the real system program: yorel-tray runs with two
+// simulated bars on its bus; the settings word shows the settings window,
+// a person types the page's name into the page list as people look a page
+// up, and the page shows the bars (kept screenshots: the window, the page,
+// the opened devices list); another size and Apply reach the bar's capture
+// device as a client sees it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "SimBusTray.h"
+
+namespace
+{
+using simbustray::kDeadline;
+using yoreltest::ProcessPeer;
+
+// The output of a shell command, trailing newline dropped.
+std::string Output(const std::string& command)
+{
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r"))
+    {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
+            text += buffer;
+        ::pclose(pipe);
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+class DevicesPageInTheTray : public simbustray::SimBusTrayTest
+{
+protected:
+    void TwoBars() { std::ofstream(m_simbus + "bars") << "bar 1 4 2 1\nbar 1 5 2 2\n"; }
+    std::string Shot(const std::string& window, const std::string& name)
+    {
+        const std::string path = std::string(YBS_SCREENSHOT_DIR) + "/" + name;
+        EXPECT_EQ(std::system(("import -window " + window + " " + path).c_str()), 0) << path;
+        return path;
+    }
+};
+
+TEST_F(DevicesPageInTheTray, TheSettingsWindowListsBothBarsOnTheDevicesPage)
+{
+    yoreltest::AdoptedPrograms adopted;
+    TwoBars();
+    ProcessPeer tray(Tray().c_str(), {});
+    ProcessPeer client(DEVICE_PEER, {});
+    ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
+    ASSERT_TRUE(yoreltest::WaitFor([&] {
+        const size_t from = client.LineCount();
+        client.Command("devices");
+        const std::string answer = client.WaitLine("devices", from, kDeadline);
+        return answer.find("2:1:0") != std::string::npos && answer.find("2:2:0") != std::string::npos;
+    }, kDeadline)) << "both bars in the client's device manager";
+
+    ProcessPeer show(Tray().c_str(), {"<COMMAND NAME=\"YOS_SHOW_SETTINGS\"/>"});
+    EXPECT_EQ(show.WaitExit(std::chrono::seconds(60)), 0);
+    std::string window;
+    ASSERT_TRUE(yoreltest::WaitFor([&] {
+        window = Output("xdotool search --onlyvisible --name '^Settings$' 2>/dev/null | head -1");
+        return !window.empty();
+    }, kDeadline)) << "the settings window shows";
+    Shot(window, "tray_settings.png");
+    // The page list sits at the window's left: a click into it, the page's
+    // name typed as a person looks it up, Return.
+    EXPECT_EQ(std::system(("xdotool mousemove --window " + window + " 60 40 click 1 sleep 0.3 type --delay 80 Devices")
+                              .c_str()),
+              0);
+    EXPECT_EQ(std::system("xdotool sleep 0.3 key Return sleep 1"), 0);
+    Shot(window, "tray_devices_page.png");
+    // The devices list opened: both bars by name (its popup is a window of
+    // its own: the screen is kept).
+    EXPECT_EQ(std::system(("xdotool mousemove --window " + window + " 470 34 click 1 sleep 1").c_str()), 0);
+    Shot("root", "tray_devices_list.png");
+    EXPECT_EQ(std::system("xdotool key Escape sleep 0.3"), 0);
+
+    // The first bar's other size, chosen with the wheel over its list, and
+    // Apply: the bar's capture device has it, as the client sees it.
+    auto shape = [&] {
+        const size_t from = client.LineCount();
+        client.Command("getshape 1");
+        return client.WaitLine("shape 1", from, kDeadline);
+    };
+    EXPECT_EQ(shape(), "shape 1 0 0 0 1200 900");
+    EXPECT_EQ(std::system(("xdotool mousemove --window " + window + " 548 152 click 5 sleep 0.5 mousemove --window " +
+                           window + " 645 437 click 1")
+                              .c_str()),
+              0);
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return shape() == "shape 1 0 0 0 1600 1200"; }, kDeadline)) << shape();
+    Shot(window, "tray_devices_applied.png");
+    ShutDown(tray);
+}
+} // namespace
