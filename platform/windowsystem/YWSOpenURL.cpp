@@ -1,6 +1,6 @@
 // The desktop beside the windows: opening addresses and files with the
 // desktop's handler, file icons, the double-click time, the font families,
-// and keep-on-top of top-levels.
+// and keep-on-top and opacity of top-levels.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -334,4 +334,27 @@ YOSBOOL YWSWindowImpl::SetTopMost(YOSBOOL on, uint32_t selector)
 YOSBOOL YWSWindowImpl::IsTopMost()
 {
     return m_bTopMost ? 1 : 0;
+}
+
+YOSBOOL YWSWindowImpl::SetAlpha(uint32_t alpha)
+{
+    return YWSOnGtkThread(L"SetAlpha", [&]() -> YOSBOOL {
+        if (!_Usable(L"SetAlpha"))
+            return 0;
+        if (!GTK_IS_WINDOW(m_pOuter) || alpha > 255)
+        {
+            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"SetAlpha (%u) on window %u: %ls", alpha,
+                    static_cast<unsigned>(m_nId), alpha > 255 ? L"beyond 255" : L"not a top-level");
+            return 0;
+        }
+        m_nAlpha = alpha;
+        // Without a compositing manager the server ignores it.
+        gtk_window_set_opacity(GTK_WINDOW(m_pOuter), alpha / 255.0);
+        return 1;
+    });
+}
+
+uint32_t YWSWindowImpl::GetAlpha()
+{
+    return m_nAlpha.load();
 }
