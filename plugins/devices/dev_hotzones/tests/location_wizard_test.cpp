@@ -203,7 +203,10 @@ protected:
         manager->GetControlPanel(sysName, &panel);
         return panel;
     }
-    static std::string Text(YCSControlPanelLocationWindow* wizard) { return YDKToUTF8(wizard->GetInstruction().c_str()); }
+    static std::string Text(YCSControlPanelLocationWindow* wizard)
+    {
+        return YDKToUTF8(wizard->GetInstruction().c_str());
+    }
 
     YCSControlPanelManagerImpl* manager = nullptr;
     std::unique_ptr<InkLog> m_ink;
@@ -287,7 +290,8 @@ TEST_F(LocationWizard, NextTwiceReachesTheExitPageWhichCountsDownAndEnds)
     EXPECT_EQ(Text(wizard), "Press Next to locate the control panels again. The wizard closes in 10 seconds.");
     // The ticks count it down, second by second, and it ends.
     for (const char* left : {" 9 ", " 8 "})
-        EXPECT_TRUE(yoreltest::PumpUntil([&] { return manager->GetWizard() == wizard && Text(wizard).find(left) != std::string::npos; }))
+        EXPECT_TRUE(yoreltest::PumpUntil(
+            [&] { return manager->GetWizard() == wizard && Text(wizard).find(left) != std::string::npos; }))
             << left;
     EXPECT_TRUE(WizardGone());
     EXPECT_FALSE(manager->IsHooked());
@@ -341,7 +345,8 @@ TEST_F(LocationWizard, AFourthCornerOffTheMarkAndCoincidingTapsStartOverAndATapO
         std::string taps;
     } cases[] = {
         {"beyond the tolerance", std::string(kFourCorners) + ";down 250 150;up 250 150"},
-        {"coinciding", "down 100 100;up 100 100;down 100 100;up 100 100;down 100 100;up 100 100;down 100 100;up 100 100"},
+        {"coinciding",
+         "down 100 100;up 100 100;down 100 100;up 100 100;down 100 100;up 100 100;down 100 100;up 100 100"},
         {"mirrored", "down 300 200;up 300 200;down 100 200;up 100 200;down 100 100;up 100 100;down 300 100;up 300 100"},
     };
     for (const auto& each : cases)

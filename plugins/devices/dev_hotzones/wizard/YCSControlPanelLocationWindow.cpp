@@ -489,9 +489,8 @@ void YCSControlPanelLocationWindow::OnWindowDraw(YWSWindow* sender, YGSGraphics*
     if (graphics == nullptr || sender == nullptr || m_pWindow == nullptr || sender->GetId() != m_pWindow->GetId())
         return;
     graphics->FillRectangle(m_background.left, m_background.top, m_background.right, m_background.bottom, kWhite);
-    const float scale =
-        g_oGraphicsManager.IsNull() || !(g_oGraphicsManager->GetScreenScale() > 0) ? 1.0f
-                                                                                   : g_oGraphicsManager->GetScreenScale();
+    const float managed = g_oGraphicsManager.IsNull() ? 0.0f : g_oGraphicsManager->GetScreenScale();
+    const float scale = managed > 0 ? managed : 1.0f;
     YDKPtr<YGSImage> picture;
     std::wstring name;
     uint16_t step = 0;

@@ -134,10 +134,12 @@ TEST_F(HandoffWindow, AmongStudentsThePlaceholderStandsForTheTeacherUntilTheLast
 
     // A teacher joining takes the placeholder's place; leaving gives it back.
     YTDDevice* teacher = Teacher(L"Teacher", 1);
-    ASSERT_TRUE(yoreltest::PumpUntil([&] { return window->GetIcons().size() == 3 && !window->GetIcons()[0]->IsPlaceholder(); }));
+    ASSERT_TRUE(yoreltest::PumpUntil(
+        [&] { return window->GetIcons().size() == 3 && !window->GetIcons()[0]->IsPlaceholder(); }));
     EXPECT_EQ(window->GetIcons()[0]->GetDevice(), teacher);
     Remove(teacher);
-    ASSERT_TRUE(yoreltest::PumpUntil([&] { return window->GetIcons().size() == 3 && window->GetIcons()[0]->IsPlaceholder(); }));
+    ASSERT_TRUE(yoreltest::PumpUntil(
+        [&] { return window->GetIcons().size() == 3 && window->GetIcons()[0]->IsPlaceholder(); }));
 
     Remove(bob);
     ASSERT_TRUE(yoreltest::PumpUntil([&] { return window->GetIcons().size() == 2; }));

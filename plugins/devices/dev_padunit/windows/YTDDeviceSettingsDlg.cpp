@@ -7,6 +7,7 @@
 #include "YDKSettingsPage.h"
 #include "YDKUtils.h"
 #include "YOSIds.h"
+#include "YTDWindowText.h"
 #include "yws/YWSGridTree.h"
 
 namespace
@@ -15,41 +16,6 @@ constexpr wchar_t kGridName[] = L"GRID_DEVICES";
 constexpr wchar_t kMenuName[] = L"MENU_TEACHER_TOGGLE";
 constexpr wchar_t kTeacherItemName[] = L"MENU_ITEM_TEACHER_TOGGLE";
 constexpr wchar_t kStudentItemName[] = L"MENU_ITEM_STUDENT_TOGGLE";
-
-const wchar_t* PageText(const wchar_t* key)
-{
-    const wchar_t* text = YDKGetModuleString(key);
-    return text != nullptr ? text : L"";
-}
-
-std::wstring DeviceName(YTDDevice* device)
-{
-    YDKPtr<YOSString> name;
-    if (device == nullptr || !device->GetName(&name) || name.IsNull() || name->GetBuffer() == nullptr)
-        return std::wstring();
-    return std::wstring(name->GetBuffer(), name->GetLength());
-}
-
-std::vector<YDKPtr<YTDDevice>> PageDevices(YTDDeviceManager* manager)
-{
-    std::vector<YDKPtr<YTDDevice>> devices;
-    YDKPtr<YOSList> list;
-    if (manager == nullptr || !manager->GetDevices(&list) || list.IsNull())
-        return devices;
-    YOSInterface* element = nullptr;
-    while (list->PopHead(&element))
-    {
-        YDKPtr<YTDDevice> device;
-        if (element != nullptr)
-        {
-            element->QueryInterface(IID_YTDDevice, reinterpret_cast<void**>(device.Receive()));
-            element->Release();
-        }
-        if (!device.IsNull())
-            devices.push_back(device);
-    }
-    return devices;
-}
 
 bool IsWindow(YWSWindow* a, YWSWindow* b)
 {
@@ -77,7 +43,7 @@ YTDDeviceSettingsDlg::YTDDeviceSettingsDlg(YTDDeviceManager* manager) : m_manage
         grid->QueryInterface(IID_YWSGridWindow, reinterpret_cast<void**>(m_grid.Receive()));
         grid->Show(1);
     }
-    m_bAdded = YDKAddSettingsPage(m_settings, PageText(L"STR_SLATE2"), L"IMAGE_SLATE2", m_pWindow);
+    m_bAdded = YDKAddSettingsPage(m_settings, YTDWindowText(L"STR_SLATE2"), L"IMAGE_SLATE2", m_pWindow);
     m_pEvents = new YDKEventManager(m_pWindow, m_pListener);
     if (m_pEvents->IsValid() && m_manager->GetEventSource(&m_managerSource) && !m_managerSource.IsNull())
         m_pEvents->AddListener(m_managerSource);
@@ -138,7 +104,7 @@ void YTDDeviceSettingsDlg::_Fill()
     m_grid->GetSize(&width, &height);
     if (names != YWS_ID_NONE && width > m_grid->GetColumnWidth(roles))
         m_grid->SetColumnWidth(names, width - m_grid->GetColumnWidth(roles));
-    const std::vector<YDKPtr<YTDDevice>> devices = PageDevices(m_manager);
+    const std::vector<YDKPtr<YTDDevice>> devices = YTDListDevices(m_manager);
     if (devices.empty())
     {
         m_grid->Enable(0);
@@ -154,8 +120,9 @@ void YTDDeviceSettingsDlg::_Fill()
             break;
         m_rows.emplace_back(row, device.Get());
         const bool teacher = device->GetRole() == 1;
-        m_grid->AddRow(row, PageText(teacher ? L"STR_TEACHER" : L"STR_STUDENT"), teacher ? teacherImage : studentImage);
-        m_grid->SetCellText(row, names, DeviceName(device).c_str());
+        m_grid->AddRow(row, YTDWindowText(teacher ? L"STR_TEACHER" : L"STR_STUDENT"),
+                       teacher ? teacherImage : studentImage);
+        m_grid->SetCellText(row, names, YTDDeviceName(device).c_str());
     }
     m_grid->Enable(1);
 }

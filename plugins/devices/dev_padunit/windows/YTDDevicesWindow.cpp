@@ -9,6 +9,7 @@
 #include "YDKServices.h"
 #include "YDKUtils.h"
 #include "YOSIds.h"
+#include "YTDWindowText.h"
 #include "ygs/YGSGraphics.h"
 
 namespace
@@ -27,42 +28,6 @@ constexpr float kInset = 3.0f;
 constexpr float kEmptyHeight = 104.0f;
 // Gives control (1, 1, 0, 2) or takes it (0, 0, 0, 2).
 constexpr uint32_t kControlReasons = 2;
-
-const wchar_t* WindowText(const wchar_t* key)
-{
-    const wchar_t* text = YDKGetModuleString(key);
-    return text != nullptr ? text : L"";
-}
-
-std::wstring NameOf(YTDDevice* device)
-{
-    YDKPtr<YOSString> name;
-    if (device == nullptr || !device->GetName(&name) || name.IsNull() || name->GetBuffer() == nullptr)
-        return std::wstring();
-    return std::wstring(name->GetBuffer(), name->GetLength());
-}
-
-// The manager's tablets in its order, each retained while the list lives.
-std::vector<YDKPtr<YTDDevice>> ListDevices(YTDDeviceManager* manager)
-{
-    std::vector<YDKPtr<YTDDevice>> devices;
-    YDKPtr<YOSList> list;
-    if (manager == nullptr || !manager->GetDevices(&list) || list.IsNull())
-        return devices;
-    YOSInterface* element = nullptr;
-    while (list->PopHead(&element))
-    {
-        YDKPtr<YTDDevice> device;
-        if (element != nullptr)
-        {
-            element->QueryInterface(IID_YTDDevice, reinterpret_cast<void**>(device.Receive()));
-            element->Release();
-        }
-        if (!device.IsNull())
-            devices.push_back(device);
-    }
-    return devices;
-}
 
 bool SameWindow(YWSWindow* a, YWSWindow* b)
 {
@@ -85,7 +50,7 @@ YTDDevicesWindow::YTDDevicesWindow(YTDDeviceManager* manager) : m_manager(manage
     if (m_manager.IsNull() || g_oWindowFactory.IsNull() || g_oWindowSystem.IsNull() || m_pListener == nullptr)
         return;
     m_nDeviceType = g_oEventFactory->RegisterEventType(&YTD_EVENT_TYPE_DEVICE);
-    if (!g_oWindowFactory->CreateWindow(WindowText(L"STR_DEVICES_WINDOW"), 0, 0, 0, 0, kPopupStyle, 0, nullptr,
+    if (!g_oWindowFactory->CreateWindow(YTDWindowText(L"STR_DEVICES_WINDOW"), 0, 0, 0, 0, kPopupStyle, 0, nullptr,
                                         &m_pWindow) ||
         m_pWindow == nullptr)
     {
@@ -110,7 +75,7 @@ YTDDevicesWindow::YTDDevicesWindow(YTDDeviceManager* manager) : m_manager(manage
         }
     m_pWindow->SetAlpha(kPopupAlpha);
     m_pWindow->AddCallback(m_pListener);
-    m_noDevices = WindowText(L"STR_NO_DEVICES");
+    m_noDevices = YTDWindowText(L"STR_NO_DEVICES");
     const YDKString face = YDKGetDefaultFontName();
     if (face.GetBuffer() != nullptr)
         m_face = face.GetBuffer();
@@ -181,7 +146,7 @@ void YTDDevicesWindow::ShowPopup(bool show)
     if (IsPopupVisible())
         return;
     m_icons.clear();
-    const std::vector<YDKPtr<YTDDevice>> devices = ListDevices(m_manager);
+    const std::vector<YDKPtr<YTDDevice>> devices = YTDListDevices(m_manager);
     if (!devices.empty())
     {
         // The board goes back to the teacher; without one, nobody keeps it.
@@ -222,7 +187,7 @@ YDKPtr<YTDDeviceIcon> YTDDevicesWindow::_MakeIcon(YTDDevice* device)
     else if (product == YTD_PRODUCT_MOBILE)
         YDKGetImage(L"IMAGE_MOBILE_DEVICE", &image);
     YDKPtr<YTDDeviceIcon> icon;
-    icon.Attach(new YTDDeviceIcon(device, image, NameOf(device), device->GetRole() == 1));
+    icon.Attach(new YTDDeviceIcon(device, image, YTDDeviceName(device), device->GetRole() == 1));
     return icon;
 }
 
@@ -231,7 +196,7 @@ YDKPtr<YTDDeviceIcon> YTDDevicesWindow::_MakePlaceholder()
     YDKPtr<YGSBitmapImage> image;
     YDKGetImage(L"IMAGE_TEACHER_128", &image);
     YDKPtr<YTDDeviceIcon> icon;
-    icon.Attach(new YTDDeviceIcon(nullptr, image, WindowText(L"STR_TEACHER"), true));
+    icon.Attach(new YTDDeviceIcon(nullptr, image, YTDWindowText(L"STR_TEACHER"), true));
     return icon;
 }
 
@@ -320,7 +285,8 @@ void YTDDevicesWindow::_Layout()
     }
     const uint32_t count = static_cast<uint32_t>(m_icons.size());
     const uint32_t columns = std::min(count, YTD_ICONS_PER_ROW);
-    const uint32_t rows = count > YTD_ICONS_PER_PAGE ? YTD_ICON_ROWS : (count + YTD_ICONS_PER_ROW - 1) / YTD_ICONS_PER_ROW;
+    const uint32_t rows =
+        count > YTD_ICONS_PER_PAGE ? YTD_ICON_ROWS : (count + YTD_ICONS_PER_ROW - 1) / YTD_ICONS_PER_ROW;
     m_fWidth = std::max(static_cast<float>(columns) * (cellWidth + 20) + 26, ImageWidth(m_oHeader) + 9);
     m_fHeight = static_cast<float>(rows) * (cellHeight + 10) + header + 22;
     if (count == 0)
