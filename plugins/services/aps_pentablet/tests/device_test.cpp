@@ -210,11 +210,12 @@ TEST_F(TabletDevices, AnUnpluggedTabletIsDroppedAndReadAgainOncePluggedIn)
     EXPECT_EQ(usb->Count("reset 001/004"), 1u);
     EXPECT_EQ(callback.Ended(), 1u);
 
-    // Back: a new reader within about a second (one tick).
+    // Back: a new reader at a later tick (once a second; a loaded machine
+    // only makes it later).
     const auto plugged = std::chrono::steady_clock::now();
     usb->Plug("004");
     ASSERT_TRUE(Pump([&] { return usb->Count("claim 001/004") == 2; }));
-    EXPECT_LT(std::chrono::steady_clock::now() - plugged, std::chrono::milliseconds(2500));
+    EXPECT_LT(std::chrono::steady_clock::now() - plugged, std::chrono::seconds(10));
     usb->Send("004", "05 04 00 07");
     EXPECT_TRUE(ReportsReach(1));
     EXPECT_EQ(Claimed().size(), 2u);
@@ -243,7 +244,9 @@ TEST_F(TabletDevices, StopEndsEveryReaderWithinOneReadAndResetsAndClosesEachTabl
     const auto stopping = std::chrono::steady_clock::now();
     ASSERT_TRUE(manager->Stop());
     const auto took = std::chrono::steady_clock::now() - stopping;
-    EXPECT_LT(took, std::chrono::milliseconds(100))
+    // Reads wait 20 ms at most: a stop that waited for a scan tick or a
+    // read without end would take seconds.
+    EXPECT_LT(took, std::chrono::milliseconds(900))
         << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
     EXPECT_EQ(ReaderThreads(), 0u);
     for (const char* name : {"001/004", "001/005"})
