@@ -835,6 +835,24 @@ YOSBOOL YWSWindowImpl::MenuSetItemText(uint16_t id, const wchar_t* text)
     });
 }
 
+YOSBOOL YWSWindowImpl::MenuSetItemImage(uint16_t id, YGSBitmapImage* image)
+{
+    return MenuWithItem(this, m_pMenu, L"SetItemImage", id, [&](GtkWidget* item) {
+        if (!GTK_IS_IMAGE_MENU_ITEM(item))
+            return false;
+        // A picture its layout named and not yet decoded gives way.
+        g_object_set_data(G_OBJECT(item), kMenuItemImageKey, nullptr);
+        if (image != nullptr)
+            MenuSetPicture(item, image);
+        else
+        {
+            gtk_image_menu_item_set_image(GTK_IMAGE_MENU_ITEM(item), nullptr);
+            g_object_set_data(G_OBJECT(item), kMenuItemImage, nullptr);
+        }
+        return true;
+    });
+}
+
 YOSBOOL YWSWindowImpl::GetItemImage(uint16_t id, YGSBitmapImage** out)
 {
     if (IsTree())

@@ -2,6 +2,7 @@
 // desktop's handler, file icons, the double-click time, the font families,
 // keep-on-top and opacity of top-levels, and inputs a window hands on to
 // another.
+// and keep-on-top and opacity of top-levels.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -351,6 +352,20 @@ YOSBOOL YWSWindowImpl::SetOpacity(uint32_t opacity)
         // GTK keeps the value and writes _NET_WM_WINDOW_OPACITY whenever the
         // window is realised again.
         gtk_window_set_opacity(GTK_WINDOW(m_pOuter), std::min(opacity, 255u) / 255.0);
+YOSBOOL YWSWindowImpl::SetAlpha(uint32_t alpha)
+{
+    return YWSOnGtkThread(L"SetAlpha", [&]() -> YOSBOOL {
+        if (!_Usable(L"SetAlpha"))
+            return 0;
+        if (!GTK_IS_WINDOW(m_pOuter) || alpha > 255)
+        {
+            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"SetAlpha (%u) on window %u: %ls", alpha,
+                    static_cast<unsigned>(m_nId), alpha > 255 ? L"beyond 255" : L"not a top-level");
+            return 0;
+        }
+        m_nAlpha = alpha;
+        // Without a compositing manager the server ignores it.
+        gtk_window_set_opacity(GTK_WINDOW(m_pOuter), alpha / 255.0);
         return 1;
     });
 }
@@ -368,4 +383,7 @@ YOSBOOL YWSWindowImpl::ForwardInput(const YWS_EVENT_RECORD* record)
         Dispatch(copy);
         return 1;
     });
+uint32_t YWSWindowImpl::GetAlpha()
+{
+    return m_nAlpha.load();
 }

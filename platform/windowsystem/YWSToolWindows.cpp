@@ -259,6 +259,8 @@ void ToolRefreshItem(YWSToolItem& item, bool placed)
 
 YOSBOOL YWSWindowImpl::SetItemImage(uint16_t id, YGSBitmapImage* image)
 {
+    if (m_pMenu)
+        return MenuSetItemImage(id, image);
     if (!IsToolbar())
         return TreeSetItemImage(id, image);
     return YWSOnGtkThread(L"SetItemImage", [&]() -> YOSBOOL {

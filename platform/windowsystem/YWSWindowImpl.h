@@ -274,6 +274,7 @@ public:
     YOSBOOL MenuInsertItem(uint32_t index, uint16_t id, const wchar_t* text, YGSBitmapImage* image);
     YOSBOOL MenuDeleteItem(uint16_t id);
     YOSBOOL MenuSetItemText(uint16_t id, const wchar_t* text);
+    YOSBOOL MenuSetItemImage(uint16_t id, YGSBitmapImage* image);
     YOSBOOL MenuRemoveAllItems();
     uint32_t MenuItemCount();
     uint32_t MenuSubItemCount(uint16_t parent);
@@ -505,6 +506,8 @@ public:
     // Keep-on-top (YWSControlWindowsDesktop.cpp).
     YOSBOOL SetTopMost(YOSBOOL on, uint32_t selector) override;
     YOSBOOL IsTopMost() override;
+    YOSBOOL SetAlpha(uint32_t alpha) override;
+    uint32_t GetAlpha() override;
     // Toolbars of their own in the parent's client, and the pictures and
     // texts of a toolbar's or a tree's items (YWSToolWindows.cpp).
     bool BuildChildToolbar(float x, float y);
@@ -585,6 +588,7 @@ private:
     std::shared_ptr<struct YWSArrangedLayout> m_pArranged;
     std::shared_ptr<YWSRichEditData> m_pRichEdit;
     std::atomic<bool> m_bTopMost{false};
+    std::atomic<uint32_t> m_nAlpha{255};
     struct
     {
         int32_t min = 0, max = 100, step = 1;

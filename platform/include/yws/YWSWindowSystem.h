@@ -431,8 +431,8 @@ public:
     virtual YOSBOOL SetClient(YWSWindow* client) = 0;
     // A toolbar item's picture (null: none) and text, as a drop-down's
     // chosen member is shown on its group's button; false for an id the
-    // toolbar lacks. A tree's items take theirs the same way (YWSGridTree.h);
-    // a menu's item its text, in place, shown or not.
+    // toolbar lacks. A tree's items take theirs the same way (YWSGridTree.h),
+    // and a menu's items, in place, shown or not.
     virtual YOSBOOL SetItemImage(uint16_t id, YGSBitmapImage* image) = 0;
     virtual YOSBOOL SetItemText(uint16_t id, const wchar_t* text) = 0;
 
@@ -445,6 +445,13 @@ public:
     // restore; false for other windows and bad selectors.
     virtual YOSBOOL SetTopMost(YOSBOOL on, uint32_t selector) = 0;
     virtual YOSBOOL IsTopMost() = 0;
+    // A top-level's opacity, 0 (clear) to 255 (opaque, the start); it shows
+    // only under a compositing manager, elsewhere the window stays opaque
+    // and the value is kept all the same. False for other windows and
+    // values above 255.
+    virtual YOSBOOL SetAlpha(uint32_t alpha) = 0;
+    virtual uint32_t GetAlpha() = 0;
+    YOSBOOL SetOpacity(uint32_t alpha) { return SetAlpha(alpha); }
     // A top-level's icon for the window list and the window manager: the
     // picture itself and, made from it, those of 16, 24, 32 and 48 pixels
     // that are smaller. The first icon a process sets (this or its tray

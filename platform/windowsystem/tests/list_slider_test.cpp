@@ -620,3 +620,26 @@ TEST(TopMost, KeepAboveIsSetClearedAndKeptAcrossMinimise)
     EXPECT_FALSE(child->SetTopMost(1, YWS_AREA_WINDOW_MONITOR));
     window->Destroy();
 }
+
+// Without a compositing manager the server shows it opaque; the value is
+// the window's all the same, and GTK holds it for when one comes.
+TEST(Opacity, ATopLevelKeepsItsAlphaAndChildrenAndBadValuesAreRefused)
+{
+    YDKPtr<YWSWindow> window;
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"See through", 60, 60, 200, 120, 0, 0, nullptr, &window));
+    EXPECT_EQ(window->GetAlpha(), 255u);
+    ASSERT_TRUE(window->SetAlpha(240));
+    window->Show(1);
+    GtkWindow* top = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (top = TopLevelTitled("See through")) != nullptr; }));
+    EXPECT_EQ(window->GetAlpha(), 240u);
+    EXPECT_NEAR(gtk_window_get_opacity(top), 240 / 255.0, 0.01);
+    EXPECT_FALSE(window->SetAlpha(256));
+    EXPECT_EQ(window->GetAlpha(), 240u);
+    YDKPtr<YWSWindow> child;
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"child", 0, 0, 20, 20, 0x5002, 0, window, &child));
+    EXPECT_FALSE(child->SetAlpha(100));
+    EXPECT_EQ(child->GetAlpha(), 255u);
+    window->Destroy();
+    EXPECT_FALSE(window->SetAlpha(10)) << "a destroyed window";
+}

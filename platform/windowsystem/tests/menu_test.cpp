@@ -135,6 +135,13 @@ TEST(Menus, AMenuBuiltItemByItemAndWhatBadIdsAnswer)
     YDKPtr<YGSBitmapImage> back;
     EXPECT_TRUE(menu->GetItemImage(gamma, &back));
     EXPECT_EQ(back.Get(), picture.Get());
+    // Pictures change in place, and go.
+    EXPECT_TRUE(menu->SetItemImage(alpha, picture));
+    EXPECT_TRUE(menu->GetItemImage(alpha, &back));
+    EXPECT_EQ(back.Get(), picture.Get());
+    EXPECT_TRUE(menu->SetItemImage(gamma, nullptr));
+    EXPECT_FALSE(menu->GetItemImage(gamma, &back));
+    EXPECT_FALSE(menu->SetItemImage(gap, picture)) << "a separator";
 
     // An id the menu lacks (or holds already): false, the menu unchanged.
     const uint16_t absent = g_oWindowSystem->CreateId();
@@ -146,6 +153,7 @@ TEST(Menus, AMenuBuiltItemByItemAndWhatBadIdsAnswer)
     EXPECT_FALSE(menu->CheckItem(absent, 1));
     EXPECT_FALSE(menu->GetItemText(absent, &text));
     EXPECT_FALSE(menu->GetItemImage(absent, &image));
+    EXPECT_FALSE(menu->SetItemImage(absent, picture));
     EXPECT_EQ(menu->FindItem(absent), YWS_NO_INDEX);
     EXPECT_EQ(menu->GetItemCount(), 4u);
 

@@ -1,5 +1,6 @@
 // The module "Control Panel": the control-panel manager and its factory
-// face as services of the root, and the packages loaded at start.
+// face as services of the root, the packages loaded at start, and while the
+// services run the location wizard's host.
 #pragma once
 
 #include "YDKModule.h"
@@ -11,7 +12,13 @@ public:
 
     YOSBOOL Shutdown() override;
     YOSBOOL OnServiceStart() override;
+    YOSBOOL OnServiceStop() override;
 
 protected:
     YOSBOOL CreateServices() override;
+
+private:
+    void _StopWizard();
+
+    bool m_bMessages = false;
 };

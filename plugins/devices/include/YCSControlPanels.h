@@ -119,5 +119,6 @@ public:
 extern "C" typedef YCSControlPanelHandler* (*YCSCreateControlPanelHandlerFn)();
 
 // The location button of a capture bar or a wireless pen (a pen button
-// event's value).
+// event's value), and the button that turns the location wizard's page.
 constexpr uint32_t YCS_CONTROL_PANEL_LOCATION_BUTTON = 0x30001;
+constexpr uint32_t YCS_CONTROL_PANEL_NEXT_BUTTON = 0x40000;

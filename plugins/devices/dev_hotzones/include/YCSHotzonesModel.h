@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "YCSControlPanelLocationWindow.h"
 #include "YCSControlPanels.h"
 #include "YDKCounted.h"
 #include "YDKPtr.h"
@@ -25,11 +27,17 @@
 class YOSXMLElement;
 class YOSZipFileIO;
 class YCSControlPanelCoreImpl;
+class YCSControlPanelLocationWindow;
 class YCSControlPanelManagerImpl;
+class YDKEventManager;
+class YWSWindow;
 
 // The process's number of the capture-device event type, set at module
 // initialisation (0 before).
 extern uint32_t g_nYCSControlPanelDeviceEventType;
+// The numbers of the location wizard's end and tick event types, likewise.
+extern uint32_t g_nYCSLocationDoneEventType;
+extern uint32_t g_nYCSLocationTickEventType;
 // The manager the module made; null outside its initialisation.
 extern YCSControlPanelManagerImpl* g_pYCSControlPanelManager;
 
@@ -254,9 +262,19 @@ bool YCSCheckHandlerLibrary(const std::wstring& folder, const std::wstring& path
 
 // ---- manager
 
+// The manager also opens the location wizard when a pen reports the
+// location button: the wizard is made, shown and destroyed on the GTK thread
+// through the manager's kit event manager (bound to a hidden window of its
+// own while the services run); while it is open the manager's hook on the
+// located device's source takes that device's pen and button events on its
+// posting thread, so no ink is drawn meanwhile. The wizard's pointer is read
+// under the wizard lock; every wizard call made there returns without
+// waiting for the GTK thread.
 class YCSControlPanelManagerImpl final : public YCSControlPanelManager,
                                          public YCSControlPanelFactory,
-                                         public YOSEventListenerCallback
+                                         public YOSEventListenerCallback,
+                                         public YOSEventHook,
+                                         public YCSLocationWindowCallback
 {
 public:
     YCSControlPanelManagerImpl();
@@ -271,6 +289,21 @@ public:
                                YOSObject* iconImage, YOSShape* form, YCSControlPanelCallback* callback,
                                YCSControlPanel** out) override;
     void OnEvent(YOSEvent* event) override;
+    // The located device's events on its posting thread: pen and button
+    // events go to OnEvent and no further.
+    YOSBOOL HookEvent(YOSEvent* event) override;
+    // The wizard is finished: its end is posted on the manager's own source.
+    void OnLocationDone() override;
+
+    // The wizard's host while the services run: made and taken down on the
+    // GTK thread (waiting for it from another thread).
+    void StartWizardHost();
+    void StopWizardHost();
+    // What tests read: the open wizard (GTK thread), whether the hook is in
+    // and whether the manager hears the device's events.
+    YCSControlPanelLocationWindow* GetWizard() const { return m_pWizard; }
+    bool IsHooked();
+    bool IsFollowing(YCSDevice* device);
 
     // The panel made for a package of this plug-in, with one reference.
     YCSControlPanelCoreImpl* MakePanel(const wchar_t* sysName, const wchar_t* name, uint32_t style,
@@ -294,7 +327,27 @@ public:
     const std::shared_ptr<YCSControlPanelTable>& Table() const { return m_table; }
 
 private:
+    struct WizardRequest
+    {
+        // The location button's toggle on the device, or the end of the
+        // wizard of that generation.
+        bool toggle;
+        YDKPtr<YCSDevice> device;
+        uint32_t generation;
+    };
+
     std::vector<YDKPtr<YCSControlPanel>> _Panels();
+    void _OnPenEvent(const YOS_EVENT_RECORD* header, YCSDevice* device);
+    // Any thread: the request runs on the GTK thread later.
+    void _PostWizardRequest(WizardRequest request);
+    // On the GTK thread.
+    static uint32_t _RunWizardRequests(void* manager);
+    static YOSBOOL _StartHost(void* manager);
+    static YOSBOOL _StopHost(void* manager);
+    void _OpenWizard(YCSDevice* device);
+    void _CloseWizard();
+    // The wizard of a located device that is gone or unusable now ends.
+    void _CheckLocatedDevice();
 
     std::atomic<int32_t> m_nRefCount{1};
     std::shared_ptr<YCSControlPanelTable> m_table;
@@ -308,4 +361,17 @@ private:
     std::mutex m_packagesLock;
     std::vector<YDKPtr<YCSControlPanelImpl>> m_packages;
     bool m_bShutDown = false;
+
+    // The wizard's host: a hidden window that the manager's listener hears
+    // (GTK thread).
+    YDKPtr<YWSWindow> m_oHostWindow;
+    // Guarded by the wizard lock: the wizard, the device it locates, the
+    // processor the hook is in, the requests waiting and the host's events.
+    std::mutex m_wizardLock;
+    YCSControlPanelLocationWindow* m_pWizard = nullptr;
+    YDKPtr<YCSDevice> m_oLocated;
+    YDKPtr<YOSEventProcessor> m_oHooked;
+    std::deque<WizardRequest> m_requests;
+    YDKEventManager* m_pHostEvents = nullptr;
+    std::atomic<uint32_t> m_nGeneration{0};
 };

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "YCSHotzonesModel.h"
+#include "YDKEventManager.h"
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
 #include "YDKUtils.h"
@@ -12,6 +13,8 @@
 #include "ycs/YCSDevices.h"
 
 uint32_t g_nYCSControlPanelDeviceEventType = 0;
+uint32_t g_nYCSLocationDoneEventType = 0;
+uint32_t g_nYCSLocationTickEventType = 0;
 YCSControlPanelManagerImpl* g_pYCSControlPanelManager = nullptr;
 
 namespace ycsmanager
@@ -91,6 +94,7 @@ int32_t YCSControlPanelManagerImpl::Release()
 
 YOSBOOL YCSControlPanelManagerImpl::QueryInterface(const YOSIID& id, void** out)
 {
+    // The hook face answers no id: the manager hooks itself in.
     return YOSQueryInterfaceAs<YCSControlPanelManager, YCSControlPanelFactory>(this, id, out);
 }
 
@@ -241,11 +245,34 @@ void YCSControlPanelManagerImpl::RefreshDevices()
     }
 }
 
+bool YCSControlPanelManagerImpl::IsFollowing(YCSDevice* device)
+{
+    std::lock_guard<std::mutex> guard(m_refreshLock);
+    return device != nullptr && m_attached.count(device->GetInstanceNumber()) != 0;
+}
+
 void YCSControlPanelManagerImpl::OnEvent(YOSEvent* event)
 {
     const YOS_EVENT_RECORD* header = event != nullptr ? event->GetData() : nullptr;
-    if (header == nullptr || YOSEventTypeNumber(header->id) != g_nYCSControlPanelDeviceEventType ||
-        header->size < YOS_EVENT_RECORD_LONG_SIZE)
+    if (header == nullptr)
+        return;
+    const uint32_t type = YOSEventTypeNumber(header->id);
+    // The host window's events come on the GTK thread, where its event
+    // manager lives.
+    if (type == g_nWindowEventType && type != 0)
+    {
+        if (m_pHostEvents != nullptr)
+            m_pHostEvents->DispatchEvent(event);
+        return;
+    }
+    if (type == g_nYCSLocationDoneEventType && type != 0)
+    {
+        if ((header->id & 0xFFFFu) == 0 && header->size >= YOS_EVENT_RECORD_LONG_SIZE)
+            _PostWizardRequest({false, YDKPtr<YCSDevice>(),
+                                static_cast<uint32_t>(reinterpret_cast<uintptr_t>(YOSEventData(header)))});
+        return;
+    }
+    if (type != g_nYCSControlPanelDeviceEventType || header->size < YOS_EVENT_RECORD_LONG_SIZE)
         return;
     const uint32_t groupAndCode = header->id & 0xFFFFu;
     YCSDevice* device = static_cast<YCSDevice*>(YOSEventData(header));
@@ -268,6 +295,7 @@ void YCSControlPanelManagerImpl::OnEvent(YOSEvent* event)
             }
         }
         RefreshDevices();
+        _CheckLocatedDevice();
         break;
     case YCS_DEVICE_ADDED:
     // Whether a device is usable is part of its state word.
@@ -275,18 +303,217 @@ void YCSControlPanelManagerImpl::OnEvent(YOSEvent* event)
     case YCS_DEVICE_CHANGED_CONNECTION:
     case YCS_DEVICE_CHANGED_PLACEMENT:
         RefreshDevices();
+        _CheckLocatedDevice();
         break;
     case YCS_DEVICE_DATA_BUTTON:
-        if (header->size >= sizeof(YCS_DEVICE_BUTTON_RECORD) &&
-            reinterpret_cast<const YCS_DEVICE_BUTTON_RECORD*>(header)->value == YCS_CONTROL_PANEL_LOCATION_BUTTON &&
-            device != nullptr)
-            YDK_LOG(YOS_LOG_TRACE, static_cast<YCSControlPanelManager*>(this),
-                    L"Location button on device 0x%08X-0x%08X: locating control panels is not available\n",
-                    device->GetDeviceID(), device->GetNetID());
+    case YCS_DEVICE_DATA_UP:
+        _OnPenEvent(header, device);
         break;
     default:
         break;
     }
+}
+
+void YCSControlPanelManagerImpl::_OnPenEvent(const YOS_EVENT_RECORD* header, YCSDevice* device)
+{
+    if (device == nullptr)
+        return;
+    if ((header->id & 0xFFFFu) == YCS_DEVICE_DATA_BUTTON)
+    {
+        if (header->size < sizeof(YCS_DEVICE_BUTTON_RECORD))
+            return;
+        const uint32_t value = reinterpret_cast<const YCS_DEVICE_BUTTON_RECORD*>(header)->value;
+        if (value == YCS_CONTROL_PANEL_LOCATION_BUTTON)
+            _PostWizardRequest({true, YDKPtr<YCSDevice>(device), 0});
+        else if (value == YCS_CONTROL_PANEL_NEXT_BUTTON)
+        {
+            std::lock_guard<std::mutex> guard(m_wizardLock);
+            if (m_pWizard != nullptr && m_pWizard->IsShown())
+                m_pWizard->NextPanel();
+        }
+        return;
+    }
+    // A pen up is a tapped corner; the pen's way down and along is not.
+    if ((header->id & 0xFFFFu) != YCS_DEVICE_DATA_UP || header->size < sizeof(YCS_DEVICE_DATA_RECORD))
+        return;
+    const auto* point = reinterpret_cast<const YCS_DEVICE_DATA_RECORD*>(header);
+    // Only the located device's pen taps corners: a tap of another pen would
+    // mix two boards' corners.
+    std::lock_guard<std::mutex> guard(m_wizardLock);
+    if (m_pWizard != nullptr && m_pWizard->IsShown() && !m_oLocated.IsNull() &&
+        m_oLocated->GetInstanceNumber() == device->GetInstanceNumber())
+        m_pWizard->OnLocationPoint(device, point->x, point->y);
+}
+
+YOSBOOL YCSControlPanelManagerImpl::HookEvent(YOSEvent* event)
+{
+    const YOS_EVENT_RECORD* header = event != nullptr ? event->GetData() : nullptr;
+    if (header == nullptr || YOSEventTypeNumber(header->id) != g_nYCSControlPanelDeviceEventType ||
+        YOSEventGroup(header->id) != YCS_EVENT_GROUP_DATA || YOSEventCode(header->id) > 3)
+        return 1;
+    if (header->size >= YOS_EVENT_RECORD_LONG_SIZE)
+        _OnPenEvent(header, static_cast<YCSDevice*>(YOSEventData(header)));
+    return 0;
+}
+
+void YCSControlPanelManagerImpl::OnLocationDone()
+{
+    if (m_oOwnSource.IsNull() || g_oEventFactory.IsNull())
+        return;
+    // The generation names the wizard that ended: a later one stays.
+    YOS_EVENT_RECORD record = {};
+    record.size = YOS_EVENT_RECORD_LONG_SIZE;
+    record.id = YOSMakeEventId(g_nYCSLocationDoneEventType, 0, 0);
+    record.sender = m_oOwnSource.Get();
+    record.senderAccessor = YOSEventValueAccessor;
+    record.data = reinterpret_cast<void*>(static_cast<uintptr_t>(m_nGeneration.load()));
+    record.dataAccessor = YOSEventValueAccessor;
+    YDKPtr<YOSEvent> event;
+    if (g_oEventFactory->CreateEvent(&record, &event) && !event.IsNull())
+        m_oOwnSource->Post(event);
+}
+
+bool YCSControlPanelManagerImpl::IsHooked()
+{
+    std::lock_guard<std::mutex> guard(m_wizardLock);
+    return !m_oHooked.IsNull();
+}
+
+void YCSControlPanelManagerImpl::_PostWizardRequest(WizardRequest request)
+{
+    std::lock_guard<std::mutex> guard(m_wizardLock);
+    // Without a host (no services, no window system) there is no wizard.
+    if (m_pHostEvents == nullptr)
+        return;
+    m_requests.push_back(std::move(request));
+    if (m_pHostEvents->PostCall(&YCSControlPanelManagerImpl::_RunWizardRequests, this) < 0)
+        m_requests.pop_back();
+}
+
+uint32_t YCSControlPanelManagerImpl::_RunWizardRequests(void* manager)
+{
+    auto* self = static_cast<YCSControlPanelManagerImpl*>(manager);
+    for (;;)
+    {
+        WizardRequest request;
+        {
+            std::lock_guard<std::mutex> guard(self->m_wizardLock);
+            if (self->m_requests.empty())
+                return 0;
+            request = std::move(self->m_requests.front());
+            self->m_requests.pop_front();
+        }
+        if (request.toggle)
+        {
+            if (self->m_pWizard != nullptr)
+                self->_CloseWizard();
+            else
+                self->_OpenWizard(request.device);
+        }
+        else if (self->m_pWizard != nullptr && request.generation == self->m_nGeneration.load())
+            self->_CloseWizard();
+    }
+}
+
+void YCSControlPanelManagerImpl::_OpenWizard(YCSDevice* device)
+{
+    YDKPtr<YOSEventSource> source;
+    YDKPtr<YOSEventProcessor> processor;
+    if (device != nullptr && device->GetEventSource(&source) && !source.IsNull())
+        source->QueryInterface(IID_YOSEventProcessor, reinterpret_cast<void**>(processor.Receive()));
+    // Without a package there is nothing to locate: the pen keeps its ink.
+    const bool hook = !processor.IsNull() && PackageCount() > 0 && processor->AddHook(this) != 0;
+    auto* wizard = new YCSControlPanelLocationWindow(this, this, g_nYCSLocationTickEventType);
+    {
+        std::lock_guard<std::mutex> guard(m_wizardLock);
+        m_nGeneration.fetch_add(1);
+        m_pWizard = wizard;
+        m_oLocated.Assign(device);
+        if (hook)
+            m_oHooked = processor;
+    }
+    wizard->Show();
+}
+
+void YCSControlPanelManagerImpl::_CloseWizard()
+{
+    YCSControlPanelLocationWindow* wizard = nullptr;
+    YDKPtr<YOSEventProcessor> hooked;
+    {
+        // Once this is left no thread is inside the wizard.
+        std::lock_guard<std::mutex> guard(m_wizardLock);
+        wizard = m_pWizard;
+        m_pWizard = nullptr;
+        m_oLocated.Release();
+        hooked = m_oHooked;
+        m_oHooked.Release();
+    }
+    if (!hooked.IsNull())
+        hooked->RemoveHook(this);
+    delete wizard;
+}
+
+void YCSControlPanelManagerImpl::_CheckLocatedDevice()
+{
+    bool gone = false;
+    {
+        std::lock_guard<std::mutex> guard(m_wizardLock);
+        gone = m_pWizard != nullptr && !m_oLocated.IsNull() && !ycsmanager::IsEligible(m_oLocated);
+    }
+    if (gone)
+        _PostWizardRequest({false, YDKPtr<YCSDevice>(), m_nGeneration.load()});
+}
+
+void YCSControlPanelManagerImpl::StartWizardHost()
+{
+    if (!g_oSystem.IsNull())
+        g_oSystem->RunOnMainThread(&YCSControlPanelManagerImpl::_StartHost, this);
+}
+
+void YCSControlPanelManagerImpl::StopWizardHost()
+{
+    if (!g_oSystem.IsNull())
+        g_oSystem->RunOnMainThread(&YCSControlPanelManagerImpl::_StopHost, this);
+}
+
+YOSBOOL YCSControlPanelManagerImpl::_StartHost(void* manager)
+{
+    auto* self = static_cast<YCSControlPanelManagerImpl*>(manager);
+    if (self->m_pHostEvents != nullptr || g_oWindowFactory.IsNull() || self->m_oListener.IsNull() ||
+        g_nWindowEventType == 0)
+        return 0;
+    // The hidden message window: it needs no display.
+    if (!g_oWindowFactory->CreateWindow(L"", 0, 0, 0, 0, 0, 0, nullptr, &self->m_oHostWindow) ||
+        self->m_oHostWindow.IsNull())
+        return 0;
+    self->m_oHostWindow->AddCallback(self->m_oListener);
+    auto* events = new YDKEventManager(self->m_oHostWindow, self->m_oListener);
+    std::lock_guard<std::mutex> guard(self->m_wizardLock);
+    self->m_pHostEvents = events;
+    return 1;
+}
+
+YOSBOOL YCSControlPanelManagerImpl::_StopHost(void* manager)
+{
+    auto* self = static_cast<YCSControlPanelManagerImpl*>(manager);
+    self->_CloseWizard();
+    YDKEventManager* events = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(self->m_wizardLock);
+        events = self->m_pHostEvents;
+        self->m_pHostEvents = nullptr;
+        self->m_requests.clear();
+    }
+    if (!self->m_oHostWindow.IsNull())
+    {
+        self->m_oHostWindow->RemoveCallback(self->m_oListener, 1);
+        self->m_oHostWindow->Destroy();
+        self->m_oHostWindow.Release();
+    }
+    // Requests not yet run go with it.
+    if (events != nullptr)
+        events->Release();
+    return 1;
 }
 
 void YCSControlPanelManagerImpl::Shutdown()

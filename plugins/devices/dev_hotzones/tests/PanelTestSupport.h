@@ -48,6 +48,38 @@ inline std::string Png()
     return std::string(bytes, sizeof(bytes) - 1);
 }
 
+// The device package of the fixture product in the devices folder.
+inline bool WriteBoardPackage(const std::string& devicesFolder)
+{
+    const std::string board =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DEVICE PRODUCTID=\"0x9\" STYLE=\"0\" NAME=\"Panel board\">"
+        "<DESCRIPTION>A board with printed panels</DESCRIPTION><FORM><SHAPE TYPE=\"RECT\"><RECT TOPLEFT=\"0,0\" "
+        "BOTTOMRIGHT=\"1000,500\"/></SHAPE></FORM><MOUNTINGSTYLES><MOUNTINGSTYLE NAME=\"Flat\" "
+        "ALIGNMENT=\"0x11\" TRANSFORM=\"1,0,0,0,1,0,0,0,1\"><SURFACESHAPES><RECT TOPLEFT=\"0,0\" "
+        "BOTTOMRIGHT=\"1000,500\"/></SURFACESHAPES></MOUNTINGSTYLE></MOUNTINGSTYLES><PENS><PEN PENID=\"1\" "
+        "STYLE=\"0x8\"/><ERASER PENID=\"2\" STYLE=\"0x8\" WIDTH=\"2.5\"/></PENS></DEVICE>";
+    return capturetest::WritePackage(devicesFolder + "/" + capturetest::PackageName(kBoardProduct),
+                                     {{"device.xml", board}});
+}
+
+// A device's children (the placed panels of a board), in its order.
+inline std::vector<YDKPtr<YCSDevice>> ChildrenOf(YCSDevice* device)
+{
+    std::vector<YDKPtr<YCSDevice>> children;
+    YDKPtr<YOSArray> array;
+    if (!device->GetChildren(&array) || array.IsNull())
+        return children;
+    for (uint32_t i = 0; i < array->GetCount(); ++i)
+    {
+        YOSInterface* item = nullptr;
+        YDKPtr<YCSDevice> child;
+        if (array->GetAt(i, &item) && item != nullptr)
+            item->QueryInterface(IID_YCSDevice, child.Receive());
+        children.push_back(child);
+    }
+    return children;
+}
+
 // A manifest: the CPANEL element with the attributes, holding the children.
 inline std::string Manifest(const std::string& attributes, const std::string& children)
 {
@@ -198,7 +230,7 @@ protected:
         ::chmod(m_folder.c_str(), 0755);
         const std::string devices = m_installation.Dir() + "/devices";
         ::mkdir(devices.c_str(), 0755);
-        ASSERT_TRUE(WriteBoardPackage(devices));
+        ASSERT_TRUE(hotzonestest::WriteBoardPackage(devices));
         m_pCore = CreateCore(1);
         m_pRoot = m_pCore->GetRoot();
         ASSERT_TRUE(YDKBindCoreServices(m_pRoot, nullptr));
@@ -319,41 +351,13 @@ protected:
                                                       : g_oEventFactory->RegisterEventType(&YCS_EVENT_TYPE_DEVICE),
                                  board, strokes);
     }
-    static std::vector<YDKPtr<YCSDevice>> Children(YCSDevice* device)
-    {
-        std::vector<YDKPtr<YCSDevice>> children;
-        YDKPtr<YOSArray> array;
-        if (!device->GetChildren(&array) || array.IsNull())
-            return children;
-        for (uint32_t i = 0; i < array->GetCount(); ++i)
-        {
-            YOSInterface* item = nullptr;
-            YDKPtr<YCSDevice> child;
-            if (array->GetAt(i, &item) && item != nullptr)
-                item->QueryInterface(IID_YCSDevice, child.Receive());
-            children.push_back(child);
-        }
-        return children;
-    }
+    static std::vector<YDKPtr<YCSDevice>> Children(YCSDevice* device) { return ChildrenOf(device); }
     YDKPtr<YCSControlPanel> PanelOf(const wchar_t* sysName)
     {
         YDKPtr<YCSControlPanel> panel;
         if (!manager.IsNull())
             manager->GetControlPanel(sysName, &panel);
         return panel;
-    }
-
-    static bool WriteBoardPackage(const std::string& devicesFolder)
-    {
-        const std::string board =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DEVICE PRODUCTID=\"0x9\" STYLE=\"0\" NAME=\"Panel board\">"
-            "<DESCRIPTION>A board with printed panels</DESCRIPTION><FORM><SHAPE TYPE=\"RECT\"><RECT TOPLEFT=\"0,0\" "
-            "BOTTOMRIGHT=\"1000,500\"/></SHAPE></FORM><MOUNTINGSTYLES><MOUNTINGSTYLE NAME=\"Flat\" "
-            "ALIGNMENT=\"0x11\" TRANSFORM=\"1,0,0,0,1,0,0,0,1\"><SURFACESHAPES><RECT TOPLEFT=\"0,0\" "
-            "BOTTOMRIGHT=\"1000,500\"/></SURFACESHAPES></MOUNTINGSTYLE></MOUNTINGSTYLES><PENS><PEN PENID=\"1\" "
-            "STYLE=\"0x8\"/><ERASER PENID=\"2\" STYLE=\"0x8\" WIDTH=\"2.5\"/></PENS></DEVICE>";
-        return capturetest::WritePackage(devicesFolder + "/" + capturetest::PackageName(kBoardProduct),
-                                         {{"device.xml", board}});
     }
 
     yoreltest::TestInstallation m_installation;

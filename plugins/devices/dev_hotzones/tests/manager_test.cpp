@@ -94,15 +94,15 @@ TEST_F(ControlPanelManager, BoardsThatCameFirstOrDoNotQualifyAreHandledAtStart)
     EXPECT_TRUE(WaitPlaced(unusable, 1)) << "usable again";
 }
 
-TEST_F(ControlPanelManager, TheLocationButtonIsRecognisedAndChangesNothing)
+// The location button opens the wizard (on the GTK thread, which the
+// wizard tests run); the board's other buttons mean nothing to the panels.
+TEST_F(ControlPanelManager, OtherButtonsOfABoardChangeNothing)
 {
     StartModule();
     YDKPtr<YCSDevice> board = Board(21);
     ASSERT_TRUE(WaitPlaced(board, 1));
-    Play(board, "button " + std::to_string(YCS_CONTROL_PANEL_LOCATION_BUTTON) + ";button 5");
-    EXPECT_TRUE(yoreltest::WaitFor([&] { return logger.Count(L"1 Location button on device") == 1; }));
+    Play(board, "button 5;button 2");
     hotzonestest::DrainDefaultHost();
-    EXPECT_EQ(logger.Count(L"Location button"), 1u);
     EXPECT_TRUE(commands->Executed().empty());
     EXPECT_EQ(Children(board).size(), 1u);
 }

@@ -7,8 +7,14 @@
 // outside the control-panel folder, is refused without harm.
 //
 // The screenshots kept: panel_end_to_end_eraser.png (the eraser checked on
-// the toolbox, the page white) and panel_end_to_end_stroke.png (the stroke
-// beside the panel on the page).
+// the toolbox, the page white), panel_end_to_end_stroke.png (the stroke
+// beside the panel on the page) and panel_end_to_end_wizard.png (the
+// location wizard's top-left step over the notebook).
+//
+// A panel without a fixed location is placed with the location wizard: the
+// board's location button opens it in the system program, four corner taps
+// and the tap on its check mark place it, and a tap on its printed eraser
+// then chooses the eraser.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -44,6 +50,16 @@ const char* const kRefused =
     "<FORM SHAPE=\"RECT\" TOPLEFT=\"0,0\" BOTTOMRIGHT=\"10,10\"/><REGIONS HANDLER=\"../../evil.so\">"
     "<REGION SHAPE=\"RECT\" TOPLEFT=\"0,0\" BOTTOMRIGHT=\"10,10\" NAME=\"x\"/></REGIONS></CPANEL>";
 
+// Found with the wizard: a form of 150 x 60, the check mark in its
+// bottom-left corner, "eraser" on its right half. Its name comes first in
+// the wizard's pages.
+const char* const kLocated =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><CPANEL NAME=\"Wall buttons\" SYSNAME=\"around_buttons\" "
+    "STYLE=\"0x1\"><FORM SHAPE=\"RECT\" TOPLEFT=\"0,0\" BOTTOMRIGHT=\"150,60\"/><REGIONS>"
+    "<REGION SHAPE=\"RECT\" TOPLEFT=\"0,50\" BOTTOMRIGHT=\"15,60\" NAME=\"CHECK\"/>"
+    "<REGION SHAPE=\"RECT\" TOPLEFT=\"75,0\" BOTTOMRIGHT=\"150,50\" NAME=\"eraser\"><ACTION>"
+    "<COMMAND NAME=\"YOM_CHANGE_TOOL\" TOOL=\"ERASER\"/></ACTION></REGION></REGIONS></CPANEL>";
+
 class PanelEndToEnd : public notebooktest::NotebookBoardTest
 {
 protected:
@@ -57,6 +73,7 @@ protected:
         ::chmod(folder.c_str(), 0755);
         ASSERT_TRUE(capturetest::WritePackage(folder + "/board_buttons.zip", {{"manifest.xml", kPanel}}));
         ASSERT_TRUE(capturetest::WritePackage(folder + "/evil.zip", {{"manifest.xml", kRefused}}));
+        ASSERT_TRUE(capturetest::WritePackage(folder + "/around_buttons.zip", {{"manifest.xml", kLocated}}));
         // Beside the installation's folders: a library in the system folder
         // is a plug-in, which every program loads.
         yoreltest::WriteFile(m_installation->Dir() + "/evil.so", yoreltest::ReadFile(HOTZONES_MARKER_LIBRARY));
@@ -109,7 +126,7 @@ protected:
     std::map<std::string, std::pair<int, int>> m_places;
 };
 
-TEST_F(PanelEndToEnd, TapsOnThePrintedButtonsChooseToolsAndStrokesBesideThemDraw)
+TEST_F(PanelEndToEnd, TapsOnThePrintedButtonsChooseToolsStrokesBesideThemDrawAndTheWizardPlacesAnother)
 {
     const std::string window = StartWithBoard();
     ASSERT_FALSE(window.empty());
@@ -155,6 +172,33 @@ TEST_F(PanelEndToEnd, TapsOnThePrintedButtonsChooseToolsAndStrokesBesideThemDraw
                                    std::chrono::seconds(30)))
         << WindowTitle(window);
     notebooktest::InkShows("panel_end_to_end_stroke.png");
+
+    // The wall panel, located: the board's location button opens the
+    // wizard over the notebook at the wall panel's top-left step.
+    ASSERT_EQ(m_boards->Ask("play 21 button " + std::to_string(0x30001)), "played 21");
+    std::string wizard;
+    ASSERT_TRUE(yoreltest::WaitFor(
+        [&] { return !(wizard = notebooktest::VisibleWindow("Control Panel Location")).empty(); },
+        std::chrono::seconds(60)));
+    ::usleep(500 * 1000);
+    notebooktest::Screenshot("panel_end_to_end_wizard.png");
+    // Its corners, a mark's size inside the panel's, at (11.5, 21) to
+    // (23.5, 25) of the board: the panel lies at (10.3, 20.3)-(24.7, 25.7);
+    // the check mark's tap ends the wizard.
+    for (const auto& corner : std::vector<std::pair<float, float>>{{11.5f, 21}, {23.5f, 21}, {23.5f, 25}, {11.5f, 25}})
+        ASSERT_TRUE(Tap(corner.first, corner.second));
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return notebooktest::VisibleWindow("Control Panel Location").empty(); },
+                                   std::chrono::seconds(60)))
+        << "the wizard did not finish";
+    // Its printed eraser: (125, 24) of the panel.
+    ASSERT_TRUE(Tap(22.3f, 22.5f));
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] {
+            now = Grounds("panel_end_to_end_located.png");
+            return now["eraser"] == checked && now["pen"] == unchecked;
+        },
+        std::chrono::seconds(60)))
+        << std::hex << now["eraser"] << " " << now["pen"];
 
     // The refused package said why, loaded nothing and left the system
     // program running.

@@ -91,6 +91,17 @@ private:
 // The window system and interactive manager of the root.
 std::unique_ptr<YTDPadOutput> YTDCreateSystemOutput();
 
+// The hand-off window as the manager reaches it, from any thread: the toggle
+// is carried to the window's own thread and never waits for it.
+class YTDHandoffTarget
+{
+public:
+    virtual ~YTDHandoffTarget() {}
+    // Shows the window when hidden, hides it when shown; false when it
+    // cannot be asked (the window is going).
+    virtual bool PostToggle() = 0;
+};
+
 class YTDDeviceImpl final : public YTDDevice
 {
 public:
@@ -210,8 +221,11 @@ public:
     // input takes up. Never waits for the GTK thread: callers may hold the
     // lock or be the event host's thread.
     void Remap();
-    // Times the hand-off window was toggled (the window itself is not here yet).
+    // Times the hand-off command ran.
     uint32_t HandoffToggles() const { return m_handoffToggles.load(); }
+    // The window the hand-off command toggles (null: none in this process);
+    // once this returns with null, the manager calls the old one no more.
+    void SetHandoffTarget(YTDHandoffTarget* target);
     bool HasTransform();
     uint32_t TabletEventType() const { return m_tabletType; }
     uint32_t DeviceEventType() const { return m_deviceType; }
@@ -253,6 +267,9 @@ private:
     uint32_t m_lastEnabledId = 0;
     std::atomic<bool> m_hasDevices{false};
     std::atomic<uint32_t> m_handoffToggles{0};
+    // Held while the target is called: it never waits for anyone.
+    std::mutex m_handoffLock;
+    YTDHandoffTarget* m_pHandoff = nullptr;
 };
 
 class YTDDeviceFactoryImpl final : public YTDDeviceFactory

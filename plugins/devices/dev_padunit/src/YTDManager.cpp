@@ -346,10 +346,22 @@ YOSBOOL YTDDeviceManagerImpl::HandleCommand(const wchar_t* name, YOSXMLElement*)
 {
     if (name == nullptr || std::wcscmp(name, L"YTD_HANDOFF_CONTROL") != 0)
         return 0;
-    // The tablet devices window is not part of this system yet.
     m_handoffToggles.fetch_add(1);
+    std::lock_guard<std::mutex> guard(m_handoffLock);
+    if (m_pHandoff == nullptr || !m_pHandoff->PostToggle())
+    {
+        // Processes that show no windows have none.
+        YDK_LOG(0, static_cast<YTDDeviceManager*>(this), L"Tablet hand-off: no devices window in this process");
+        return 1;
+    }
     YDK_LOG(0, static_cast<YTDDeviceManager*>(this), L"Tablet hand-off window toggled");
     return 1;
+}
+
+void YTDDeviceManagerImpl::SetHandoffTarget(YTDHandoffTarget* target)
+{
+    std::lock_guard<std::mutex> guard(m_handoffLock);
+    m_pHandoff = target;
 }
 
 // ---- factory

@@ -1,5 +1,5 @@
-// A pen record posted on a pad's own source, as the pad's tablet bridge
-// posts it: the tip held except when the pen lifts.
+// A pen or pad-button record posted on a pad's own source, as the pad's
+// tablet bridge posts it: the tip held except when the pen lifts.
 #pragma once
 
 #include "YDKFacilities.h"
@@ -24,6 +24,23 @@ inline bool PostPadPen(YTDDevice* pad, uint32_t code, float x, float y)
     record.x = x;
     record.y = y;
     record.buttons = code == YTD_PEN_UP ? 0 : 2;
+    return YDKPostEventRecord(source, &record.header) != 0;
+}
+
+inline bool PostPadButton(YTDDevice* pad, uint32_t button)
+{
+    YDKPtr<YOSEventSource> source;
+    if (g_oEventFactory.IsNull() || !pad->GetEventSource(&source) || source.IsNull())
+        return false;
+    YTD_TABLET_BUTTON_RECORD record = {};
+    record.header.size = sizeof(record);
+    record.header.id =
+        YOSMakeEventId(g_oEventFactory->RegisterEventType(&YBS_EVENT_TYPE_TABLET), YTD_GROUP_PEN, YTD_PAD_BUTTON);
+    record.header.sender = source.Get();
+    record.header.senderAccessor = YOSEventValueAccessor;
+    record.device = pad;
+    record.deviceAccessor = YOSEventValueAccessor;
+    record.value = button;
     return YDKPostEventRecord(source, &record.header) != 0;
 }
 } // namespace padtest

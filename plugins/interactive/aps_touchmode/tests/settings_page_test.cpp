@@ -2,6 +2,7 @@
 // X server, with the module's archive bound and a manager that records what
 // the page sends it. The page's changes run at once (the host would run them
 // on its worker).
+#include "BoundArchive.h"
 #include "DesktopTestSupport.h"
 #include "InteractiveTestSupport.h"
 #include "ReplayedBoards.h"
@@ -123,47 +124,6 @@ private:
     }
 };
 
-// The module's archive as the kit's tables while it lives.
-class BoundArchive
-{
-public:
-    BoundArchive()
-        : m_resource(g_oResource), m_strings(g_oStringTable), m_windows(g_oWindowTable), m_images(g_oImageTable)
-    {
-        YDKPtr<YOSResource> archive;
-        if (!g_oResourceFactory->OpenResource(L"aps_touchmode.yrf", L"resource.xml", &archive) || archive.IsNull())
-            return;
-        g_oResource = archive;
-        YDKPtr<YOSResourceProperty> strings, windows, images;
-        if (archive->GetProperty(L"STRINGTABLE", &strings) && !strings.IsNull())
-            strings.QueryInterface(g_oStringTable);
-        if (archive->GetProperty(L"WINDOWTABLE", &windows) && !windows.IsNull())
-            windows.QueryInterface(g_oWindowTable);
-        if (archive->GetProperty(L"IMAGETABLE", &images) && !images.IsNull())
-            images.QueryInterface(g_oImageTable);
-        m_bBound = !g_oWindowTable.IsNull();
-        m_bMessages = YDKEventManager::InitializeMessages();
-    }
-    ~BoundArchive()
-    {
-        if (m_bMessages)
-            YDKEventManager::UninitializeMessages();
-        g_oResource = m_resource;
-        g_oStringTable = m_strings;
-        g_oWindowTable = m_windows;
-        g_oImageTable = m_images;
-    }
-    bool IsBound() const { return m_bBound; }
-
-private:
-    YDKPtr<YOSResource> m_resource;
-    YDKPtr<YOSStringTable> m_strings;
-    YDKPtr<YWSWindowTable> m_windows;
-    YDKPtr<YGSImageTable> m_images;
-    bool m_bBound = false;
-    bool m_bMessages = false;
-};
-
 YDKRegistryKey Displays(bool create)
 {
     return YDKRegistryKey(YOS_REGISTRY_USER, YOS_REGISTRY_ROOT_SYSTEM, YIS_DISPLAYS_PATH, create);
@@ -227,7 +187,7 @@ protected:
         return YWS_ID_NONE;
     }
 
-    BoundArchive m_archive;
+    yoreltest::BoundArchive m_archive{L"aps_touchmode.yrf"};
     YDKPtr<YWSWindow> m_container;
     YDKPtr<RecordingManager> m_manager;
     std::unique_ptr<YISSettingsDlg> m_page;
