@@ -2,7 +2,6 @@
 // desktop's handler, file icons, the double-click time, the font families,
 // keep-on-top and opacity of top-levels, and inputs a window hands on to
 // another.
-// and keep-on-top and opacity of top-levels.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -338,20 +337,6 @@ YOSBOOL YWSWindowImpl::IsTopMost()
     return m_bTopMost ? 1 : 0;
 }
 
-YOSBOOL YWSWindowImpl::SetOpacity(uint32_t opacity)
-{
-    return YWSOnGtkThread(L"SetOpacity", [&]() -> YOSBOOL {
-        if (!_Usable(L"SetOpacity"))
-            return 0;
-        if (!GTK_IS_WINDOW(m_pOuter))
-        {
-            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"SetOpacity (%u) on window %u: not a top-level",
-                    opacity, static_cast<unsigned>(m_nId));
-            return 0;
-        }
-        // GTK keeps the value and writes _NET_WM_WINDOW_OPACITY whenever the
-        // window is realised again.
-        gtk_window_set_opacity(GTK_WINDOW(m_pOuter), std::min(opacity, 255u) / 255.0);
 YOSBOOL YWSWindowImpl::SetAlpha(uint32_t alpha)
 {
     return YWSOnGtkThread(L"SetAlpha", [&]() -> YOSBOOL {

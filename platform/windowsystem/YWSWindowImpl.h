@@ -516,7 +516,6 @@ public:
     // Window icons (YWSWindowIcons.cpp).
     YOSBOOL SetIcon(YGSBitmapImage* image) override;
     // Opacity and inputs handed on (YWSOpenURL.cpp).
-    YOSBOOL SetOpacity(uint32_t opacity) override;
     YOSBOOL ForwardInput(const YWS_EVENT_RECORD* record) override;
     // Lists and sliders (YWSListSlider.cpp).
     YOSBOOL SetHeaderText(const wchar_t* text) override;

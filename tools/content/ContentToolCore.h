@@ -62,7 +62,6 @@ public:
             m_failure = archive != nullptr ? "the installation has no archive " + YDKToUTF8(archive)
                                            : std::string("the kit cannot be bound");
         else if (!LoadImageTableFacility())
-        else if (!YDKBindCoreServices(m_pRoot, archive) || !LoadImageTableFacility())
             m_failure = "the installation has no graphics plug-in";
     }
     ~ToolCore()

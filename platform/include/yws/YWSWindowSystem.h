@@ -460,17 +460,12 @@ public:
     // window's own icon away; false for windows that are no top-level and
     // pictures without pixels.
     virtual YOSBOOL SetIcon(YGSBitmapImage* image) = 0;
-    // A top-level's opacity, 0 (clear) to 255 (opaque; values above count
-    // as 255). Only a compositing manager shows it; the window keeps it
-    // across hide and show. False for other windows.
-    virtual YOSBOOL SetOpacity(uint32_t opacity) = 0;
     // Hands a pointer event (group 163) that another window heard on to this
     // window's listeners as this window's own: a view that leaves an input
     // to its host. The caller gives the point in this window's client
     // coordinates. False for other groups and for a destroyed window.
     virtual YOSBOOL ForwardInput(const YWS_EVENT_RECORD* record) = 0;
 
-    YOSBOOL SetAlpha(uint32_t opacity) { return SetOpacity(opacity); }
 };
 
 // A scroll bar of a scroll window. Positions are content pixels from 0 to
