@@ -368,6 +368,8 @@ YOSBOOL YWSWindowImpl::ForwardInput(const YWS_EVENT_RECORD* record)
         Dispatch(copy);
         return 1;
     });
+}
+
 uint32_t YWSWindowImpl::GetAlpha()
 {
     return m_nAlpha.load();
