@@ -186,8 +186,10 @@ uint32_t YCSDeviceSettingsWindow::Run(YWSWindow* parent)
 
 void YCSDeviceSettingsWindow::_End(uint32_t result)
 {
-    if (m_pWindow != nullptr && !m_pWindow->IsDestroyed())
-        m_pWindow->EndDialog(result);
+    if (m_bEnded || m_pWindow == nullptr || m_pWindow->IsDestroyed())
+        return;
+    m_bEnded = true;
+    m_pWindow->EndDialog(result);
 }
 
 void YCSDeviceSettingsWindow::_Analyze()

@@ -41,6 +41,8 @@ public:
     YWSWindow* GetDialog() const { return m_pWindow; }
     YWSWindow* GetControl(const wchar_t* name) const;
     const wchar_t* GetLayout() const;
+    // Its end was asked for.
+    bool IsEnded() const { return m_bEnded; }
 
 protected:
     void OnEvent(YOSEvent* event) override;
@@ -72,4 +74,5 @@ private:
     YDKPtr<YWSWindow> m_ok;
     YDKPtr<YWSWindow> m_memory;
     YDKPtr<YWSWindow> m_clear;
+    bool m_bEnded = false;
 };

@@ -140,8 +140,13 @@ void YCSDownloadWindow::_End(uint32_t result)
 
 void YCSDownloadWindow::OnWindowCommand(YWSWindow* sender, uint16_t id)
 {
-    if (sender != nullptr && sender == m_pWindow && id == YWS_ID_CANCEL)
-        _End(YWS_RESULT_CANCEL);
+    if (sender == nullptr || sender != m_pWindow || id != YWS_ID_CANCEL || m_bEnded)
+        return;
+    // The transfer stops at the click, not when the loop has let go.
+    if (m_bRunning)
+        m_storage->CancelDownload();
+    m_bRunning = false;
+    _End(YWS_RESULT_CANCEL);
 }
 
 void YCSDownloadWindow::OnEvent(YOSEvent* event)

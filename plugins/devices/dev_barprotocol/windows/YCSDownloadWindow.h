@@ -46,6 +46,8 @@ public:
     YWSWindow* GetDescription() const { return m_description; }
     YWSWindow* GetDisplay() const { return m_display; }
     int32_t GetStep() const { return m_step; }
+    // Its end was asked for (a cancel, the decoding's end, a failure).
+    bool IsEnded() const { return m_bEnded; }
 
 protected:
     void OnEvent(YOSEvent* event) override;
