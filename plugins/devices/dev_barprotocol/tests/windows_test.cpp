@@ -33,22 +33,6 @@ using yoreltest::PumpUntil;
 using ybstest::BarLink;
 using ybstest::SimBarConfig;
 
-bool BindArchive()
-{
-    YDKPtr<YOSResource> archive;
-    if (!g_oResourceFactory->OpenResource(L"dev_barprotocol.yrf", L"resource.xml", &archive) || archive.IsNull())
-        return false;
-    g_oResource = archive;
-    YDKPtr<YOSResourceProperty> strings, windows, images;
-    if (archive->GetProperty(L"STRINGTABLE", &strings) && !strings.IsNull())
-        strings.QueryInterface(g_oStringTable);
-    if (archive->GetProperty(L"WINDOWTABLE", &windows) && !windows.IsNull())
-        windows.QueryInterface(g_oWindowTable);
-    if (archive->GetProperty(L"IMAGETABLE", &images) && !images.IsNull())
-        images.QueryInterface(g_oImageTable);
-    return !g_oStringTable.IsNull() && !g_oWindowTable.IsNull() && !g_oImageTable.IsNull();
-}
-
 class BarWindowsEnvironment final : public yoreltest::WindowSystemEnvironment
 {
 public:
@@ -65,17 +49,14 @@ public:
     void SetUp() override
     {
         yoreltest::WindowSystemEnvironment::SetUp();
-        ASSERT_TRUE(BindArchive());
+        ASSERT_TRUE(yoreltest::BindModuleArchive(L"dev_barprotocol.yrf"));
         ASSERT_TRUE(YDKEventManager::InitializeMessages());
         ::mkdir(YWS_SCREENSHOT_DIR, 0755);
     }
     void TearDown() override
     {
         YDKEventManager::UninitializeMessages();
-        g_oStringTable.Release();
-        g_oWindowTable.Release();
-        g_oImageTable.Release();
-        g_oResource.Release();
+        yoreltest::UnbindModuleArchive();
         yoreltest::WindowSystemEnvironment::TearDown();
     }
 };

@@ -35,22 +35,6 @@ constexpr uint32_t kBoard = 3;
 
 YDKPtr<YWSWindow> s_systemWindow;
 
-bool BindArchive()
-{
-    YDKPtr<YOSResource> archive;
-    if (!g_oResourceFactory->OpenResource(L"dev_relayunitdevice.yrf", L"resource.xml", &archive) || archive.IsNull())
-        return false;
-    g_oResource = archive;
-    YDKPtr<YOSResourceProperty> strings, windows, images;
-    if (archive->GetProperty(L"STRINGTABLE", &strings) && !strings.IsNull())
-        strings.QueryInterface(g_oStringTable);
-    if (archive->GetProperty(L"WINDOWTABLE", &windows) && !windows.IsNull())
-        windows.QueryInterface(g_oWindowTable);
-    if (archive->GetProperty(L"IMAGETABLE", &images) && !images.IsNull())
-        images.QueryInterface(g_oImageTable);
-    return !g_oStringTable.IsNull() && !g_oWindowTable.IsNull() && !g_oImageTable.IsNull();
-}
-
 class HubWindowsEnvironment final : public yoreltest::WindowSystemEnvironment
 {
 public:
@@ -75,7 +59,7 @@ public:
     void SetUp() override
     {
         yoreltest::WindowSystemEnvironment::SetUp();
-        ASSERT_TRUE(BindArchive());
+        ASSERT_TRUE(yoreltest::BindModuleArchive(L"dev_relayunitdevice.yrf"));
         ASSERT_TRUE(YDKEventManager::InitializeMessages());
         ASSERT_TRUE(g_oWindowSystem->CreateSystemWindow(&s_systemWindow));
         ::mkdir(YWS_SCREENSHOT_DIR, 0755);
@@ -84,10 +68,7 @@ public:
     {
         YDKEventManager::UninitializeMessages();
         s_systemWindow.Release();
-        g_oStringTable.Release();
-        g_oWindowTable.Release();
-        g_oImageTable.Release();
-        g_oResource.Release();
+        yoreltest::UnbindModuleArchive();
         yoreltest::WindowSystemEnvironment::TearDown();
     }
 };
