@@ -187,6 +187,27 @@ TEST_F(FirmwareDialog, DeletingItWhileItBlinksReturnsAtOnce)
     EXPECT_EQ(yoreltest::TopLevelTitled("Firmware Upgrade"), nullptr);
 }
 
+TEST(FirmwareDialogWithoutItsArchive, IsNotMadeAndShowsNothing)
+{
+    YDKPtr<YOSStringTable> strings = g_oStringTable;
+    g_oStringTable.Release();
+    {
+        YHDFirmwareUpgradeWindow noTexts(L"Capture bar");
+        EXPECT_FALSE(noTexts.IsMade());
+        noTexts.Update(YHD_EVENT_FIRMWARE_PROGRESS, 50);
+    }
+    g_oStringTable = strings;
+    YDKPtr<YWSWindowTable> windows = g_oWindowTable;
+    g_oWindowTable.Release();
+    {
+        YHDFirmwareUpgradeWindow noLayout(L"Capture bar");
+        EXPECT_FALSE(noLayout.IsMade());
+    }
+    g_oWindowTable = windows;
+    yoreltest::PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(yoreltest::TopLevelTitled("Firmware Upgrade"), nullptr);
+}
+
 // ---- the page
 
 // The hub protocol's side of a radio hub: it counts the binds asked of it.
@@ -308,6 +329,23 @@ protected:
     int64_t m_hubs = 0;
     size_t m_carried = 0;
 };
+
+TEST_F(HubPage, WithoutItsLayoutThereIsNoPage)
+{
+    YDKPtr<YWSWindowTable> windows = g_oWindowTable;
+    g_oWindowTable.Release();
+    {
+        YHDHubSettingsWindow page(m_manager, &m_clock);
+        EXPECT_FALSE(page.IsAdded());
+        // Hub news for a page that was not added changes nothing.
+        CountingBinds binds;
+        YDKPtr<YHDHub> hub = ConnectedRadioHub(1, &binds);
+        Notice(hub, YHD_EVENT_BIND_REQUEST, kBar, 0x10);
+        yoreltest::PumpFor(std::chrono::milliseconds(200));
+        EXPECT_TRUE(page.GetEntries().empty());
+    }
+    g_oWindowTable = windows;
+}
 
 TEST_F(HubPage, WithoutHubsAllIsDisabledAndAConnectedHubAloneAsksForASelection)
 {
