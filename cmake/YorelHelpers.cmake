@@ -311,6 +311,7 @@ endfunction()
 
 # yorel_add_folder_archive(name extension default_output_dir description
 #                          SOURCE_DIR dir [OUTPUT_DIRECTORY dir] [IMAGES dir...]
+#                          [ENTRIES name=file...] [LEAVE name...]
 #                          [ALLOW_MISSING_IMAGES])
 # Zips a folder kept in the tree into name.extension, by default in
 # `default_output_dir`, through tools/build-archive. Entry names are the
@@ -319,10 +320,12 @@ endfunction()
 # "drawings/" folder, of an IMAGES folder or of resources/drawings). An IMAGES
 # folder (a program's pictures that several archives carry) adds the lines of
 # its own "images.txt". The build fails when a window table asks for an image
-# the archive lacks, unless ALLOW_MISSING_IMAGES (a fixture of that case). The
-# target is named name_extension.
+# the archive lacks, unless ALLOW_MISSING_IMAGES (a fixture of that case).
+# ENTRIES adds files made by the build under names of their own; LEAVE keeps
+# files of the folder out (the sources of such files). The target is named
+# name_extension.
 function(yorel_add_folder_archive name extension default_output description)
-  cmake_parse_arguments(A "ALLOW_MISSING_IMAGES" "SOURCE_DIR;OUTPUT_DIRECTORY" "IMAGES" ${ARGN})
+  cmake_parse_arguments(A "ALLOW_MISSING_IMAGES" "SOURCE_DIR;OUTPUT_DIRECTORY" "IMAGES;ENTRIES;LEAVE" ${ARGN})
   if(NOT A_SOURCE_DIR)
     message(FATAL_ERROR "${description} ${name}: SOURCE_DIR is required")
   endif()
@@ -341,6 +344,14 @@ function(yorel_add_folder_archive name extension default_output description)
     file(GLOB pictures CONFIGURE_DEPENDS LIST_DIRECTORIES false ${folder}/*)
     list(APPEND inputs ${pictures})
     list(APPEND options --images ${folder})
+  endforeach()
+  foreach(entry ${A_ENTRIES})
+    string(REGEX REPLACE "^[^=]*=" "" made "${entry}")
+    list(APPEND inputs ${made})
+    list(APPEND options --entry ${entry})
+  endforeach()
+  foreach(left ${A_LEAVE})
+    list(APPEND options --leave ${left})
   endforeach()
   # The theme icons and shared drawings read are found as the archive is
   # built: they come back to the build as a depfile.
@@ -370,6 +381,34 @@ endfunction()
 # named name_ymf.
 function(yorel_add_application_archive name)
   yorel_add_folder_archive(${name} ymf ${YOREL_STAGE}/apps "Application archive" ${ARGN})
+endfunction()
+
+# yorel_add_activity_template(name SOURCE_DIR dir)
+# An activity template package name.ywt in the staged templates folder of
+# the activity wizard: the folder's description, resource indexes and the
+# pictures of its "images.txt", and the template page that
+# yorel-template-page makes of its "page.txt" as the entry "page.ink". The
+# target is named name_ywt.
+function(yorel_add_activity_template name)
+  cmake_parse_arguments(T "" "SOURCE_DIR" "" ${ARGN})
+  if(NOT T_SOURCE_DIR)
+    message(FATAL_ERROR "Activity template ${name}: SOURCE_DIR is required")
+  endif()
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}.page)
+  set(page ${work}/page.ink)
+  # The page maker loads the staged plug-ins; it runs with a home of its own.
+  add_custom_command(OUTPUT ${page}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${work}/home
+    COMMAND ${CMAKE_COMMAND} -E env "YOREL_APPLICATION_DIR=${YOREL_STAGE}" "HOME=${work}/home"
+            "ASAN_OPTIONS=${YOREL_ASAN_OPTIONS}" "LSAN_OPTIONS=${YOREL_LSAN_OPTIONS}"
+            "UBSAN_OPTIONS=${YOREL_UBSAN_OPTIONS}"
+            $<TARGET_FILE:yorel-template-page> ${T_SOURCE_DIR}/page.txt ${page}
+    DEPENDS ${T_SOURCE_DIR}/page.txt yorel-template-page objectmodel gui_render
+    COMMENT "Template page of ${name}"
+    VERBATIM)
+  yorel_add_folder_archive(${name} ywt ${YOREL_STAGE}/system/con_lessonwizard/templates "Activity template"
+    SOURCE_DIR ${T_SOURCE_DIR} ENTRIES page.ink=${page} LEAVE page.txt)
+  add_dependencies(${name}_ywt yos_oem_yrf yos_common_yrf)
 endfunction()
 
 # yorel_add_content_pack(name SOURCE_DIR dir [STAGE_DIRECTORY dir])

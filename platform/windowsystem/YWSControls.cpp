@@ -329,6 +329,57 @@ YOSBOOL YWSWindowImpl::EndDialog(uint32_t result)
     });
 }
 
+YOSBOOL YWSWindowImpl::SetDefaultButton(uint16_t item)
+{
+    return YWSOnGtkThread(L"SetDefaultButton", [&]() -> YOSBOOL {
+        if (!_Usable(L"SetDefaultButton", false))
+            return 0;
+        if (m_nKind != YWS_KIND_DIALOG || m_pOuter == nullptr || !GTK_IS_WINDOW(m_pOuter))
+        {
+            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"SetDefaultButton on window %u, which is no dialog",
+                    static_cast<unsigned>(m_nId));
+            return 0;
+        }
+        // The button of that id first, else the first sending it as its command.
+        YWSWindowImpl* byCommand = nullptr;
+        YWSWindowImpl* found = nullptr;
+        std::vector<YWSWindowImpl*> level = m_children;
+        while (!level.empty() && found == nullptr)
+        {
+            std::vector<YWSWindowImpl*> next;
+            for (YWSWindowImpl* child : level)
+            {
+                if (child->IsDead())
+                    continue;
+                if (child->m_nKind == YWS_KIND_BUTTON && child->m_control.widget != nullptr &&
+                    GTK_IS_BUTTON(child->m_control.widget))
+                {
+                    if (child->m_nId == item)
+                    {
+                        found = child;
+                        break;
+                    }
+                    if (byCommand == nullptr && child->m_control.command == item)
+                        byCommand = child;
+                }
+                next.insert(next.end(), child->m_children.begin(), child->m_children.end());
+            }
+            level.swap(next);
+        }
+        if (found == nullptr)
+            found = byCommand;
+        if (found == nullptr)
+        {
+            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"SetDefaultButton: dialog %u has no button %u",
+                    static_cast<unsigned>(m_nId), static_cast<unsigned>(item));
+            return 0;
+        }
+        gtk_widget_set_can_default(found->m_control.widget, TRUE);
+        gtk_window_set_default(GTK_WINDOW(m_pOuter), found->m_control.widget);
+        return 1;
+    });
+}
+
 YOSBOOL YWSWindowImpl::SetCheck(uint32_t state)
 {
     if (m_nKind == YWS_KIND_IMAGE_BUTTON)

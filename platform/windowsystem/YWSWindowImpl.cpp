@@ -365,7 +365,8 @@ YOSBOOL YWSWindowImpl::QueryInterface(const YOSIID& id, void** out)
         (m_nKind == YWS_KIND_RICH_EDIT && YOSIsEqualId(id, IID_YWSRichEditWindow)) ||
         ((_IsLayoutTop() || m_nKind == YWS_KIND_PANEL) && YOSIsEqualId(id, IID_YWSLayoutWindow)) ||
         (m_nKind == YWS_KIND_GRID && YOSIsEqualId(id, IID_YWSGridWindow)) ||
-        (m_nKind == YWS_KIND_TREE && YOSIsEqualId(id, IID_YWSTreeWindow)))
+        (m_nKind == YWS_KIND_TREE && YOSIsEqualId(id, IID_YWSTreeWindow)) ||
+        (m_nKind == YWS_KIND_DIALOG && YOSIsEqualId(id, IID_YWSModalDialogWindow)))
     {
         Retain();
         *out = static_cast<YWSMessageBox*>(this);

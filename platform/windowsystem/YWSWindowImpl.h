@@ -18,6 +18,7 @@
 #include "yws/YWSWindowSystem.h"
 #include "yws/YWSControlWindows.h"
 #include "yws/YWSGridTree.h"
+#include "yws/YWSModalDialog.h"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GdkEventExpose GdkEventExpose;
@@ -77,7 +78,7 @@ struct YWSControlData
 // One class for every kind of this slice. It answers IID_YWSMessageBox only
 // as a message box (that interface adds nothing to YWSWindow), and the
 // interfaces of later kinds each for its own kind.
-class YWSWindowImpl final : public YWSTreeWindow
+class YWSWindowImpl final : public YWSModalDialogWindow
 {
 public:
     // On the GTK thread; Build or BuildMessageBox makes the widgets.
@@ -148,6 +149,7 @@ public:
     uint32_t DoModal(YWSWindow* parent) override;
     YOSBOOL GetControl(const wchar_t* name, YOSBOOL recursive, YWSWindow** out) override;
     YOSBOOL EndDialog(uint32_t result) override;
+    YOSBOOL SetDefaultButton(uint16_t item) override;
     YOSBOOL SetCheck(uint32_t state) override;
     uint32_t GetCheck() override;
     YOSBOOL AppendItem(uint16_t id, const wchar_t* text, YGSBitmapImage* image) override;

@@ -14,19 +14,10 @@ namespace ycsparser
 {
 const wchar_t* const kPackageEntry = L"device.xml";
 
-bool Attribute(YOSXMLElement* element, const wchar_t* name, std::wstring& value)
-{
-    YDKPtr<YOSString> text;
-    if (element == nullptr || !element->GetAttribute(name, &text) || text.IsNull())
-        return false;
-    value = text->GetBuffer();
-    return true;
-}
-
 bool HasAttribute(YOSXMLElement* element, const wchar_t* name)
 {
     std::wstring ignored;
-    return Attribute(element, name, ignored);
+    return YDKGetAttributeText(element, name, ignored);
 }
 
 // Hexadecimal with or without "0x", into 32 bits; unreadable text reads as 0.
@@ -38,7 +29,7 @@ uint32_t Hex(const std::wstring& text)
 uint32_t HexAttribute(YOSXMLElement* element, const wchar_t* name)
 {
     std::wstring text;
-    return Attribute(element, name, text) ? Hex(text) : 0;
+    return YDKGetAttributeText(element, name, text) ? Hex(text) : 0;
 }
 
 // Floats separated by commas; what cannot be read stays 0.
@@ -64,7 +55,7 @@ YOSSIZE PairAttribute(YOSXMLElement* element, const wchar_t* name)
 {
     float values[2] = {0, 0};
     std::wstring text;
-    if (Attribute(element, name, text))
+    if (YDKGetAttributeText(element, name, text))
         Floats(text, values, 2);
     return {values[0], values[1]};
 }
@@ -72,33 +63,7 @@ YOSSIZE PairAttribute(YOSXMLElement* element, const wchar_t* name)
 bool IsTrue(YOSXMLElement* element, const wchar_t* name)
 {
     std::wstring text;
-    return Attribute(element, name, text) && text == L"true";
-}
-
-std::wstring TagOf(YOSXMLElement* element)
-{
-    YDKPtr<YOSString> tag;
-    if (element == nullptr || !element->GetTagName(&tag) || tag.IsNull())
-        return std::wstring();
-    return tag->GetBuffer();
-}
-
-// The element children in document order, or of one tag.
-std::vector<YDKPtr<YOSXMLElement>> Children(YOSXMLNode* node, const wchar_t* tag = nullptr)
-{
-    std::vector<YDKPtr<YOSXMLElement>> children;
-    YDKPtr<YOSList> list;
-    YDKGetChildElements(node, tag, &list);
-    YOSInterface* element = nullptr;
-    while (!list.IsNull() && list->PopHead(&element))
-    {
-        YDKPtr<YOSXMLElement> child;
-        element->QueryInterface(IID_YOSXMLElement, child.Receive());
-        element->Release();
-        if (!child.IsNull())
-            children.push_back(child);
-    }
-    return children;
+    return YDKGetAttributeText(element, name, text) && text == L"true";
 }
 
 // The first or last child that is content (not an attribute or a comment).
@@ -127,7 +92,7 @@ YDKPtr<YOSShape> Rect(YOSXMLNode* node)
 {
     YDKPtr<YOSShape> shape;
     YDKPtr<YOSXMLElement> rect;
-    if (node == nullptr || !node->QueryInterface(IID_YOSXMLElement, rect.Receive()) || TagOf(rect) != L"RECT" ||
+    if (node == nullptr || !node->QueryInterface(IID_YOSXMLElement, rect.Receive()) || YDKGetTagName(rect) != L"RECT" ||
         !HasAttribute(rect, L"TOPLEFT") || !HasAttribute(rect, L"BOTTOMRIGHT") || g_oGeometryFactory.IsNull())
         return shape;
     const YOSSIZE topLeft = PairAttribute(rect, L"TOPLEFT");
@@ -216,16 +181,16 @@ bool YCSDeviceParser::_Read(YOSZipFileIO* package)
     const bool loaded = document->Load(package) != 0;
     package->CloseEntry();
     YDKPtr<YOSXMLElement> root;
-    if (!loaded || !document->GetDocumentElement(&root) || root.IsNull() || ycsparser::TagOf(root) != L"DEVICE")
+    if (!loaded || !document->GetDocumentElement(&root) || root.IsNull() || YDKGetTagName(root) != L"DEVICE")
         return false;
     bool result = ycsparser::HasAttribute(root, L"PRODUCTID") && ycsparser::HasAttribute(root, L"STYLE") &&
-                  ycsparser::Attribute(root, L"NAME", m_name);
+                  YDKGetAttributeText(root, L"NAME", m_name);
     m_nStyle = ycsparser::HexAttribute(root, L"STYLE");
-    for (const YDKPtr<YOSXMLElement>& child : ycsparser::Children(root))
+    for (const YDKPtr<YOSXMLElement>& child : YDKChildElements(root))
     {
         if (!result)
             break;
-        const std::wstring tag = ycsparser::TagOf(child);
+        const std::wstring tag = YDKGetTagName(child);
         if (tag == L"DESCRIPTION")
             result = _ReadDescription(child);
         else if (tag == L"FORM")
@@ -255,9 +220,9 @@ bool YCSDeviceParser::_ReadDescription(YOSXMLElement* element)
 bool YCSDeviceParser::_ReadForm(YOSXMLElement* form)
 {
     bool result = true;
-    for (const YDKPtr<YOSXMLElement>& child : ycsparser::Children(form))
+    for (const YDKPtr<YOSXMLElement>& child : YDKChildElements(form))
     {
-        const std::wstring tag = ycsparser::TagOf(child);
+        const std::wstring tag = YDKGetTagName(child);
         if (tag == L"SHAPE")
             result = _ReadShape(child);
         else if (tag == L"BOUNDS" && result)
@@ -271,7 +236,7 @@ bool YCSDeviceParser::_ReadForm(YOSXMLElement* form)
 bool YCSDeviceParser::_ReadShape(YOSXMLElement* shape)
 {
     std::wstring type;
-    if (!ycsparser::Attribute(shape, L"TYPE", type) || type != L"RECT")
+    if (!YDKGetAttributeText(shape, L"TYPE", type) || type != L"RECT")
         return true;
     YDKPtr<YOSShape> rect = ycsparser::Rect(ycsparser::ContentChild(shape, true));
     if (rect.IsNull())
@@ -294,7 +259,7 @@ bool YCSDeviceParser::_ReadImages(YOSXMLElement* images)
     if (!m_images)
         return true;
     bool result = true;
-    for (const YDKPtr<YOSXMLElement>& image : ycsparser::Children(images, L"IMAGE"))
+    for (const YDKPtr<YOSXMLElement>& image : YDKChildElements(images, L"IMAGE"))
     {
         if (!result)
             break;
@@ -307,8 +272,8 @@ bool YCSDeviceParser::_ReadImage(YOSXMLElement* image)
 {
     std::wstring name;
     std::wstring file;
-    if (!ycsparser::Attribute(image, L"NAME", name) || (name != L"icon" && name != L"display") ||
-        !ycsparser::Attribute(image, L"FILE", file))
+    if (!YDKGetAttributeText(image, L"NAME", name) || (name != L"icon" && name != L"display") ||
+        !YDKGetAttributeText(image, L"FILE", file))
         return false;
     YDKPtr<YOSObject>& picture = name == L"icon" ? m_oIcon : m_oDisplayImage;
     if (!picture.IsNull())
@@ -333,7 +298,7 @@ bool YCSDeviceParser::_ReadMountingStyles(YOSXMLElement* styles)
 {
     bool result = true;
     uint32_t position = 0;
-    for (const YDKPtr<YOSXMLElement>& style : ycsparser::Children(styles, L"MOUNTINGSTYLE"))
+    for (const YDKPtr<YOSXMLElement>& style : YDKChildElements(styles, L"MOUNTINGSTYLE"))
         result = _ReadMountingStyle(style, position++);
     return result;
 }
@@ -343,8 +308,8 @@ bool YCSDeviceParser::_ReadMountingStyle(YOSXMLElement* style, uint32_t position
     std::wstring name;
     std::wstring alignment;
     std::wstring matrixText;
-    if (!ycsparser::Attribute(style, L"NAME", name) || !ycsparser::Attribute(style, L"ALIGNMENT", alignment) ||
-        !ycsparser::Attribute(style, L"TRANSFORM", matrixText) || g_pYCSDeviceFactory == nullptr ||
+    if (!YDKGetAttributeText(style, L"NAME", name) || !YDKGetAttributeText(style, L"ALIGNMENT", alignment) ||
+        !YDKGetAttributeText(style, L"TRANSFORM", matrixText) || g_pYCSDeviceFactory == nullptr ||
         g_oGeometryFactory.IsNull() || g_oObjectFactory.IsNull())
         return false;
     // Rows a b c / d e f / g h i: x' = a x + b y + c, y' = d x + e y + f.
@@ -355,12 +320,12 @@ bool YCSDeviceParser::_ReadMountingStyle(YOSXMLElement* style, uint32_t position
     g_oGeometryFactory->CreateFromMatrix(matrix, &transform);
     const YOSSIZE minimum = ycsparser::PairAttribute(style, L"MINIMUMSIZE");
     const YOSSIZE maximum = ycsparser::PairAttribute(style, L"MAXIMUMSIZE");
-    for (const YDKPtr<YOSXMLElement>& surfaces : ycsparser::Children(style, L"SURFACESHAPES"))
+    for (const YDKPtr<YOSXMLElement>& surfaces : YDKChildElements(style, L"SURFACESHAPES"))
     {
         m_nDefaultShape = 0;
         YDKPtr<YOSArray> rects;
         g_oObjectFactory->CreateArray(&rects);
-        for (const YDKPtr<YOSXMLElement>& child : ycsparser::Children(surfaces, L"RECT"))
+        for (const YDKPtr<YOSXMLElement>& child : YDKChildElements(surfaces, L"RECT"))
         {
             YDKPtr<YOSShape> rect = ycsparser::Rect(child);
             if (rect.IsNull())
@@ -384,7 +349,7 @@ bool YCSDeviceParser::_ReadMountingStyle(YOSXMLElement* style, uint32_t position
 bool YCSDeviceParser::_ReadPens(YOSXMLElement* pens)
 {
     bool result = true;
-    for (const YDKPtr<YOSXMLElement>& pen : ycsparser::Children(pens))
+    for (const YDKPtr<YOSXMLElement>& pen : YDKChildElements(pens))
         result = _ReadPen(pen);
     return result;
 }
@@ -393,17 +358,17 @@ bool YCSDeviceParser::_ReadPen(YOSXMLElement* element)
 {
     std::wstring penId;
     std::wstring styleText;
-    if (!ycsparser::Attribute(element, L"PENID", penId) || !ycsparser::Attribute(element, L"STYLE", styleText) ||
+    if (!YDKGetAttributeText(element, L"PENID", penId) || !YDKGetAttributeText(element, L"STYLE", styleText) ||
         g_pYCSPenFactory == nullptr)
         return false;
     const uint32_t style = ycsparser::Hex(styleText) | (m_nNetID == 0 ? YCS_PEN_DIRECT : 0);
     YDKPtr<YOSObject> icon;
     std::wstring iconEntry;
-    if (m_images && ycsparser::Attribute(element, L"ICON", iconEntry) && !_LoadPicture(iconEntry, false, icon))
+    if (m_images && YDKGetAttributeText(element, L"ICON", iconEntry) && !_LoadPicture(iconEntry, false, icon))
         return false;
-    const std::wstring tag = ycsparser::TagOf(element);
+    const std::wstring tag = YDKGetTagName(element);
     std::wstring widthText;
-    const bool hasWidth = ycsparser::Attribute(element, L"WIDTH", widthText);
+    const bool hasWidth = YDKGetAttributeText(element, L"WIDTH", widthText);
     const float width = std::wcstof(widthText.c_str(), nullptr);
     YDKPtr<YOSInterface> pen;
     if (tag == L"PEN")
@@ -423,7 +388,7 @@ bool YCSDeviceParser::_ReadPen(YOSXMLElement* element)
     else
     {
         std::wstring colorText;
-        if (!hasWidth || !ycsparser::Attribute(element, L"COLOR", colorText))
+        if (!hasWidth || !YDKGetAttributeText(element, L"COLOR", colorText))
             return false;
         const uint32_t color = ycsparser::Hex(colorText);
         YDKPtr<YCSStylus> made;

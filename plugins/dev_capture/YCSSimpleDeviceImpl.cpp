@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "YCSDeviceManagerImpl.h"
+#include "YCSDeviceMapping.h"
 #include "YCSDeviceRecords.h"
 #include "YDKLog.h"
 #include "ygs/YGSGraphics.h"
@@ -123,20 +124,7 @@ void YCSSimpleDeviceImpl::_ComputeMapping()
     YCSDeviceLockScope lock(GetLock());
     if (g_oGeometryFactory.IsNull() || m_oStyle.IsNull())
         return;
-    YDKPtr<YOSTransform> mapping;
-    if (!g_oGeometryFactory->CreateTranslation(0, 0, &mapping) || mapping.IsNull())
-        return;
-    YDKPtr<YOSTransform> transform;
-    if (m_oStyle->GetTransform(&transform) && !transform.IsNull())
-        mapping->Append(transform);
-    YOSShape* shape = LockedShape();
-    if (!outline.IsNull() && shape != nullptr)
-    {
-        double dx = 0, dy = 0;
-        YCSAlignmentOffset(m_oStyle->GetAlignment(), outline->GetBounds(), shape->GetBounds(), &dx, &dy);
-        mapping->Translate(dx, dy);
-    }
-    SetMapping(mapping->IsIdentity() ? nullptr : mapping.Get());
+    SetMapping(YCSComputeMapping(m_oStyle, LockedShape(), outline).Get());
 }
 
 YDKPtr<YOSTransform> YCSSimpleDeviceImpl::GetMapping()
@@ -193,18 +181,7 @@ void YCSSimpleDeviceImpl::Draw(YGSGraphics* graphics, uint32_t)
     YDKPtr<YGSImage> image;
     if (!picture->QueryInterface(IID_YGSImage, image.Receive()))
         return;
-    YDKPtr<YOSTransform> mapping = GetMapping();
-    const YOSRECT bounds = outline->GetBounds();
-    graphics->SaveState();
-    if (!mapping.IsNull())
-    {
-        YDKPtr<YOSTransform> current;
-        if (graphics->GetTransform(&current) && !current.IsNull())
-            mapping->Append(current);
-        graphics->SetTransform(mapping);
-    }
-    graphics->DrawImageScaled(image, bounds.left, bounds.top, bounds.right, bounds.bottom);
-    graphics->RestoreState();
+    YCSDrawDisplayImage(graphics, image, outline->GetBounds(), GetMapping());
 }
 
 // ---- records

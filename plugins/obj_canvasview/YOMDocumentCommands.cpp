@@ -38,6 +38,7 @@ constexpr uint32_t kConnectDevice = 0x80001000u;
 constexpr uint32_t kEditActivity = 0x2003;
 constexpr uint32_t kRefreshActivity = 0x2004;
 constexpr uint32_t kInsertFromFile = 0xF000;
+constexpr uint32_t kCollaborate = 0x2005;
 
 // The CLONE metadata of the first selected object.
 bool FirstSelectedIsClone(YOMView* view)
@@ -147,7 +148,7 @@ void YOMDocumentManagerImpl::GetCommandState(YOM_COMMAND_STATE* state)
     case YOM_COMMAND_SAVE:
     case YOM_COMMAND_SAVE_AS:
     case YOM_COMMAND_PRINT:
-    case 0x2005:
+    case kCollaborate:
     case YOM_COMMAND_GRID_DIALOG:
     case YOM_COMMAND_PAGE_SETTINGS_DIALOG:
     case YOM_COMMAND_ACTIVE_PAGE: enable(true); break;
@@ -289,6 +290,7 @@ bool YOMDocumentManagerImpl::_OwnHandler(uint32_t code, const wchar_t* data)
     case YOM_COMMAND_IMPORT: OpenOrImport(nullptr, 2, true); return true;
     case YOM_COMMAND_PRINT: Print(); return true;
     case YOM_COMMAND_INSERT_FILE_DIALOG: _InsertFileDialog(); return true;
+    case kCollaborate: OnCollaborate(); return true;
     default: break;
     }
     if (code >= kInsertFromFile && code <= kInsertFromFile + 3)

@@ -18,6 +18,7 @@
 #include "YDKEventManager.h"
 #include "YDKPtr.h"
 #include "YOMDocumentManager.h"
+#include "YOSSystem.h"
 #include "yom/YOMObjectModel.h"
 
 class YCSLocalStorage;
@@ -247,6 +248,18 @@ private:
     // said, and the idle source that says it (GTK thread).
     std::wstring m_leftOut;
     unsigned int m_nLeftOutSource = 0;
+    // The current page handed to the collaboration windows (PAGE_COTEACH,
+    // collaboration/YOMDocumentCollaborate.cpp).
+public:
+    // True when both files were written; then the system program is asked
+    // to show them.
+    bool OnCollaborate();
+    // The local time that names the files (tests; none: the system's).
+    void SetCollaborationClock(std::function<YOS_SYSTEM_TIME()> clock) { m_collaborationClock = std::move(clock); }
+
+private:
+    std::function<YOS_SYSTEM_TIME()> m_collaborationClock;
+
     // The screen capture window and the page transition dialog
     // (YOMDocumentCaptureCommands.cpp).
 public:

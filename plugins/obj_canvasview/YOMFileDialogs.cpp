@@ -11,6 +11,7 @@
 #include "YDKPtr.h"
 #include "YDKRegistryKey.h"
 #include "YDKServices.h"
+#include "YDKWalk.h"
 #include "YOMCanvasViewGlobals.h"
 #include "YOMDocumentFiles.h"
 #include "YOMPageObjects.h"
@@ -68,22 +69,6 @@ YDKPtr<YOSList> MediaPatterns(YMSMultimediaManager* manager, uint32_t kind)
 }
 
 
-// A string element, or a kit box of one (the image manager's lists).
-bool TextOf(YOSInterface* item, std::wstring* out)
-{
-    YDKPtr<YOSString> string;
-    if (item != nullptr && item->QueryInterface(IID_YOSString, string.Receive()) && !string.IsNull())
-    {
-        out->assign(string->GetBuffer(), string->GetLength());
-        return true;
-    }
-    YDKString boxed;
-    if (!YDKObjectHandler<YDKString>::GetValue(item, boxed))
-        return false;
-    out->assign(boxed.GetBuffer(), boxed.GetLength());
-    return true;
-}
-
 std::wstring LowerText(const std::wstring& text)
 {
     std::wstring lower = text;
@@ -92,44 +77,20 @@ std::wstring LowerText(const std::wstring& text)
     return lower;
 }
 
-YDKRegistryKey NotebookFolder(bool create)
-{
-    YDKRegistryKey key(YOS_REGISTRY_USER, YOS_REGISTRY_ROOT_APPLICATIONS, kLastPathFolder, create);
-    return key;
-}
 } // namespace
 
 void SetLastPath(const wchar_t* folder)
 {
-    YDKRegistryKey key = NotebookFolder(true);
-    if (key.IsNull())
-        return;
-    if (folder != nullptr)
-        key.SetString(kLastPath, folder);
-    else
-        key.Get()->RemoveValue(kLastPath);
+    YDKRememberFolder(kLastPathFolder, kLastPath, folder);
 }
 
 bool GetLastPath(YDKString* out)
 {
     if (out == nullptr)
         return false;
-    *out = YDKString();
-    YDKPtr<YOSString> folder;
-    {
-        YDKRegistryKey key = NotebookFolder(false);
-        if (key.IsNull() || !key.GetString(kLastPath, &folder) || folder.IsNull())
-            return false;
-    }
-    YDKPtr<YOSFileSystem> fileSystem;
-    if (g_oSystem.IsNull() || !g_oSystem->GetFileSystem(&fileSystem) || fileSystem.IsNull() ||
-        !fileSystem->SetCurrentDirectory(folder->GetBuffer()))
-    {
-        SetLastPath(nullptr);
-        return false;
-    }
-    *out = YDKString(folder->GetBuffer());
-    return true;
+    const std::wstring folder = YDKRememberedFolder(kLastPathFolder, kLastPath);
+    *out = YDKString(folder.c_str());
+    return !folder.empty();
 }
 
 bool CreateFileDialogAtLastPath(YWSWindow* parent, YWSFileDialog** out)
@@ -200,7 +161,7 @@ bool IsSupportedMultimediaExtension(const wchar_t* extension, uint32_t kind)
     for (const YDKPtr<YOSInterface>& item : YOMItemsOf(MediaPatterns(manager, kind)))
     {
         std::wstring pattern;
-        if (!TextOf(item, &pattern))
+        if (!ydkwalk::TextOf(item, &pattern))
             continue;
         pattern = LowerText(pattern);
         // "*.wav", ".wav" or "wav".
@@ -226,7 +187,7 @@ int32_t AddFileFilter(YWSFileDialog* dialog, uint32_t flags, const wchar_t* titl
         YOSInterface* item = nullptr;
         items->GetNext(&item);
         std::wstring pattern;
-        if (TextOf(item, &pattern))
+        if (ydkwalk::TextOf(item, &pattern))
             dialog->AddFilterPattern(static_cast<uint32_t>(index), pattern.c_str());
     }
     return index;
@@ -248,7 +209,7 @@ bool GetImageFilePatterns(YOSList** out)
             items->GetNext(&item);
             std::wstring type;
             YDKPtr<YOSList> extensions;
-            if (TextOf(item, &type) && manager->GetExtensions(type.c_str(), &extensions))
+            if (ydkwalk::TextOf(item, &type) && manager->GetExtensions(type.c_str(), &extensions))
                 Append(patterns, extensions);
         }
     *out = patterns.Detach();

@@ -151,14 +151,6 @@ bool YOMIsRegularFile(const wchar_t* path)
 YDKPtr<YGSBitmapImage> YOMLoadPictureFile(const wchar_t* path, const std::wstring& extension)
 {
     YDKPtr<YGSBitmapImage> picture;
-    YDKPtr<YGSGraphicsFactory> graphics = YOMBoundService(g_oGraphicsFactory);
-    YDKPtr<YOSIO> file;
-    if (!YOMIsRegularFile(path) || graphics.IsNull() || g_oIOFactory.IsNull() || !g_oIOFactory->CreateFileIO(&file) || file.IsNull() ||
-        !file->Open(path, kReadMode))
-        return picture;
-    const YDKString type = YDKGetImageMimeType(extension.c_str());
-    if (!graphics->LoadImage(file, type.GetBuffer(), &picture))
-        picture.Release();
-    file->Close();
+    YDKLoadImageFromFile(path, extension.c_str(), &picture);
     return picture;
 }

@@ -87,6 +87,22 @@ template <class T> YDKPtr<T> YOMAs(YOSInterface* object)
     return result;
 }
 
+// The object's metadata keys in the order they were first set.
+inline std::vector<YDKPtr<YOSString>> YOMMetadataKeysOf(YOMObject* object)
+{
+    std::vector<YDKPtr<YOSString>> keys;
+    YDKPtr<YOSList> list;
+    if (object == nullptr || !object->GetMetadataKeys(&list) || list.IsNull())
+        return keys;
+    for (const YDKPtr<YOSInterface>& item : YOMItemsOf(list))
+    {
+        YDKPtr<YOSString> key = YOMAs<YOSString>(item);
+        if (!key.IsNull() && key->GetBuffer() != nullptr)
+            keys.push_back(key);
+    }
+    return keys;
+}
+
 // The text of a string metadata entry; empty when the key is missing or
 // holds no string.
 inline std::wstring YOMMetadataText(YOMObject* object, const wchar_t* key)

@@ -65,24 +65,6 @@ private:
     YDKPtr<YOMDocument> m_document;
 };
 
-std::vector<YDKPtr<YOSString>> MetadataKeysOf(YOMObject* object)
-{
-    std::vector<YDKPtr<YOSString>> keys;
-    YDKPtr<YOSList> list;
-    YDKPtr<YOSEnumeration> items;
-    if (!object->GetMetadataKeys(&list) || list.IsNull() || !list->CreateEnumeration(&items) || items.IsNull())
-        return keys;
-    while (items->HasMore())
-    {
-        YOSInterface* item = nullptr;
-        items->GetNext(&item);
-        YDKPtr<YOSString> key = YOMAs<YOSString>(item);
-        if (!key.IsNull())
-            keys.push_back(key);
-    }
-    return keys;
-}
-
 int32_t g_nHandwritingRecognizer = -1;
 int32_t g_nShapeRecognizer = -1;
 int32_t g_nOtherRecognizer = -1;
@@ -227,7 +209,7 @@ void ResetPage(YOMObject* page, uint32_t flags)
             top->RemoveChildren(YOMListOf(children), 1);
     }
     if (flags & YOM_PAGE_METADATA)
-        for (const YDKPtr<YOSString>& key : MetadataKeysOf(page))
+        for (const YDKPtr<YOSString>& key : YOMMetadataKeysOf(page))
             page->SetMetadata(key->GetBuffer(), nullptr, 0);
     if (flags & YOM_PAGE_ANIMATIONS)
     {
@@ -282,7 +264,7 @@ void CopyPageProperties(YOMObject* target, YOMObject* source, uint32_t flags)
         }
     }
     if (flags & YOM_PAGE_METADATA)
-        for (const YDKPtr<YOSString>& key : MetadataKeysOf(source))
+        for (const YDKPtr<YOSString>& key : YOMMetadataKeysOf(source))
         {
             YDKPtr<YOSObject> value;
             if (source->GetMetadata(key->GetBuffer(), &value))

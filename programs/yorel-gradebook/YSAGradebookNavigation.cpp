@@ -2,6 +2,7 @@
 // rows and columns and ask for the matching panel, the back and next
 // history with its view records, and the refresh after an import.
 #include "YDKFacilities.h"
+#include "YDKGlobals.h"
 #include "YSAGradebookRoutines.h"
 #include "YSAGradebookWindow.h"
 #include "YSAGridWindow.h"

@@ -6,6 +6,7 @@
 #include "YDKEventManager.h"
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
+#include "YDKServices.h"
 #include "YSAGradebookWindow.h"
 #include "YSAProgramDialogs.h"
 #include "YVMManager.h"

@@ -5,6 +5,8 @@
 
 #include "YDKFacilities.h"
 #include "YSAActivityWatch.h"
+#include "YDKGlobals.h"
+#include "YDKServices.h"
 #include "YSAGradebookFormat.h"
 #include "YSAGradebookImageCodes.h"
 #include "YSAGradebookRoutines.h"

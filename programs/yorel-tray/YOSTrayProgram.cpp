@@ -323,9 +323,11 @@ int TrayMain(const wchar_t* commandLine, bool userInterface)
     // program mirrors. So does the byte-stream device source, which keeps
     // every connection and protocol plug-in beside it. The interactive
     // manager's host runs here too: it owns the devices' calibrations. So do
-    // the interactive projectors, found on the bus as the other hardware is.
+    // the interactive projectors, found on the bus as the other hardware is,
+    // and the control panels, which place themselves on the boards as children.
     const YOSIID wanted[] = {IID_YWSWindowSystem, IID_YOMCanvasViewFactory, IID_YCSDeviceManager,
-                             IID_YBSDeviceSource, IID_YISManager, IID_YIPDeviceManager};
+                             IID_YBSDeviceSource, IID_YISManager, IID_YIPDeviceManager,
+                             IID_YCSControlPanelManager};
     const YOSBOOL result = core->RunApplication(kTrayApplicationId, kTrayApplicationFlags, &YOSPrivateCoreCallbackFn,
                                                 nullptr, wanted, sizeof(wanted) / sizeof(wanted[0]), commandLine);
     s_pTrayCore->Release();

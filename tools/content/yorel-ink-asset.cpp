@@ -6,22 +6,16 @@
 // Loads the object model and the graphics plug-in through the core's loader
 // from the installation (YOREL_APPLICATION_DIR); needs no display. Exit 0,
 // else 1 with one line on standard error (2 for a wrong command line).
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 
-#include "YDKFacilities.h"
-#include "YDKGlobals.h"
+#include "ContentToolCore.h"
 #include "YDKImage.h"
 #include "YDKPlatform.h"
-#include "YDKServices.h"
-#include "YOSCore.h"
 #include "ygs/YGSGraphics.h"
 #include "yom/YOMObjectModel.h"
 
@@ -29,27 +23,6 @@ namespace
 {
 constexpr float kThumbnailSide = 64;
 constexpr long kMaxGroup = 64;
-
-std::atomic<int> g_coreCode{-1};
-
-uint32_t NoteCode(void*, uint32_t kind, void* record)
-{
-    if (kind == YOS_CALLBACK_CORE)
-        g_coreCode = static_cast<int>(static_cast<YOS_CALLBACK_EVENT*>(record)->code);
-    return 1;
-}
-
-bool WaitForCode(int code)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (g_coreCode != code)
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 struct Options
 {
@@ -129,21 +102,9 @@ std::string WriteLesson(const Options& options, YOMObjectFactory* objects, YOMSe
     YDKPtr<YOMPage> page;
     if (!objects->CreatePage(nullptr, width, height, 0xFFFFFFFFu, layers.Get(), &page) || page.IsNull())
         return "no page";
-    YDKPtr<YOSList> pages = NewList();
-    pages->AddTail(page.Get());
-    YDKPtr<YOMDocument> document;
-    if (!objects->CreateDocument(nullptr, pages.Get(), &document) || document.IsNull())
-        return "no lesson";
-    document->FinishBuild();
-
-    YDKPtr<YOMSerializer> ink;
-    if (!serializers->FindSerializer(L"ink", &ink) || ink.IsNull())
-        return "the installation has no lesson serializer";
-    YDKPtr<YOSList> documents = NewList();
-    documents->AddTail(document.Get());
-    const std::wstring output = YDKFromUTF8(options.output.c_str());
-    if (ink->Save(documents.Get(), output.c_str(), width, height, nullptr, nullptr, 0) != YOM_SERIALIZER_OK)
-        return "cannot write " + options.output;
+    const std::string failure = contenttool::SaveLesson(objects, serializers, page, width, height, options.output);
+    if (!failure.empty())
+        return failure;
 
     if (!options.thumbnail.empty())
     {
@@ -164,33 +125,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: yorel-ink-asset in.png out.ink [--group N] [--thumb out.png]\n");
         return 2;
     }
-    YOSCore* core = CreateCore(2);
-    YOSRoot* root = core->GetRoot();
-    std::string failure;
     const YOSIID wanted[] = {IID_YOMSerializerManager, IID_YOMObjectFactory, IID_YGSGraphicsFactory};
-    if (!core->RunWithArguments(YOS_CORE_RUN_THREAD, &NoteCode, nullptr, wanted, 3) || !WaitForCode(YOS_CORE_STARTED))
-        failure = "the core did not start";
-    else if (!YDKBindCoreServices(root, nullptr) || !LoadImageTableFacility())
-        failure = "the installation has no graphics plug-in";
-    else
-    {
+    return contenttool::RunTool("yorel-ink-asset", wanted, [&](YOSRoot* root) {
         YDKPtr<YOMObjectFactory> objects;
         YDKPtr<YOMSerializerManager> serializers;
         if (!root->GetInterface(&objects) || !root->GetInterface(&serializers))
-            failure = "the installation has no object model";
-        else
-            failure = WriteLesson(options, objects.Get(), serializers.Get());
-    }
-    UnloadImageTableFacility();
-    YDKReleaseCoreServices();
-    if (g_coreCode == YOS_CORE_STARTED && core->Quit())
-        WaitForCode(YOS_CORE_STOPPED);
-    root->Release();
-    core->Release();
-    if (!failure.empty())
-    {
-        std::fprintf(stderr, "yorel-ink-asset: %s\n", failure.c_str());
-        return 1;
-    }
-    return 0;
+            return std::string("the installation has no object model");
+        return WriteLesson(options, objects.Get(), serializers.Get());
+    });
 }

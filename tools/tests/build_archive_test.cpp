@@ -349,5 +349,42 @@ TEST_F(BuildArchive, AnArchiveWithoutPicturesStillListsWhatItDependsOn)
     const ToolResult built = Build();
     ASSERT_EQ(built.status, 0) << built.output;
     const std::string depends = ReadFile((root / "depends.d").string());
-    EXPECT_EQ(depends, Archive().string() + ": " + fs::absolute(BUILD_ARCHIVE).string() + "\n");
+    EXPECT_EQ(depends, Archive().string() + ": " + fs::absolute(BUILD_ARCHIVE).string() + " \\\n  " +
+                           (fs::absolute(BUILD_ARCHIVE).parent_path() / "content" / "content_pack_tool.py").string() +
+                           "\n");
+}
+
+// A file made elsewhere joins under its own name, a zip made at the time of
+// the build with the entries' times fixed; the folder file it was made from
+// stays out; names that leave the archive or clash fail the build.
+TEST_F(BuildArchive, MadeEntriesJoinWithFixedTimesAndTheirSourcesStayOut)
+{
+    WriteFile((source / "page.txt").string(), "the source of the lesson\n");
+    const fs::path made = root / "made.ink";
+    ASSERT_EQ(RunTool(std::string(PYTHON) + " -c 'import sys, time, zipfile\n"
+                                            "with zipfile.ZipFile(sys.argv[1], \"w\") as z:\n"
+                                            "    z.writestr(zipfile.ZipInfo(\"inner.xml\", time.localtime()[:6]), \"<x/>\")' " +
+                      Quoted(made.string()))
+                  .status,
+              0);
+    const ToolResult built = Build("--entry page.ink=" + Quoted(made.string()) + " --leave page.txt");
+    ASSERT_EQ(built.status, 0) << built.output;
+    const std::map<std::string, std::string> entries = Entries();
+    EXPECT_EQ(entries.count("page.txt"), 0u);
+    ASSERT_EQ(entries.count("page.ink"), 1u);
+    const fs::path copy = root / "copy.ink";
+    WriteFile(copy.string(), entries.at("page.ink"));
+    const ToolResult inner = RunTool(std::string(PYTHON) + " -c 'import sys, zipfile\n"
+                                                           "z = zipfile.ZipFile(sys.argv[1])\n"
+                                                           "print(z.infolist()[0].date_time, z.read(\"inner.xml\"))' " +
+                                     Quoted(copy.string()));
+    EXPECT_EQ(inner.output, "(1980, 1, 1, 0, 0, 0) b'<x/>'\n");
+
+    for (const std::string& bad : {"../up.ink=" + made.string(), "resource.xml=" + made.string(),
+                                   "page.ink=" + (root / "missing").string(), std::string("page.ink")})
+    {
+        const ToolResult failed = Build("--entry " + Quoted(bad));
+        EXPECT_NE(failed.status, 0) << bad;
+        EXPECT_NE(failed.output.find("--entry"), std::string::npos) << failed.output;
+    }
 }

@@ -107,6 +107,10 @@ bool YDKCreateGrayscaleImage(YGSBitmapImage* image, YGSBitmapImage** out);
 bool YDKEncodeImage(YGSImage* image, const wchar_t* mimeType, std::string* bytes);
 // The image read from bytes of the type; false and null when they are none.
 bool YDKDecodeImage(const void* bytes, size_t size, const wchar_t* mimeType, YGSBitmapImage** out);
+// A picture file read in the type of the extension (without the dot);
+// false and null for anything but a regular file (a pipe would block the
+// read), a type no serializer reads, or bytes that are no such picture.
+bool YDKLoadImageFromFile(const wchar_t* path, const wchar_t* extension, YGSBitmapImage** out);
 // Writes the image in the type of the path's extension. The file is
 // replaced whole: an unknown extension or a failed write leaves an existing
 // file as it was.

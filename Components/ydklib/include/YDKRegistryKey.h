@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "YDKPtr.h"
 #include "YOSRegistry.h"
@@ -70,3 +71,11 @@ private:
 
     YDKPtr<YOSRegistry> m_oRegistry;
 };
+
+// A folder a program remembers for its file dialogs: a text value of its
+// folder of the user registry's applications root, stored with its
+// terminator, or removed (null).
+void YDKRememberFolder(const wchar_t* registryFolder, const wchar_t* value, const wchar_t* folder);
+// The remembered folder, once the file system could change into it; a
+// folder that is gone is forgotten (the value removed). Empty when none.
+std::wstring YDKRememberedFolder(const wchar_t* registryFolder, const wchar_t* value);

@@ -16,6 +16,7 @@
 
 class YWSWindow;
 class YCSDevice;
+class YCSPen;
 class YOSEventSource;
 class YOSEventTriggerCallback;
 struct YOS_EVENT_RECORD;
@@ -125,6 +126,9 @@ YWSWindow* YDKGetTopLevelWindow(YWSWindow* window);
 // Usable (flag bit 0), connected when asked for, and the first of its
 // parent's children.
 bool YDKIsDeviceAvailable(YCSDevice* device, bool mustBeConnected);
+// What a pen's kind makes of it: 0 for a plain pen, a stylus's number, an
+// eraser's width rounded up to a whole number, -1 for another kind or none.
+int32_t YDKGetPenValue(YCSPen* pen);
 // A media device of the kind whose name is exactly the name.
 bool YDKHasMultimediaDevice(const wchar_t* name, uint32_t kind);
 bool YDKHasMultimediaDevice1(const wchar_t* name);

@@ -12,8 +12,11 @@ class YOSCollection;
 
 namespace ydkwalk
 {
-// The texts of the strings in a collection, in its order (other items are
-// skipped).
+// The text of a string, or of a kit box of one (the image manager's lists
+// hold those); false for anything else.
+bool TextOf(YOSInterface* item, std::wstring* text);
+// The texts of the strings (and boxed strings) in a collection, in its
+// order (other items are skipped).
 std::vector<std::wstring> Texts(YOSCollection* collection);
 
 // The node's children as they are now, attributes included.

@@ -5,7 +5,9 @@
 // included.
 #pragma once
 
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "YDKGlobals.h"
 #include "YDKPtr.h"
@@ -31,6 +33,16 @@ template <class Visit> void YDKForEachChild(YOSXMLNode* node, Visit visit)
 // elements whose tag name equals the tag exactly, or of every child element
 // for a null tag, in document order. True when at least one was listed.
 bool YDKGetChildElements(YOSXMLNode* element, const wchar_t* tag, YOSList** out);
+
+// The same as a vector, without the object factory.
+std::vector<YDKPtr<YOSXMLElement>> YDKChildElements(YOSXMLNode* element, const wchar_t* tag = nullptr);
+
+// The attribute's text into `value`; false, leaving it as it was, when the
+// element (or the attribute) is missing.
+bool YDKGetAttributeText(YOSXMLElement* element, const wchar_t* name, std::wstring& value);
+
+// The element's tag name; empty for null.
+std::wstring YDKGetTagName(YOSXMLElement* element);
 
 // The first child element with that tag name (any for a null tag), or null.
 YOSXMLElement* YDKGetChildElement(YOSXMLNode* element, const wchar_t* tag);

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -164,6 +166,33 @@ bool YDKDecodeImage(const void* bytes, size_t size, const wchar_t* mimeType, YGS
         return false;
     }
     return true;
+}
+
+bool YDKLoadImageFromFile(const wchar_t* path, const wchar_t* extension, YGSBitmapImage** out)
+{
+    if (out == nullptr)
+        return false;
+    *out = nullptr;
+    // The factory of the graphics facility, else the root's: a plug-in may
+    // read pictures without the facility.
+    YDKPtr<YGSGraphicsFactory> graphics = g_oGraphicsFactory;
+    if (graphics.IsNull() && !g_oRoot.IsNull())
+        g_oRoot->GetInterface(IID_YGSGraphicsFactory, graphics.Receive());
+    struct stat info;
+    YDKPtr<YOSIO> file;
+    if (path == nullptr || extension == nullptr || ::stat(YDKToUTF8(path).c_str(), &info) != 0 ||
+        !S_ISREG(info.st_mode) || graphics.IsNull() || g_oIOFactory.IsNull() || !g_oIOFactory->CreateFileIO(&file) ||
+        file.IsNull() || !file->Open(path, YOS_IO_READ))
+        return false;
+    const YDKString type = YDKGetImageMimeType(extension);
+    const bool loaded = !type.IsEmpty() && graphics->LoadImage(file, type.GetBuffer(), out) && *out != nullptr;
+    file->Close();
+    if (!loaded && *out != nullptr)
+    {
+        (*out)->Release();
+        *out = nullptr;
+    }
+    return loaded;
 }
 
 bool YDKSaveImageToFile(YGSImage* image, const wchar_t* path)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "YDKGlobals.h"
+#include "YOSFileSystem.h"
 
 YDKRegistryKey::YDKRegistryKey(uint32_t scope, uint32_t root, const wchar_t* path, bool create)
 {
@@ -187,4 +188,33 @@ bool YDKRegistryKey::GetString(const wchar_t* name, YOSString** value)
     if (text.empty() || g_oObjectFactory.IsNull())
         return false;
     return g_oObjectFactory->CreateString(text.c_str(), value) && *value != nullptr;
+}
+
+void YDKRememberFolder(const wchar_t* registryFolder, const wchar_t* value, const wchar_t* folder)
+{
+    YDKRegistryKey key(YOS_REGISTRY_USER, YOS_REGISTRY_ROOT_APPLICATIONS, registryFolder, true);
+    if (key.IsNull())
+        return;
+    if (folder != nullptr)
+        key.SetString(value, folder);
+    else
+        key.Get()->RemoveValue(value);
+}
+
+std::wstring YDKRememberedFolder(const wchar_t* registryFolder, const wchar_t* value)
+{
+    YDKPtr<YOSString> folder;
+    {
+        YDKRegistryKey key(YOS_REGISTRY_USER, YOS_REGISTRY_ROOT_APPLICATIONS, registryFolder, false);
+        if (key.IsNull() || !key.GetString(value, &folder) || folder.IsNull())
+            return std::wstring();
+    }
+    YDKPtr<YOSFileSystem> files;
+    if (g_oSystem.IsNull() || !g_oSystem->GetFileSystem(&files) || files.IsNull() ||
+        !files->SetCurrentDirectory(folder->GetBuffer()))
+    {
+        YDKRememberFolder(registryFolder, value, nullptr);
+        return std::wstring();
+    }
+    return std::wstring(folder->GetBuffer(), folder->GetLength());
 }

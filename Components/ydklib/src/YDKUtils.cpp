@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -440,6 +441,29 @@ bool YDKIsDeviceAvailable(YCSDevice* device, bool mustBeConnected)
     if (mustBeConnected && !device->IsConnected())
         return false;
     return DeviceIndex(device) == 0;
+}
+
+int32_t YDKGetPenValue(YCSPen* pen)
+{
+    if (pen == nullptr)
+        return -1;
+    switch (pen->GetPenType())
+    {
+    case YCS_PEN_GENERIC:
+        return 0;
+    case YCS_PEN_STYLUS:
+    {
+        YDKPtr<YCSStylus> stylus = As<YCSStylus>(pen);
+        return stylus.IsNull() ? -1 : static_cast<int32_t>(stylus->GetStylusID());
+    }
+    case YCS_PEN_ERASER:
+    {
+        YDKPtr<YCSEraser> eraser = As<YCSEraser>(pen);
+        return eraser.IsNull() ? -1 : static_cast<int32_t>(std::ceil(eraser->GetSize()));
+    }
+    default:
+        return -1;
+    }
 }
 
 bool YDKHasMultimediaDevice(const wchar_t* name, uint32_t kind)

@@ -1,9 +1,25 @@
 #include "YDKWalk.h"
 
+#include "YDKObject.h"
 #include "YOSObject.h"
 
 namespace ydkwalk
 {
+bool TextOf(YOSInterface* item, std::wstring* text)
+{
+    YDKPtr<YOSString> string;
+    if (item != nullptr && item->QueryInterface(IID_YOSString, string.Receive()) && !string.IsNull())
+    {
+        text->assign(string->GetBuffer(), string->GetLength());
+        return true;
+    }
+    YDKString boxed;
+    if (item == nullptr || !YDKObjectHandler<YDKString>::GetValue(item, boxed))
+        return false;
+    text->assign(boxed.GetBuffer(), boxed.GetLength());
+    return true;
+}
+
 std::vector<std::wstring> Texts(YOSCollection* collection)
 {
     std::vector<std::wstring> texts;
@@ -14,9 +30,9 @@ std::vector<std::wstring> Texts(YOSCollection* collection)
     {
         // Enumerations hand their items out without a reference.
         YOSInterface* item = nullptr;
-        YDKPtr<YOSString> text;
-        if (items->GetNext(&item) && item != nullptr && item->QueryInterface(IID_YOSString, text.Receive()))
-            texts.emplace_back(text->GetBuffer(), text->GetLength());
+        std::wstring text;
+        if (items->GetNext(&item) && TextOf(item, &text))
+            texts.push_back(std::move(text));
     }
     return texts;
 }

@@ -53,6 +53,35 @@ bool YDKGetChildElements(YOSXMLNode* element, const wchar_t* tag, YOSList** out)
     return listed;
 }
 
+std::vector<YDKPtr<YOSXMLElement>> YDKChildElements(YOSXMLNode* element, const wchar_t* tag)
+{
+    std::vector<YDKPtr<YOSXMLElement>> children;
+    YDKForEachChild(element, [&](YOSXMLNode* child) {
+        YDKPtr<YOSXMLElement> match = ydkxmlutils::ElementWithTag(child, tag);
+        if (!match.IsNull())
+            children.push_back(match);
+        return true;
+    });
+    return children;
+}
+
+bool YDKGetAttributeText(YOSXMLElement* element, const wchar_t* name, std::wstring& value)
+{
+    YDKPtr<YOSString> text;
+    if (element == nullptr || !element->GetAttribute(name, &text) || text.IsNull())
+        return false;
+    value = text->GetBuffer();
+    return true;
+}
+
+std::wstring YDKGetTagName(YOSXMLElement* element)
+{
+    YDKPtr<YOSString> tag;
+    if (element == nullptr || !element->GetTagName(&tag) || tag.IsNull())
+        return std::wstring();
+    return tag->GetBuffer();
+}
+
 YOSXMLElement* YDKGetChildElement(YOSXMLNode* element, const wchar_t* tag)
 {
     YDKPtr<YOSXMLElement> found;

@@ -11,6 +11,7 @@
 #include "YDKPlatform.h"
 #include "YDKUtils.h"
 #include "YorelCounted.h"
+#include "YorelDeviceDouble.h"
 #include "YorelFacilityDouble.h"
 #include "ycs/YCSDevices.h"
 
@@ -266,7 +267,7 @@ private:
 
 // What the kit's checks read of a device: flags, connection, parent,
 // children and the hardware behind it; the rest answers nothing.
-class FakeDevice final : public Counted<YCSDevice>
+class FakeDevice final : public yoreldouble::Device
 {
 public:
     uint32_t flags = 1;
@@ -303,26 +304,6 @@ public:
         return 1;
     }
 
-    YOSBOOL GetName(YOSString**) override { return 0; }
-    void SetName(const wchar_t*) override {}
-    YOSBOOL GetDescription(YOSString**) override { return 0; }
-    void SetDescription(const wchar_t*) override {}
-    YOSBOOL ModifyFlags(uint32_t, uint32_t) override { return 0; }
-    YOSBOOL GetOwner(YCSDeviceClass**) override { return 0; }
-    uint32_t GetInstanceNumber() override { return 0; }
-    uint32_t GetDeviceID() override { return 0; }
-    uint32_t GetNetID() override { return 0; }
-    YOSBOOL Disconnect() override { return 0; }
-    YOSBOOL Connect(YOSInterface*) override { return 0; }
-    YOSBOOL SetShape(YOSShape*) override { return 0; }
-    YOSBOOL GetShape(YOSShape**) override { return 0; }
-    YOSBOOL SetParent(YCSDevice*, uint32_t, YOSTransform*) override { return 0; }
-    uint32_t GetRelationship() override { return 0; }
-    YOSBOOL SetRelationship(uint32_t) override { return 0; }
-    YOSBOOL GetPlacement(YOSTransform**) override { return 0; }
-    YOSBOOL SetPlacement(YOSTransform*) override { return 0; }
-    void Draw(YGSGraphics*, uint32_t) override {}
-    YOSBOOL GetEventSource(YOSEventSource**) override { return 0; }
 };
 
 YDKPtr<FakeDevice> Device(uint32_t type, uint32_t features)

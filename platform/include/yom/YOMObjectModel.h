@@ -506,6 +506,10 @@ public:
     YOSBOOL GetObjectContainer(YOMObject** out) { return GetActiveChild(out); }
     YOSBOOL GetContent(YOMObject** out) { return GetActiveChild(out); }
     YOSBOOL SetActiveLayer(YOMObject* layer) { return SetActiveChild(layer); }
+    // Page data objects are layers: one is added, or made the one that
+    // takes new objects.
+    YOSBOOL AddPageData(YOMObject* layer) { return AppendChild(layer); }
+    YOSBOOL SetPageData(YOMObject* layer) { return SetActiveLayer(layer); }
     int32_t GetObjectLayerIndex() { return GetActiveChildIndex(); }
     YOSBOOL SetObjectLayerIndex(uint32_t index) { return SetActiveChildIndex(index); }
 };

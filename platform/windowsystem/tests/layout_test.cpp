@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "LayoutTestSupport.h"
+#include "yws/YWSModalDialog.h"
 
 namespace
 {
@@ -352,6 +353,74 @@ TEST(LayoutDialogs, ARefusedCloseAndHelpKeepTheDialogRunning)
     ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"Plain", 0, 0, 50, 50, 0, 0, nullptr, &plain));
     EXPECT_FALSE(plain->EndDialog(1));
     plain->Destroy();
+}
+
+// The dialog's face of its own: Return presses the default button set last,
+// found by its id or by its command; a disabled one presses nothing.
+TEST(LayoutDialogs, SetDefaultButtonMovesWhatReturnPresses)
+{
+    FixtureTable fixture;
+    ASSERT_FALSE(fixture.table.IsNull());
+    const auto typeReturn = [](GtkWidget* top, YWSWindow* dialog) {
+        Control(dialog, L"EDIT_NAME")->SetFocus();
+        PressKey(top, GDK_Return);
+    };
+    const struct
+    {
+        const char* what;
+        uint16_t item;
+        bool disable;
+        uint32_t result;
+    } cases[] = {
+        {"Cancel by its command", YWS_ID_CANCEL, false, 2},
+        {"Help by its item id", fixture.table->GetItemId(L"BUTTON_HELP"), false, 99},
+        {"a disabled Cancel", YWS_ID_CANCEL, true, 99},
+    };
+    for (const auto& c : cases)
+    {
+        EventRecorder recorder;
+        const uint32_t result = RunFixtureDialog(fixture.table, recorder, [&](GtkWidget* top, YWSWindow* dialog) {
+            YDKPtr<YWSModalDialogWindow> modal;
+            dialog->QueryInterface(IID_YWSModalDialogWindow, reinterpret_cast<void**>(modal.Receive()));
+            EXPECT_TRUE(!modal.IsNull() && modal->SetDefaultButton(c.item)) << c.what;
+            if (c.disable)
+                Control(dialog, L"BUTTON_CANCEL", 1)->Enable(0);
+            typeReturn(top, dialog);
+            PumpFor(std::chrono::milliseconds(100));
+            // Cancel has ended it already; the others still run.
+            bool cancelled = false;
+            for (const HeardEvent& heard : recorder.Of(YWS_GROUP_PAINT, YWS_EVENT_COMMAND))
+                cancelled = cancelled || heard.record.command.command == YWS_ID_CANCEL;
+            if (!cancelled)
+                dialog->EndDialog(99);
+        });
+        EXPECT_EQ(result, c.result) << c.what;
+        const auto commands = recorder.Of(YWS_GROUP_PAINT, YWS_EVENT_COMMAND);
+        if (std::string(c.what) == "Help by its item id")
+        {
+            ASSERT_EQ(commands.size(), 1u);
+            EXPECT_EQ(commands[0].record.command.command, YWS_ID_HELP);
+        }
+        else if (c.disable)
+        {
+            EXPECT_TRUE(commands.empty()) << "nothing pressed";
+        }
+    }
+
+    // Not a button of the dialog, and windows that are no dialog.
+    YDKPtr<YWSWindow> dialog;
+    ASSERT_TRUE(fixture.table->CreateDialog(L"LAYOUT_FIXTURE_DIALOG", 0, 0, 0, 0, 160, 34, nullptr, &dialog));
+    YDKPtr<YWSModalDialogWindow> modal;
+    ASSERT_TRUE(dialog->QueryInterface(IID_YWSModalDialogWindow, reinterpret_cast<void**>(modal.Receive())));
+    ExpectInterfaceContract(static_cast<YWSModalDialogWindow*>(modal),
+                            {IID_YWSModalDialogWindow, IID_YWSLayoutWindow, IID_YWSWindow, IID_YWSWindowImpl});
+    EXPECT_FALSE(modal->SetDefaultButton(fixture.table->GetItemId(L"EDIT_NAME")));
+    EXPECT_FALSE(modal->SetDefaultButton(0x7777));
+    YDKPtr<YWSWindow> panel;
+    ASSERT_TRUE(fixture.table->CreateLayoutPanel(L"LAYOUT_FIXTURE_PANEL", dialog, 0, 0, 0, 0, &panel));
+    YDKPtr<YWSModalDialogWindow> notModal;
+    EXPECT_FALSE(panel->QueryInterface(IID_YWSModalDialogWindow, reinterpret_cast<void**>(notModal.Receive())));
+    dialog->Destroy();
 }
 
 TEST(LayoutDialogs, AWorkersDoModalRunsOnTheGtkThreadAndTheParentsEndEndsIt)

@@ -30,11 +30,6 @@
 #include "YICContentModel.h"
 #include "YICRandom.h"
 
-// Template intersect types: how a template combines its topics.
-constexpr int32_t YIC_INTERSECT_NONE = 1;
-constexpr int32_t YIC_INTERSECT_PARTIAL = 2;
-constexpr int32_t YIC_INTERSECT_FULL = 3;
-
 // Result codes of YICActivityDataService::GetAttributes.
 constexpr int32_t YIC_TOPICS_AVAILABLE = 0;
 constexpr int32_t YIC_TOPICS_GENERAL_ERROR = 1;

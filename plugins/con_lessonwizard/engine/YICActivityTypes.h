@@ -9,6 +9,12 @@
 #include "YDKObject.h"
 #include "YDKString.h"
 
+// Template intersect types: how a template combines its topics' values into
+// buckets.
+constexpr int32_t YIC_INTERSECT_NONE = 1;
+constexpr int32_t YIC_INTERSECT_PARTIAL = 2;
+constexpr int32_t YIC_INTERSECT_FULL = 3;
+
 // Item modes: in text mode every individual item is usable, in image mode
 // only those with a picture (group members always are).
 constexpr int32_t YIC_ITEM_MODE_TEXT = 1;

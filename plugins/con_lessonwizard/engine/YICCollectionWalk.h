@@ -48,3 +48,12 @@ inline YDKPtr<YOSList> YICNewList()
         g_oObjectFactory->CreateList(&list);
     return list;
 }
+
+// A new empty array; null when the object factory makes none.
+inline YDKPtr<YOSArray> YICNewArray()
+{
+    YDKPtr<YOSArray> array;
+    if (!g_oObjectFactory.IsNull())
+        g_oObjectFactory->CreateArray(&array);
+    return array;
+}

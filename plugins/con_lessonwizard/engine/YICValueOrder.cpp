@@ -294,23 +294,33 @@ float YICReadFloat(const std::wstring& text)
     return strtof_l(number.c_str(), nullptr, plain);
 }
 
-int32_t YICParseInteger(const wchar_t* text)
+bool YICScanInteger(const wchar_t*& text, int32_t& value)
 {
     if (text == nullptr)
-        return 0;
+        return false;
     const wchar_t* p = text;
     while (*p != 0 && std::iswspace(wint_t(*p)))
         ++p;
     bool negative = false;
     if (*p == L'+' || *p == L'-')
         negative = *p++ == L'-';
-    int64_t value = 0;
+    if (*p < L'0' || *p > L'9')
+        return false;
+    int64_t number = 0;
     for (; *p >= L'0' && *p <= L'9'; ++p)
-        if (value <= int64_t(INT32_MAX) + 1)
-            value = value * 10 + (*p - L'0');
+        if (number <= int64_t(INT32_MAX) + 1)
+            number = number * 10 + (*p - L'0');
     if (negative)
-        value = -value;
-    return int32_t(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, value)));
+        number = -number;
+    value = int32_t(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, number)));
+    text = p;
+    return true;
+}
+
+int32_t YICParseInteger(const wchar_t* text)
+{
+    int32_t value = 0;
+    return YICScanInteger(text, value) ? value : 0;
 }
 
 bool YICTrimmedTextLess(const std::wstring& a, const std::wstring& b)

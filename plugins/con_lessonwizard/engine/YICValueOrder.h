@@ -53,6 +53,9 @@ float YICReadFloat(const std::wstring& text);
 // The number a "%d" conversion reads at the start of the text, held to the
 // 32-bit range; 0 when none is read.
 int32_t YICParseInteger(const wchar_t* text);
+// The same conversion at `text`: false when no number starts there;
+// otherwise `text` moves past it.
+bool YICScanInteger(const wchar_t*& text, int32_t& value);
 
 typedef bool (*YICTextLessFunction)(const std::wstring& a, const std::wstring& b);
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EventHostDrain.h"
 #include "TestInstallation.h"
 #include "YCSCaptureGlobals.h"
 #include "YCSDeviceManagerImpl.h"
@@ -123,20 +124,7 @@ inline YDKPtr<YOSEvent> ObjectEvent(YOSEventSource* sender, uint32_t typeNumber,
 // rounds, since the managers post again what they receive.
 inline void DrainOnce()
 {
-    YDKPtr<YOSEventSource> source;
-    g_oEventFactory->CreateEventSource(nullptr, nullptr, &source);
-    EventRecorder marker;
-    marker.Listen(source);
-    YOS_EVENT_RECORD record = {};
-    record.size = YOS_EVENT_RECORD_SHORT_SIZE;
-    record.id = 0x7F;
-    record.sender = source.Get();
-    record.senderAccessor = YOSEventValueAccessor;
-    YDKPtr<YOSEvent> event;
-    g_oEventFactory->CreateEvent(&record, &event);
-    source->Post(event);
-    EXPECT_TRUE(yoreltest::WaitFor([&] { return !marker.Events().empty(); }));
-    marker.StopAll();
+    EXPECT_TRUE(yoreltest::DrainDefaultEventHost(g_oEventFactory));
 }
 
 inline void Drain()

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "ReplayPen.h"
-#include "ReplayStrokes.h"
+#include "ReplayPlay.h"
 #include "YDKModule.h"
 #include "YOMObjectView.h"
 #include "ycs/YCSDevices.h"
@@ -193,7 +193,7 @@ private:
         {
             std::string strokes;
             std::getline(words, strokes);
-            Play(board, strokes);
+            capturetest::PlayStrokes(g_oEventFactory, m_nType, board, strokes, ';');
             Answer("played " + std::to_string(id));
         }
         else if (command == "used")
@@ -206,45 +206,6 @@ private:
         else
         {
             Answer("failed " + std::to_string(id));
-        }
-    }
-
-    void Post(YCSDevice* board, YOS_EVENT_RECORD* record)
-    {
-        YDKPtr<YOSEventSource> source;
-        YDKPtr<YOSEvent> event;
-        board->GetEventSource(&source);
-        record->sender = source.Get();
-        record->senderAccessor = YOSEventValueAccessor;
-        record->data = board;
-        record->dataAccessor = YOSEventValueAccessor;
-        if (!source.IsNull() && g_oEventFactory->CreateEvent(record, &event) && !event.IsNull())
-            source->Post(event);
-    }
-
-    void Play(YCSDevice* board, const std::string& strokes)
-    {
-        for (const capturetest::ReplayRecord& record : capturetest::ParseStrokes(strokes, ';'))
-        {
-            if (record.code == 3)
-            {
-                YCS_DEVICE_BUTTON_RECORD button = {};
-                button.header.size = sizeof(button);
-                button.header.id = YCSMakeEventId(m_nType, YCS_DEVICE_DATA_BUTTON);
-                button.value = record.value;
-                Post(board, &button.header);
-                continue;
-            }
-            YCS_DEVICE_DATA_RECORD point = {};
-            point.header.size = sizeof(point);
-            point.header.id = YCSMakeEventId(m_nType, YCS_DEVICE_DATA_DOWN + record.code);
-            point.x = record.x;
-            point.y = record.y;
-            point.extra = record.buttons;
-            YDKPtr<YCSPen> pen = capturetest::ClassPenOf(board, record.value);
-            point.pen = pen.Get();
-            point.penAccessor = YOSEventValueAccessor;
-            Post(board, &point.header);
         }
     }
 

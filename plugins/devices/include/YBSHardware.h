@@ -10,11 +10,12 @@
 
 constexpr uint16_t YBS_HARDWARE_VENDOR_ID = uint16_t(YOREL_HARDWARE_VENDOR_ID);
 
-// Product ids: the USB capture bar, and the HID products driven through
-// libusb.
+// Product ids: the USB capture bar, the HID products driven through
+// libusb, and the pen tablet (read over libusb-0.1).
 constexpr uint16_t YBS_PRODUCT_USB_CAPTURE = 0x0001;
 constexpr uint16_t YBS_PRODUCT_HID_A = 0x0003;
 constexpr uint16_t YBS_PRODUCT_HID_B = 0x0005;
+constexpr uint16_t YBS_PRODUCT_PEN_TABLET = 0x0030;
 
 // The vendor id as udev writes it: four lower-case hex digits.
 inline void YBSHardwareVendorText(char out[5])

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "YDKGeometry.h"
+#include "YDKFacilities.h"
 #include "YDKGlobals.h"
 #include "YDKServices.h"
 #include "YOMCanvasViewFactoryImpl.h"
@@ -17,6 +18,7 @@
 #include "YOMObjectGeometry.h"
 #include "YOMPageObjects.h"
 #include "YSAFileAttachmentFiles.h"
+#include "YSASelectionManager.h"
 #include "ygs/YGSGraphics.h"
 #include "yom/YOMFacets.h"
 #include "yom/YOMObjectModel.h"

@@ -6,6 +6,7 @@
 
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
+#include "YDKImage.h"
 #include "YOMCanvasViewGlobals.h"
 #include "YOMCodes.h"
 #include "YOMDocumentManager.h"

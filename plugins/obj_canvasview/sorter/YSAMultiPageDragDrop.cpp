@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "YDKGeometry.h"
+#include "YDKFacilities.h"
 #include "YDKGlobals.h"
 #include "YDKUtils.h"
 #include "YOMCanvasViewGlobals.h"
 #include "YOMClipboardManager.h"
+#include "YOMClipboardManagerImpl.h"
 #include "YOMDocumentManager.h"
 #include "YOMFileDialogs.h"
 #include "YOMObjectDataBlock.h"

@@ -29,6 +29,7 @@
 #include "YOMSettingsManagerImpl.h"
 #include "YOSIds.h"
 #include "YorelCounted.h"
+#include "YorelDeviceDouble.h"
 #include "YorelInteractiveDouble.h"
 #include "YorelTestSupport.h"
 #include "ycs/YCSDevices.h"
@@ -187,29 +188,19 @@ public:
 };
 
 // A scripted capture device; its events go out on its own source.
-class Device final : public yoreldouble::Counted<YCSDevice>
+class Device final : public yoreldouble::Device
 {
 public:
     Device(const std::wstring& name, uint32_t id) : name(name), id(id), source(NewSource(this)) {}
     YOSBOOL GetName(YOSString** out) override { return g_oObjectFactory->CreateString(name.c_str(), out); }
-    void SetName(const wchar_t*) override {}
-    YOSBOOL GetDescription(YOSString**) override { return 0; }
-    void SetDescription(const wchar_t*) override {}
     uint32_t GetFlags() override { return flags; }
-    YOSBOOL ModifyFlags(uint32_t, uint32_t) override { return 0; }
-    YOSBOOL GetOwner(YCSDeviceClass**) override { return 0; }
-    uint32_t GetInstanceNumber() override { return 0; }
     uint32_t GetDeviceID() override { return id; }
-    uint32_t GetNetID() override { return 0; }
-    YOSBOOL Disconnect() override { return 0; }
-    YOSBOOL Connect(YOSInterface*) override { return 0; }
     YOSBOOL IsConnected() override { return connected ? 1 : 0; }
     YOSBOOL QueryHardwareInterface(const YOSIID& iid, void** out) override
     {
         *out = nullptr;
         return memory.IsNull() ? 0 : memory->QueryInterface(iid, out);
     }
-    YOSBOOL SetShape(YOSShape*) override { return 0; }
     YOSBOOL GetShape(YOSShape** out) override
     {
         if (width <= 0)
@@ -219,16 +210,6 @@ public:
         *out = rect.Detach();
         return 1;
     }
-    YOSBOOL HasParent() override { return 0; }
-    YOSBOOL GetParent(YCSDevice**) override { return 0; }
-    YOSBOOL SetParent(YCSDevice*, uint32_t, YOSTransform*) override { return 0; }
-    uint32_t GetRelationship() override { return 0; }
-    YOSBOOL SetRelationship(uint32_t) override { return 0; }
-    YOSBOOL GetPlacement(YOSTransform**) override { return 0; }
-    YOSBOOL SetPlacement(YOSTransform*) override { return 0; }
-    YOSBOOL HasChildren() override { return 0; }
-    YOSBOOL GetChildren(YOSArray**) override { return 0; }
-    void Draw(YGSGraphics*, uint32_t) override {}
     YOSBOOL GetEventSource(YOSEventSource** out) override
     {
         *out = source.Get();

@@ -588,6 +588,41 @@ TEST_F(DocumentManagerTest, CommandsGoToTheViewThenTheControlsThenTheManager)
     EXPECT_TRUE(m_control.executed.empty()) << "disabled: dropped before anyone sees it";
 }
 
+// PAGE_COTEACH writes the current page twice into the suite's temporary
+// folder under names from the manager's clock and says so in one log line;
+// without a system program nothing more happens.
+TEST_F(DocumentManagerTest, CollaborateWritesTheCurrentPageTwiceNamedByTheClock)
+{
+    AddPages(2);
+    Activate();
+    YDKPtr<YOMDocument> document = Document();
+    document->SetCurrentPageIndex(1);
+    Impl()->SetCollaborationClock([] { return YOS_SYSTEM_TIME{2013, 3, 4, 7, 14, 5, 9, 123}; });
+    YDKPtr<YOSFileSystem> files;
+    YDKPtr<YOSString> folder;
+    ASSERT_TRUE(g_oSystem->GetFileSystem(&files) && files->ChangeDirectory(YOS_FOLDER_TEMP) &&
+                files->GetCurrentDirectory(&folder));
+    const std::string temp = YDKToUTF8(folder->GetBuffer());
+    yoreltest::ReadLogRing(100000);
+
+    m_manager->ExecuteCommand(0x2005, nullptr);
+    m_manager->ExecuteCommand(0x2005, nullptr);
+    const std::vector<std::string> names = {"1239514732013", "1239514732013-1"};
+    std::vector<std::string> lines;
+    for (const std::string& name : names)
+    {
+        const std::string full = temp + "/" + name + ".ink", flat = temp + "/" + name + "m.ink";
+        lines.push_back("Created temp files " + full + " and " + flat + " for collaborate");
+        YDKPtr<YOMObject> written;
+        ASSERT_TRUE(LoadNativeDocument(YDKFromUTF8(full.c_str()).c_str(), &written)) << full;
+        EXPECT_EQ(written->GetChildCount(), 1u) << "the current page alone";
+        EXPECT_TRUE(LoadNativeDocument(YDKFromUTF8(flat.c_str()).c_str(), &written)) << flat;
+        ::unlink(full.c_str());
+        ::unlink(flat.c_str());
+    }
+    EXPECT_EQ(yoreltest::TextsFrom(yoreltest::ReadLogRing(100000), "OnCollaborate"), lines);
+}
+
 TEST_F(DocumentManagerTest, ActivatingTheHostMakesTheManagerCurrent)
 {
     YDKPtr<YOMDocumentManager> other = Create(TopLevel(L"Other"), 0);

@@ -14,6 +14,7 @@
 #include "YOMPageOperations.h"
 #include "YOMPastePlacement.h"
 #include "YorelCounted.h"
+#include "YorelDeviceDouble.h"
 #include "YorelInteractiveDouble.h"
 #include "ycs/YCSDevices.h"
 #include "ygs/YGSGraphics.h"
@@ -113,37 +114,11 @@ public:
 };
 
 // A capture device known only by its id.
-class FakeDevice final : public yoreldouble::Counted<YCSDevice>
+class FakeDevice final : public yoreldouble::Device
 {
 public:
     explicit FakeDevice(uint32_t id) : m_nId(id) {}
-    YOSBOOL GetName(YOSString**) override { return 0; }
-    void SetName(const wchar_t*) override {}
-    YOSBOOL GetDescription(YOSString**) override { return 0; }
-    void SetDescription(const wchar_t*) override {}
-    uint32_t GetFlags() override { return 0; }
-    YOSBOOL ModifyFlags(uint32_t, uint32_t) override { return 0; }
-    YOSBOOL GetOwner(YCSDeviceClass**) override { return 0; }
-    uint32_t GetInstanceNumber() override { return 0; }
     uint32_t GetDeviceID() override { return m_nId; }
-    uint32_t GetNetID() override { return 0; }
-    YOSBOOL Disconnect() override { return 0; }
-    YOSBOOL Connect(YOSInterface*) override { return 0; }
-    YOSBOOL IsConnected() override { return 0; }
-    YOSBOOL QueryHardwareInterface(const YOSIID&, void**) override { return 0; }
-    YOSBOOL SetShape(YOSShape*) override { return 0; }
-    YOSBOOL GetShape(YOSShape**) override { return 0; }
-    YOSBOOL HasParent() override { return 0; }
-    YOSBOOL GetParent(YCSDevice**) override { return 0; }
-    YOSBOOL SetParent(YCSDevice*, uint32_t, YOSTransform*) override { return 0; }
-    uint32_t GetRelationship() override { return 0; }
-    YOSBOOL SetRelationship(uint32_t) override { return 0; }
-    YOSBOOL GetPlacement(YOSTransform**) override { return 0; }
-    YOSBOOL SetPlacement(YOSTransform*) override { return 0; }
-    YOSBOOL HasChildren() override { return 0; }
-    YOSBOOL GetChildren(YOSArray**) override { return 0; }
-    void Draw(YGSGraphics*, uint32_t) override {}
-    YOSBOOL GetEventSource(YOSEventSource**) override { return 0; }
 
 private:
     uint32_t m_nId;

@@ -22,6 +22,7 @@ namespace
 {
 using notebooktest::Output;
 using notebooktest::PicturePixel;
+using notebooktest::QuitWindow;
 using notebooktest::VisibleWindow;
 using notebooktest::WindowTitle;
 using yoreltest::ProcessPeer;
@@ -164,10 +165,10 @@ TEST_F(NotebookInterchangeOpenTest, ATeacherOpensAndImportsInterchangeFiles)
         EXPECT_EQ(0u, WindowTitle(main).find("both.ink - "));
         ASSERT_TRUE(SaveAs(other, alone));
         EXPECT_EQ(2, LessonPages(alone));
-        EXPECT_EQ(0, std::system(("xdotool mousemove --window " + other + " 600 400 sleep 0.2 key ctrl+q").c_str()));
+        EXPECT_TRUE(QuitWindow(other));
         EXPECT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("draft.ink - ").empty(); }, std::chrono::seconds(30)));
 
-        EXPECT_EQ(0, std::system(("xdotool mousemove --window " + main + " 600 400 sleep 0.2 key ctrl+q").c_str()));
+        EXPECT_TRUE(QuitWindow(main));
         EXPECT_EQ(0, notebook.WaitExit(std::chrono::seconds(20)));
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));

@@ -20,6 +20,7 @@
 namespace
 {
 using notebooktest::Output;
+using notebooktest::QuitWindow;
 using notebooktest::VisibleWindow;
 using yoreltest::ProcessPeer;
 
@@ -56,7 +57,7 @@ TEST_F(NotebookInterchangeTest, SaveAsListsTheFormatAndWritesAPackage)
         const iwbtest::Outcome schema = iwbtest::ValidateContent(m_home + "/c.xml");
         EXPECT_EQ(0, schema.status) << schema.output;
 
-        EXPECT_EQ(0, std::system(("xdotool mousemove --window " + main + " 600 400 sleep 0.2 key ctrl+q").c_str()));
+        EXPECT_TRUE(QuitWindow(main));
         EXPECT_EQ(0, notebook.WaitExit(std::chrono::seconds(20)));
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));

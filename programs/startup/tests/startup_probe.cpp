@@ -185,8 +185,11 @@ public:
                     CheckMainCalls();
                 if (shutdown)
                 {
-                    const int first = g_oSystem->Shutdown(0);
-                    const int second = g_oSystem->Shutdown(0);
+                    // Held: the program's end lets go of the kit's once the
+                    // first call started it.
+                    YDKPtr<YOSSystem> system(g_oSystem.Get());
+                    const int first = system->Shutdown(0);
+                    const int second = system->Shutdown(0);
                     Line("shutdown\t" + std::to_string(first) + " " + std::to_string(second));
                 }
             });

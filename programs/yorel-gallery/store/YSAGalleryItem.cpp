@@ -334,23 +334,7 @@ bool YSAGalleryItem::Save()
     if (!files.IsNull() && files->GetFileAttributes((pending.empty() ? path : pending).c_str(), &attributes) &&
         (attributes & YOS_FILE_ATTRIBUTE_READONLY) != 0)
         return false;
-    YDKAtomicFile file;
-    if (g_oIOFactory.IsNull() || !YDKBeginAtomicFile(path.c_str(), file))
-        return false;
-    YDKPtr<YOSIO> io;
-    bool written = g_oIOFactory->CreateFileIO(&io) && !io.IsNull() &&
-                   io->Open(YDKFromUTF8(file.temporary.c_str()).c_str(), YOS_IO_WRITE | YOS_IO_CREATE);
-    if (written)
-    {
-        written = WriteDescriptor(io, nullptr);
-        written = io->Close() && written;
-    }
-    if (!written)
-    {
-        YDKAbandonAtomicFile(file);
-        return false;
-    }
-    if (!YDKCommitAtomicFile(file))
+    if (!YSAWriteWholeFile(path, [this](YOSIO* io) { return WriteDescriptor(io, nullptr); }))
         return false;
     if (g_pGalleryManager != nullptr && m_strStorageFolder == g_pGalleryManager->GetGalleryStorageFolder())
         g_pGalleryManager->_RemoveIndexFile();

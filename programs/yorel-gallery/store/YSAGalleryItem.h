@@ -14,6 +14,8 @@
 #include "YDKCounted.h"
 #include "YSAGalleryStorage.h"
 
+class YGSImage;
+class YOMObject;
 class YOSIO;
 class YOSXMLElement;
 class YOSZipFileIO;
@@ -150,6 +152,33 @@ public:
 
     void SetFromDescriptor(bool fromDescriptor) { m_bFromDescriptor = fromDescriptor; }
 
+    // ---- Content: the content file, the preview and the import
+    // The content as an object of the document model: an object item's one
+    // object (several become one group), a page item's document; false for
+    // a folder, a content file that does not load or a page without objects.
+    bool LoadContent(YOMObject** out);
+    // The object as the content file: a document as it is, a page in a
+    // document of its own, any other object moved to the origin of a page
+    // of its size (an object inside a document is copied first).
+    bool WriteContentFile(YOMObject* object);
+    // Draws the object (a document: its first page) fitted into the 250 x 250
+    // picture, scales that to the 50 x 50 preview and writes the preview
+    // file; hands the preview out when asked. False without an object or a
+    // page to draw.
+    bool MakePreview(YOMObject* object, YGSImage** out);
+    // The preview file's picture (a folder: the folder picture); a preview
+    // file that does not read is made again from the content.
+    bool GetPreviewImage(YGSImage** out);
+    // A content item's files made again from its content: content file,
+    // signature, preview and descriptor, each step run whatever the one
+    // before gave.
+    void Regenerate();
+    // Fills a new item from a copy of the object: its type and name, its
+    // folder (none for an empty path), its content file, signature, preview
+    // and descriptor. False at the first step that fails, the files written
+    // removed again; an empty lesson or a page without objects makes none.
+    bool ImportObject(YOMObject* object, uint32_t flags, const std::wstring& folder);
+
     // The file base name of a name: the store's file-name characters become
     // "_", every other character its lower case. Cut so that every file
     // name made from it stays a plain name.
@@ -190,3 +219,24 @@ bool LoadItemDescriptor(const wchar_t* descriptorFile, const wchar_t* storageFol
 // An item from the index file's next record, in the gallery storage folder;
 // false when the record does not read whole.
 bool CreateFromRecord(YOSIO* stream, YSAGalleryItem** out);
+// A new item made and saved from the object (ImportObject) in the storage
+// folder (null: the gallery storage folder). Flags: bit 0 makes a page a
+// markup, bit 1 a document group work.
+constexpr uint32_t YSA_IMPORT_MARKUP = 0x1;
+constexpr uint32_t YSA_IMPORT_GROUP_WORK = 0x2;
+bool CreateItemFromObject(YOMObject* object, uint32_t flags, const std::wstring& folder, const wchar_t* storageFolder,
+                          YSAGalleryItem** out);
+
+// Where the 250 x 250 picture of a preview draws an object of these bounds:
+// untransformed when it fills the picture from the origin, else scaled by
+// `scale` and moved by (dx, dy), centred.
+constexpr uint32_t YSA_PREVIEW_DRAW_SIZE = 250;
+constexpr uint32_t YSA_PREVIEW_SIZE = 50;
+struct YSA_PREVIEW_PLACEMENT
+{
+    bool transformed;
+    double scale;
+    double dx;
+    double dy;
+};
+YSA_PREVIEW_PLACEMENT YSAPreviewPlacement(float left, float top, float right, float bottom);

@@ -40,18 +40,28 @@ bool YSAGalleryManager::_AcceptLoadedItem(YSAGalleryItem* item, const std::wstri
     return false;
 }
 
-bool YSAGalleryManager::_LoadGalleryItems(void* /*argument*/)
+uint32_t YSAGalleryManager::_LoadGalleryItems(void* /*argument*/)
+{
+    _LoadStore();
+    PostJobEnd(true);
+    return 1;
+}
+
+void YSAGalleryManager::_LoadStore()
 {
     YDKPtr<YOSFileSystem> files = YSAGetFileSystem();
     YDKPtr<YOSList> found;
     if (files.IsNull() || !files->ChangeDirectory(YOS_FOLDER_USER) || !files->SetCurrentDirectory(L"gallery") ||
         !files->FindFiles(L"*.xml", &found, 1))
-        return true;
+        return;
     const std::vector<std::wstring> descriptors = ydkwalk::Texts(found);
     if (_LoadIndex(static_cast<uint32_t>(descriptors.size())))
-        return true;
+        return;
     for (const std::wstring& name : descriptors)
     {
+        // An exit stops the load here; the next start reads every descriptor.
+        if (IsWorkCancelled())
+            return;
         YDKPtr<YSAGalleryItem> item;
         // Bad input never costs a file: a descriptor that does not read stays.
         if (!LoadItemDescriptor(name.c_str(), m_strGalleryStorageFolder.c_str(), &item))
@@ -64,7 +74,6 @@ bool YSAGalleryManager::_LoadGalleryItems(void* /*argument*/)
             AddItem(item, true);
     }
     _EnsureItemFolders();
-    return true;
 }
 
 void YSAGalleryManager::_EnsureFolderPath(const std::wstring& path)

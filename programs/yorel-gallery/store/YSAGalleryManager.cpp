@@ -58,10 +58,16 @@ YSAGalleryManager::YSAGalleryManager()
 
 YSAGalleryManager::~YSAGalleryManager()
 {
+    // The worker uses the store to its last step: it ends first, and the
+    // calls it posted change nothing from here on.
+    m_bClosing = true;
+    _StopWorker();
+    _DropPostedCalls();
     _SaveIndex();
     m_oCutItems.clear();
     m_strCutFolder.clear();
     m_oFolderImage.Release();
+    m_oEvents.Release();
     m_oLock.Release();
     m_oSignatures.clear();
     m_oFolders.clear();

@@ -5,14 +5,19 @@
 // skip the descriptors, and the load of the store from disk.
 //
 // One manager per process (g_pGalleryManager), made and released on the GTK
-// thread. It has no lock of its own: it is used on the GTK thread, and on
-// the worker thread only while a work operation runs with the windows
-// disabled. Descriptors and the index file are replaced whole or not at all;
-// what a killed run left is swept when the next manager is made.
+// thread. The store has no lock of its own: it is used on the GTK thread,
+// and on the worker thread only while a work operation runs with the windows
+// disabled (from _StartWorker to the posted _EnableWindows). The worker
+// reaches the windows only through calls posted to the main window's event
+// manager; its releasing stops the worker first, serving the calls the
+// worker waits for meanwhile. Descriptors and the index file are replaced
+// whole or not at all; what a killed run left is swept when the next
+// manager is made.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_set>
@@ -22,9 +27,15 @@
 #include "YSAGalleryItem.h"
 #include "YSAGalleryStorage.h"
 
+class YDKEventManager;
 class YGSBitmapImage;
 class YGSImage;
+class YOMObject;
+class YOSList;
+class YOSThread;
 class YOSThreadSync;
+class YWSWindow;
+struct YIC_IMPORT_PROGRESS;
 
 // Items handed out by the store, each held by the list.
 typedef std::vector<YDKPtr<YSAGalleryItem>> YSAGalleryItemList;
@@ -40,6 +51,8 @@ public:
     virtual uint32_t AddFolder(const std::wstring& path, uint32_t imageKind, bool sorted) = 0;
     virtual void RemoveFolder(const std::wstring& path) = 0;
     virtual void SelectFolder(const std::wstring& path) = 0;
+    // The pane's window enabled or disabled (a work operation runs).
+    virtual void Enable(bool enable) = 0;
 
 protected:
     ~YSAGalleryFolderTreeView() = default;
@@ -50,6 +63,11 @@ class YSAGalleryContentView
 public:
     virtual void SetFolderKey(const std::wstring& path) = 0;
     virtual void SetItems(const YSAGalleryItemList& items) = 0;
+    virtual void Enable(bool enable) = 0;
+    // The pane's status line (a work operation's progress).
+    virtual void SetMessage(const std::wstring& text) = 0;
+    virtual void SelectItems(const YSAGalleryItemList& items) = 0;
+    virtual void SetFocus() = 0;
 
 protected:
     ~YSAGalleryContentView() = default;
@@ -59,15 +77,30 @@ class YSAGallerySearchView
 {
 public:
     virtual void ClearSearch() = 0;
+    virtual void Enable(bool enable) = 0;
 
 protected:
     ~YSAGallerySearchView() = default;
 };
 
+// Work states of the main window: busy while a work operation runs (the
+// window system's SetBusy (1, 0)), idle again after it (SetBusy (0, 0)).
+constexpr uint32_t YSA_WORK_STATE_BUSY = 0;
+constexpr uint32_t YSA_WORK_STATE_IDLE = 1;
+
 class YSAGalleryMainView
 {
 public:
     virtual void UpdateCommands() = 0;
+    // The status text in the content pane with the processing animation,
+    // and its end.
+    virtual void StartProgressAnimation(const std::wstring& text) = 0;
+    virtual void StopProgressAnimation() = 0;
+    virtual void SetWorkState(uint32_t state) = 0;
+    // Readies the window for the focus a pane takes next.
+    virtual void PrepareFocus() = 0;
+    // The parent of the gallery's dialogs and message boxes; may be null.
+    virtual YWSWindow* GetWindow() = 0;
 
 protected:
     ~YSAGalleryMainView() = default;
@@ -79,9 +112,25 @@ struct YSA_GALLERY_VIEWS
     YSAGalleryContentView* content = nullptr;
     YSAGalleryFolderTreeView* tree = nullptr;
     YSAGalleryMainView* main = nullptr;
+    // The main window's event manager (or, before there is one, any kit
+    // event manager): the worker's calls reach the GTK thread through it;
+    // without it the worker posts nothing. Retained while set.
+    YDKEventManager* events = nullptr;
 };
 
-class YSAGalleryManager
+// A work operation: runs on the worker thread with the argument the
+// starter gave it, which it owns and frees.
+typedef std::function<uint32_t(void*)> YSAGalleryWork;
+
+// The request of a content-pack import job: the pack files and whether
+// they are shipped content being installed.
+struct YSA_GALLERY_IMPORT
+{
+    bool install = false;
+    std::vector<std::wstring> files;
+};
+
+class YSAGalleryManager final : public YOSThreadCallback
 {
 public:
     // Finds its storage folders in the per-user folder (making them when
@@ -115,6 +164,32 @@ public:
     size_t GetItemCount() const { return m_oItems.size(); }
     // Not retained for the caller.
     bool FindItemBySignature(const YSA_ITEM_SIGNATURE& signature, YSAGalleryItem** item) const;
+
+    // ---- Deleting and adding content
+    // Removes the folder's subtree: its folder items and the items filed
+    // only there (an item also filed elsewhere stays, saved without the
+    // folder's paths), files included; then shows the parent.
+    void DeleteFolder(const std::wstring& path);
+    // Each folder of the set that holds nothing (no item, no sub-folder).
+    void DeleteEmptyFolders(const YSAStringSet& folders);
+    // The name, or the name with " (n)" from 1, that no item of the current
+    // folder's subtree has.
+    std::wstring MakeUniqueName(const std::wstring& name) const;
+    static bool ContainsItemName(const YSAGalleryItemList& items, const std::wstring& name);
+    // New items in the folder from a list of objects (kind 8: of file names,
+    // read by LoadObjectsFromFiles first), with the item flags (bit 0 a page
+    // a markup, bit 1 a document group work); then the folder is shown with
+    // them selected.
+    void AddObjects(const std::wstring& folder, YOSList* list, uint32_t kind, uint32_t flags);
+    // The first object of each file a serializer reads, its "SOURCE_FILE"
+    // the file; a file none reads is passed over with a level-1 line.
+    void LoadObjectsFromFiles(YOSList* files, YOSList* objects);
+    // Without leading and trailing blanks (U+0020 only).
+    static std::wstring TrimBlanks(const std::wstring& text);
+    static std::wstring RemoveBackslashes(const std::wstring& text);
+    // The imports folder's sub-folder of a pack: its file's title, with the
+    // word of "STR_PACK" after a blank unless it ends with it already.
+    void AppendPackFolderName(const wchar_t* packFile, std::wstring& path) const;
 
     // ---- Folders
     bool FolderExists(const std::wstring& path) const;
@@ -153,7 +228,9 @@ public:
     static bool GetFileNameReplacement(wchar_t character, wchar_t* replacement);
 
     // ---- Windows
-    void SetViews(const YSA_GALLERY_VIEWS& views) { m_views = views; }
+    // On the GTK thread; the windows take themselves back (empty views)
+    // before they go.
+    void SetViews(const YSA_GALLERY_VIEWS& views);
     // Makes the folder current and shows it; nothing until the search bar,
     // the content pane and the folder tree are there.
     void ShowFolder(const std::wstring& path);
@@ -163,6 +240,70 @@ public:
     void SetCutItems(const YSAGalleryItemList& items, const std::wstring& folder);
     const YSAGalleryItemList& GetCutItems() const { return m_oCutItems; }
     const std::wstring& GetCutFolder() const { return m_strCutFolder; }
+
+    // ---- The worker: one work operation at a time on the thread "yorel
+    // Gallery Worker Thread", the panes disabled meanwhile. Starting,
+    // stopping and the posted calls are the GTK thread's; a work operation
+    // reads IsWorkCancelled between its steps, reports progress, and ends
+    // by posting the end of the job (PostJobEnd) last.
+    // Stops the worker and starts the load of the store (_LoadGalleryItems)
+    // with the panes disabled. Always true.
+    bool LoadGallery();
+    // Imports content packs as one job; while a job runs they wait and are
+    // imported together (not as an installation) when it has ended. False
+    // when they wait.
+    bool ImportFiles(const std::vector<std::wstring>& files, bool install);
+    // Whether a job is under way for the user: from its start until its
+    // posted _EnableWindows has run.
+    bool IsWorking() const { return m_bWorking; }
+    // The files waiting for the running job's end.
+    const std::vector<std::wstring>& GetPendingPacks() const { return m_oPendingPacks; }
+    // The work operation the next _StartWorker runs, and its argument.
+    void _SetWork(YSAGalleryWork work, void* argument);
+    // Starts the worker with the status text (the busy display and the
+    // main window's busy state on), after the last job's thread has ended
+    // (served meanwhile); false, the windows enabled again, when the thread
+    // does not start: the starter then frees the argument.
+    bool _StartWorker(const std::wstring& status);
+    // Cancels the running operation and waits for its end, serving the
+    // calls it posted meanwhile; then the busy display ends.
+    void _StopWorker();
+    // Set by _StopWorker and the manager's release: a work operation stops
+    // at its next step.
+    bool IsWorkCancelled() const { return m_bCancelled.load(std::memory_order_acquire); }
+    // The string key of the progress text (one integer conversion, the
+    // percentage), kept for the process.
+    static void SetProgressFormat(const wchar_t* key);
+    // The steps of the running operation, before its first AddProgress.
+    void _BeginProgress(uint32_t total);
+    // Worker: adds steps; a new percentage (0 to 100) is posted to the
+    // content pane's status line.
+    void AddProgress(uint32_t steps);
+    // Worker: an error message box (1 an invalid version, 2 an invalid
+    // file), posted without waiting.
+    void _PostError(uint32_t kind);
+    // Worker, last: the windows enabled again (and waiting packs started)
+    // and, with refresh, the current folder shown anew.
+    void PostJobEnd(bool refresh);
+    // The content repository's progress during a pack's import, on the
+    // worker thread (whose job it finds through the thread: the callback
+    // carries no context): shown on the GTK thread before it returns.
+    static void _UpdateOperationProgressCB(YIC_IMPORT_PROGRESS* progress);
+
+    // Calls posted to the GTK thread, each with the worker's record (below):
+    // a percentage shown once per change (the last shown kept for the
+    // process), a repository's progress (0 for a kind other than 1 to 5),
+    // an error message box, the end of the job, the current folder shown
+    // anew. Calls of a job stopped since, or of a manager going, change
+    // nothing; all answer 1 otherwise.
+    static uint32_t _UpdateProgress(void* record);
+    static uint32_t _UpdateOperationProgress(void* record);
+    static uint32_t _ReportError(void* record);
+    static uint32_t _EnableWindows(void* record);
+    static uint32_t _Refresh(void* record);
+
+    // YOSThreadCallback: the worker runs the work operation.
+    void Run() override;
 
     // ---- For the items and the work operations
     // Writes "gallery.dat" in the per-user "app_gallery" folder.
@@ -175,7 +316,12 @@ public:
     // Fills the store from the index file or, failing that, from the
     // descriptors of the gallery storage folder; a descriptor that does not
     // read is passed over with a level-2 line and stays on disk.
-    bool _LoadGalleryItems(void* argument);
+    // Reads the cancel flag between descriptors; posts the end of the job
+    // when the main window is there.
+    uint32_t _LoadGalleryItems(void* argument);
+    // The import of a pack job (YSA_GALLERY_IMPORT); frees its argument and
+    // ends as an import ends.
+    uint32_t _ImportContentFiles(void* argument);
     // A folder item for the path and each missing parent, added and saved.
     void _EnsureFolderPath(const std::wstring& path);
     void _EnsureItemFolders();
@@ -185,8 +331,28 @@ public:
     void _AddSignature(const YSA_ITEM_SIGNATURE& signature, YSAGalleryItem* item);
     void _RemoveSignature(const YSA_ITEM_SIGNATURE& signature);
 
+    // A call posted by the worker, owned by the manager until it runs or
+    // the manager goes (YSAGalleryWorker.cpp).
+    struct PostedCall;
+
 private:
-    ~YSAGalleryManager();
+    ~YSAGalleryManager() override;
+
+    // Posts the call through the views' event manager; with wait, waits for
+    // it to run. False when it did not run: no event manager, a refused
+    // post, a window gone.
+    bool _Post(PostedCall* call, bool wait);
+    // The posted calls of this manager left over: freed, never run.
+    void _DropPostedCalls();
+    bool _IsCurrent(const PostedCall* call) const;
+    // The end of a job for the user: the panes enabled, the busy display
+    // and state ended, the waiting packs started.
+    void _EndJob();
+    // Enables or disables the three panes.
+    void _EnablePanes(bool enable);
+    // Steps 1-3 of the load: the index, else the descriptors, and the
+    // folder items the items name.
+    void _LoadStore();
 
     void _InsertItem(YSAGalleryItem* item, bool sorted);
     // RemoveItem for an item that a new one replaces: the files both name
@@ -219,6 +385,26 @@ private:
     // Set by the first removal of the index file in this run (one store is
     // one run): later changes leave the file system alone.
     std::atomic<bool> m_bIndexRemoved{false};
+
+    // The worker: the job set for the next start, and the running thread's.
+    YSAGalleryWork m_pfnWork;
+    void* m_pWorkArgument = nullptr;
+    YSAGalleryWork m_runWork;
+    void* m_pRunArgument = nullptr;
+    YDKPtr<YOSThread> m_oWorkerThread;
+    std::atomic<bool> m_bCancelled{false};
+    bool m_bWorking = false;
+    // Counts the jobs started.
+    uint32_t m_nJob = 0;
+    // Set while the manager goes: posted calls then change nothing.
+    bool m_bClosing = false;
+    uint32_t m_nProgressTotal = 0;
+    uint32_t m_nProgressDone = 0;
+    // The percentage last posted by the running operation.
+    int32_t m_nProgressPosted = -1;
+    std::vector<std::wstring> m_oPendingPacks;
+    // The views' event manager, for the worker (under m_oLock).
+    YDKPtr<YDKEventManager> m_oEvents;
 };
 
 // The process's store, from the program's start to its exit.

@@ -2,7 +2,11 @@
 // records and the item document.
 #include "YSAGalleryStorage.h"
 
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <cwctype>
 #include <map>
@@ -10,7 +14,9 @@
 
 #include "YDKGlobals.h"
 #include "YDKLocale.h"
+#include "YDKPlatform.h"
 #include "YDKPtr.h"
+#include "YDKServices.h"
 #include "YDKVersion.h"
 
 namespace
@@ -39,11 +45,6 @@ bool GalleryCountFits(YOSIO* stream, uint64_t count, uint64_t unit)
     return GalleryBytesLeft(stream, left) && count <= left / unit;
 }
 
-bool GalleryOpenFile(const wchar_t* path, uint32_t mode, YDKPtr<YOSIO>& io)
-{
-    return path != nullptr && !g_oIOFactory.IsNull() && g_oIOFactory->CreateFileIO(&io) && !io.IsNull() &&
-           io->Open(path, mode);
-}
 } // namespace
 
 std::wstring GetDirectoryPart(const std::wstring& path)
@@ -106,6 +107,65 @@ std::wstring ToLowerCopy(const std::wstring& text)
     return lower;
 }
 
+std::wstring YSAModuleText(const wchar_t* key)
+{
+    const wchar_t* text = YDKGetModuleString(key);
+    return text != nullptr ? text : key;
+}
+
+bool YSAIsRegularFile(const std::wstring& path)
+{
+    struct stat info;
+    return ::stat(YDKToUTF8(path.c_str()).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+YDKPtr<YOSIO> YSAOpenFile(const wchar_t* path, uint32_t mode)
+{
+    YDKPtr<YOSIO> io;
+    if (path == nullptr || g_oIOFactory.IsNull() || !g_oIOFactory->CreateFileIO(&io) || io.IsNull() ||
+        !io->Open(path, mode))
+        io.Release();
+    return io;
+}
+
+bool YSAWriteWholeFile(const std::wstring& path, const std::function<bool(YOSIO*)>& write)
+{
+    YDKPtr<YOSIO> memory;
+    if (g_oIOFactory.IsNull() || !g_oIOFactory->CreateMemoryIO(&memory) || memory.IsNull() ||
+        !memory->Open(nullptr, YOS_IO_READ | YOS_IO_WRITE | YOS_IO_CREATE) || !write(memory))
+        return false;
+    uint32_t size = 0;
+    uint32_t read = 0;
+    if (!memory->GetSize(&size) || !memory->SetPosition(0))
+        return false;
+    std::string bytes(size, '\0');
+    if (size != 0 && (!memory->Read(&bytes[0], 1, size, &read) || read != size))
+        return false;
+    YDKAtomicFile file;
+    if (!YDKBeginAtomicFile(path.c_str(), file))
+        return false;
+    for (size_t done = 0; done < bytes.size();)
+    {
+        const ssize_t wrote = ::write(file.fd, bytes.data() + done, bytes.size() - done);
+        if (wrote <= 0)
+        {
+            YDKAbandonAtomicFile(file);
+            return false;
+        }
+        done += static_cast<size_t>(wrote);
+    }
+    return YDKCommitAtomicFile(file);
+}
+
+bool YSAWriteBytes(const std::wstring& path, const std::string& bytes)
+{
+    std::FILE* file = std::fopen(YDKToUTF8(path.c_str()).c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
 YDKPtr<YOSFileSystem> YSAGetFileSystem()
 {
     YDKPtr<YOSFileSystem> files;
@@ -121,9 +181,11 @@ bool CopyStream(YOSIO* source, YOSIO* destination)
 
 bool CopyFile(const wchar_t* source, const wchar_t* destination)
 {
-    YDKPtr<YOSIO> in;
-    YDKPtr<YOSIO> out;
-    if (!GalleryOpenFile(source, YOS_IO_READ, in) || !GalleryOpenFile(destination, YOS_IO_WRITE | YOS_IO_CREATE, out))
+    YDKPtr<YOSIO> in = YSAOpenFile(source, YOS_IO_READ);
+    if (in.IsNull())
+        return false;
+    YDKPtr<YOSIO> out = YSAOpenFile(destination, YOS_IO_WRITE | YOS_IO_CREATE);
+    if (out.IsNull())
         return false;
     const bool copied = CopyStream(in, out);
     in->Close();
@@ -135,8 +197,8 @@ bool AddFileToZip(YOSZipFileIO* zip, const wchar_t* source, const wchar_t* entry
 {
     if (zip == nullptr || entry == nullptr || !zip->OpenEntry(entry))
         return false;
-    YDKPtr<YOSIO> in;
-    if (!GalleryOpenFile(source, YOS_IO_READ, in))
+    YDKPtr<YOSIO> in = YSAOpenFile(source, YOS_IO_READ);
+    if (in.IsNull())
     {
         zip->CloseEntry();
         return false;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -39,12 +40,27 @@ std::wstring GetGalleryParentPath(const std::wstring& path);
 std::wstring FormatDateTime(const YOS_SYSTEM_TIME& time);
 // Every character through towlower.
 std::wstring ToLowerCopy(const std::wstring& text);
+// The text of a key of the program's string table; the key itself when the
+// table lacks it.
+std::wstring YSAModuleText(const wchar_t* key);
 
 // ---- Streams and files
 
 // A file-system object of its own (each has its own current folder); null
 // without the system service.
 YDKPtr<YOSFileSystem> YSAGetFileSystem();
+// Whether the path names a regular file: folders, pipes and devices are no
+// content, and a pipe would block its reader.
+bool YSAIsRegularFile(const std::wstring& path);
+// A new file stream opened on the path in the mode; null when it does not open.
+YDKPtr<YOSIO> YSAOpenFile(const wchar_t* path, uint32_t mode);
+// Replaces the file whole or not at all with what `write` writes into the
+// stream it is given (a memory stream: the file sees one write, and no
+// stream of the core's file service closes on it).
+bool YSAWriteWholeFile(const std::wstring& path, const std::function<bool(YOSIO*)>& write);
+// The bytes as the file, written as they are (no sync): for files made again
+// when they do not read.
+bool YSAWriteBytes(const std::wstring& path, const std::string& bytes);
 
 // Copies the rest of the source into the destination; on a failed read or
 // write the destination goes back to where it was, so that the caller can

@@ -131,6 +131,31 @@ inline bool Xdotool(const std::string& arguments)
     return std::system(("xdotool " + arguments).c_str()) == 0;
 }
 
+// Whether the window is still on the screen (mapped, not destroyed).
+inline bool WindowShows(const std::string& window)
+{
+    return Output("xwininfo -id " + window + " 2>/dev/null").find("IsViewable") != std::string::npos;
+}
+
+// Ctrl+Q to the window until it has gone; false when it stays. Without a
+// window manager the focus stays where the last window left it: nowhere once
+// a dialog closed, or on a window that showed later. So the window is given
+// the focus before each try, and a try whose keys went elsewhere is made again.
+inline bool QuitWindow(const std::string& window)
+{
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        if (!WindowShows(window))
+            return true;
+        std::system(("xdotool windowfocus --sync " + window + " mousemove --window " + window +
+                     " 600 400 sleep 0.2 key ctrl+q 2>/dev/null")
+                        .c_str());
+        if (yoreltest::WaitFor([&] { return !WindowShows(window); }, std::chrono::seconds(20)))
+            return true;
+    }
+    return false;
+}
+
 #ifdef NOTEBOOK_SCREENSHOTS
 // A picture of the whole screen kept in the build's screenshots; its path.
 inline std::string Screenshot(const std::string& name)
@@ -414,7 +439,7 @@ inline void WithNotebook(const std::vector<std::string>& files, const std::strin
         use(notebook, window);
         if (::testing::Test::HasFatalFailure())
             return;
-        EXPECT_TRUE(Xdotool("mousemove --window " + window + " 600 400 sleep 0.2 key ctrl+q"));
+        EXPECT_TRUE(QuitWindow(window));
         EXPECT_EQ(0, notebook.WaitExit(std::chrono::seconds(30)));
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));

@@ -7,7 +7,6 @@
 // writing on a board no notebook uses starts one connected to it.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -20,9 +19,8 @@
 #include <vector>
 
 #include "LogRingReader.h"
+#include "NotebookBoardTest.h"
 #include "NotebookTestSupport.h"
-#include "PackageFixtures.h"
-#include "ReplayBoardFolder.h"
 #include "ProcessPeer.h"
 #include "TestInstallation.h"
 #include "YorelTestSupport.h"
@@ -44,6 +42,12 @@ using yoreltest::ProcessPeer;
 using yoreltest::TestInstallation;
 
 using NotebookEndToEndTest = notebooktest::NotebookHomeTest;
+using notebooktest::BoardStroke;
+using notebooktest::InkPixels;
+using notebooktest::InkShows;
+using notebooktest::NotebookBoardTest;
+using notebooktest::RunningProgram;
+using notebooktest::UntitledWindow;
 
 struct ScreenPoint
 {
@@ -243,179 +247,6 @@ TEST_F(NotebookEndToEndTest, AWindowIsFoundByTitleWhileOtherWindowsComeAndGo)
     EXPECT_EQ(found, 30);
 }
 
-// Boards that the system program replays: the plug-in linked into the
-// installation's system folder and a board package whose outline makes a
-// page of 1366 x 768 (twentieths of page units) and whose stylus draws 5
-// units wide. Commands and answers go through files of a folder in HOME.
-class ReplayBoards
-{
-public:
-    ReplayBoards(const TestInstallation& installation, const std::string& home) : m_dir(home + "/boards")
-    {
-        ::mkdir(m_dir.c_str(), 0700);
-        ::setenv("REPLAY_BOARD_DIR", m_dir.c_str(), 1);
-        const std::string devices = installation.Dir() + "/devices";
-        ::mkdir(devices.c_str(), 0755);
-        const std::string outline =
-            "<FORM><SHAPE TYPE=\"RECT\"><RECT TOPLEFT=\"0,0\" BOTTOMRIGHT=\"68.3,38.4\"/></SHAPE></FORM>";
-        const std::string board =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DEVICE PRODUCTID=\"0x7\" STYLE=\"0\" NAME=\"Replay board\">"
-            "<DESCRIPTION>A replayed board</DESCRIPTION>" +
-            outline +
-            "<MOUNTINGSTYLES><MOUNTINGSTYLE NAME=\"Flat\" ALIGNMENT=\"0x11\" TRANSFORM=\"1,0,0,0,1,0,0,0,1\">"
-            "<SURFACESHAPES><RECT TOPLEFT=\"0,0\" BOTTOMRIGHT=\"68.3,38.4\"/></SURFACESHAPES></MOUNTINGSTYLE>"
-            "</MOUNTINGSTYLES><PENS><STYLUS PENID=\"1\" STYLE=\"0x8\" WIDTH=\"0.25\" COLOR=\"0xFF0000C0\"/></PENS>"
-            "</DEVICE>";
-        m_bReady = capturetest::WritePackage(devices + "/" + capturetest::PackageName(7), {{"device.xml", board}}) &&
-                   notebooktest::ReplaceStagedPlugin(installation, std::string(), REPLAY_BOARD_PLUGIN);
-    }
-    ~ReplayBoards() { ::unsetenv("REPLAY_BOARD_DIR"); }
-    ReplayBoards(const ReplayBoards&) = delete;
-    ReplayBoards& operator=(const ReplayBoards&) = delete;
-
-    bool Ready() const { return m_bReady; }
-
-    // The answer line of the command, or empty after the wait.
-    std::string Ask(const std::string& command, std::chrono::seconds wait = std::chrono::seconds(60))
-    {
-        return capturetest::ReplayBoardFolder(m_dir).Ask(command, wait);
-    }
-    // Whether a notebook comes to use the board (or to leave it) in time.
-    bool WaitUsed(int board, bool used, std::chrono::seconds wait = std::chrono::seconds(60))
-    {
-        const std::string expected = "used " + std::to_string(board) + (used ? " 1" : " 0");
-        return yoreltest::WaitFor([&] { return Ask("used " + std::to_string(board)) == expected; }, wait);
-    }
-
-private:
-    std::string m_dir;
-    bool m_bReady = false;
-};
-
-// A stroke of `samples` points across the board from (10, 12) to (58, 26),
-// the replay records of the board's stylus.
-std::string BoardStroke(int samples = 50)
-{
-    std::string strokes;
-    for (int i = 0; i < samples; ++i)
-    {
-        const float t = static_cast<float>(i) / static_cast<float>(samples - 1);
-        const std::string point = std::to_string(10 + 48 * t) + " " + std::to_string(12 + 14 * t);
-        strokes += (i == 0 ? "down " : i + 1 == samples ? "up " : "move ") + point + ";";
-    }
-    return strokes;
-}
-
-// How many pixels of the page's part of the screen (left of the side
-// panel, below the toolbar, right of where the toolbox the notebook starts
-// shows with its blue pictures) have about the board stylus's blue.
-long InkPixels(const std::string& picture)
-{
-    return std::atol(Output("convert " + picture +
-                            " -crop 1050x660+140+70 +repage -fuzz 20% -fill black -opaque '#0000C0' -fill white "
-                            "+opaque black -format '%[fx:int(w*h*(1-mean))]' info: 2>/dev/null")
-                         .c_str());
-}
-
-// Whether the stroke shows within 30 s: a screenshot of the screen kept
-// under the name holds more than 2,000 ink pixels (the stroke is about
-// 1,000 px long and 4 px wide on the page at this zoom).
-bool InkShows(const std::string& name)
-{
-    long pixels = 0;
-    const bool shown = yoreltest::WaitFor([&] { return (pixels = InkPixels(notebooktest::Screenshot(name))) > 2000; },
-                                          std::chrono::seconds(30));
-    EXPECT_TRUE(shown) << name << ": " << pixels << " ink pixels";
-    return shown;
-}
-
-// The first visible window titled "Untitled - ...", waited for 90 s; empty
-// when none shows.
-std::string UntitledWindow()
-{
-    std::string window;
-    yoreltest::WaitFor([&] { return !(window = VisibleWindow("Untitled - ")).empty(); }, std::chrono::seconds(90));
-    return window;
-}
-
-// The notebook's File menu, then Connect (the item above Exit) and the first
-// board in it: Up from the opened menu wraps round to Exit.
-bool ChooseFirstBoard(const std::string& window, const std::string& shot)
-{
-    const bool opened = notebooktest::Xdotool("mousemove --window " + window +
-                                              " 20 12 sleep 0.2 click 1 sleep 0.8 key Up sleep 0.3 key Up sleep 0.3 "
-                                              "key Right sleep 0.8");
-    if (!shot.empty())
-        std::system(("import -window root " + shot + " 2>/dev/null").c_str());
-    return notebooktest::Xdotool("key Return") && opened;
-}
-
-// The replayed-board cases: an X server of 1366 x 768, a staged
-// installation with the replay-board plug-in, and every program the test
-// started ended at its end.
-class NotebookBoardTest : public NotebookEndToEndTest
-{
-protected:
-    void SetUp() override
-    {
-        NotebookEndToEndTest::SetUp();
-        ::mkdir(NOTEBOOK_SCREENSHOTS, 0755);
-        m_display.reset(new notebooktest::OwnXServer(1366, 768));
-        ASSERT_TRUE(m_display->Running());
-        m_adopted.reset(new yoreltest::AdoptedPrograms());
-        m_installation.reset(new TestInstallation(yoreltest::SystemProgram::Staged));
-        m_boards.reset(new ReplayBoards(*m_installation, m_home));
-        ASSERT_TRUE(m_boards->Ready());
-    }
-    void TearDown() override
-    {
-        m_suite.reset();
-        m_boards.reset();
-        m_installation.reset();
-        if (m_adopted)
-        {
-            EXPECT_TRUE(m_adopted->EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
-        }
-        m_adopted.reset();
-        m_display.reset();
-        NotebookEndToEndTest::TearDown();
-    }
-    // The start script's notebook on an untitled lesson, to which board 21,
-    // made then, connects by itself (the lesson is untouched); its window,
-    // empty when one of the steps failed.
-    std::string StartWithBoard()
-    {
-        m_suite.reset(
-            new ProcessPeer("/bin/sh", notebooktest::RunSuiteArguments(RUN_SUITE, m_installation->Dir(), {})));
-        const std::string window = UntitledWindow();
-        const bool connected =
-            !window.empty() && m_boards->Ask("board 7 21 0") == "board 21" && m_boards->WaitUsed(21, true);
-        return connected ? window : std::string();
-    }
-
-    // The first board chosen in the File menu until the board is used (or
-    // let go) as asked: a loaded X server can lose the click that opens the
-    // menu, and a person would open it again.
-    bool ChooseFirstBoardUntil(const std::string& window, const std::string& shot, int board, bool used)
-    {
-        for (int attempt = 0; attempt < 3; ++attempt)
-        {
-            if (!ChooseFirstBoard(window, attempt == 0 ? shot : std::string()))
-                return false;
-            if (m_boards->WaitUsed(board, used, std::chrono::seconds(20)))
-                return true;
-            notebooktest::Xdotool("key Escape sleep 0.3 key Escape sleep 0.3 key Escape sleep 0.3");
-        }
-        return false;
-    }
-
-    std::unique_ptr<notebooktest::OwnXServer> m_display;
-    std::unique_ptr<yoreltest::AdoptedPrograms> m_adopted;
-    std::unique_ptr<TestInstallation> m_installation;
-    std::unique_ptr<ReplayBoards> m_boards;
-    std::unique_ptr<ProcessPeer> m_suite;
-};
-
 // A board made in the system program connects by itself to the untitled
 // lesson; the File menu lists it and lets it go and connect again; its
 // stroke shows on the page in its stylus's colour.
@@ -438,24 +269,6 @@ TEST_F(NotebookBoardTest, AReplayedBoardIsListedConnectsAndItsStrokeShowsOnThePa
         << WindowTitle(window);
     // The stroke shows in the stylus's colour and width.
     InkShows("notebook_board_ink.png");
-}
-
-// Whether a process runs the program (its first argument is the path).
-bool RunningProgram(const std::string& path)
-{
-    bool found = false;
-    if (DIR* processes = ::opendir("/proc"))
-    {
-        while (struct dirent* entry = ::readdir(processes))
-        {
-            if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
-                continue;
-            const std::string command = yoreltest::ReadFile(std::string("/proc/") + entry->d_name + "/cmdline");
-            found = found || command.compare(0, command.find('\0'), path) == 0;
-        }
-        ::closedir(processes);
-    }
-    return found;
 }
 
 // The arguments of /bin/sh that run the program without our pipe: the

@@ -29,6 +29,7 @@ using yoreltest::ProcessPeer;
 using yoreltest::TestInstallation;
 
 using notebooktest::Output;
+using notebooktest::QuitWindow;
 using notebooktest::VisibleWindow;
 using NotebookProgramTest = notebooktest::NotebookHomeTest;
 
@@ -197,7 +198,7 @@ TEST_F(NotebookProgramTest, StartsWithTheSplashAndItsAboutItemShowsTheInstalledS
                   0);
         EXPECT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("^About ").empty(); }, std::chrono::seconds(30)));
 
-        EXPECT_EQ(std::system("xdotool mousemove 600 400 sleep 0.2 key ctrl+q"), 0);
+        EXPECT_TRUE(QuitWindow(main));
         EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(30)), 0);
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
@@ -323,15 +324,12 @@ size_t RunningNotebooks()
     return count;
 }
 
-// Ctrl+Q to the window of that title and waits until it is gone. The keys
-// go where the focus is: each notebook takes it as it shows, and processes
-// started together show in either order, so the window is given it first.
+// Ctrl+Q to the window of that title until it is gone. Each notebook takes
+// the focus as it shows, and processes started together show in either order.
 bool CloseWindow(const std::string& title)
 {
     const std::string window = VisibleWindow(title);
-    return !window.empty() &&
-           std::system(("xdotool windowfocus --sync " + window + " mousemove 600 400 sleep 0.2 key ctrl+q").c_str()) ==
-               0 &&
+    return !window.empty() && QuitWindow(window) &&
            yoreltest::WaitFor([&] { return VisibleWindow(title).empty(); }, std::chrono::seconds(30));
 }
 

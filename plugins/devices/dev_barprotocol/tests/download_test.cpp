@@ -279,6 +279,8 @@ TEST_F(StoredInkDownload, ACancelStopsTheTransferTakesTheRestAndSaysHelloAgain)
     EXPECT_FALSE(storage->Download(0));
     const std::vector<Seen> seen = m_hook->Take();
     EXPECT_EQ(StorageHook::Codes(seen), std::vector<uint32_t>{YCS_STORAGE_TRANSFER_FAILED});
+    // The bar reads on a thread of its own: the last command may still be on its way.
+    ASSERT_TRUE(Bar().WaitForCommand(0x31, 2));
     const std::vector<std::string> sent = Sent(before);
     ASSERT_GE(sent.size(), 5u);
     EXPECT_EQ(sent[0], "41 55 14");

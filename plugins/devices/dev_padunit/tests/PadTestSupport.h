@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TestInstallation.h"
+#include "YBSRecordingCommands.h"
 #include "YDKCounted.h"
 #include "YDKRegistryKey.h"
 #include "YDKServices.h"
@@ -100,56 +101,7 @@ private:
     std::vector<std::string> calls;
 };
 
-// Each command as the element it was given: <COMMAND A="..." .../> with
-// the attributes in their order.
-class RecordingCommands final : public YDKCounted<YCECommandManager>
-{
-public:
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        return YOSQueryInterfaceAs<YCECommandManager>(this, id, out);
-    }
-    YOSBOOL RegisterCommand(const wchar_t* name, YCECommandCallback* handler) override
-    {
-        registered.push_back(name);
-        lastHandler = handler;
-        return 1;
-    }
-    YOSBOOL UnregisterCommand(const wchar_t*) override { return 1; }
-    YOSBOOL GetCommands(YOSList** out) override
-    {
-        *out = nullptr;
-        return 0;
-    }
-    YOSBOOL RunCommandFile(const wchar_t*) override { return 0; }
-    YOSBOOL ExecuteCommand(const wchar_t* name, YOSXMLElement* command) override
-    {
-        std::wstring text = L"<COMMAND";
-        YDKPtr<YOSList> attributes;
-        if (command != nullptr && command->GetAttributes(&attributes) && !attributes.IsNull())
-            for (;;)
-            {
-                YDKPtr<YOSXMLAttribute> attribute;
-                YDKPtr<YOSInterface> item;
-                if (!attributes->PopHead(&item) || item.IsNull())
-                    break;
-                if (
-                    !item->QueryInterface(IID_YOSXMLAttribute, reinterpret_cast<void**>(attribute.Receive())))
-                    continue;
-                YDKPtr<YOSString> key, value;
-                attribute->GetName(&key);
-                attribute->GetValue(&value);
-                text += L" " + std::wstring(key->GetBuffer()) + L"=\"" + value->GetBuffer() + L"\"";
-            }
-        text += L"/>";
-        executed.push_back(std::wstring(name) + L" " + text);
-        return 1;
-    }
-
-    std::vector<std::wstring> registered;
-    std::vector<std::wstring> executed;
-    YCECommandCallback* lastHandler = nullptr;
-};
+using ybstest::RecordingCommands;
 
 // A tablet connection: its report rate and enable calls.
 class RecordingTessel final : public YDKCounted<YTDTessel>

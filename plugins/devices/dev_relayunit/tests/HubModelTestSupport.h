@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EventHostDrain.h"
 #include "RecordingLogger.h"
 #include "TestInstallation.h"
 #include "YDKGlobals.h"
@@ -120,31 +121,7 @@ private:
 inline void Drain()
 {
     for (int round = 0; round < 2; ++round)
-    {
-        YDKPtr<YOSEventSource> source;
-        g_oEventFactory->CreateEventSource(nullptr, nullptr, &source);
-        HubRecorder marker;
-        bool seen = false;
-        std::mutex lock;
-        marker.OnEach([&](YOSEvent*) {
-            std::lock_guard<std::mutex> guard(lock);
-            seen = true;
-        });
-        marker.Listen(source);
-        YOS_EVENT_RECORD record = {};
-        record.size = YOS_EVENT_RECORD_SHORT_SIZE;
-        record.id = 0x7F;
-        record.sender = source.Get();
-        record.senderAccessor = YOSEventValueAccessor;
-        YDKPtr<YOSEvent> event;
-        g_oEventFactory->CreateEvent(&record, &event);
-        source->Post(event);
-        EXPECT_TRUE(yoreltest::WaitFor([&] {
-            std::lock_guard<std::mutex> guard(lock);
-            return seen;
-        }));
-        marker.StopAll();
-    }
+        EXPECT_TRUE(yoreltest::DrainDefaultEventHost(g_oEventFactory));
 }
 
 // The hub device system of one process, services started.

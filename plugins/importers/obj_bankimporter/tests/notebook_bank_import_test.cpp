@@ -19,6 +19,7 @@
 namespace
 {
 using notebooktest::Output;
+using notebooktest::QuitWindow;
 using notebooktest::VisibleWindow;
 using notebooktest::WindowTitle;
 using yoreltest::ProcessPeer;
@@ -92,7 +93,7 @@ TEST_F(NotebookBankImportTest, ImportedQuestionsArePolledPagesThatALessonKeeps)
         EXPECT_EQ(3, Occurrences(lesson, "K=\"YM_VOTE_QUESTION\""));
         EXPECT_EQ(3, Occurrences(lesson, "<QUESTION TYPE="));
         EXPECT_EQ(3, Occurrences(lesson, "<CLIP TYPE=\"yvq\"/>"));
-        EXPECT_EQ(0, std::system(("xdotool mousemove --window " + main + " 600 400 sleep 0.2 key ctrl+q").c_str()));
+        EXPECT_TRUE(QuitWindow(main));
         EXPECT_EQ(0, notebook.WaitExit(std::chrono::seconds(20)));
     }
     {
@@ -110,7 +111,7 @@ TEST_F(NotebookBankImportTest, ImportedQuestionsArePolledPagesThatALessonKeeps)
         EXPECT_EQ(4, LessonPages(again));
         EXPECT_EQ(3, Occurrences(again, "K=\"YM_VOTE_QUESTION\""));
         EXPECT_EQ(3, Occurrences(again, "<CLIP TYPE=\"yvq\"/>"));
-        EXPECT_EQ(0, std::system(("xdotool mousemove --window " + main + " 600 400 sleep 0.2 key ctrl+q").c_str()));
+        EXPECT_TRUE(QuitWindow(main));
         EXPECT_EQ(0, notebook.WaitExit(std::chrono::seconds(20)));
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));

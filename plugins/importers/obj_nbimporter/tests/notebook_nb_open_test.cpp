@@ -22,6 +22,7 @@ namespace
 {
 using notebooktest::ColourBox;
 using notebooktest::PicturePixel;
+using notebooktest::QuitWindow;
 using notebooktest::VisibleWindow;
 using notebooktest::WindowTitle;
 using yoreltest::ProcessPeer;
@@ -100,7 +101,7 @@ TEST_F(NotebookDiviveveOpenTest, TheFirstPageShowsAndOpenListsTheFormat)
             [&] { return notebooktest::LessonPages(lesson) == 2 && WindowTitle(main).find("a.ink - ") == 0; },
             std::chrono::seconds(60)))
             << WindowTitle(main);
-        EXPECT_EQ(0, std::system(("xdotool mousemove --window " + main + " 600 400 sleep 0.2 key ctrl+q").c_str()));
+        EXPECT_TRUE(QuitWindow(main));
         EXPECT_EQ(0, notebook.WaitExit(std::chrono::seconds(20)));
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));

@@ -21,6 +21,7 @@
 namespace
 {
 using notebooktest::Output;
+using notebooktest::QuitWindow;
 using notebooktest::VisibleWindow;
 using yoreltest::ProcessPeer;
 
@@ -110,7 +111,7 @@ TEST_F(NotebookPdfTest, SaveAsOffersThePdfWriterAndWritesEveryPage)
         EXPECT_NE(std::string::npos, written.Bytes().find("/Height 480\r\n/Width 640\r\n"));
         EXPECT_NE(std::string::npos, written.Bytes().find("/Height 480\r\n/Width 360\r\n"));
 
-        EXPECT_EQ(0, std::system(("xdotool mousemove --window " + main + " 600 400 sleep 0.2 key ctrl+q").c_str()));
+        EXPECT_TRUE(QuitWindow(main));
         EXPECT_EQ(0, notebook.WaitExit(std::chrono::seconds(20)));
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));

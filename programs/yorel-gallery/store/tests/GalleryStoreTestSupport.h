@@ -22,6 +22,7 @@
 #include "YDKPlatform.h"
 #include "YDKServices.h"
 #include "YSAGalleryManager.h"
+#include "GalleryRecordingViews.h"
 #include "YorelTestSupport.h"
 
 namespace gallerytest
@@ -243,4 +244,5 @@ inline std::vector<std::string> Names(const YSAGalleryItemList& items)
         names.push_back(Narrow(item->GetName()));
     return names;
 }
+
 } // namespace gallerytest

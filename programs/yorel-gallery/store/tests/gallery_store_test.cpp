@@ -17,6 +17,7 @@ namespace
 {
 using gallerytest::MakeItem;
 using gallerytest::Names;
+using gallerytest::RecordingViews;
 using gallerytest::Narrow;
 using gallerytest::StorageFolder;
 
@@ -39,43 +40,6 @@ protected:
         EXPECT_TRUE(item->Save());
         return item;
     }
-};
-
-// What the store tells the windows, as the calls came.
-class RecordingViews final : public YSAGalleryFolderTreeView,
-                             public YSAGalleryContentView,
-                             public YSAGallerySearchView,
-                             public YSAGalleryMainView
-{
-public:
-    uint32_t AddFolder(const std::wstring& path, uint32_t imageKind, bool sorted) override
-    {
-        calls.push_back("add " + Narrow(path) + " " + std::to_string(imageKind) + (sorted ? " sorted" : ""));
-        return 1;
-    }
-    void RemoveFolder(const std::wstring& path) override { calls.push_back("remove " + Narrow(path)); }
-    void SelectFolder(const std::wstring& path) override { calls.push_back("select " + Narrow(path)); }
-    void SetFolderKey(const std::wstring& path) override { calls.push_back("key " + Narrow(path)); }
-    void SetItems(const YSAGalleryItemList& items) override
-    {
-        std::string names;
-        for (const std::string& name : Names(items))
-            names += " " + name;
-        calls.push_back("items" + names);
-    }
-    void ClearSearch() override { calls.push_back("clear search"); }
-    void UpdateCommands() override { calls.push_back("commands"); }
-    YSA_GALLERY_VIEWS Views()
-    {
-        YSA_GALLERY_VIEWS views;
-        views.search = this;
-        views.content = this;
-        views.tree = this;
-        views.main = this;
-        return views;
-    }
-
-    std::vector<std::string> calls;
 };
 
 TEST_F(GalleryStoreTest, TopFoldersAreLocalizedFixedAndReadOnlyAsTheTableSays)

@@ -209,7 +209,8 @@ TEST_F(ScreenShareHost, EightDevicesStreamAtOnceAndEachWorkerEndsWithDesktopCont
             return lines;
         }();
 
-    // Ten seconds of streaming while the GTK thread is probed. A request the
+    // Streaming until every device has had five frames, while the GTK thread
+    // is probed; a loaded machine only takes longer. A request the
     // host could not answer (a failed capture: one line, no frame) is asked
     // again, as a device does: after five seconds, far beyond a slow frame
     // on a loaded machine.
@@ -225,7 +226,15 @@ TEST_F(ScreenShareHost, EightDevicesStreamAtOnceAndEachWorkerEndsWithDesktopCont
             Ask(tablets[i], *streams[i], false);
             return true;
         });
-    const auto end = Clock::now() + std::chrono::seconds(10);
+    const auto allFramed = [&] {
+        for (size_t i = 0; i < count; ++i)
+        {
+            std::lock_guard<std::mutex> guard(streams[i]->lock);
+            if (streams[i]->frames < 5)
+                return false;
+        }
+        return true;
+    };
     Eventually(
         [&] {
             for (size_t i = 0; i < count; ++i)
@@ -239,9 +248,9 @@ TEST_F(ScreenShareHost, EightDevicesStreamAtOnceAndEachWorkerEndsWithDesktopCont
                         Ask(tablets[i], *streams[i], true);
                     return true;
                 });
-            return Clock::now() >= end;
+            return allFramed();
         },
-        std::chrono::seconds(20));
+        std::chrono::seconds(120));
     for (size_t i = 0; i < count; ++i)
         loop.Invoke([&] {
             std::lock_guard<std::mutex> guard(streams[i]->lock);

@@ -1,0 +1,64 @@
+// A simulated document camera behind the video-node seam: it answers the
+// V4L2 queries and settings from a description of the camera (formats,
+// frame sizes and intervals of each kind, control ranges, a busy start, a
+// driver that grants another size than asked) and records what it is asked.
+#pragma once
+
+#include <linux/videodev2.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "YDCVideoNode.h"
+
+struct YDCSimulatedCamera
+{
+    std::vector<uint32_t> formats;
+    std::vector<v4l2_frmsizeenum> sizes;
+    std::vector<v4l2_frmivalenum> intervals;
+    std::map<uint32_t, v4l2_queryctrl> controls;
+    // VIDIOC_S_FMT answers EBUSY this many times first.
+    int busyAnswers = 0;
+    // A size the driver grants whatever is asked (0: the request).
+    uint32_t grantedWidth = 0;
+    uint32_t grantedHeight = 0;
+};
+
+// Records of the kinds the description holds, made short.
+v4l2_frmsizeenum YDCDiscreteSize(uint32_t width, uint32_t height);
+v4l2_frmsizeenum YDCSizeRange(uint32_t type, uint32_t minWidth, uint32_t maxWidth, uint32_t stepWidth,
+                              uint32_t minHeight, uint32_t maxHeight, uint32_t stepHeight);
+v4l2_frmivalenum YDCDiscreteInterval(uint32_t numerator, uint32_t denominator);
+v4l2_frmivalenum YDCIntervalRange(uint32_t type, v4l2_fract shortest, v4l2_fract longest);
+v4l2_queryctrl YDCControlRange(uint32_t id, int32_t minimum, int32_t maximum, int32_t defaultValue);
+
+class YDCSimulatedVideoNode final : public YDCVideoNode
+{
+public:
+    explicit YDCSimulatedVideoNode(YDCSimulatedCamera camera) : m_camera(std::move(camera)) {}
+
+    int Open(const std::string& path) override;
+    int Ioctl(int fd, unsigned long request, void* argument) override;
+    void* Map(int fd, size_t length, off_t offset) override;
+    int Unmap(void* address, size_t length) override;
+    int WaitDescriptor(int fd) override;
+    int Close(int fd) override;
+
+    // What the camera holds now and was asked.
+    int32_t Control(uint32_t id);
+    int FormatRequests();
+    v4l2_format LastFormat();
+    v4l2_fract TimePerFrame();
+    int OpenDescriptors();
+
+private:
+    std::mutex m_lock;
+    YDCSimulatedCamera m_camera;
+    std::map<uint32_t, int32_t> m_values;
+    std::map<int, int> m_open; // descriptor -> its wake-up pipe's write end
+    int m_nFormatRequests = 0;
+    v4l2_format m_format{};
+    v4l2_fract m_timePerFrame{1, 30};
+};
