@@ -11,28 +11,21 @@
 #include <string>
 #include <vector>
 
-#include "BenchGraphics.h"
+#include "BenchInkWorld.h"
 #include "BenchRatio.h"
-#include "YDKModule.h"
 #include "YDKPlatform.h"
 #include "YOMCanvasViewGlobals.h"
-#include "YOMInkSerializer.h"
-#include "YOMObjectFactoryImpl.h"
 #include "YOMPageObjects.h"
 #include "collaboration/YOMCollaboration.h"
 #include "ygs/YGSGraphics.h"
 
 namespace
 {
-struct World
+struct World : BenchInkWorld
 {
-    World() : kit(graphics.root, nullptr)
+    World() : BenchInkWorld("/tmp/bench-collaborate-XXXXXX")
     {
-        char pattern[] = "/tmp/bench-collaborate-XXXXXX";
-        dir = ::mkdtemp(pattern) != nullptr ? pattern : "/tmp";
-        factory.Attach(new YOMObjectFactoryImpl());
         YOMGlobals().objectFactory = factory;
-        serializer.Attach(new YOMInkSerializer());
         std::vector<YDKPtr<YOMObject>> objects;
         for (int s = 0; s < 200; ++s)
         {
@@ -69,7 +62,7 @@ struct World
         factory->CreateLayer(nullptr, YOMListOf(objects), &layer);
         factory->CreatePage(nullptr, 1366, 768, 0xFFFFFFFFu, YOMListOf({layer}), &page);
         YDKPtr<YOSObject> copy;
-        ok = !page.IsNull() && page->Clone(&copy) &&
+        ok = !dir.empty() && !page.IsNull() && page->Clone(&copy) &&
              factory->CreateDocument(nullptr, YOMListOf({YOMAs<YOMObject>(copy)}), &document) && !document.IsNull();
         if (ok)
             document->FinishBuild();
@@ -78,17 +71,9 @@ struct World
     {
         document.Release();
         page.Release();
-        serializer.Release();
         YOMGlobals().objectFactory.Release();
-        factory.Release();
-        std::system(("rm -rf " + dir).c_str());
     }
 
-    BenchGraphics graphics;
-    YDKModule kit;
-    std::string dir;
-    YDKPtr<YOMObjectFactory> factory;
-    YDKPtr<YOMSerializer> serializer;
     YDKPtr<YOMPage> page;
     YDKPtr<YOMDocument> document;
     bool ok = false;

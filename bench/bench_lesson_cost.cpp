@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchGraphics.h"
+#include "BenchInkWorld.h"
 #include "BenchMemory.h"
 #include "BenchRatio.h"
 #include "InkCostLessons.h"
@@ -37,15 +37,11 @@ namespace
 {
 constexpr uint32_t kThumbnail = 150;
 
-struct World
+struct World : BenchInkWorld
 {
-    World() : kit(graphics.root, nullptr)
+    World() : BenchInkWorld("/tmp/bench-lesson-cost-XXXXXX")
     {
-        char pattern[] = "/tmp/bench-lesson-cost-XXXXXX";
-        dir = ::mkdtemp(pattern) != nullptr ? pattern : "/tmp";
-        factory.Attach(new YOMObjectFactoryImpl());
-        serializer.Attach(new YOMInkSerializer());
-        ok = inkcost::WriteLongStrokeLesson(factory, serializer, dir + "/long.ink") &&
+        ok = !dir.empty() && inkcost::WriteLongStrokeLesson(factory, serializer, dir + "/long.ink") &&
              inkcost::WriteDeclaredLesson(factory, serializer, dir + "/declared.ink") &&
              inkcost::WriteAttributeLesson(factory, serializer, dir + "/attribute.ink");
         graphics.factory->CreateOffScreenGraphics(uint32_t(inkcost::kPageWidth), uint32_t(inkcost::kPageHeight),
@@ -56,16 +52,8 @@ struct World
     {
         screen.Release();
         thumbnail.Release();
-        serializer.Release();
-        factory.Release();
-        std::system(("rm -rf " + dir).c_str());
     }
 
-    BenchGraphics graphics;
-    YDKModule kit;
-    std::string dir;
-    YDKPtr<YOMObjectFactory> factory;
-    YDKPtr<YOMSerializer> serializer;
     YDKPtr<YGSOffScreenGraphics> screen;
     YDKPtr<YGSOffScreenGraphics> thumbnail;
     bool ok = false;

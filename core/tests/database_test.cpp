@@ -1,6 +1,7 @@
 // The database service over SQLite: manager, connections, queries.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -124,6 +125,21 @@ TEST_F(DatabaseTest, OpenSetsDurableSharedFileSettings)
     ASSERT_TRUE(query->Run());
     ASSERT_TRUE(query->GetString(0, &text));
     EXPECT_EQ(Text(text), L"UTF-16le");
+}
+
+TEST_F(DatabaseTest, OpeningAFileAnotherConnectionHoldsDoesNotWait)
+{
+    YDKPtr<YOSDatabase> holder = OpenDatabase(m_path);
+    Execute(holder, L"CREATE TABLE t (n INTEGER)");
+    Execute(holder, L"BEGIN EXCLUSIVE");
+    const auto start = std::chrono::steady_clock::now();
+    YDKPtr<YOSDatabase> other = OpenDatabase(m_path);
+    // Only its statements wait for the lock, each up to the busy time-out.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(YOS_DATABASE_BUSY_TIMEOUT_MS / 2));
+    Execute(holder, L"COMMIT");
+    EXPECT_EQ(Scalar(other, L"PRAGMA synchronous"), 2) << "FULL";
+    EXPECT_EQ(Scalar(other, L"PRAGMA foreign_keys"), 1);
+    EXPECT_EQ(Scalar(other, L"PRAGMA busy_timeout"), YOS_DATABASE_BUSY_TIMEOUT_MS);
 }
 
 TEST_F(DatabaseTest, FailedOpenLeavesTheDatabaseClosed)

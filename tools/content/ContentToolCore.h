@@ -1,7 +1,8 @@
 // The core of a headless content tool: started on a thread of its own from
 // the installation (YOREL_APPLICATION_DIR) with the plug-ins that provide
-// the wanted ids, the kit bound, and the image tables loaded; stopped again
-// when the object goes. No display is needed.
+// the wanted ids, the kit bound (with a resource archive of the
+// installation's as the kit's own, when one is named), and the image tables
+// loaded; stopped again when the object goes. No display is needed.
 #pragma once
 
 #include <atomic>
@@ -48,14 +49,17 @@ inline bool WaitForCode(int code)
 class ToolCore
 {
 public:
-    template <size_t N> explicit ToolCore(const YOSIID (&wanted)[N])
+    template <size_t N> explicit ToolCore(const YOSIID (&wanted)[N], const wchar_t* archive = nullptr)
     {
         m_pCore = CreateCore(2);
         m_pRoot = m_pCore->GetRoot();
         if (!m_pCore->RunWithArguments(YOS_CORE_RUN_THREAD, &NoteCode, nullptr, wanted, uint32_t(N)) ||
             !WaitForCode(YOS_CORE_STARTED))
             m_failure = "the core did not start";
-        else if (!YDKBindCoreServices(m_pRoot, nullptr) || !LoadImageTableFacility())
+        else if (!YDKBindCoreServices(m_pRoot, archive))
+            m_failure = archive != nullptr ? "the installation has no archive " + YDKToUTF8(archive)
+                                           : std::string("the kit cannot be bound");
+        else if (!LoadImageTableFacility())
             m_failure = "the installation has no graphics plug-in";
     }
     ~ToolCore()
@@ -107,11 +111,12 @@ inline std::string SaveLesson(YOMObjectFactory* objects, YOMSerializerManager* s
 // answering why it failed (empty when it did its work). Exit 0, else 1 with
 // one line on standard error naming the tool.
 template <size_t N>
-int RunTool(const char* tool, const YOSIID (&wanted)[N], const std::function<std::string(YOSRoot*)>& work)
+int RunTool(const char* tool, const YOSIID (&wanted)[N], const std::function<std::string(YOSRoot*)>& work,
+            const wchar_t* archive = nullptr)
 {
     std::string failure;
     {
-        ToolCore core(wanted);
+        ToolCore core(wanted, archive);
         failure = core.Failure().empty() ? work(core.Root()) : core.Failure();
     }
     if (failure.empty())

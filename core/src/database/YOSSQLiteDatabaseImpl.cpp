@@ -54,9 +54,14 @@ YOSBOOL YOSSQLiteDatabaseImpl::Open(const wchar_t* path, uint32_t flags)
         sqlite3_close_v2(handle);
         return 0;
     }
-    sqlite3_busy_timeout(handle, YOS_DATABASE_BUSY_TIMEOUT_MS);
+    // The settings never wait for another connection's lock: "synchronous"
+    // reads the schema and would wait a whole busy time-out before the first
+    // statement waits another. Refused on a busy file, it stays at SQLite's
+    // default, FULL as well.
+    sqlite3_busy_timeout(handle, 0);
     for (const char* pragma : kSQLiteConnectionPragmas)
         sqlite3_exec(handle, pragma, nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(handle, YOS_DATABASE_BUSY_TIMEOUT_MS);
     m_pHandle = handle;
     return 1;
 }

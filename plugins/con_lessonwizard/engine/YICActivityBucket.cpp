@@ -666,6 +666,11 @@ uint32_t YICActivityBucketDAO::GetNumSelected()
     return ValidSequenceNumber() ? m_oBucket->GetNumSelected() : 0;
 }
 
+uint32_t YICActivityBucketDAO::GetCapacity()
+{
+    return ValidSequenceNumber() ? m_oBucket->GetCapacity() : 0;
+}
+
 uint32_t YICActivityBucketDAO::GetNumItems(int32_t mode, int32_t inclusion)
 {
     if (!ValidSequenceNumber())

@@ -147,6 +147,8 @@ public:
     // Logs both numbers when they differ.
     bool ValidSequenceNumber();
     uint32_t GetNumSelected();
+    // The places the bucket has in the choice pool.
+    uint32_t GetCapacity();
     // -1: the bucket's usable items; else those eligible with the setting.
     uint32_t GetNumItems(int32_t mode, int32_t inclusion);
     // Leaves out alone after a rebuild.

@@ -1,12 +1,23 @@
 // The V4L2 side of a document camera: the pixel format, frame size and
-// frame rate agreed with the driver, and the picture controls.
+// frame rate agreed with the driver, the picture controls, and the device
+// that streams through two mapped buffers.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/select.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <thread>
 
+#include "YDCDocumentCameraDeviceImpl.h"
 #include "YDCFrameConversion.h"
 #include "YDCNegotiation.h"
 #include "YDCVideoNode.h"
+#include "YDKFacilities.h"
 #include "YDKGlobals.h"
+#include "YDKPlatform.h"
 #include "YDKVersion.h"
 
 namespace
@@ -270,4 +281,440 @@ bool YDCSetControlPercent(YDCVideoNode& node, int fd, uint32_t control, float pe
         value.value = int32_t(std::trunc(double(range.maximum - range.minimum) * std::trunc(percent) / 100.0 +
                                          range.minimum));
     return node.Ioctl(fd, VIDIOC_S_CTRL, &value) == 0;
+}
+
+// ---- the device
+
+namespace
+{
+constexpr uint32_t kMemoryMap = V4L2_MEMORY_MMAP;
+// The frame size asked of every camera, and its rate.
+constexpr YOSSIZE kWantedSize = {2048.0f, 1536.0f};
+constexpr double kWantedRate = 30.0;
+// How long a published frame waits for its taker.
+constexpr uint32_t kFrameWaitMs = 1000;
+// Before the first frame's work: the camera settles.
+constexpr uint32_t kFirstFramePauseMs = 100;
+} // namespace
+
+YDCDocumentCameraDeviceImpl::YDCDocumentCameraDeviceImpl(uint32_t productId, const wchar_t* path, bool busHost,
+                                                         YDCVideoNode& node)
+    : YDCDocumentCameraDeviceCommonImpl(productId, path, busHost), m_node(node),
+      m_pause([](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); })
+{
+    if (!g_oThreadFactory.IsNull())
+        g_oThreadFactory->CreateThreadEvent(0, 1, &m_frameTaken);
+    _InitializeCamera();
+    if (m_bBusHost)
+        InitializeVideo();
+}
+
+YDCDocumentCameraDeviceImpl::~YDCDocumentCameraDeviceImpl()
+{
+    UnInitializeVideo();
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_nControl >= 0)
+        m_node.Close(m_nControl);
+    m_nControl = -1;
+}
+
+bool YDCDocumentCameraDeviceImpl::_InitializeCamera()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_nControl = m_node.Open(YDKToUTF8(m_path.c_str()));
+    if (m_nControl < 0)
+    {
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"Error %d attempting to open video device '%ls'", errno, m_path.c_str());
+        return false;
+    }
+    v4l2_capability capability{};
+    if (m_node.Ioctl(m_nControl, VIDIOC_QUERYCAP, &capability) != 0)
+    {
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"Error %d attempting to query device", errno);
+        return false;
+    }
+    if ((capability.capabilities & V4L2_CAP_VIDEO_CAPTURE) == 0)
+    {
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"Video capture not supported");
+        return false;
+    }
+    if ((capability.capabilities & V4L2_CAP_STREAMING) == 0)
+    {
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"Streaming I/O not supported");
+        return false;
+    }
+    const std::pair<Percent, uint32_t> controls[] = {
+        {kBrightness, V4L2_CID_BRIGHTNESS}, {kContrast, V4L2_CID_CONTRAST},
+        {kHue, V4L2_CID_HUE},               {kSaturation, V4L2_CID_SATURATION},
+        {kSharpness, V4L2_CID_SHARPNESS},   {kGamma, V4L2_CID_GAMMA}};
+    for (const auto& control : controls)
+        m_percents[control.first] = YDCReadControlPercent(m_node, m_nControl, control.second);
+    m_percents[kSpareLevel] = 1.0f;
+    const std::pair<Percent, uint32_t> later[] = {{kWhiteBalance, V4L2_CID_WHITE_BALANCE_TEMPERATURE},
+                                                  {kBacklight, V4L2_CID_BACKLIGHT_COMPENSATION},
+                                                  {kGain, V4L2_CID_GAIN},
+                                                  {kFocus, V4L2_CID_FOCUS_ABSOLUTE}};
+    for (const auto& control : later)
+        m_percents[control.first] = YDCReadControlPercent(m_node, m_nControl, control.second);
+    return true;
+}
+
+YOSBOOL YDCDocumentCameraDeviceImpl::_SetStored(Percent which, uint32_t control, float percent)
+{
+    m_percents[which] = percent;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_nControl >= 0 && YDCSetControlPercent(m_node, m_nControl, control, percent, false) ? 1 : 0;
+}
+
+YOSBOOL YDCDocumentCameraDeviceImpl::SetBrightness(float percent, YOSBOOL useDefault)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_nControl < 0 || !YDCSetControlPercent(m_node, m_nControl, V4L2_CID_BRIGHTNESS, percent, useDefault != 0))
+        return 0;
+    m_percents[kBrightness] = YDCReadControlPercent(m_node, m_nControl, V4L2_CID_BRIGHTNESS);
+    return 1;
+}
+
+YOSBOOL YDCDocumentCameraDeviceImpl::SetContrast(float percent, YOSBOOL useDefault)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_nControl < 0 || !YDCSetControlPercent(m_node, m_nControl, V4L2_CID_CONTRAST, percent, useDefault != 0))
+        return 0;
+    m_percents[kContrast] = YDCReadControlPercent(m_node, m_nControl, V4L2_CID_CONTRAST);
+    return 1;
+}
+
+YOSBOOL YDCDocumentCameraDeviceImpl::Open()
+{
+    // The hand-over between processes comes with the camera manager: here a
+    // device that does not stream yet starts at once.
+    if (m_nStream < 0)
+        InitializeVideo();
+    return m_nStream >= 0 ? 1 : 0;
+}
+
+YOSBOOL YDCDocumentCameraDeviceImpl::Close()
+{
+    UnInitializeVideo();
+    PostEvent(YDC_CAMERA_CLOSED, 1);
+    return 1;
+}
+
+YOSBOOL YDCDocumentCameraDeviceImpl::Shutdown()
+{
+    Close();
+    return 0;
+}
+
+bool YDCDocumentCameraDeviceImpl::InitializeVideo()
+{
+    const auto fail = [this] {
+        UnInitializeVideo();
+        return false;
+    };
+    m_nStream = m_node.Open(YDKToUTF8(m_path.c_str()));
+    if (m_nStream < 0)
+    {
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"Error %d attempting to open video device '%ls'", errno, m_path.c_str());
+        return fail();
+    }
+    std::vector<uint32_t> formats;
+    if (!YDCGetSupportedFormats(m_node, m_nStream, &formats) || !YDCSelectBestPixelFormat(formats, &m_nPixelFormat))
+        return fail();
+    m_converter = YDCConverterFor(m_nPixelFormat);
+    if (!SetResolution(kWantedSize))
+        return fail();
+    std::vector<v4l2_frmivalenum> intervals;
+    YDCGetSupportedFrameRates(m_node, m_nStream, m_nPixelFormat, m_layout.width, m_layout.height, &intervals);
+    if (!YDCSetFrameRate(m_node, m_nStream, YDCChooseFrameRate(intervals, kWantedRate), &m_frameRate))
+        return fail();
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        v4l2_requestbuffers request{};
+        request.count = 2;
+        request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        request.memory = kMemoryMap;
+        if (m_node.Ioctl(m_nStream, VIDIOC_REQBUFS, &request) != 0)
+        {
+            YDK_LOG(YOS_LOG_ERROR, nullptr, L"Error %d attempting to allocate buffers", errno);
+            return fail();
+        }
+        for (uint32_t index = 0; index < 2; ++index)
+        {
+            v4l2_buffer buffer{};
+            buffer.index = index;
+            buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+            buffer.memory = kMemoryMap;
+            if (m_node.Ioctl(m_nStream, VIDIOC_QUERYBUF, &buffer) != 0)
+            {
+                YDK_LOG(YOS_LOG_ERROR, nullptr, L"Error %d attempting to query buffers", errno);
+                return fail();
+            }
+            void* address = m_node.Map(m_nStream, buffer.length, off_t(buffer.m.offset));
+            if (address == MAP_FAILED)
+            {
+                YDK_LOG(YOS_LOG_ERROR, nullptr, L"Error %d attempting to map buffer", errno);
+                return fail();
+            }
+            m_buffers[index] = {address, buffer.length};
+        }
+        for (uint32_t index = 0; index < 2; ++index)
+        {
+            v4l2_buffer buffer{};
+            buffer.index = index;
+            buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+            buffer.memory = kMemoryMap;
+            if (m_node.Ioctl(m_nStream, VIDIOC_QBUF, &buffer) != 0)
+            {
+                YDK_LOG(YOS_LOG_ERROR, nullptr, L"Error %d attempting to queue buffer", errno);
+                return fail();
+            }
+        }
+    }
+    if (m_thread.IsNull())
+    {
+        if (::pipe2(m_wake, O_CLOEXEC) != 0)
+        {
+            YDK_LOG(YOS_LOG_ERROR, nullptr, L"Error %d attempting to create communication pipe", errno);
+            m_wake[0] = m_wake[1] = -1;
+            return fail();
+        }
+        if (g_oThreadFactory.IsNull() ||
+            !g_oThreadFactory->CreateThread(static_cast<YOSThreadCallback*>(this), L"UVC Device", 3, 0, &m_thread) ||
+            m_thread.IsNull() || !m_thread->Start())
+        {
+            m_thread.Release();
+            return fail();
+        }
+    }
+    return true;
+}
+
+bool YDCDocumentCameraDeviceImpl::UnInitializeVideo()
+{
+    if (!m_thread.IsNull())
+    {
+        const uint8_t stop = 1;
+        if (::write(m_wake[1], &stop, 1) != 1)
+            YDK_LOG(YOS_LOG_ERROR, nullptr, L"Error %d attempting to write to pipe", errno);
+        // A frame waiting for its taker lets go at once.
+        if (!m_frameTaken.IsNull())
+            m_frameTaken->Set();
+        m_thread->Stop();
+        m_thread.Release();
+    }
+    for (int& end : m_wake)
+    {
+        if (end >= 0)
+            ::close(end);
+        end = -1;
+    }
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_pFrame = nullptr;
+    for (Buffer& buffer : m_buffers)
+    {
+        if (buffer.address != nullptr)
+            m_node.Unmap(buffer.address, buffer.length);
+        buffer = Buffer();
+    }
+    m_pixels.clear();
+    m_pixels.shrink_to_fit();
+    if (m_nStream >= 0)
+        m_node.Close(m_nStream);
+    m_nStream = -1;
+    return true;
+}
+
+YOSBOOL YDCDocumentCameraDeviceImpl::SetResolution(YOSSIZE size)
+{
+    std::vector<v4l2_frmsizeenum> sizes;
+    if (m_nStream < 0 || !YDCGetSupportedResolutions(m_node, m_nStream, m_nPixelFormat, &sizes))
+        return 0;
+    YDC_GRANTED_FORMAT granted{};
+    if (!YDCSetFormat(m_node, m_nStream, m_nPixelFormat, YDCChooseResolution(sizes, size), &granted, m_pause))
+        return 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        // Frames come at the size the driver granted, whatever was asked.
+        m_layout = {granted.width, granted.height, granted.bytesPerLine};
+        m_frameSize = {float(granted.width), float(granted.height)};
+        m_pFrame = nullptr;
+    }
+    PostEvent(YDC_CAMERA_SIZE_CHANGED, 32);
+    return 1;
+}
+
+void YDCDocumentCameraDeviceImpl::Run()
+{
+    int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (m_node.Ioctl(m_nStream, VIDIOC_STREAMON, &type) != 0)
+    {
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"Error %d attempting to start streaming", errno);
+        return;
+    }
+    const int waitOn = m_node.WaitDescriptor(m_nStream);
+    for (;;)
+    {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(waitOn, &readable);
+        FD_SET(m_wake[0], &readable);
+        const int highest = waitOn > m_wake[0] ? waitOn : m_wake[0];
+        if (::select(highest + 1, &readable, nullptr, nullptr, nullptr) < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            YDK_LOG(YOS_LOG_ERROR, nullptr, L"select failed: %hs", std::strerror(errno));
+            break;
+        }
+        if (FD_ISSET(m_wake[0], &readable))
+            break;
+        if (!FD_ISSET(waitOn, &readable))
+            continue;
+        v4l2_buffer buffer{};
+        buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        buffer.memory = kMemoryMap;
+        if (m_node.Ioctl(m_nStream, VIDIOC_DQBUF, &buffer) != 0)
+        {
+            YDK_LOG(YOS_LOG_ERROR, nullptr, L"Error %d attempting to dequeue buffer", errno);
+            break;
+        }
+        if (!m_bStreaming)
+        {
+            m_pause(kFirstFramePauseMs);
+            std::lock_guard<std::recursive_mutex> guard(m_lock);
+            m_bStreaming = true;
+        }
+        const bool known = buffer.index < 2 && m_buffers[buffer.index].address != nullptr;
+        if (known && !m_bFrozen && !m_bBusHost && buffer.bytesused > 0)
+        {
+            {
+                std::lock_guard<std::recursive_mutex> guard(m_lock);
+                m_pFrame = static_cast<const uint8_t*>(m_buffers[buffer.index].address);
+                m_nFrameBytes = buffer.bytesused;
+                m_nFrameMapped = m_buffers[buffer.index].length;
+            }
+            if (!m_frameTaken.IsNull())
+                m_frameTaken->Reset();
+            PostEvent(YDC_CAMERA_FRAME, 2);
+            if (!m_frameTaken.IsNull())
+                m_frameTaken->Wait(kFrameWaitMs);
+            // Not taken in time: the driver gets the buffer back, and no
+            // taker may convert it while the driver fills it.
+            std::lock_guard<std::recursive_mutex> guard(m_lock);
+            if (m_pFrame == m_buffers[buffer.index].address)
+                m_pFrame = nullptr;
+        }
+        if (m_node.Ioctl(m_nStream, VIDIOC_QBUF, &buffer) != 0)
+        {
+            YDK_LOG(YOS_LOG_ERROR, nullptr, L"Error %d attempting to queue buffer", errno);
+            break;
+        }
+    }
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        m_bStreaming = false;
+    }
+    for (int i = 0; i < 2; ++i)
+    {
+        v4l2_buffer buffer{};
+        buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        buffer.memory = kMemoryMap;
+        if (m_node.Ioctl(m_nStream, VIDIOC_DQBUF, &buffer) != 0)
+        {
+            YDK_LOG(YOS_LOG_ERROR, nullptr, L"Error %d attempting to dequeue buffer", errno);
+            break;
+        }
+    }
+    if (m_node.Ioctl(m_nStream, VIDIOC_STREAMOFF, &type) != 0)
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"Error %d attempting to stop streaming", errno);
+}
+
+YOSBOOL YDCDocumentCameraDeviceImpl::GetImage(YGSImage** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_pFrame != nullptr && m_converter != nullptr && m_layout.width > 0 && m_layout.height > 0)
+    {
+        const size_t pixels = size_t(m_layout.width) * m_layout.height;
+        if (m_pixels.size() != pixels)
+            m_pixels.assign(pixels, 0u);
+        YDKPtr<YGSBitmapImage> picture;
+        // A frame that does not hold the granted size is dropped: the
+        // previous picture stays.
+        if (m_converter(m_pFrame, m_nFrameBytes, m_nFrameMapped, m_layout, m_pixels.data()) &&
+            !g_oGraphicsFactory.IsNull() &&
+            g_oGraphicsFactory->CreateBitmapImageFromData(m_layout.width, m_layout.height, m_pixels.data(),
+                                                          &picture) &&
+            !picture.IsNull())
+            m_image = YDKPtr<YGSImage>(picture.Get());
+        m_pFrame = nullptr;
+    }
+    if (m_image.IsNull())
+        return 0;
+    m_image->Retain();
+    *out = m_image.Get();
+    return 1;
+}
+
+void YDCDocumentCameraDeviceImpl::ReleaseFrame()
+{
+    if (!m_frameTaken.IsNull())
+        m_frameTaken->Set();
+}
+
+YOSBOOL YDCDocumentCameraDeviceImpl::SetFreeze(YOSBOOL frozen)
+{
+    m_bFrozen = frozen != 0;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_frozenImage.Release();
+    if (frozen)
+        GetImage(&m_frozenImage);
+    return 1;
+}
+
+YOSBOOL YDCDocumentCameraDeviceImpl::Draw(YGSGraphics* graphics)
+{
+    if (graphics == nullptr)
+        return 0;
+    graphics->SaveState();
+    YDKPtr<YGSImage> picture;
+    if (m_bStreaming)
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        if (m_bFrozen)
+            picture = m_frozenImage;
+        else
+            GetImage(&picture);
+    }
+    const YOSSIZE size = GetFrameSize();
+    YDKPtr<YOSTransform> turn;
+    if (!picture.IsNull() && !g_oGeometryFactory.IsNull() &&
+        g_oGeometryFactory->CreateRotation(double(GetRotation()), &turn) && !turn.IsNull())
+    {
+        graphics->SetAntialias(0);
+        YDKPtr<YOSTransform> current;
+        graphics->GetTransform(&current);
+        // The turned picture's corner back at the origin.
+        switch (GetRotation())
+        {
+        case 90: turn->Translate(size.height, 0); break;
+        case 180: turn->Translate(size.width, size.height); break;
+        case 270: turn->Translate(0, size.width); break;
+        default: break;
+        }
+        if (!current.IsNull())
+            turn->Append(current);
+        graphics->SetTransform(turn);
+        YDKPtr<YGSBitmapImage> bitmap;
+        picture->QueryInterface(IID_YGSBitmapImage, bitmap.Receive());
+        const float width = bitmap.IsNull() ? size.width : float(bitmap->GetWidth());
+        const float height = bitmap.IsNull() ? size.height : float(bitmap->GetHeight());
+        graphics->DrawImageRect(picture, 0, 0, width, height, 0, 0, size.width, size.height);
+        ReleaseFrame();
+    }
+    graphics->RestoreState();
+    return 1;
 }

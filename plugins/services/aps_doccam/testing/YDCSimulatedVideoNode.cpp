@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 
 v4l2_frmsizeenum YDCDiscreteSize(uint32_t width, uint32_t height)
 {
@@ -163,20 +165,171 @@ int YDCSimulatedVideoNode::Ioctl(int fd, unsigned long request, void* argument)
         control->value = value != m_values.end() ? value->second : found->second.default_value;
         return 0;
     }
+    case VIDIOC_QUERYCAP:
+    {
+        v4l2_capability* capability = static_cast<v4l2_capability*>(argument);
+        *capability = v4l2_capability{};
+        std::strcpy(reinterpret_cast<char*>(capability->driver), "simulated");
+        capability->capabilities = m_camera.capabilities;
+        return 0;
+    }
+    case VIDIOC_REQBUFS:
+    {
+        v4l2_requestbuffers* request = static_cast<v4l2_requestbuffers*>(argument);
+        if (m_nMemory >= 0 || request->memory != V4L2_MEMORY_MMAP)
+            return fail(EBUSY);
+        const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+        m_nBufferBytes = size_t(m_format.fmt.pix.width) * m_format.fmt.pix.height * 2;
+        m_nBufferStride = (m_nBufferBytes + page - 1) / page * page;
+        m_nMemory = ::memfd_create("simulated-camera", MFD_CLOEXEC);
+        if (m_nMemory < 0 || ::ftruncate(m_nMemory, off_t(m_nBufferStride * 2)) != 0)
+            return -1;
+        request->count = 2;
+        return 0;
+    }
+    case VIDIOC_QUERYBUF:
+    {
+        v4l2_buffer* buffer = static_cast<v4l2_buffer*>(argument);
+        if (m_nMemory < 0 || buffer->index >= 2)
+            return fail(EINVAL);
+        buffer->length = uint32_t(m_nBufferBytes);
+        buffer->m.offset = uint32_t(buffer->index * m_nBufferStride);
+        return 0;
+    }
+    case VIDIOC_QBUF:
+    {
+        v4l2_buffer* buffer = static_cast<v4l2_buffer*>(argument);
+        if (m_nMemory < 0 || buffer->index >= 2)
+            return fail(EINVAL);
+        m_queued.push_back(buffer->index);
+        if (m_bProducing)
+            ++m_nRequeued;
+        m_wake.notify_all();
+        return 0;
+    }
+    case VIDIOC_DQBUF:
+    {
+        v4l2_buffer* buffer = static_cast<v4l2_buffer*>(argument);
+        if (m_filled.empty())
+            return fail(EAGAIN);
+        uint8_t signal = 0;
+        if (::read(fd, &signal, 1) != 1)
+            return fail(EAGAIN);
+        buffer->index = m_filled.front().first;
+        buffer->bytesused = m_filled.front().second;
+        buffer->length = uint32_t(m_nBufferBytes);
+        m_filled.pop_front();
+        return 0;
+    }
+    case VIDIOC_STREAMON:
+        if (m_bProducing || m_nMemory < 0)
+            return fail(EBUSY);
+        m_bProducing = true;
+        m_producer = std::thread([this, fd] { _Produce(fd); });
+        return 0;
+    case VIDIOC_STREAMOFF:
+    {
+        std::unique_lock<std::mutex> held(m_lock, std::adopt_lock);
+        _StopProducing(held);
+        held.release();
+        m_queued.clear();
+        m_filled.clear();
+        return 0;
+    }
     default: return fail(ENOTTY);
     }
 }
 
-void* YDCSimulatedVideoNode::Map(int, size_t, off_t)
+void YDCSimulatedVideoNode::_StopProducing(std::unique_lock<std::mutex>& guard)
 {
-    errno = ENODEV;
-    return MAP_FAILED;
+    if (!m_producer.joinable())
+        return;
+    m_bProducing = false;
+    m_wake.notify_all();
+    std::thread producer = std::move(m_producer);
+    guard.unlock();
+    producer.join();
+    guard.lock();
 }
 
-int YDCSimulatedVideoNode::Unmap(void*, size_t)
+void YDCSimulatedVideoNode::_Produce(int fd)
 {
-    errno = EINVAL;
-    return -1;
+    std::unique_lock<std::mutex> guard(m_lock);
+    const int signal = m_open.count(fd) != 0 ? m_open[fd] : -1;
+    const uint32_t width = m_format.fmt.pix.width, height = m_format.fmt.pix.height;
+    while (m_bProducing)
+    {
+        m_wake.wait_for(guard, std::chrono::milliseconds(m_camera.frameIntervalMs));
+        if (!m_bProducing || m_queued.empty())
+            continue;
+        const uint32_t index = m_queued.front();
+        m_queued.pop_front();
+        const int64_t number = m_nFrames++;
+        uint8_t* frame = static_cast<uint8_t*>(
+            ::mmap(nullptr, m_nBufferBytes, PROT_READ | PROT_WRITE, MAP_SHARED, m_nMemory, off_t(index * m_nBufferStride)));
+        if (frame == MAP_FAILED)
+            continue;
+        // Grey, with the frame's number in the first row's first 32 pixels.
+        for (size_t i = 0; i < m_nBufferBytes; i += 2)
+        {
+            frame[i] = 128;
+            frame[i + 1] = 128;
+        }
+        for (uint32_t bit = 0; bit < 32 && bit < width; ++bit)
+            frame[bit * 2] = (number >> bit) & 1 ? 235 : 16;
+        ::munmap(frame, m_nBufferBytes);
+        const uint32_t used = number == m_camera.shortFrame ? uint32_t(m_nBufferBytes / 2) : uint32_t(m_nBufferBytes);
+        (void)height;
+        m_filled.push_back({index, used});
+        const uint8_t one = 1;
+        if (signal < 0 || ::write(signal, &one, 1) != 1)
+            m_filled.pop_back();
+    }
+}
+
+YDCSimulatedVideoNode::~YDCSimulatedVideoNode()
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    _StopProducing(guard);
+    if (m_nMemory >= 0)
+        ::close(m_nMemory);
+    for (auto& open : m_open)
+    {
+        ::close(open.second);
+        ::close(open.first);
+    }
+}
+
+int64_t YDCFrameNumberOf(const uint32_t* pixels, uint32_t width)
+{
+    int64_t number = 0;
+    for (uint32_t bit = 0; bit < 32 && bit < width; ++bit)
+        if (((pixels[bit] >> 16) & 0xFF) > 128)
+            number |= int64_t(1) << bit;
+    return number;
+}
+
+void* YDCSimulatedVideoNode::Map(int, size_t length, off_t offset)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_nMemory < 0)
+    {
+        errno = ENODEV;
+        return MAP_FAILED;
+    }
+    void* address = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, m_nMemory, offset);
+    if (address != MAP_FAILED)
+        ++m_nMapped;
+    return address;
+}
+
+int YDCSimulatedVideoNode::Unmap(void* address, size_t length)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const int result = ::munmap(address, length);
+    if (result == 0)
+        --m_nMapped;
+    return result;
 }
 
 int YDCSimulatedVideoNode::WaitDescriptor(int fd)
@@ -186,16 +339,27 @@ int YDCSimulatedVideoNode::WaitDescriptor(int fd)
 
 int YDCSimulatedVideoNode::Close(int fd)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::unique_lock<std::mutex> guard(m_lock);
     const auto found = m_open.find(fd);
     if (found == m_open.end())
     {
         errno = EBADF;
         return -1;
     }
-    ::close(found->second);
+    // The streaming descriptor's close ends the stream and frees the buffers.
+    if (m_producer.joinable())
+        _StopProducing(guard);
+    const auto again = m_open.find(fd);
+    ::close(again->second);
     ::close(fd);
-    m_open.erase(found);
+    m_open.erase(again);
+    if (m_nMemory >= 0 && m_nMapped == 0 && m_open.size() <= 1)
+    {
+        ::close(m_nMemory);
+        m_nMemory = -1;
+        m_queued.clear();
+        m_filled.clear();
+    }
     return 0;
 }
 
@@ -225,6 +389,24 @@ v4l2_fract YDCSimulatedVideoNode::TimePerFrame()
 {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_timePerFrame;
+}
+
+int YDCSimulatedVideoNode::MappedBuffers()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_nMapped;
+}
+
+int64_t YDCSimulatedVideoNode::FramesMade()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_nFrames;
+}
+
+int YDCSimulatedVideoNode::Requeued()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_nRequeued;
 }
 
 int YDCSimulatedVideoNode::OpenDescriptors()

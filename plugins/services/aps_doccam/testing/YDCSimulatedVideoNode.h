@@ -6,8 +6,12 @@
 
 #include <linux/videodev2.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -24,7 +28,16 @@ struct YDCSimulatedCamera
     // A size the driver grants whatever is asked (0: the request).
     uint32_t grantedWidth = 0;
     uint32_t grantedHeight = 0;
+    uint32_t capabilities = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
+    // Frames while streaming, this far apart; the frame of this number
+    // comes short (half its bytes).
+    uint32_t frameIntervalMs = 33;
+    int64_t shortFrame = -1;
 };
+
+// The number a simulated YUYV frame carries: the first row's first 32
+// pixels, white for a one bit, black for a zero (as 0xAARRGGBB pixels).
+int64_t YDCFrameNumberOf(const uint32_t* pixels, uint32_t width);
 
 // Records of the kinds the description holds, made short.
 v4l2_frmsizeenum YDCDiscreteSize(uint32_t width, uint32_t height);
@@ -38,6 +51,7 @@ class YDCSimulatedVideoNode final : public YDCVideoNode
 {
 public:
     explicit YDCSimulatedVideoNode(YDCSimulatedCamera camera) : m_camera(std::move(camera)) {}
+    ~YDCSimulatedVideoNode() override;
 
     int Open(const std::string& path) override;
     int Ioctl(int fd, unsigned long request, void* argument) override;
@@ -52,8 +66,15 @@ public:
     v4l2_format LastFormat();
     v4l2_fract TimePerFrame();
     int OpenDescriptors();
+    int MappedBuffers();
+    // Frames made, and buffers handed back to the driver so far.
+    int64_t FramesMade();
+    int Requeued();
 
 private:
+    void _Produce(int fd);
+    void _StopProducing(std::unique_lock<std::mutex>& guard);
+
     std::mutex m_lock;
     YDCSimulatedCamera m_camera;
     std::map<uint32_t, int32_t> m_values;
@@ -61,4 +82,17 @@ private:
     int m_nFormatRequests = 0;
     v4l2_format m_format{};
     v4l2_fract m_timePerFrame{1, 30};
+    // Streaming: the buffers in one memory file, those the driver may fill
+    // and those filled for the reader, and the thread that fills them.
+    int m_nMemory = -1;
+    size_t m_nBufferBytes = 0;
+    size_t m_nBufferStride = 0;
+    std::deque<uint32_t> m_queued;
+    std::deque<std::pair<uint32_t, uint32_t>> m_filled; // index, bytes used
+    std::thread m_producer;
+    bool m_bProducing = false;
+    std::condition_variable m_wake;
+    int64_t m_nFrames = 0;
+    int m_nRequeued = 0;
+    int m_nMapped = 0;
 };

@@ -6,17 +6,11 @@
 #include <linux/videodev2.h>
 
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "TestInstallation.h"
+#include "DoccamTestSupport.h"
 #include "YDCFrameConversion.h"
-#include "YDKGlobals.h"
-#include "YDKModule.h"
-#include "YGSModuleImpl.h"
-#include "YorelTestSupport.h"
-#include "ygs/YGSGraphics.h"
 
 namespace
 {
@@ -193,41 +187,7 @@ std::string WithoutHuffmanTables(const std::string& jpeg)
     return out + jpeg.substr(at);
 }
 
-class JpegFrames : public ::testing::Test
-{
-protected:
-    JpegFrames()
-    {
-        m_core.Core()->StartServices();
-        m_kit.reset(new YDKModule(m_core.Root(), nullptr));
-    }
-    ~JpegFrames() override
-    {
-        m_kit.reset();
-        m_core.Core()->StopServices();
-    }
-    void SetUp() override
-    {
-        m_graphics = new YGSModuleImpl(m_core.Root());
-        ASSERT_TRUE(m_graphics->Initialize());
-        m_heldFactory = g_oGraphicsFactory;
-        if (g_oGraphicsFactory.IsNull())
-            m_core.Root()->GetInterface(IID_YGSGraphicsFactory, g_oGraphicsFactory.Receive());
-        ASSERT_FALSE(g_oGraphicsFactory.IsNull());
-    }
-    void TearDown() override
-    {
-        g_oGraphicsFactory = m_heldFactory;
-        m_graphics->Shutdown();
-        m_graphics->Release();
-    }
-
-    yoreltest::TestInstallation m_installation;
-    yoreltest::TestCore m_core;
-    std::unique_ptr<YDKModule> m_kit;
-    YGSModuleImpl* m_graphics = nullptr;
-    YDKPtr<YGSGraphicsFactory> m_heldFactory;
-};
+using JpegFrames = doccamtest::GraphicsCore;
 
 TEST_F(JpegFrames, ThePatternDecodesWithAndWithoutItsHuffmanTables)
 {

@@ -1,0 +1,184 @@
+// A document camera's device object: what every platform shares (stored
+// percents, rotation, freeze, the device's events) and the V4L2 camera
+// that streams through two mapped driver buffers on its thread "UVC
+// Device". The camera's own commands, its buttons and the hand-over
+// between processes come with the camera manager.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "YDCDocumentCamera.h"
+#include "YDCFrameConversion.h"
+#include "YDCNegotiation.h"
+#include "YDKPtr.h"
+#include "YOSEvents.h"
+#include "YOSThread.h"
+#include "ygs/YGSGraphics.h"
+
+class YDCVideoNode;
+
+class YDCDocumentCameraDeviceCommonImpl : public YDCDocumentCameraDevice
+{
+public:
+    YDCDocumentCameraDeviceCommonImpl(uint32_t productId, const wchar_t* path, bool busHost);
+
+    int32_t Retain() override;
+    int32_t Release() override;
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+
+    YOSBOOL IsStreaming() override;
+    YDKString GetDevicePath() override;
+    YOSBOOL SetDevicePath(const wchar_t* path) override;
+    uint32_t GetProductId() override { return m_nProductId; }
+    YOSBOOL QueryReserved() override { return 0; }
+    YOSSIZE GetFrameSize() override;
+    float GetBrightness() override { return m_percents[kBrightness]; }
+    float GetContrast() override { return m_percents[kContrast]; }
+    float GetHue() override { return m_percents[kHue]; }
+    float GetSaturation() override { return m_percents[kSaturation]; }
+    float GetSharpness() override { return m_percents[kSharpness]; }
+    float GetGamma() override { return m_percents[kGamma]; }
+    YOSBOOL SetSpareLevel(float value) override;
+    float GetSpareLevel() override { return m_percents[kSpareLevel]; }
+    float GetWhiteBalance() override { return m_percents[kWhiteBalance]; }
+    float GetBacklightCompensation() override { return m_percents[kBacklight]; }
+    float GetGain() override { return m_percents[kGain]; }
+    YOSBOOL SetDisabledLevel(float) override { return 0; }
+    float GetDisabledLevel() override { return 0.0f; }
+    float GetFocus() override { return m_percents[kFocus]; }
+    YOSBOOL SetStatusFlag0() override { return 1; }
+    YOSBOOL ResetPicture() override;
+    YOSBOOL SetRotation(int32_t degrees) override;
+    YOSBOOL GetEventSource(YOSEventSource** out) override;
+    YOSBOOL ClearStreaming() override;
+
+    int32_t GetRotation() const { return m_nRotation.load(); }
+    bool IsFrozen() const { return m_bFrozen.load(); }
+
+protected:
+    virtual ~YDCDocumentCameraDeviceCommonImpl();
+    // Posts code and payload on the device's events (type camera, group 1).
+    void PostEvent(uint32_t code, uint32_t payload);
+
+    enum Percent
+    {
+        kBrightness,
+        kContrast,
+        kHue,
+        kSaturation,
+        kSharpness,
+        kGamma,
+        kSpareLevel,
+        kWhiteBalance,
+        kBacklight,
+        kGain,
+        kDisabledLevel,
+        kFocus,
+        kPercentCount
+    };
+
+    std::atomic<int32_t> m_nReferences{1};
+    const uint32_t m_nProductId;
+    const bool m_bBusHost;
+    std::recursive_mutex m_lock;
+    std::wstring m_path;
+    YOSSIZE m_frameSize{0.0f, 0.0f};
+    float m_percents[kPercentCount] = {};
+    std::atomic<int32_t> m_nRotation{0};
+    std::atomic<bool> m_bFrozen{false};
+    std::atomic<bool> m_bStreaming{false};
+    YDKPtr<YGSImage> m_frozenImage;
+    YDKPtr<YOSEventSource> m_events;
+    uint32_t m_nEventType = 0;
+};
+
+class YDCDocumentCameraDeviceImpl final : public YDCDocumentCameraDeviceCommonImpl, public YOSThreadCallback
+{
+public:
+    // Opens the node for queries and controls and reads every control; the
+    // bus host process also starts streaming (it converts no frame).
+    YDCDocumentCameraDeviceImpl(uint32_t productId, const wchar_t* path, bool busHost, YDCVideoNode& node);
+
+    YOSBOOL Open() override;
+    YOSBOOL Close() override;
+    YOSBOOL SetResolution(YOSSIZE size) override;
+    YOSBOOL Draw(YGSGraphics* graphics) override;
+    YOSBOOL SetBrightness(float percent, YOSBOOL useDefault) override;
+    YOSBOOL SetContrast(float percent, YOSBOOL useDefault) override;
+    YOSBOOL SetHue(float percent) override { return _SetStored(kHue, V4L2_CID_HUE, percent); }
+    YOSBOOL SetSaturation(float percent) override { return _SetStored(kSaturation, V4L2_CID_SATURATION, percent); }
+    YOSBOOL SetSharpness(float percent) override { return _SetStored(kSharpness, V4L2_CID_SHARPNESS, percent); }
+    YOSBOOL SetGamma(float percent) override { return _SetStored(kGamma, V4L2_CID_GAMMA, percent); }
+    YOSBOOL SetWhiteBalance(float percent) override
+    {
+        return _SetStored(kWhiteBalance, V4L2_CID_WHITE_BALANCE_TEMPERATURE, percent);
+    }
+    YOSBOOL SetBacklightCompensation(float percent) override
+    {
+        return _SetStored(kBacklight, V4L2_CID_BACKLIGHT_COMPENSATION, percent);
+    }
+    YOSBOOL SetGain(float percent) override { return _SetStored(kGain, V4L2_CID_GAIN, percent); }
+    YOSBOOL SetFocus(float percent) override { return _SetStored(kFocus, V4L2_CID_FOCUS_ABSOLUTE, percent); }
+    // The camera's own commands come with the camera manager.
+    YOSBOOL SetLight(YOSBOOL) override { return 0; }
+    YOSBOOL GetStatusFlag2() override { return 0; }
+    YOSBOOL GetStatusFlag0() override { return 0; }
+    YOSBOOL SendModeCommand(uint32_t) override { return 0; }
+    YOSBOOL GetStatusFlag5() override { return 0; }
+    YOSBOOL AutoFocus() override { return 0; }
+    YOSBOOL AutoTune() override { return 0; }
+    YOSBOOL SetFreeze(YOSBOOL frozen) override;
+
+    // The newest frame as a picture (converted once), else the last one;
+    // false before the first.
+    YOSBOOL GetImage(YGSImage** out);
+    // The frame is taken: the capture thread gives its buffer back.
+    void ReleaseFrame();
+    // Stops streaming and closes the control descriptor.
+    YOSBOOL Shutdown();
+
+    bool InitializeVideo();
+    bool UnInitializeVideo();
+    // The format chosen with the driver (0 before streaming).
+    uint32_t GetPixelFormat() const { return m_nPixelFormat; }
+    double GetFrameRate() const { return m_frameRate; }
+    // A pause between two busy answers (tests count them).
+    void SetPause(std::function<void(uint32_t)> pause) { m_pause = std::move(pause); }
+
+    void Run() override;
+
+private:
+    ~YDCDocumentCameraDeviceImpl() override;
+    bool _InitializeCamera();
+    YOSBOOL _SetStored(Percent which, uint32_t control, float percent);
+
+    struct Buffer
+    {
+        void* address = nullptr;
+        size_t length = 0;
+    };
+
+    YDCVideoNode& m_node;
+    int m_nControl = -1;
+    int m_nStream = -1;
+    int m_wake[2] = {-1, -1};
+    YDKPtr<YOSThread> m_thread;
+    YDKPtr<YOSThreadEvent> m_frameTaken;
+    uint32_t m_nPixelFormat = 0;
+    YDCFrameConverter m_converter = nullptr;
+    YDC_FRAME_LAYOUT m_layout{0, 0, 0};
+    double m_frameRate = 0.0;
+    Buffer m_buffers[2];
+    // The buffer of the newest frame and its bytes used; null when taken.
+    const uint8_t* m_pFrame = nullptr;
+    size_t m_nFrameBytes = 0;
+    size_t m_nFrameMapped = 0;
+    std::vector<uint32_t> m_pixels;
+    YDKPtr<YGSImage> m_image;
+    std::function<void(uint32_t)> m_pause;
+};

@@ -1,0 +1,200 @@
+// A document camera's device object streaming from the simulated camera:
+// its pictures, the frames nobody takes, short frames, freezing, rotation,
+// controls, and a stop that leaves nothing behind.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <linux/videodev2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "DoccamTestSupport.h"
+#include "YDCDocumentCameraDeviceImpl.h"
+#include "YDCSimulatedVideoNode.h"
+#include "YorelTestSupport.h"
+
+namespace
+{
+YDCSimulatedCamera YuyvCamera(uint32_t width = 320, uint32_t height = 240)
+{
+    YDCSimulatedCamera camera;
+    camera.formats = {V4L2_PIX_FMT_YUYV};
+    camera.sizes = {YDCDiscreteSize(160, 120), YDCDiscreteSize(width, height)};
+    camera.intervals = {YDCDiscreteInterval(1, 30), YDCDiscreteInterval(1, 15)};
+    camera.controls[V4L2_CID_BRIGHTNESS] = YDCControlRange(V4L2_CID_BRIGHTNESS, 0, 255, 128);
+    camera.controls[V4L2_CID_CONTRAST] = YDCControlRange(V4L2_CID_CONTRAST, 0, 100, 50);
+    return camera;
+}
+
+int OpenDescriptors()
+{
+    int count = 0;
+    if (DIR* folder = ::opendir("/proc/self/fd"))
+    {
+        while (::readdir(folder) != nullptr)
+            ++count;
+        ::closedir(folder);
+    }
+    return count;
+}
+
+class CameraDevice : public doccamtest::GraphicsCore
+{
+protected:
+    YDKPtr<YDCDocumentCameraDeviceImpl> Make(YDCSimulatedVideoNode& node)
+    {
+        YDKPtr<YDCDocumentCameraDeviceImpl> device;
+        device.Attach(new YDCDocumentCameraDeviceImpl(4, L"/dev/video7", false, node));
+        return device;
+    }
+    // The number the newest picture carries, or -1 without one.
+    static int64_t PictureNumber(YDCDocumentCameraDeviceImpl* device)
+    {
+        YDKPtr<YGSImage> image;
+        if (!device->GetImage(&image) || image.IsNull())
+            return -1;
+        device->ReleaseFrame();
+        YDKPtr<YGSBitmapImage> bitmap;
+        image->QueryInterface(IID_YGSBitmapImage, bitmap.Receive());
+        std::vector<uint32_t> pixels(size_t(bitmap->GetWidth()) * bitmap->GetHeight());
+        bitmap->GetPixelData(pixels.data());
+        return YDCFrameNumberOf(pixels.data(), bitmap->GetWidth());
+    }
+};
+
+TEST_F(CameraDevice, PicturesCarryGrowingFrameNumbersAndAStopLeavesNothingBehind)
+{
+    const int before = OpenDescriptors();
+    {
+        YDCSimulatedVideoNode node(YuyvCamera());
+        YDKPtr<YDCDocumentCameraDeviceImpl> device = Make(node);
+        EXPECT_EQ(device->GetBrightness(), 50.0f) << "128 of 0-255";
+        ASSERT_TRUE(device->Open());
+        EXPECT_EQ(device->GetPixelFormat(), uint32_t(V4L2_PIX_FMT_YUYV));
+        EXPECT_EQ(device->GetFrameSize().width, 320.0f);
+        EXPECT_EQ(device->GetFrameRate(), 30.0);
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return device->IsStreaming() != 0; }, std::chrono::seconds(30)));
+        int64_t last = -1;
+        int growing = 0;
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                const int64_t number = PictureNumber(device);
+                if (number > last)
+                {
+                    ++growing;
+                    last = number;
+                }
+                return growing >= 4;
+            },
+            std::chrono::seconds(60)));
+        EXPECT_EQ(node.MappedBuffers(), 2);
+        device->UnInitializeVideo();
+        EXPECT_FALSE(device->IsStreaming());
+        EXPECT_EQ(node.MappedBuffers(), 0);
+        EXPECT_EQ(node.OpenDescriptors(), 1) << "the control descriptor alone";
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST_F(CameraDevice, AFrameNobodyTakesGoesBackToTheDriverAndTheNextComes)
+{
+    YDCSimulatedVideoNode node(YuyvCamera());
+    YDKPtr<YDCDocumentCameraDeviceImpl> device = Make(node);
+    ASSERT_TRUE(device->Open());
+    // Nobody draws: each published frame is given back after its second.
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return node.Requeued() >= 2; }, std::chrono::seconds(60)));
+    const int64_t made = node.FramesMade();
+    EXPECT_GT(PictureNumber(device), 0);
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return node.FramesMade() > made + 3; }, std::chrono::seconds(60)))
+        << "frames go on once one is taken";
+}
+
+TEST_F(CameraDevice, AShortFrameIsDroppedAndThePreviousPictureStays)
+{
+    YDCSimulatedCamera camera = YuyvCamera();
+    camera.shortFrame = 3;
+    // Slow enough that every frame is taken as a picture.
+    camera.frameIntervalMs = 150;
+    YDCSimulatedVideoNode node(camera);
+    YDKPtr<YDCDocumentCameraDeviceImpl> device = Make(node);
+    ASSERT_TRUE(device->Open());
+    std::vector<int64_t> seen;
+    ASSERT_TRUE(yoreltest::WaitFor(
+        [&] {
+            const int64_t number = PictureNumber(device);
+            if (number >= 0 && (seen.empty() || seen.back() != number))
+                seen.push_back(number);
+            return number >= 5;
+        },
+        std::chrono::seconds(60)));
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 3), 0) << "the short frame became a picture";
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 2), 1) << "each frame is taken";
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 4), 1) << "each frame is taken";
+}
+
+TEST_F(CameraDevice, AFrozenPictureStaysWhileFramesArrive)
+{
+    YDCSimulatedVideoNode node(YuyvCamera());
+    YDKPtr<YDCDocumentCameraDeviceImpl> device = Make(node);
+    ASSERT_TRUE(device->Open());
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return PictureNumber(device) >= 1; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(device->SetFreeze(1));
+    YDKPtr<YGSBitmapImage> target;
+    YDKPtr<YGSGraphics> canvas;
+    ASSERT_TRUE(g_oGraphicsFactory->CreateBitmapImage(320, 240, &canvas));
+    ASSERT_TRUE(device->Draw(canvas));
+    const auto drawn = [&] {
+        YGSBitmapImage* image = nullptr;
+        canvas->GetImage(&image);
+        std::vector<uint32_t> pixels(320 * 240);
+        image->GetPixelData(pixels.data());
+        return YDCFrameNumberOf(pixels.data(), 320);
+    };
+    const int64_t frozen = drawn();
+    const int64_t made = node.FramesMade();
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return node.FramesMade() > made + 3; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(device->Draw(canvas));
+    EXPECT_EQ(drawn(), frozen);
+    ASSERT_TRUE(device->SetFreeze(0));
+}
+
+TEST_F(CameraDevice, RotationKeepsWithinATurnAndControlsReadBackAsPercents)
+{
+    YDCSimulatedVideoNode node(YuyvCamera());
+    YDKPtr<YDCDocumentCameraDeviceImpl> device = Make(node);
+    const std::pair<int32_t, int32_t> turns[] = {{450, 90}, {-90, 270}, {720, 0}, {359, 359}, {-360, 0}};
+    for (const auto& turn : turns)
+    {
+        ASSERT_TRUE(device->SetRotation(turn.first));
+        EXPECT_EQ(device->GetRotation(), turn.second) << turn.first;
+    }
+    ASSERT_TRUE(device->SetBrightness(150, 0));
+    EXPECT_EQ(node.Control(V4L2_CID_BRIGHTNESS), 255);
+    EXPECT_EQ(device->GetBrightness(), 100.0f);
+    ASSERT_TRUE(device->SetContrast(30, 0));
+    EXPECT_EQ(device->GetContrast(), 30.0f);
+    ASSERT_TRUE(device->ResetPicture());
+    EXPECT_EQ(node.Control(V4L2_CID_BRIGHTNESS), 128);
+    EXPECT_EQ(node.Control(V4L2_CID_CONTRAST), 50);
+    EXPECT_FALSE(device->SetFocus(40)) << "a control the camera lacks";
+    EXPECT_EQ(device->GetFocus(), 40.0f) << "the requested percent is kept";
+    EXPECT_FALSE(device->SetDisabledLevel(10));
+    EXPECT_EQ(device->GetDisabledLevel(), 0.0f);
+    EXPECT_EQ(device->GetSpareLevel(), 1.0f);
+}
+
+TEST_F(CameraDevice, ACameraWithoutAUsableFormatOrStreamingStartsNothing)
+{
+    YDCSimulatedCamera noFormat = YuyvCamera();
+    noFormat.formats = {V4L2_PIX_FMT_NV12};
+    YDCSimulatedVideoNode node(noFormat);
+    YDKPtr<YDCDocumentCameraDeviceImpl> device = Make(node);
+    EXPECT_FALSE(device->Open());
+    EXPECT_EQ(node.MappedBuffers(), 0);
+    EXPECT_EQ(node.OpenDescriptors(), 1);
+    EXPECT_FALSE(device->IsStreaming());
+    EXPECT_FALSE(yoreltest::ErrorsHolding("No supported pixel formats available").empty());
+}
+} // namespace
