@@ -129,6 +129,9 @@ YWSWindowSystemImpl::YWSWindowSystemImpl()
     m_pSource = reinterpret_cast<YWSCommandSource*>(source);
     m_pSource->system = this;
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    // A modal loop run from a command's handler goes on delivering the
+    // commands posted meanwhile (its own window's events among them).
+    g_source_set_can_recurse(source, TRUE);
     g_source_attach(source, nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include "YCSDeviceCoreImpl.h"
 #include "YCSDeviceManagerImpl.h"
 #include "YCSPenManagerImpl.h"
+#include "YDKFacilities.h"
 #include "YDKLog.h"
 
 YCSMessageDevice* g_pYCSMessageDevice = nullptr;
@@ -73,6 +74,14 @@ template <class T> std::vector<YDKPtr<T>> Items(YOSList* list)
 void Dropped(const std::string& why)
 {
     YDK_LOG(YOS_LOG_ERROR, nullptr, L"YCSMessageDevice: message dropped: %hs\n", why.c_str());
+}
+// The system window, fetched on the GTK thread: the parent of the download
+// dialogs a program asks the owner for.
+YOSBOOL FetchSystemWindow(void* out)
+{
+    if (g_oWindowSystem.IsNull() || !g_oWindowSystem->GetSettingsWindow(static_cast<YWSWindow**>(out)))
+        *static_cast<YWSWindow**>(out) = nullptr;
+    return 1;
 }
 } // namespace ycsmessagedevice
 
@@ -915,16 +924,21 @@ void YCSMessageDevice::_RunStorageJobs()
 
 void YCSMessageDevice::_RunDownload(const StorageJob& job)
 {
+    // The teacher sees the download another program asked for, over the
+    // system window where this process has one.
+    YDKPtr<YWSWindow> parent;
+    if (!g_oWindowSystem.IsNull() && !g_oSystem.IsNull())
+        g_oSystem->RunOnMainThread(&ycsmessagedevice::FetchSystemWindow, &parent);
     YDKPtr<YOSEventSource> source;
     YDKPtr<YOSEventQueue> queue;
     if (!job.storage->GetEventSource(&source) || source.IsNull() || g_oEventFactory.IsNull() ||
         !g_oEventFactory->CreateEventQueue(&queue) || queue.IsNull())
     {
-        job.storage->Download(0);
+        job.storage->Download(parent);
         return;
     }
     source->AddListener(queue);
-    job.storage->Download(0);
+    job.storage->Download(parent);
     source->RemoveListener(queue);
     queue->Push(nullptr);
     // What the storage posted meanwhile goes to the clients in order, each

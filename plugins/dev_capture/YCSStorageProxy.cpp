@@ -30,7 +30,7 @@ YOSBOOL YCSStorageProxy::QueryInterface(const YOSIID& id, void** out)
     return 0;
 }
 
-YOSBOOL YCSStorageProxy::Download(uint32_t)
+YOSBOOL YCSStorageProxy::Download(YOSInterface*)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_pOwner != nullptr)

@@ -28,7 +28,7 @@ public:
     YOSBOOL StartDownload() override { return 0; }
     YOSBOOL CancelDownload() override { return 0; }
     // Returns at once; the owner runs the download.
-    YOSBOOL Download(uint32_t value) override;
+    YOSBOOL Download(YOSInterface* parent) override;
     uint32_t GetDownloadedSize() override { return 0; }
     uint32_t GetDownloadRate() override { return 0; }
     // Shows 0 used at once, before the owner has erased anything.

@@ -430,7 +430,7 @@ void YOMDocumentManagerImpl::_DownloadInk()
     if (m_device.IsNull() || m_storedInk.IsNull() || m_storedInk->GetUsedSize() == 0)
         return;
     YDKPtr<YCSLocalStorage> storage = m_storedInk;
-    storage->Download(0);
+    storage->Download(nullptr);
     _RefreshViews();
 }
 

@@ -403,9 +403,10 @@ public:
     virtual YOSBOOL StartDownload() = 0;
     virtual YOSBOOL CancelDownload() = 0;
     // Returns when the download has ended; true when it ended with result 1
-    // (the stored ink decoded to its end). With a parent window of 0 it runs
+    // (the stored ink decoded to its end). With a parent window (a YWSWindow)
+    // its progress dialog shows, modal over the parent; with none it runs
     // without a window.
-    virtual YOSBOOL Download(uint32_t value) = 0;
+    virtual YOSBOOL Download(YOSInterface* parent) = 0;
     virtual uint32_t GetDownloadedSize() = 0;
     // Bytes per second of the running or last transfer.
     virtual uint32_t GetDownloadRate() = 0;
@@ -415,7 +416,7 @@ public:
     // The same operations by the protocol's names.
     uint32_t GetUsed() { return GetUsedSize(); }
     YOSBOOL Cancel() { return CancelDownload(); }
-    YOSBOOL ShowDownloadWindow(uint32_t parent) { return Download(parent); }
+    YOSBOOL ShowDownloadWindow(YOSInterface* parent) { return Download(parent); }
     uint32_t GetBytesReceived() { return GetDownloadedSize(); }
     uint32_t GetTransferRate() { return GetDownloadRate(); }
     YOSBOOL Clear() { return Erase(); }

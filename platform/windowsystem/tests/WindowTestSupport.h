@@ -397,4 +397,30 @@ inline std::vector<std::string> LoggedLines(int32_t level, const std::string& pa
             lines.push_back(record.text);
     return lines;
 }
+// Binds the kit's archive globals (resource, strings, windows, pictures) of
+// this process to a plug-in's staged archive, as its module does; false when
+// the archive or one of its tables is missing.
+inline bool BindModuleArchive(const wchar_t* file)
+{
+    YDKPtr<YOSResource> archive;
+    if (!g_oResourceFactory->OpenResource(file, L"resource.xml", &archive) || archive.IsNull())
+        return false;
+    g_oResource = archive;
+    YDKPtr<YOSResourceProperty> strings, windows, images;
+    if (archive->GetProperty(L"STRINGTABLE", &strings) && !strings.IsNull())
+        strings.QueryInterface(g_oStringTable);
+    if (archive->GetProperty(L"WINDOWTABLE", &windows) && !windows.IsNull())
+        windows.QueryInterface(g_oWindowTable);
+    if (archive->GetProperty(L"IMAGETABLE", &images) && !images.IsNull())
+        images.QueryInterface(g_oImageTable);
+    return !g_oStringTable.IsNull() && !g_oWindowTable.IsNull() && !g_oImageTable.IsNull();
+}
+
+inline void UnbindModuleArchive()
+{
+    g_oStringTable.Release();
+    g_oWindowTable.Release();
+    g_oImageTable.Release();
+    g_oResource.Release();
+}
 } // namespace yoreltest

@@ -39,7 +39,7 @@ public:
     uint32_t GetUsedSize() override { return m_nUsed; }
     YOSBOOL StartDownload() override { return 0; }
     YOSBOOL CancelDownload() override { return 0; }
-    YOSBOOL Download(uint32_t) override
+    YOSBOOL Download(YOSInterface*) override
     {
         std::unique_lock<std::mutex> lock(m_lock);
         ++m_nDownloads;

@@ -1,6 +1,8 @@
 #include "YBSBarProtocolModule.h"
 
 #include "YBSBarProtocolImpl.h"
+#include "YDKEventManager.h"
+#include "YDKFacilities.h"
 
 namespace
 {
@@ -30,6 +32,21 @@ YOSBOOL YBSBarProtocolModule::CreateServices()
         m_factory.Release();
         return 0;
     }
+    return 1;
+}
+
+YOSBOOL YBSBarProtocolModule::OnServiceStart()
+{
+    if (!m_bMessages && !g_oWindowSystem.IsNull())
+        m_bMessages = YDKEventManager::InitializeMessages();
+    return 1;
+}
+
+YOSBOOL YBSBarProtocolModule::OnServiceStop()
+{
+    if (m_bMessages)
+        YDKEventManager::UninitializeMessages();
+    m_bMessages = false;
     return 1;
 }
 

@@ -1,6 +1,7 @@
 // The module "Hardware Protocol Version 3.0": hands the capture-bar protocol
 // factory to the byte-stream device source, which offers it every free USB
-// and HID connection.
+// and HID connection; with the window system, the bar's dialogs hear their
+// events through the kit's event managers while the services run.
 #pragma once
 
 #include "YDKModule.h"
@@ -15,6 +16,8 @@ public:
     explicit YBSBarProtocolModule(YOSRoot* root);
 
     YOSBOOL Shutdown() override;
+    YOSBOOL OnServiceStart() override;
+    YOSBOOL OnServiceStop() override;
 
 protected:
     // Registers the event types and the factory; false without a device source.
@@ -23,4 +26,5 @@ protected:
 private:
     YDKPtr<YBSDeviceSource> m_deviceSource;
     YDKPtr<YBSProtocolFactory> m_factory;
+    bool m_bMessages = false;
 };

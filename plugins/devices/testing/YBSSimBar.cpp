@@ -399,6 +399,12 @@ void SimBar::LoadInk(const std::vector<uint8_t>& ink)
     m_config.memoryUsed = uint32_t(ink.size());
 }
 
+void SimBar::StopTransfersAt(int64_t bytes)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_config.stopTransferAt = bytes;
+}
+
 std::vector<uint8_t> SimBar::Ink()
 {
     std::lock_guard<std::mutex> guard(m_lock);

@@ -105,6 +105,9 @@ public:
     // Puts ink into the bar's memory, as a teacher writing without a
     // computer would.
     void LoadInk(const std::vector<uint8_t>& ink);
+    // The next transfers stop after this many data bytes, as a bar carried
+    // away midway; -1: they run to their end.
+    void StopTransfersAt(int64_t bytes);
     std::vector<uint8_t> Ink();
     // `count` bytes of the configuration memory from `address`.
     std::vector<uint8_t> Memory(uint16_t address, size_t count);

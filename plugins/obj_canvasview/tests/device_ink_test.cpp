@@ -130,7 +130,7 @@ public:
     uint32_t GetUsedSize() override { return used; }
     YOSBOOL StartDownload() override { return 0; }
     YOSBOOL CancelDownload() override { return 0; }
-    YOSBOOL Download(uint32_t) override
+    YOSBOOL Download(YOSInterface*) override
     {
         ++downloads;
         for (std::vector<uint64_t>& record : script)

@@ -91,9 +91,10 @@ public:
     YOSBOOL StartDownload() override;
     YOSBOOL CancelDownload() override;
     // Runs the transfer and returns when its decoding ended; true when it
-    // decoded to the end. There is no download window: a parent window
-    // changes nothing.
-    YOSBOOL Download(uint32_t parent) override;
+    // decoded to the end. With a parent window the download dialog runs it,
+    // modal over the parent on the GTK thread, and its cancel ends it as
+    // failed; false without a window system then.
+    YOSBOOL Download(YOSInterface* parent) override;
     uint32_t GetDownloadedSize() override;
     uint32_t GetDownloadRate() override;
     YOSBOOL Erase() override;
@@ -121,12 +122,17 @@ public:
     int32_t GetSetting(uint32_t index) override;
     YOSBOOL SetSetting(uint32_t index, int32_t value) override;
 
-    // YCSDeviceSettings: the dialog is not built yet.
-    YOSBOOL ShowSettings(YOSInterface*) override { return 0; }
+    // YCSDeviceSettings: the bar's settings dialog, modal over the parent
+    // on the GTK thread; true when it ended with OK, false without a window
+    // system.
+    YOSBOOL ShowSettings(YOSInterface* parent) override;
 
     // Reads `count` (1 ... 8) bytes of the bar's memory while the capture
     // device thread reads; false without the reply in time.
     bool ReadMemory(uint16_t address, uint8_t count, uint8_t* out);
+
+    // The clock of the bar's timing rules, which its windows read too.
+    YBSClock* GetClock() const { return m_clock; }
 
     // What Setup read.
     uint32_t GetDeviceId() const { return m_deviceId.load(); }
@@ -189,6 +195,12 @@ private:
     // Stored ink.
     // Marks a download begun, under m_lock; false while another one runs.
     bool _BeginDownload();
+    // After the bar did not answer a request in time: the download is given
+    // up, and a transfer that comes after all is taken and dropped. False
+    // when the bar did answer meanwhile.
+    bool _AbandonUnanswered();
+    // The end of a download the dialog ran: waits for the transfer it began.
+    YOSBOOL _FinishWindowedDownload(uint32_t result);
     void _EndDownload(uint32_t code);
     // The transfer of `length` announced bytes inside ReadEvent.
     int32_t _Transfer(uint32_t length, uint32_t* index);

@@ -6,6 +6,9 @@
 
 #include "YBSBarCommands.h"
 #include "YBSClock.h"
+#include "YBSGtkLoop.h"
+#include "YCSDeviceSettingsWindow.h"
+#include "YDKFacilities.h"
 #include "YDKGlobals.h"
 #include "YOSResource.h"
 #include "YOSThread.h"
@@ -686,6 +689,24 @@ uint32_t YBSBarProtocolImpl::GetScratchpadVersion()
 }
 uint32_t YBSBarProtocolImpl::GetPMVersion() { return YBSBarVersionWord(m_versions[kPM][0], m_versions[kPM][1]); }
 uint32_t YBSBarProtocolImpl::GetDSPVersion() { return YBSBarVersionWord(m_versions[kDSP][0], m_versions[kDSP][1]); }
+
+YOSBOOL YBSBarProtocolImpl::ShowSettings(YOSInterface* parent)
+{
+    if (g_oWindowFactory.IsNull() || g_oWindowSystem.IsNull())
+        return 0;
+    YDKPtr<YWSWindow> window;
+    if (parent != nullptr)
+        parent->QueryInterface(IID_YWSWindow, window.Receive());
+    YCSLocalStorage* storage = m_hasMemory ? static_cast<YCSLocalStorage*>(this) : nullptr;
+    const uint32_t dsp = GetDSPVersion(), pm = GetPMVersion(), scratchpad = GetScratchpadVersion();
+    const uint32_t result = YBSRunOnGtkLoop(
+        [&] {
+            YCSDeviceSettingsWindow dialog(static_cast<YCSEnvironmentalTest*>(this), storage, dsp, pm, scratchpad);
+            return dialog.Run(window);
+        },
+        YWS_RESULT_CANCEL);
+    return result == YWS_RESULT_OK ? 1 : 0;
+}
 
 YOSBOOL YBSBarProtocolImpl::SetOptions(uint32_t index, uint32_t a, uint32_t b, YOSBOOL flag)
 {

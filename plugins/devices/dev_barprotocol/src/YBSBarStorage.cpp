@@ -9,6 +9,8 @@
 #include "YBSBarInk.h"
 #include "YBSBarProtocolImpl.h"
 #include "YBSClock.h"
+#include "YBSGtkLoop.h"
+#include "YCSDownloadWindow.h"
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
 #include "YOSThread.h"
@@ -280,36 +282,62 @@ YOSBOOL YBSBarProtocolImpl::StartDownload()
     return sent ? 1 : 0;
 }
 
-YOSBOOL YBSBarProtocolImpl::Download(uint32_t parent)
+bool YBSBarProtocolImpl::_AbandonUnanswered()
 {
-    if (parent != 0)
-        YDK_LOG(YOS_LOG_STATUS, static_cast<YBSProtocol*>(this),
-                L"There is no download window: the stored ink comes without one");
-    if (m_transferBegun.IsNull() || m_downloadEnded.IsNull() || !StartDownload())
-        return 0;
-    if (!m_clock->Wait(m_transferBegun, YBS_BAR_REPLY_WAIT_MS))
     {
-        bool answered = true;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            if (!m_transferRunning && m_downloadEnd == 0)
-            {
-                answered = false;
-                m_downloadInProgress = false;
-                // A transfer that comes after all is taken and dropped.
-                m_cancelRequested.store(true);
-            }
-        }
-        if (!answered)
-        {
-            _PostStorage(YCS_STORAGE_TRANSFER_FAILED);
-            return 0;
-        }
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_transferRunning || m_downloadEnd != 0)
+            return false;
+        m_downloadInProgress = false;
+        // A transfer that comes after all is taken and dropped.
+        m_cancelRequested.store(true);
     }
+    _PostStorage(YCS_STORAGE_TRANSFER_FAILED);
+    return true;
+}
+
+YOSBOOL YBSBarProtocolImpl::Download(YOSInterface* parent)
+{
+    if (m_transferBegun.IsNull() || m_downloadEnded.IsNull())
+        return 0;
+    if (parent != nullptr)
+    {
+        if (g_oWindowFactory.IsNull() || g_oWindowSystem.IsNull())
+            return 0;
+        YDKPtr<YWSWindow> window;
+        parent->QueryInterface(IID_YWSWindow, window.Receive());
+        bool started = false;
+        const uint32_t result = YBSRunOnGtkLoop(
+            [&] {
+                YCSDownloadWindow dialog(static_cast<YCSLocalStorage*>(this), m_clock);
+                const uint32_t ended = dialog.Run(window);
+                started = dialog.WasStarted();
+                return ended;
+            },
+            YWS_RESULT_CANCEL);
+        return started ? _FinishWindowedDownload(result) : 0;
+    }
+    if (!StartDownload())
+        return 0;
+    if (!m_clock->Wait(m_transferBegun, YBS_BAR_REPLY_WAIT_MS) && _AbandonUnanswered())
+        return 0;
     // ReadEvent ends every transfer it began.
     m_downloadEnded->Wait(0);
     std::lock_guard<std::mutex> guard(m_lock);
     return m_downloadEnd == YCS_STORAGE_DECODE_FINISHED ? 1 : 0;
+}
+
+YOSBOOL YBSBarProtocolImpl::_FinishWindowedDownload(uint32_t result)
+{
+    // The dialog ended before the bar answered (its cancel, its own
+    // time-out): the request is given up, as an unanswered one is.
+    if (_AbandonUnanswered())
+        return 0;
+    // Cancelled midway, the transfer is still being taken; its end (and
+    // with it the failure the other programs hear of) is waited for.
+    m_downloadEnded->Wait(0);
+    std::lock_guard<std::mutex> guard(m_lock);
+    return result == YWS_RESULT_OK && m_downloadEnd == YCS_STORAGE_DECODE_FINISHED ? 1 : 0;
 }
 
 YOSBOOL YBSBarProtocolImpl::Erase()

@@ -5,7 +5,8 @@
 // bar's memory holds on new pages of the lesson. A memory damaged midway
 // leaves the pages so far, which one undo takes back; a whole memory is
 // cleared afterwards, as the Notebook page of the settings says, and the
-// pane goes. Screenshots are kept under the build folder.
+// pane goes. The system program's download dialog follows each download,
+// and its Cancel ends one. Screenshots are kept under the build folder.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -260,9 +261,45 @@ TEST_F(NotebookStoredInk, ClickingDownloadInkPutsTheStoredStrokesOnNewPages)
             },
             kShown));
 
+        // The system program shows its download dialog over the settings
+        // window; the bar stops sending at 40 %, and the dialog's Cancel
+        // ends the download with no page added and the bar's ink kept.
+        ybstest::InkEncoder many;
+        for (int stroke = 0; stroke < 200; ++stroke)
+        {
+            many.Pen(16);
+            many.Start(100 * stroke, 0);
+            for (int i = 1; i < 100; ++i)
+                many.To(100 * stroke + (i * i) % 37, 30 * i);
+            many.End();
+        }
+        const std::vector<uint8_t> bytes = many.Finish();
+        const std::string manyPath = m_installation.Dir() + "/many.bin";
+        std::ofstream(manyPath, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+        ASSERT_TRUE(Play({"4 memory " + manyPath, "4 stopat " + std::to_string(bytes.size() * 40 / 100)}));
+        ASSERT_TRUE(notebooktest::Xdotool("mousemove " + std::to_string(pane.first) + " " +
+                                          std::to_string(pane.second) + " sleep 0.2 click 1"));
+        std::string download;
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] { return !(download = notebooktest::VisibleWindow("^Downloading Ink$")).empty(); }, kShown));
+        yoreltest::WaitFor([] { return false; }, std::chrono::seconds(1));
+        Picture("bar_ink_download_dialog.png");
+        const WindowBox box = notebooktest::WindowGeometry(download);
+        ASSERT_TRUE(notebooktest::ClickIn(download, box.width - 63, box.height - 34)) << "Cancel";
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return notebooktest::VisibleWindow("^Downloading Ink$").empty(); }, kShown));
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                const Picture cancelled("bar_ink_cancelled.png");
+                return cancelled.Thumbnails() == 1 && cancelled.DownloadPane().first >= 0;
+            },
+            kShown))
+            << "no page added, and the bar's memory kept";
+        EXPECT_FALSE(Output("xdotool getwindowname " + window + " 2>/dev/null").empty()) << "the notebook goes on";
+        ASSERT_TRUE(Play({"4 stopat -1"}));
+        const ybstest::InkEncoder ink = LoadMemory("tools_and_pages");
+
         // The whole memory: a stroke a page on three new pages, then the
         // memory is cleared and the pane goes.
-        const ybstest::InkEncoder ink = LoadMemory("tools_and_pages");
         ASSERT_TRUE(notebooktest::Xdotool("mousemove " + std::to_string(pane.first) + " " +
                                           std::to_string(pane.second) + " sleep 0.2 click 1"));
         ASSERT_TRUE(yoreltest::WaitFor(

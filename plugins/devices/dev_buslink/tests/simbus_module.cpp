@@ -9,6 +9,7 @@
 //   ADDRESS unplug                      pulls the bar off the bus
 //   ADDRESS record PATH                 writes its session as a byte fixture
 //   ADDRESS memory PATH                 the file's bytes become its stored ink
+//   ADDRESS stopat BYTES                its transfers stop after so many bytes (-1: whole)
 // Each line played is appended to "simbus/played", so a test knows when.
 #include <cstdio>
 #include <fstream>
@@ -89,6 +90,13 @@ private:
             bar.SendDamaged();
         else if (verb == "unplug")
             m_bus.Remove(found->second->Device());
+        else if (verb == "stopat")
+        {
+            long long bytes = -1;
+            played = bool(words >> bytes);
+            if (played)
+                bar.StopTransfersAt(bytes);
+        }
         else if (verb == "record" && words >> path)
             played = bar.WriteFixture(path);
         else if (verb == "memory" && words >> path)

@@ -34,22 +34,6 @@ YDKPtr<YWSWindow> s_systemWindow;
 // The HOME the process's core started in: its user registry is there.
 std::string s_coreHome;
 
-bool BindArchive()
-{
-    YDKPtr<YOSResource> archive;
-    if (!g_oResourceFactory->OpenResource(L"aps_notesettings.yrf", L"resource.xml", &archive) || archive.IsNull())
-        return false;
-    g_oResource = archive;
-    YDKPtr<YOSResourceProperty> strings, windows, images;
-    if (archive->GetProperty(L"STRINGTABLE", &strings) && !strings.IsNull())
-        strings.QueryInterface(g_oStringTable);
-    if (archive->GetProperty(L"WINDOWTABLE", &windows) && !windows.IsNull())
-        windows.QueryInterface(g_oWindowTable);
-    if (archive->GetProperty(L"IMAGETABLE", &images) && !images.IsNull())
-        images.QueryInterface(g_oImageTable);
-    return !g_oStringTable.IsNull() && !g_oWindowTable.IsNull() && !g_oImageTable.IsNull();
-}
-
 class PageEnvironment final : public yoreltest::WindowSystemEnvironment
 {
 public:
@@ -81,7 +65,7 @@ public:
     {
         s_coreHome = std::getenv("HOME");
         yoreltest::WindowSystemEnvironment::SetUp();
-        ASSERT_TRUE(BindArchive());
+        ASSERT_TRUE(yoreltest::BindModuleArchive(L"aps_notesettings.yrf"));
         ASSERT_TRUE(YDKEventManager::InitializeMessages());
         ASSERT_TRUE(g_oWindowSystem->CreateSystemWindow(&s_systemWindow));
         ::mkdir(YWS_SCREENSHOT_DIR, 0755);
@@ -90,10 +74,7 @@ public:
     {
         YDKEventManager::UninitializeMessages();
         s_systemWindow.Release();
-        g_oStringTable.Release();
-        g_oWindowTable.Release();
-        g_oImageTable.Release();
-        g_oResource.Release();
+        yoreltest::UnbindModuleArchive();
         yoreltest::WindowSystemEnvironment::TearDown();
     }
 };

@@ -1,0 +1,84 @@
+// The page in the staged system program, as a teacher meets it: the
+// settings word naming the page's device list shows the settings window on
+// "Classroom Devices", and with the help pages installed the window's Help
+// button on the page opens the page's topic.
+#include <gtest/gtest.h>
+
+#include <gdk/gdk.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "LoggingOpener.h"
+#include "ProcessPeer.h"
+#include "ServiceTestSupport.h"
+#include "TrayTestSupport.h"
+#include "YorelTestSupport.h"
+
+namespace
+{
+using yoreltest::ProcessPeer;
+using yoreltest::TestInstallation;
+
+std::string VisibleSettingsWindow()
+{
+    std::string window;
+    yoreltest::WaitFor(
+        [&] {
+            window = servicetest::CommandOutput("xdotool search --onlyvisible --name '^Settings$' 2>/dev/null");
+            window = window.substr(0, window.find('\n'));
+            return !window.empty();
+        },
+        std::chrono::seconds(30));
+    return window;
+}
+
+TEST(ClassroomDevicesPage, TheSettingsWordShowsThePageAndItsHelpOpensItsTopic)
+{
+    gdk_init_check(nullptr, nullptr);
+    const std::string savedHome = std::getenv("HOME");
+    const std::string home = savedHome + "/classroom-devices-home";
+    ::mkdir(home.c_str(), 0700);
+    ::setenv("HOME", home.c_str(), 1);
+    yoreltest::AdoptedPrograms adopted;
+    const traytest::LogMark mark;
+    {
+        yoreltest::LoggingOpener opener(home);
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        const std::string help = installation.Dir() + "/help";
+        ::mkdir(help.c_str(), 0755);
+        yoreltest::WriteFile(help + "/yorelhelp.zip", yoreltest::ReadFile(HELP_ARCHIVE));
+        ProcessPeer tray((installation.Dir() + "/yorel-tray").c_str(), {});
+        ASSERT_TRUE(mark.WaitForText("The tray menu holds", YOS_LOG_STATUS));
+        ProcessPeer word((installation.Dir() + "/yorel-tray").c_str(), {"<SETTINGS GRID_DEVICES>"});
+        EXPECT_EQ(word.WaitExit(std::chrono::seconds(20)), 0);
+        const std::string window = VisibleSettingsWindow();
+        ASSERT_FALSE(window.empty());
+        yoreltest::WaitFor([] { return false; }, std::chrono::seconds(1));
+        EXPECT_TRUE(traytest::KeepScreenshot("classroom_devices_page_in_system_program.png"));
+        EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_ERROR), "has no page 'GRID_DEVICES'"));
+        EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_ERROR), "no Classroom Devices page"));
+
+        // The Help button, bottom left, as a person clicks it.
+        int x = 0, y = 0, width = 0, height = 0;
+        std::sscanf(servicetest::CommandOutput("xdotool getwindowgeometry --shell " + window).c_str(),
+                    "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &width, &height);
+        ASSERT_GT(height, 100);
+        ASSERT_EQ(std::system(("xdotool mousemove --window " + window + " 50 " + std::to_string(height - 24) +
+                               " sleep 0.2 click 1")
+                                  .c_str()),
+                  0);
+        EXPECT_EQ(opener.Opened(),
+                  "file://" + help + "/YorelHelp/Default_CSH.htm#Customizing/Classroom%20Devices%20Settings.htm\n");
+        EXPECT_TRUE(yoreltest::PathExists(help + "/YorelHelp/Customizing/Classroom Devices Settings.htm"));
+
+        ProcessPeer shutdown((installation.Dir() + "/yorel-tray").c_str(), {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
+        EXPECT_EQ(shutdown.WaitExit(std::chrono::seconds(20)), 0);
+        EXPECT_EQ(tray.WaitExit(std::chrono::seconds(60)), 0);
+    }
+    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
+    ::setenv("HOME", savedHome.c_str(), 1);
+}
+} // namespace
