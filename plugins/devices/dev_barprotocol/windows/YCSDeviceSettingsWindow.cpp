@@ -11,6 +11,8 @@
 #include "YDKServices.h"
 #include "ycs/YCSDevices.h"
 
+namespace ybsbar
+{
 namespace settingsdialog
 {
 constexpr uint32_t kSettingsStyle = 160;
@@ -261,3 +263,4 @@ void YCSDeviceSettingsWindow::OnEvent(YOSEvent* event)
         m_analyze->Enable(1);
     }
 }
+} // namespace ybsbar

@@ -21,6 +21,10 @@ constexpr wchar_t YCS_SETTINGS_STORAGE_LAYOUT[] = L"LAYOUT_DEVICE_SETTINGS_WITH_
 // A result above this (or none, -1) shows as failed.
 constexpr int32_t YCS_ENVIRONMENT_PASS_LIMIT = 65;
 
+// The capture device plug-in has a class of this name too (its Devices
+// page): this one lives in a namespace of its own where both are linked.
+namespace ybsbar
+{
 // A version word as the dialog shows it: "%d.%02d" of bits 8-15 and 0-7.
 void YCSFormatVersion(uint32_t word, wchar_t* text, size_t size);
 
@@ -76,3 +80,7 @@ private:
     YDKPtr<YWSWindow> m_clear;
     bool m_bEnded = false;
 };
+} // namespace ybsbar
+
+using ybsbar::YCSDeviceSettingsWindow;
+using ybsbar::YCSFormatVersion;
