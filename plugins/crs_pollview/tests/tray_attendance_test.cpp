@@ -250,7 +250,7 @@ TEST(VoteViewSystemProgram, TheAttendanceWordShowsTheClassWindowAndTheSettingsWo
             // Which pages come before it depends on the plug-ins staged:
             // the rows are tried from the top, 36 pixels apart.
             std::string teacherCode;
-            for (int row = 0; row < 6 && teacherCode.rfind("yorel://127.0.0.1:" + port + ":", 0) != 0; ++row)
+            for (int row = 0; row < 11 && teacherCode.rfind("yorel://127.0.0.1:" + port + ":", 0) != 0; ++row)
             {
                 servicetest::CommandOutput("xdotool mousemove " + std::to_string(x + 100) + " " +
                                            std::to_string(y + 27 + 36 * row) + " click 1 2>/dev/null");

@@ -52,13 +52,15 @@ TEST(ClassroomDevicesPage, TheSettingsWordShowsThePageAndItsHelpOpensItsTopic)
         yoreltest::WriteFile(help + "/yorelhelp.zip", yoreltest::ReadFile(HELP_ARCHIVE));
         ProcessPeer tray((installation.Dir() + "/yorel-tray").c_str(), {});
         ASSERT_TRUE(mark.WaitForText("The tray menu holds", YOS_LOG_STATUS));
-        ProcessPeer word((installation.Dir() + "/yorel-tray").c_str(), {"<SETTINGS GRID_DEVICES>"});
+        // The page by a control of its own: the tablet page's grid has the
+        // name of this page's grid.
+        ProcessPeer word((installation.Dir() + "/yorel-tray").c_str(), {"<SETTINGS BUTTON_CONNECT>"});
         EXPECT_EQ(word.WaitExit(std::chrono::seconds(20)), 0);
         const std::string window = VisibleSettingsWindow();
         ASSERT_FALSE(window.empty());
         yoreltest::WaitFor([] { return false; }, std::chrono::seconds(1));
         EXPECT_TRUE(traytest::KeepScreenshot("classroom_devices_page_in_system_program.png"));
-        EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_ERROR), "has no page 'GRID_DEVICES'"));
+        EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_ERROR), "has no page 'BUTTON_CONNECT'"));
         EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_ERROR), "no Classroom Devices page"));
 
         // The Help button, bottom left, as a person clicks it.
