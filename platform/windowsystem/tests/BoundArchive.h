@@ -8,6 +8,7 @@
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
 #include "YDKPtr.h"
+#include "WindowTestSupport.h"
 
 namespace yoreltest
 {
@@ -17,18 +18,10 @@ public:
     explicit BoundArchive(const wchar_t* archiveName)
         : m_resource(g_oResource), m_strings(g_oStringTable), m_windows(g_oWindowTable), m_images(g_oImageTable)
     {
-        YDKPtr<YOSResource> archive;
-        if (!g_oResourceFactory->OpenResource(archiveName, L"resource.xml", &archive) || archive.IsNull())
-            return;
-        g_oResource = archive;
-        YDKPtr<YOSResourceProperty> strings, windows, images;
-        if (archive->GetProperty(L"STRINGTABLE", &strings) && !strings.IsNull())
-            strings.QueryInterface(g_oStringTable);
-        if (archive->GetProperty(L"WINDOWTABLE", &windows) && !windows.IsNull())
-            windows.QueryInterface(g_oWindowTable);
-        if (archive->GetProperty(L"IMAGETABLE", &images) && !images.IsNull())
-            images.QueryInterface(g_oImageTable);
-        m_bBound = !g_oStringTable.IsNull();
+        // Its strings are enough here; an archive that does not open binds
+        // nothing.
+        m_bBound = BindModuleArchive(archiveName) ||
+                   (g_oResource.Get() != m_resource.Get() && !g_oStringTable.IsNull());
         m_bMessages = YDKEventManager::InitializeMessages();
     }
     ~BoundArchive()
