@@ -295,6 +295,16 @@ constexpr double kWantedRate = 30.0;
 constexpr uint32_t kFrameWaitMs = 1000;
 // Before the first frame's work: the camera settles.
 constexpr uint32_t kFirstFramePauseMs = 100;
+
+// A capture buffer's record of our mapped buffers.
+v4l2_buffer MappedBuffer(uint32_t index = 0)
+{
+    v4l2_buffer buffer{};
+    buffer.index = index;
+    buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    buffer.memory = kMemoryMap;
+    return buffer;
+}
 } // namespace
 
 YDCDocumentCameraDeviceImpl::YDCDocumentCameraDeviceImpl(uint32_t productId, const wchar_t* path, bool busHost,
@@ -441,10 +451,7 @@ bool YDCDocumentCameraDeviceImpl::InitializeVideo()
         }
         for (uint32_t index = 0; index < 2; ++index)
         {
-            v4l2_buffer buffer{};
-            buffer.index = index;
-            buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-            buffer.memory = kMemoryMap;
+            v4l2_buffer buffer = MappedBuffer(index);
             if (m_node.Ioctl(m_nStream, VIDIOC_QUERYBUF, &buffer) != 0)
             {
                 YDK_LOG(YOS_LOG_ERROR, nullptr, L"Error %d attempting to query buffers", errno);
@@ -460,10 +467,7 @@ bool YDCDocumentCameraDeviceImpl::InitializeVideo()
         }
         for (uint32_t index = 0; index < 2; ++index)
         {
-            v4l2_buffer buffer{};
-            buffer.index = index;
-            buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-            buffer.memory = kMemoryMap;
+            v4l2_buffer buffer = MappedBuffer(index);
             if (m_node.Ioctl(m_nStream, VIDIOC_QBUF, &buffer) != 0)
             {
                 YDK_LOG(YOS_LOG_ERROR, nullptr, L"Error %d attempting to queue buffer", errno);
@@ -571,9 +575,7 @@ void YDCDocumentCameraDeviceImpl::Run()
             break;
         if (!FD_ISSET(waitOn, &readable))
             continue;
-        v4l2_buffer buffer{};
-        buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        buffer.memory = kMemoryMap;
+        v4l2_buffer buffer = MappedBuffer();
         if (m_node.Ioctl(m_nStream, VIDIOC_DQBUF, &buffer) != 0)
         {
             YDK_LOG(YOS_LOG_ERROR, nullptr, L"Error %d attempting to dequeue buffer", errno);
@@ -617,9 +619,7 @@ void YDCDocumentCameraDeviceImpl::Run()
     }
     for (int i = 0; i < 2; ++i)
     {
-        v4l2_buffer buffer{};
-        buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        buffer.memory = kMemoryMap;
+        v4l2_buffer buffer = MappedBuffer();
         if (m_node.Ioctl(m_nStream, VIDIOC_DQBUF, &buffer) != 0)
         {
             YDK_LOG(YOS_LOG_ERROR, nullptr, L"Error %d attempting to dequeue buffer", errno);
