@@ -50,7 +50,7 @@ void YCSDeviceManagerImpl::OnEvent(YOSEvent* event)
     const YOS_EVENT_ID id = event->GetCode();
     if (YOSEventTypeNumber(id) != g_nYCSDeviceEventType)
         return;
-    YCSMessageDevice* messages = g_pYCSMessageDevice;
+    std::shared_ptr<YCSMessageDevice> messages = YCSMessageDeviceInUse();
     if (YOSEventGroup(id) == YCS_EVENT_GROUP_DATA)
     {
         // Forwarded as they are: nothing here reads the device they name.
@@ -111,7 +111,7 @@ void YCSDeviceManagerImpl::AddDevice(YCSDeviceCoreImpl* device)
         m_devices.push_back(device);
     }
     _UpdateKnownDevices();
-    if (YCSMessageDevice* messages = g_pYCSMessageDevice)
+    if (std::shared_ptr<YCSMessageDevice> messages = YCSMessageDeviceInUse())
         messages->AddDevice(device->GetDevice());
     YCSFireDeviceAddedEvent(m_oEventSource, device->GetDevice());
 }
@@ -133,7 +133,7 @@ bool YCSDeviceManagerImpl::RemoveDevice(YCSDeviceCoreImpl* device)
         m_devices.erase(found);
     }
     YCSDevice* outer = device->GetDevice();
-    if (YCSMessageDevice* messages = g_pYCSMessageDevice)
+    if (std::shared_ptr<YCSMessageDevice> messages = YCSMessageDeviceInUse())
         messages->RemoveDevice(outer);
     _Unsubscribe(device);
     device->SetParent(nullptr, 0, nullptr);

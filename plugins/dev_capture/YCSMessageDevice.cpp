@@ -1,9 +1,12 @@
 #include "YCSMessageDevice.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #include "YCSDeviceCoreImpl.h"
 #include "YCSDeviceManagerImpl.h"
@@ -11,7 +14,27 @@
 #include "YDKFacilities.h"
 #include "YDKLog.h"
 
-YCSMessageDevice* g_pYCSMessageDevice = nullptr;
+namespace
+{
+std::shared_ptr<YCSMessageDevice> g_messageDevice;
+} // namespace
+
+std::shared_ptr<YCSMessageDevice> YCSMessageDeviceInUse()
+{
+    return std::atomic_load(&g_messageDevice);
+}
+
+void YCSSetMessageDevice(YCSMessageDevice* device)
+{
+    std::atomic_store(&g_messageDevice, std::shared_ptr<YCSMessageDevice>(device));
+}
+
+void YCSDropMessageDevice()
+{
+    std::shared_ptr<YCSMessageDevice> held = std::atomic_exchange(&g_messageDevice, {});
+    for (int waited = 0; held && held.use_count() > 1 && waited < 500; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
 
 namespace ycsmessagedevice
 {

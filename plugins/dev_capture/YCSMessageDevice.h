@@ -16,6 +16,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -120,5 +121,11 @@ private:
     std::thread m_worker;
 };
 
-// The message device of the process while the module's services run.
-extern YCSMessageDevice* g_pYCSMessageDevice;
+// The message device of the process while the module's services run, held
+// by each caller while it uses it: devices, pens and event hosts call it from
+// their own threads while the module's stop may let go of it.
+std::shared_ptr<YCSMessageDevice> YCSMessageDeviceInUse();
+void YCSSetMessageDevice(YCSMessageDevice* device);
+// Lets go of the device once the calls still inside it have returned (at
+// most a few seconds), so that it ends on the stopping thread.
+void YCSDropMessageDevice();

@@ -59,7 +59,7 @@ void YCSPenManagerImpl::OnEvent(YOSEvent* event)
     YDKPtr<YCSPen> pen = _HoldListed(event, &core);
     if (pen.IsNull())
         return;
-    if (YCSMessageDevice* messages = g_pYCSMessageDevice)
+    if (std::shared_ptr<YCSMessageDevice> messages = YCSMessageDeviceInUse())
         messages->ForwardPenEvent(event);
     YCSFirePenEvent(m_oEventSource, pen, (YCS_EVENT_GROUP_CHANGE << 8) | YOSEventCode(id));
     if (YOSEventGroup(id) == YCS_EVENT_GROUP_CHANGE && g_bYCSOwner && core->GetPenType() <= YCS_PEN_ERASER)

@@ -136,7 +136,7 @@ YOSBOOL YOSModuleDeviceImpl::OnServiceStart()
         YDK_LOG(YOS_LOG_ERROR, nullptr, L"Capture devices are not shared: no bus object \"YCSMessageDevice\"\n");
         return 1;
     }
-    g_pYCSMessageDevice = messages;
+    YCSSetMessageDevice(messages);
     // Devices registered before the services started join the table too.
     YDKPtr<YOSList> list;
     if (m_bOwner && g_pYCSDeviceManager != nullptr && g_pYCSDeviceManager->GetDevices(0, 0, &list) && !list.IsNull())
@@ -188,8 +188,6 @@ void YOSModuleDeviceImpl::_CloseSettingsPage()
 YOSBOOL YOSModuleDeviceImpl::OnServiceStop()
 {
     _CloseSettingsPage();
-    YCSMessageDevice* messages = g_pYCSMessageDevice;
-    g_pYCSMessageDevice = nullptr;
-    delete messages;
+    YCSDropMessageDevice();
     return 1;
 }

@@ -266,7 +266,8 @@ TEST_F(ProjectorMonitor, ATouchProjectorIsMadeConnectedListedAndGoesWithItsHubDe
     yoreltest::ExpectInterfaceContract(device, {IID_YIPDevice});
     yoreltest::ExpectInterfaceContract(m_monitor.Get(), {IID_YIPDeviceMonitor});
     yoreltest::ExpectInterfaceContract(m_manager.Get(), {IID_YIPDeviceManager});
-    EXPECT_TRUE(device->IsConnected());
+    // Listed first: its reader connects it as it starts.
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return device->IsConnected() != 0; }));
     EXPECT_EQ(0x01070003u, device->GetProductID());
     EXPECT_EQ(1u, device->GetDeviceID());
     EXPECT_TRUE(projector->Claimed()) << "its stream holds interface 1";
