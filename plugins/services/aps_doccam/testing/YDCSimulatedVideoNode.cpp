@@ -67,7 +67,7 @@ int YDCSimulatedVideoNode::Open(const std::string&)
 
 int YDCSimulatedVideoNode::Ioctl(int fd, unsigned long request, void* argument)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::unique_lock<std::mutex> guard(m_lock);
     if (m_open.count(fd) == 0)
     {
         errno = EBADF;
@@ -229,9 +229,7 @@ int YDCSimulatedVideoNode::Ioctl(int fd, unsigned long request, void* argument)
         return 0;
     case VIDIOC_STREAMOFF:
     {
-        std::unique_lock<std::mutex> held(m_lock, std::adopt_lock);
-        _StopProducing(held);
-        held.release();
+        _StopProducing(guard);
         m_queued.clear();
         m_filled.clear();
         return 0;
@@ -256,7 +254,7 @@ void YDCSimulatedVideoNode::_Produce(int fd)
 {
     std::unique_lock<std::mutex> guard(m_lock);
     const int signal = m_open.count(fd) != 0 ? m_open[fd] : -1;
-    const uint32_t width = m_format.fmt.pix.width, height = m_format.fmt.pix.height;
+    const uint32_t width = m_format.fmt.pix.width;
     while (m_bProducing)
     {
         m_wake.wait_for(guard, std::chrono::milliseconds(m_camera.frameIntervalMs));
@@ -279,7 +277,6 @@ void YDCSimulatedVideoNode::_Produce(int fd)
             frame[bit * 2] = (number >> bit) & 1 ? 235 : 16;
         ::munmap(frame, m_nBufferBytes);
         const uint32_t used = number == m_camera.shortFrame ? uint32_t(m_nBufferBytes / 2) : uint32_t(m_nBufferBytes);
-        (void)height;
         m_filled.push_back({index, used});
         const uint8_t one = 1;
         if (signal < 0 || ::write(signal, &one, 1) != 1)
