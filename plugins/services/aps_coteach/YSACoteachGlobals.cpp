@@ -1,0 +1,35 @@
+#include "YSACoteachGlobals.h"
+
+#include "YDKGlobals.h"
+#include "YDKImage.h"
+#include "YDKServices.h"
+#include "YOMObjectView.h"
+#include "YOSIds.h"
+#include "yom/YOMObjectModel.h"
+
+YDKPtr<YOMObjectFactory> YSACoteachObjectFactory()
+{
+    YDKPtr<YOMObjectFactory> factory;
+    if (!g_oRoot.IsNull())
+        g_oRoot->GetInterface(IID_YOMObjectFactory, factory.Receive());
+    return factory;
+}
+
+YDKPtr<YOMCanvasViewFactory> YSACoteachViewFactory()
+{
+    YDKPtr<YOMCanvasViewFactory> factory;
+    if (!g_oRoot.IsNull())
+        g_oRoot->GetInterface(IID_YOMCanvasViewFactory, factory.Receive());
+    return factory;
+}
+
+bool YSACoteachImage(const wchar_t* name, YGSBitmapImage** out)
+{
+    return YDKGetImage(name, out);
+}
+
+std::wstring YSACoteachString(const wchar_t* key)
+{
+    const wchar_t* text = YDKGetModuleString(key);
+    return text != nullptr ? std::wstring(text) : std::wstring(key);
+}

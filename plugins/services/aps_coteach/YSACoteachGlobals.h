@@ -1,0 +1,19 @@
+// What the collaboration windows take from the process: the object model's
+// and the object view's factories from the root, and the plug-in's own
+// texts and pictures from the archive the kit is bound to.
+#pragma once
+
+#include <string>
+
+#include "YDKPtr.h"
+
+class YGSBitmapImage;
+class YOMCanvasViewFactory;
+class YOMObjectFactory;
+
+// Null when the service is not there.
+YDKPtr<YOMObjectFactory> YSACoteachObjectFactory();
+YDKPtr<YOMCanvasViewFactory> YSACoteachViewFactory();
+bool YSACoteachImage(const wchar_t* name, YGSBitmapImage** out);
+// The text of the key, or the key itself.
+std::wstring YSACoteachString(const wchar_t* key);
