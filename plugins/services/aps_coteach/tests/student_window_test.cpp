@@ -9,7 +9,10 @@
 #include <cmath>
 #include <cstring>
 
+#include <boost/make_shared.hpp>
+
 #include "CoteachTestSupport.h"
+#include "YMPDocumentSynchronizer.h"
 #include "YOMCodes.h"
 
 using namespace coteachtest;
@@ -384,4 +387,46 @@ TEST_F(StudentWindowTest, PenInputOnTheViewReachesTheDevice)
     window->AttachDevice(nullptr);
     callback->OnPenInputDown(147, 10, 20, YOM_TOOL_PEN, 5, 0xFF000000, 0, 0, 0, 255);
     EXPECT_EQ(pad->Sent().size(), sent.size());
+}
+
+// Lesson changes a network tablet received reach the bound view's page as
+// remote changes; the same change on another device's source does not.
+TEST_F(StudentWindowTest, NetworkLessonChangesOfTheBoundDevice)
+{
+    YDKPtr<ybstest::FakeTabletDevice> phone = Fake(L"Phone", 0x171, YTD_PRODUCT_MOBILE);
+    YDKPtr<ybstest::FakeTabletDevice> stranger = Fake(L"Other", 0x172, YTD_PRODUCT_MOBILE);
+    YSAStudentWindow* window = Open(phone, Lesson(), 512, 384);
+    EXPECT_FALSE(window->HasDeviceTransform());
+    // A network tablet's points are the page's own.
+    ASSERT_TRUE(PostPadButton(phone, 1));
+    ASSERT_TRUE(PostPen(phone, YTD_PEN_DOWN, 100, 100));
+    ASSERT_TRUE(PostPen(phone, YTD_PEN_MOVE, 200, 150));
+    ASSERT_TRUE(PostPen(phone, YTD_PEN_UP, 200, 150, 0));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return Strokes(window) == 1; }));
+    YDKPtr<YOMObject> stroke = Child(Layer(window), 0);
+    YDKPtr<YOSString> idText;
+    ASSERT_TRUE(stroke->GetIdText(&idText));
+    const std::string uuid = YDKToUTF8(idText->GetBuffer());
+
+    YDKPtr<YOMDocument> document;
+    ASSERT_TRUE(window->GetDocument(&document));
+    YMPDocumentSynchronizer sync(ObjectFactory(), document, false);
+    auto moved = [&](float x) {
+        return boost::make_shared<YMPTabletSyncDataMsg>(
+            YMP_SYNC_SHAPE_CHANGE, boost::make_shared<YMPObjectElement>(YMP_OBJECT_STROKE, uuid, x, 300, 100, 50, 0.0f));
+    };
+    YDKPtr<YOSEventSource> strangerSource, phoneSource;
+    ASSERT_TRUE(stranger->GetEventSource(&strangerSource));
+    ASSERT_TRUE(phone->GetEventSource(&phoneSource));
+    ASSERT_TRUE(sync.ApplySyncData(moved(600), strangerSource));
+    ASSERT_TRUE(sync.ApplySyncData(moved(400), phoneSource));
+    auto left = [&] {
+        const YOSRECT bounds = stroke->GetBoundingRect();
+        return bounds.left;
+    };
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return std::fabs(left() - 400) < 20; })) << left();
+    yoreltest::PumpFor(std::chrono::milliseconds(200));
+    EXPECT_LT(std::fabs(left() - 400), 20.0f);
+    // Received changes are no edits of the student's to undo.
+    EXPECT_FALSE(document->CanRedo());
 }
