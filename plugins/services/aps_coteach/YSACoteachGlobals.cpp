@@ -7,18 +7,39 @@
 #include "YOSIds.h"
 #include "yom/YOMObjectModel.h"
 
+namespace
+{
+YDKPtr<YOMCanvasViewFactory>& GivenViews()
+{
+    static YDKPtr<YOMCanvasViewFactory> views;
+    return views;
+}
+
+YDKPtr<YOMObjectFactory>& GivenObjects()
+{
+    static YDKPtr<YOMObjectFactory> objects;
+    return objects;
+}
+} // namespace
+
+void YSASetCoteachFactories(YOMCanvasViewFactory* views, YOMObjectFactory* objects)
+{
+    GivenViews() = YDKPtr<YOMCanvasViewFactory>(views);
+    GivenObjects() = YDKPtr<YOMObjectFactory>(objects);
+}
+
 YDKPtr<YOMObjectFactory> YSACoteachObjectFactory()
 {
-    YDKPtr<YOMObjectFactory> factory;
-    if (!g_oRoot.IsNull())
+    YDKPtr<YOMObjectFactory> factory = GivenObjects();
+    if (factory.IsNull() && !g_oRoot.IsNull())
         g_oRoot->GetInterface(IID_YOMObjectFactory, factory.Receive());
     return factory;
 }
 
 YDKPtr<YOMCanvasViewFactory> YSACoteachViewFactory()
 {
-    YDKPtr<YOMCanvasViewFactory> factory;
-    if (!g_oRoot.IsNull())
+    YDKPtr<YOMCanvasViewFactory> factory = GivenViews();
+    if (factory.IsNull() && !g_oRoot.IsNull())
         g_oRoot->GetInterface(IID_YOMCanvasViewFactory, factory.Receive());
     return factory;
 }

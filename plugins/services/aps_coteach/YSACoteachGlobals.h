@@ -11,7 +11,9 @@ class YGSBitmapImage;
 class YOMCanvasViewFactory;
 class YOMObjectFactory;
 
-// Null when the service is not there.
+// Null when the service is not there. Factories given here come before the
+// root's (a host that made them itself); null gives the root's again.
+void YSASetCoteachFactories(YOMCanvasViewFactory* views, YOMObjectFactory* objects);
 YDKPtr<YOMObjectFactory> YSACoteachObjectFactory();
 YDKPtr<YOMCanvasViewFactory> YSACoteachViewFactory();
 bool YSACoteachImage(const wchar_t* name, YGSBitmapImage** out);

@@ -56,6 +56,8 @@ public:
     // Forgets the last report (a device newly bound).
     void Reset();
     bool IsDown() const { return m_bDown; }
+    // The last point handed to the view, in page units.
+    YOSPOINT GetLastPoint() const { return m_last; }
 
     static bool CheckToolSettings(const YND_TABLET_PROPERTY_RECORD& record, YSA_STUDENT_TOOL_SETTINGS* out);
 

@@ -103,6 +103,7 @@ public:
     YOSRECT GetPauseSquare() const { return m_pauseSquare; }
     YOSRECT GetToolSquare() const { return m_toolSquare; }
     bool IsPenDown() const { return m_pen.IsDown(); }
+    YOSPOINT GetPenPoint() const { return m_pen.GetLastPoint(); }
     bool IsDisconnected() const { return m_bDisconnected; }
     // Which of the page view and the three overlays shows now.
     bool IsPageShown();
