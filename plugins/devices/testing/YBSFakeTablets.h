@@ -188,13 +188,15 @@ public:
         return m_syncs;
     }
 
-    // Every tablet event posted on the source is recorded as it is posted.
+    // Every tablet event posted on the source is recorded as it is posted;
+    // the device's other events (its changes, a network tablet's lesson
+    // changes) go out unrecorded.
     YOSBOOL OnPost(YOSEvent* event) override
     {
         const YOS_EVENT_ID id = event->GetCode();
         const YOS_EVENT_RECORD* record = event->GetData();
         if (YOSEventTypeNumber(id) != m_type || YOSEventGroup(id) != YTD_GROUP_PEN)
-            return 0;
+            return 1;
         TabletEvent seen = {};
         seen.code = YOSEventCode(id);
         if (seen.code == YTD_PAD_BUTTON && record->size >= sizeof(YTD_TABLET_BUTTON_RECORD))

@@ -147,7 +147,10 @@ TEST_F(StudentWindowTest, BadReportsAndPadCommands)
     EXPECT_EQ(Strokes(window), 0u);
     EXPECT_FALSE(window->IsPenDown());
     EXPECT_EQ(window->GetPenToolCode(), YOM_TOOL_PEN);
-    ASSERT_TRUE(PostPadButton(pad, YSA_PAD_COMMAND_PALETTE));
+    // The device's flags changed (the teacher took it over, for one): the
+    // palette closes.
+    ASSERT_TRUE(PostDeviceChanged(pad, YTD_DEVICE_CHANGED_ENABLED));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return !window->GetToolsWindow()->IsVisible() && window->IsPageShown(); }));
 
     ASSERT_TRUE(PostPen(pad, YTD_PEN_DOWN, 1000, 1000));
     ASSERT_TRUE(PostPen(pad, YTD_PEN_MOVE, 4000, 4000));
