@@ -5,6 +5,8 @@
 #include "YDKServices.h"
 #include "YOMObjectView.h"
 #include "YOSIds.h"
+#include "YOSSystem.h"
+#include "ygs/YGSGraphics.h"
 #include "yom/YOMObjectModel.h"
 
 namespace
@@ -53,4 +55,15 @@ std::wstring YSACoteachString(const wchar_t* key)
 {
     const wchar_t* text = YDKGetModuleString(key);
     return text != nullptr ? std::wstring(text) : std::wstring(key);
+}
+
+uint32_t YSATickCount()
+{
+    return g_oSystem.IsNull() ? 0 : g_oSystem->GetTickCount();
+}
+
+void YSADrawImageIn(YGSGraphics* graphics, YGSBitmapImage* image, const YOSRECT& rect)
+{
+    if (graphics != nullptr && image != nullptr)
+        graphics->DrawImageScaled(image, rect.left, rect.top, rect.right, rect.bottom);
 }

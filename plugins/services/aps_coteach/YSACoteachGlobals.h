@@ -3,11 +3,14 @@
 // texts and pictures from the archive the kit is bound to.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "YDKPtr.h"
+#include "YOSGeometry.h"
 
 class YGSBitmapImage;
+class YGSGraphics;
 class YOMCanvasViewFactory;
 class YOMObjectFactory;
 
@@ -19,3 +22,7 @@ YDKPtr<YOMCanvasViewFactory> YSACoteachViewFactory();
 bool YSACoteachImage(const wchar_t* name, YGSBitmapImage** out);
 // The text of the key, or the key itself.
 std::wstring YSACoteachString(const wchar_t* key);
+// The system's tick count; 0 without a system.
+uint32_t YSATickCount();
+// The image scaled into the rectangle; nothing without one.
+void YSADrawImageIn(YGSGraphics* graphics, YGSBitmapImage* image, const YOSRECT& rect);

@@ -4,16 +4,12 @@
 
 #include "YDKGlobals.h"
 #include "YOMView.h"
-#include "YOSSystem.h"
+#include "YSACoteachGlobals.h"
 #include "YSAStudentToolsWindow.h"
 #include "YSAStudentWindow.h"
 
 namespace
 {
-uint32_t TickCount()
-{
-    return g_oSystem.IsNull() ? 0 : g_oSystem->GetTickCount();
-}
 
 bool IsPadCommand(uint32_t command)
 {
@@ -90,14 +86,14 @@ void YSAStudentPen::_OnPen(uint32_t code, const YTD_TABLET_PEN_RECORD& pen)
     {
         if (m_bDown)
             return;
-        m_pView->OnTabletDown(point, TickCount(), nullptr);
+        m_pView->OnTabletDown(point, YSATickCount(), nullptr);
         m_bDown = true;
     }
     else if (code == YTD_PEN_UP)
     {
         if (!m_bDown)
             return;
-        m_pView->OnTabletUp(point, TickCount(), nullptr);
+        m_pView->OnTabletUp(point, YSATickCount(), nullptr);
         m_bDown = false;
     }
     else if (pen.buttons == YSA_PEN_BUTTON_PALETTE)
@@ -106,7 +102,7 @@ void YSAStudentPen::_OnPen(uint32_t code, const YTD_TABLET_PEN_RECORD& pen)
         return;
     }
     else
-        m_pView->OnTabletMove(point, TickCount(), nullptr, m_bDown ? 1 : 0);
+        m_pView->OnTabletMove(point, YSATickCount(), nullptr, m_bDown ? 1 : 0);
     m_last = point;
 }
 
@@ -116,7 +112,7 @@ void YSAStudentPen::ReleasePen()
         return;
     m_bDown = false;
     if (m_pView != nullptr)
-        m_pView->OnTabletUp(m_last, TickCount(), nullptr);
+        m_pView->OnTabletUp(m_last, YSATickCount(), nullptr);
 }
 
 void YSAStudentPen::Reset()

@@ -32,7 +32,7 @@ constexpr float kEraserWidths[4] = {10, 20, 50, 200};
 constexpr uint32_t kColors[12] = {0xFF000000, 0xFFFF0000, 0xFF7CFC00, 0xFF0000FF, 0xFFFFFFFF, 0xFFFFFF00,
                                   0xFFFF8C00, 0xFFA020F0, 0xFF8B4513, 0xFF7F7F7F, 0xFF1DACD6, 0xFFFF1493};
 
-const wchar_t* const kImageNames[] = {
+const wchar_t* const kPaletteImageNames[] = {
     L"IMAGE_SELECTION_ICON",
     L"IMAGE_SELECTION_TOOL",
     L"IMAGE_ERASER",
@@ -53,14 +53,9 @@ const wchar_t* const kImageNames[] = {
 
 const wchar_t* WidthImageName(uint32_t i)
 {
-    return kImageNames[10 + i];
+    return kPaletteImageNames[10 + i];
 }
 
-void DrawScaled(YGSGraphics* graphics, YGSBitmapImage* image, const YOSRECT& r)
-{
-    if (image != nullptr)
-        graphics->DrawImageScaled(image, r.left, r.top, r.right, r.bottom);
-}
 
 // The width button of a width: exact values of the tool's table only.
 uint32_t WidthButton(uint32_t tool, float width, uint32_t kept)
@@ -89,7 +84,7 @@ YSAStudentToolsWindow::YSAStudentToolsWindow(YWSWindow* parent, YSAStudentWindow
     m_pEventManager = new YDKEventManager(m_pWindow, m_pListener);
     if (m_pListener != nullptr)
         m_pWindow->AddCallback(m_pListener);
-    for (const wchar_t* name : kImageNames)
+    for (const wchar_t* name : kPaletteImageNames)
     {
         YDKPtr<YGSBitmapImage> image;
         if (YSACoteachImage(name, &image))
@@ -466,7 +461,7 @@ void YSAStudentToolsWindow::_DrawDivider(YGSGraphics* graphics, const YOSRECT& f
     // palette has always drawn it.
     const YOSRECT strip = {first.left - m, top, x2, top + x2 / (m + ratio)};
     graphics->FillRectangle(strip.left, strip.top, strip.right, strip.bottom, kPaletteBackground);
-    DrawScaled(graphics, divider, strip);
+    YSADrawImageIn(graphics, divider, strip);
 }
 
 void YSAStudentToolsWindow::_PaintButtons(YGSGraphics* graphics)
@@ -480,20 +475,20 @@ void YSAStudentToolsWindow::_PaintButtons(YGSGraphics* graphics)
         if (id == YSA_STUDENT_TOOL_SELECTION)
         {
             _DrawDivider(graphics, r);
-            DrawScaled(graphics, _Image(L"IMAGE_SELECTION_TOOL"), r);
+            YSADrawImageIn(graphics, _Image(L"IMAGE_SELECTION_TOOL"), r);
         }
         else if (id == YSA_STUDENT_TOOL_PEN)
         {
-            DrawScaled(graphics, m_penImage, r);
-            DrawScaled(graphics, _Image(L"IMAGE_OVERLAY_PEN_MASK"), r);
+            YSADrawImageIn(graphics, m_penImage, r);
+            YSADrawImageIn(graphics, _Image(L"IMAGE_OVERLAY_PEN_MASK"), r);
         }
         else if (id == YSA_STUDENT_TOOL_HIGHLIGHTER)
         {
-            DrawScaled(graphics, m_highlighterImage, r);
-            DrawScaled(graphics, _Image(L"IMAGE_OVERLAY_HIGHLIGHTER_MASK"), r);
+            YSADrawImageIn(graphics, m_highlighterImage, r);
+            YSADrawImageIn(graphics, _Image(L"IMAGE_OVERLAY_HIGHLIGHTER_MASK"), r);
         }
         else if (id == YSA_STUDENT_TOOL_ERASER)
-            DrawScaled(graphics, _Image(L"IMAGE_ERASER"), r);
+            YSADrawImageIn(graphics, _Image(L"IMAGE_ERASER"), r);
         else if (id >= YSA_STUDENT_BUTTON_WIDTH_FIRST && id <= YSA_STUDENT_BUTTON_WIDTH_LAST)
         {
             if (selection)
@@ -502,8 +497,8 @@ void YSAStudentToolsWindow::_PaintButtons(YGSGraphics* graphics)
                 _DrawDivider(graphics, r);
             const uint32_t i = id - YSA_STUDENT_BUTTON_WIDTH_FIRST;
             if (m_nCurrentTool == YSA_STUDENT_TOOL_HIGHLIGHTER)
-                DrawScaled(graphics, m_whiteWidthImages[i], r);
-            DrawScaled(graphics, m_widthImages[i], r);
+                YSADrawImageIn(graphics, m_whiteWidthImages[i], r);
+            YSADrawImageIn(graphics, m_widthImages[i], r);
         }
         else if (id >= YSA_STUDENT_BUTTON_COLOR_FIRST && id <= YSA_STUDENT_BUTTON_COLOR_LAST)
         {
@@ -511,15 +506,15 @@ void YSAStudentToolsWindow::_PaintButtons(YGSGraphics* graphics)
                 continue;
             if (id == 17)
                 _DrawDivider(graphics, r);
-            DrawScaled(graphics, m_swatches[id - YSA_STUDENT_BUTTON_COLOR_FIRST], r);
-            DrawScaled(graphics, _Image(L"IMAGE_OVERLAY_COLOR_MASK"), r);
+            YSADrawImageIn(graphics, m_swatches[id - YSA_STUDENT_BUTTON_COLOR_FIRST], r);
+            YSADrawImageIn(graphics, _Image(L"IMAGE_OVERLAY_COLOR_MASK"), r);
         }
         else if (id == YSA_STUDENT_BUTTON_OK)
-            DrawScaled(graphics, _Image(L"IMAGE_STUDENT_TOOLS_OK"), r);
+            YSADrawImageIn(graphics, _Image(L"IMAGE_STUDENT_TOOLS_OK"), r);
         if (id == m_nCurrentTool || id == m_nWidthButton)
         {
             const float grow = 0.1f * std::min(r.right - r.left, r.bottom - r.top);
-            DrawScaled(graphics, _Image(L"IMAGE_STUDENT_TOOLS_SELECTED_TOOL"),
+            YSADrawImageIn(graphics, _Image(L"IMAGE_STUDENT_TOOLS_SELECTED_TOOL"),
                        YOSRECT{r.left - grow, r.top - grow, r.right + grow, r.bottom + grow});
         }
     }

@@ -46,17 +46,13 @@ constexpr uint32_t kTextColor = 0xFFFFFFFF;
 constexpr float kMargin = 3;
 constexpr float kNameStrip = 23;
 
-const wchar_t* const kImageNames[] = {
+const wchar_t* const kStudentImageNames[] = {
     L"IMAGE_DEVICE_DISCONNECT",      L"IMAGE_DEVICE_AWAY",      L"IMAGE_SELECTION_TOOL",
     L"IMAGE_PEN_MASK",               L"IMAGE_HIGHLIGHTER_MASK", L"IMAGE_ERASER",
     L"IMAGE_OVERLAY_PEN_MASK",       L"IMAGE_OVERLAY_HIGHLIGHTER_MASK",
     L"IMAGE_CONTROL_ICON",           L"IMAGE_PAUSE_STATUS",
 };
 
-uint32_t TickCount()
-{
-    return g_oSystem.IsNull() ? 0 : g_oSystem->GetTickCount();
-}
 
 bool PathExists(const std::wstring& path)
 {
@@ -70,11 +66,6 @@ bool IsNameCharacter(wchar_t c)
            c == L'-' || c == L'_';
 }
 
-void DrawScaled(YGSGraphics* graphics, YGSBitmapImage* image, const YOSRECT& r)
-{
-    if (image != nullptr)
-        graphics->DrawImageScaled(image, r.left, r.top, r.right, r.bottom);
-}
 } // namespace
 
 YSAStudentWindow::YSAStudentWindow(YWSWindow* parent, YTDDevice* device, const wchar_t* collaborationPath,
@@ -137,7 +128,7 @@ YSAStudentWindow::YSAStudentWindow(YWSWindow* parent, YTDDevice* device, const w
         if (device->GetName(&name) && !name.IsNull() && name->GetBuffer() != nullptr)
             m_deviceName = name->GetBuffer();
     }
-    for (const wchar_t* image : kImageNames)
+    for (const wchar_t* image : kStudentImageNames)
     {
         YDKPtr<YGSBitmapImage> loaded;
         if (YSACoteachImage(image, &loaded))
@@ -425,7 +416,7 @@ void YSAStudentWindow::ToggleStudentTools()
         return;
     m_pen.ReleasePen();
     if (!m_pageView.IsNull())
-        m_pageView->OnTabletMove(YOSPOINT{-100, -100}, TickCount(), nullptr, 0);
+        m_pageView->OnTabletMove(YOSPOINT{-100, -100}, YSATickCount(), nullptr, 0);
     m_pTools->ToggleVisible();
 }
 
@@ -642,7 +633,7 @@ void YSAStudentWindow::_DrawOverlays(YGSGraphics* graphics)
     graphics->SetTransform(nullptr);
     graphics->SetAntialias(1);
     if (m_bPaused)
-        DrawScaled(graphics, _Image(L"IMAGE_PAUSE_STATUS"), m_pauseSquare);
+        YSADrawImageIn(graphics, _Image(L"IMAGE_PAUSE_STATUS"), m_pauseSquare);
     _DrawToolCursor(graphics);
     graphics->RestoreState();
 }
@@ -653,7 +644,7 @@ void YSAStudentWindow::_DrawToolCursor(YGSGraphics* graphics)
         return;
     if (m_device->IsInteractive())
     {
-        DrawScaled(graphics, _Image(L"IMAGE_CONTROL_ICON"), m_toolSquare);
+        YSADrawImageIn(graphics, _Image(L"IMAGE_CONTROL_ICON"), m_toolSquare);
         return;
     }
     if (_IsNetworkDevice() || m_pTools == nullptr)
@@ -661,19 +652,19 @@ void YSAStudentWindow::_DrawToolCursor(YGSGraphics* graphics)
     switch (m_pTools->GetCurrentTool())
     {
     case YSA_STUDENT_TOOL_SELECTION:
-        DrawScaled(graphics, _Image(L"IMAGE_SELECTION_TOOL"), m_toolSquare);
+        YSADrawImageIn(graphics, _Image(L"IMAGE_SELECTION_TOOL"), m_toolSquare);
         break;
     case YSA_STUDENT_TOOL_HIGHLIGHTER:
-        DrawScaled(graphics, YSATintImage(_Image(L"IMAGE_HIGHLIGHTER_MASK"), m_pTools->GetCurrentColor()),
+        YSADrawImageIn(graphics, YSATintImage(_Image(L"IMAGE_HIGHLIGHTER_MASK"), m_pTools->GetCurrentColor()),
                    m_toolSquare);
-        DrawScaled(graphics, _Image(L"IMAGE_OVERLAY_HIGHLIGHTER_MASK"), m_toolSquare);
+        YSADrawImageIn(graphics, _Image(L"IMAGE_OVERLAY_HIGHLIGHTER_MASK"), m_toolSquare);
         break;
     case YSA_STUDENT_TOOL_ERASER:
-        DrawScaled(graphics, _Image(L"IMAGE_ERASER"), m_toolSquare);
+        YSADrawImageIn(graphics, _Image(L"IMAGE_ERASER"), m_toolSquare);
         break;
     default:
-        DrawScaled(graphics, YSATintImage(_Image(L"IMAGE_PEN_MASK"), m_pTools->GetCurrentColor()), m_toolSquare);
-        DrawScaled(graphics, _Image(L"IMAGE_OVERLAY_PEN_MASK"), m_toolSquare);
+        YSADrawImageIn(graphics, YSATintImage(_Image(L"IMAGE_PEN_MASK"), m_pTools->GetCurrentColor()), m_toolSquare);
+        YSADrawImageIn(graphics, _Image(L"IMAGE_OVERLAY_PEN_MASK"), m_toolSquare);
         break;
     }
 }
@@ -693,7 +684,7 @@ void YSAStudentWindow::_PaintOverlay(YWSWindow* window, YGSGraphics* graphics, Y
         graphics->FillRectangle(0, 0, width, height, kDimColor);
     }
     const float side = 0.3f * width;
-    DrawScaled(graphics, image,
+    YSADrawImageIn(graphics, image,
                YOSRECT{(width - side) / 2, (height - side) / 2, (width + side) / 2, (height + side) / 2});
 }
 
