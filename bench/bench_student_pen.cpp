@@ -7,6 +7,7 @@
 
 #include "BenchPageView.h"
 #include "BenchRatio.h"
+#include "PadPen.h"
 #include "YDKUtils.h"
 #include "YOMCodes.h"
 #include "YBSFakeTablets.h"
@@ -17,24 +18,6 @@
 namespace
 {
 using namespace benchpageview;
-
-bool PostMove(YTDDevice* device, uint32_t code, float x, float y)
-{
-    YDKPtr<YOSEventSource> source;
-    if (!device->GetEventSource(&source) || source.IsNull())
-        return false;
-    YTD_TABLET_PEN_RECORD record = {};
-    record.header.size = sizeof(record);
-    record.header.id = YOSMakeEventId(g_oEventFactory->RegisterEventType(&YBS_EVENT_TYPE_TABLET), YTD_GROUP_PEN, code);
-    record.header.sender = source.Get();
-    record.header.senderAccessor = YOSEventValueAccessor;
-    record.device = device;
-    record.deviceAccessor = YOSEventValueAccessor;
-    record.x = x;
-    record.y = y;
-    record.buttons = 2;
-    return YDKPostEventRecord(source, &record.header) != 0;
-}
 
 // Runs the main loop until the condition holds; false after ten seconds.
 template <class Condition> bool PumpUntil(Condition condition)
@@ -67,7 +50,7 @@ void BM_StudentPenMove(benchmark::State& state)
     student->GetWindow()->SetBounds(0, 0, kWindowWidth, kWindowHeight);
     SettleView();
     student->GetToolsWindow()->SelectTool(YSA_STUDENT_TOOL_PEN);
-    bool ready = student->HasDeviceTransform() && PostMove(pad, YTD_PEN_DOWN, 1000, 1000) &&
+    bool ready = student->HasDeviceTransform() && padtest::PostPadPen(pad, YTD_PEN_DOWN, 1000, 1000) &&
                  PumpUntil([&] { return student->IsPenDown(); });
     reference.View()->OnTabletDown(student->GetPenPoint(), 0, nullptr);
     if (!ready)
@@ -81,7 +64,7 @@ void BM_StudentPenMove(benchmark::State& state)
         [&] {
             step = -step;
             const float before = student->GetPenPoint().x;
-            return PostMove(pad, YTD_PEN_MOVE, 5000 + step, 3000) &&
+            return padtest::PostPadPen(pad, YTD_PEN_MOVE, 5000 + step, 3000) &&
                    PumpUntil([&] { return student->GetPenPoint().x != before; });
         },
         [&] {

@@ -9,7 +9,8 @@
 
 namespace padtest
 {
-inline bool PostPadPen(YTDDevice* pad, uint32_t code, float x, float y)
+// The button word: the tip (2) held except when the pen lifts, or as given.
+inline bool PostPadPen(YTDDevice* pad, uint32_t code, float x, float y, int64_t buttons = -1)
 {
     YDKPtr<YOSEventSource> source;
     if (g_oEventFactory.IsNull() || !pad->GetEventSource(&source) || source.IsNull())
@@ -23,7 +24,7 @@ inline bool PostPadPen(YTDDevice* pad, uint32_t code, float x, float y)
     record.deviceAccessor = YOSEventValueAccessor;
     record.x = x;
     record.y = y;
-    record.buttons = code == YTD_PEN_UP ? 0 : 2;
+    record.buttons = buttons >= 0 ? static_cast<uint32_t>(buttons) : code == YTD_PEN_UP ? 0 : 2;
     return YDKPostEventRecord(source, &record.header) != 0;
 }
 

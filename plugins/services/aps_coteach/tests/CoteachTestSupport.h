@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "PadPen.h"
 #include "WindowTestSupport.h"
 #include "YBSFakeTablets.h"
 #include "YDKEventManager.h"
@@ -113,27 +114,15 @@ inline bool PostRecord(YTDDevice* device, YOS_EVENT_RECORD* record, const YOSGUI
     return YDKPostEventRecord(source, record) != 0;
 }
 
-// A pen report as a pad's bridge posts it.
-inline bool PostPen(YTDDevice* device, uint32_t code, float x, float y, uint32_t buttons = 2)
+// A pen report and a pad button as a pad's bridge posts them.
+inline bool PostPen(YTDDevice* device, uint32_t code, float x, float y, int64_t buttons = -1)
 {
-    YTD_TABLET_PEN_RECORD record = {};
-    record.header.size = sizeof(record);
-    record.device = device;
-    record.deviceAccessor = YOSEventValueAccessor;
-    record.x = x;
-    record.y = y;
-    record.buttons = buttons;
-    return PostRecord(device, &record.header, YBS_EVENT_TYPE_TABLET, YTD_GROUP_PEN, code);
+    return padtest::PostPadPen(device, code, x, y, buttons);
 }
 
 inline bool PostPadButton(YTDDevice* device, uint32_t value)
 {
-    YTD_TABLET_BUTTON_RECORD record = {};
-    record.header.size = sizeof(record);
-    record.device = device;
-    record.deviceAccessor = YOSEventValueAccessor;
-    record.value = value;
-    return PostRecord(device, &record.header, YBS_EVENT_TYPE_TABLET, YTD_GROUP_PEN, YTD_PAD_BUTTON);
+    return padtest::PostPadButton(device, value);
 }
 
 inline bool PostToolSettings(YTDDevice* device, int32_t tool, float width, uint32_t colour, uint32_t transparency)

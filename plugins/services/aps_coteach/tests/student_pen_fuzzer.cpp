@@ -7,46 +7,20 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "YBSFakeTablets.h"
-#include "YDKServices.h"
+#include "FuzzCore.h"
+#include "YDKGlobals.h"
 #include "YOMView.h"
-#include "YOSCore.h"
 #include "YSAStudentPen.h"
 #include "YSAStudentWindow.h"
 
 namespace
 {
-char g_home[] = "/tmp/yorel-coteachfuzz-XXXXXX";
-YOSCore* g_pCore = nullptr;
-
 void Check(bool condition)
 {
     if (!condition)
         std::abort();
-}
-
-void Stop()
-{
-    YDKReleaseCoreServices();
-    g_pCore->StopServices();
-    g_pCore->Release();
-    g_pCore = nullptr;
-}
-
-void Start()
-{
-    if (::mkdtemp(g_home) == nullptr)
-        std::abort();
-    ::setenv("HOME", g_home, 1);
-    ::setenv("YOREL_APPLICATION_DIR", g_home, 1);
-    g_pCore = CreateCore(1);
-    Check(g_pCore != nullptr && g_pCore->StartServices());
-    YDKPtr<YOSRoot> root;
-    root.Attach(g_pCore->GetRoot());
-    Check(YDKBindCoreServices(root, nullptr));
-    std::atexit(&Stop);
 }
 
 class RecordingView final : public YOMNeutralView
@@ -124,8 +98,7 @@ uint32_t Word(const uint8_t* bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (g_pCore == nullptr)
-        Start();
+    yorelfuzz::FuzzCore::Get("coteachfuzz");
     if (size == 0)
         return 0;
     YDKPtr<ybstest::FakeTabletDevice> pad;
