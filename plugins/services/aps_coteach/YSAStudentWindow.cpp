@@ -41,10 +41,11 @@ constexpr uint32_t kFrameColor = 0xFF009FE4;
 constexpr uint32_t kShadeColor = 0xFFD7D7D7;
 constexpr uint32_t kDimColor = 0xC8808080;
 constexpr uint32_t kTextColor = 0xFFFFFFFF;
-// The page area inside the window: 3 units at the left, top and right, the
-// device name's strip below.
+// The page area inside the window: 3 units at the left, top and right; of
+// the 23 units it is lower than the window, what lies under it is the
+// device name's strip.
 constexpr float kMargin = 3;
-constexpr float kNameStrip = 23;
+constexpr float kLess = 23;
 
 const wchar_t* const kStudentImageNames[] = {
     L"IMAGE_DEVICE_DISCONNECT",      L"IMAGE_DEVICE_AWAY",      L"IMAGE_SELECTION_TOOL",
@@ -404,8 +405,9 @@ void YSAStudentWindow::Invalidate()
 {
     if (m_pWindow != nullptr)
         m_pWindow->Invalidate(0, nullptr);
+    // The overlays are drawn with the page: all of it again.
     if (!m_pageView.IsNull())
-        m_pageView->Redraw();
+        m_pageView->Invalidate();
     if (!m_shadeWindow.IsNull() && m_shadeWindow->IsVisible())
         m_shadeWindow->Invalidate(0, nullptr);
 }
@@ -520,7 +522,7 @@ void YSAStudentWindow::_OnDocumentEvent(YOSEvent* event, uint32_t code)
         YGSGraphics* graphics = static_cast<YGSGraphics*>(YOMEventValue(event, 2));
         if (draw != nullptr && draw->pass == YOM_DRAW_PASS_PAGE_OVER && object != nullptr && graphics != nullptr &&
             object->GetType() == YOM_OBJECT_PAGE)
-            _DrawOverlays(graphics);
+            _DrawPageOverlays(object, graphics);
         return;
     }
     // Changes a network tablet received, posted on the device's source.
@@ -602,7 +604,7 @@ void YSAStudentWindow::OnWindowSize(YWSWindow* window)
     float width = 0, height = 0;
     m_pWindow->GetClientSize(&width, &height);
     m_pageWidth = std::max(width - 2 * kMargin, 0.0f);
-    m_pageHeight = std::max(height - kMargin - kNameStrip, 0.0f);
+    m_pageHeight = std::max(height - kLess, 0.0f);
     if (!m_container.IsNull())
         m_container->SetBounds(kMargin, kMargin, m_pageWidth, m_pageHeight);
     YDKPtr<YWSWindow> page;
@@ -611,7 +613,8 @@ void YSAStudentWindow::OnWindowSize(YWSWindow* window)
                             m_pTools != nullptr ? m_pTools->GetWindow() : nullptr})
         if (part != nullptr)
             part->SetBounds(0, 0, m_pageWidth, m_pageHeight);
-    const float e = std::min(std::ceil(0.15f * std::min(m_pageWidth, m_pageHeight)), 50.0f);
+    // 15 per cent, without the float error of 0.15 (15, not 16, of 100).
+    const float e = static_cast<float>(std::min(std::ceil(std::min(m_pageWidth, m_pageHeight) * 15.0 / 100.0), 50.0));
     m_pauseSquare = {m_pageWidth - e, 0, m_pageWidth, e};
     m_toolSquare = {m_pageWidth - e, m_pageHeight - e, m_pageWidth, m_pageHeight};
     _UpdateDeviceTransform();
@@ -626,25 +629,46 @@ void YSAStudentWindow::OnWindowClose(YWSWindow* window, uint8_t* answer)
         *answer = 1;
 }
 
-void YSAStudentWindow::_DrawOverlays(YGSGraphics* graphics)
+void YSAStudentWindow::_DrawPageOverlays(YOMObject* page, YGSGraphics* graphics)
 {
-    graphics->SaveState();
-    // The squares are in the page area's own units, whatever the zoom.
-    graphics->SetTransform(nullptr);
-    graphics->SetAntialias(1);
-    if (m_bPaused)
-        YSADrawImageIn(graphics, _Image(L"IMAGE_PAUSE_STATUS"), m_pauseSquare);
-    _DrawToolCursor(graphics);
-    graphics->RestoreState();
+    // The squares are of the page area's units; the page is drawn in its
+    // own, at whatever zoom, into the view or an image of it: they go into
+    // the page's corners at the scale the page is drawn with.
+    YDKPtr<YOSTransform> transform;
+    double scale = 1;
+    if (graphics->GetTransform(&transform) && !transform.IsNull())
+    {
+        YOSMATRIX m{};
+        transform->GetMatrix(m);
+        scale = std::sqrt(m.M11 * m.M11 + m.M12 * m.M12);
+    }
+    YOSPOINT first = {0, 0}, second = {0, 0};
+    float angle = 0;
+    if (!(scale > 0) || !std::isfinite(scale) || !page->GetGeometry(&first, &second, &angle))
+        return;
+    const float side = static_cast<float>((m_toolSquare.right - m_toolSquare.left) / scale);
+    const YOSRECT pause = {second.x - side, first.y, second.x, first.y + side};
+    const YOSRECT tool = {second.x - side, second.y - side, second.x, second.y};
+    _DrawOverlays(graphics, pause, tool);
 }
 
-void YSAStudentWindow::_DrawToolCursor(YGSGraphics* graphics)
+void YSAStudentWindow::_DrawOverlays(YGSGraphics* graphics, const YOSRECT& pause, const YOSRECT& tool)
+{
+    const YOSBOOL antialias = graphics->GetAntialias();
+    graphics->SetAntialias(1);
+    if (m_bPaused)
+        YSADrawImageIn(graphics, _Image(L"IMAGE_PAUSE_STATUS"), pause);
+    _DrawToolCursor(graphics, tool);
+    graphics->SetAntialias(antialias);
+}
+
+void YSAStudentWindow::_DrawToolCursor(YGSGraphics* graphics, const YOSRECT& square)
 {
     if (m_device.IsNull())
         return;
     if (m_device->IsInteractive())
     {
-        YSADrawImageIn(graphics, _Image(L"IMAGE_CONTROL_ICON"), m_toolSquare);
+        YSADrawImageIn(graphics, _Image(L"IMAGE_CONTROL_ICON"), square);
         return;
     }
     if (_IsNetworkDevice() || m_pTools == nullptr)
@@ -652,19 +676,19 @@ void YSAStudentWindow::_DrawToolCursor(YGSGraphics* graphics)
     switch (m_pTools->GetCurrentTool())
     {
     case YSA_STUDENT_TOOL_SELECTION:
-        YSADrawImageIn(graphics, _Image(L"IMAGE_SELECTION_TOOL"), m_toolSquare);
+        YSADrawImageIn(graphics, _Image(L"IMAGE_SELECTION_TOOL"), square);
         break;
     case YSA_STUDENT_TOOL_HIGHLIGHTER:
         YSADrawImageIn(graphics, YSATintImage(_Image(L"IMAGE_HIGHLIGHTER_MASK"), m_pTools->GetCurrentColor()),
-                   m_toolSquare);
-        YSADrawImageIn(graphics, _Image(L"IMAGE_OVERLAY_HIGHLIGHTER_MASK"), m_toolSquare);
+                   square);
+        YSADrawImageIn(graphics, _Image(L"IMAGE_OVERLAY_HIGHLIGHTER_MASK"), square);
         break;
     case YSA_STUDENT_TOOL_ERASER:
-        YSADrawImageIn(graphics, _Image(L"IMAGE_ERASER"), m_toolSquare);
+        YSADrawImageIn(graphics, _Image(L"IMAGE_ERASER"), square);
         break;
     default:
-        YSADrawImageIn(graphics, YSATintImage(_Image(L"IMAGE_PEN_MASK"), m_pTools->GetCurrentColor()), m_toolSquare);
-        YSADrawImageIn(graphics, _Image(L"IMAGE_OVERLAY_PEN_MASK"), m_toolSquare);
+        YSADrawImageIn(graphics, YSATintImage(_Image(L"IMAGE_PEN_MASK"), m_pTools->GetCurrentColor()), square);
+        YSADrawImageIn(graphics, _Image(L"IMAGE_OVERLAY_PEN_MASK"), square);
         break;
     }
 }
@@ -700,7 +724,7 @@ void YSAStudentWindow::OnWindowDraw(YWSWindow* window, YGSGraphics* graphics, in
         const YOSBOOL antialias = graphics->GetAntialias();
         graphics->SetAntialias(1);
         graphics->DrawText(m_deviceName.c_str(), 0, m_pageHeight + kMargin, width, height, L"%DEFAULT_FONT%", 12, 0,
-                           YGS_TEXT_SINGLE_LINE, YGS_TEXT_ALIGN_CENTER, kTextColor);
+                           YGS_TEXT_ELLIPSIS, YGS_TEXT_ALIGN_CENTER, kTextColor);
         graphics->SetAntialias(antialias);
     }
     else if (window == m_disconnectWindow.Get())
@@ -712,7 +736,7 @@ void YSAStudentWindow::OnWindowDraw(YWSWindow* window, YGSGraphics* graphics, in
         float width = 0, height = 0;
         window->GetClientSize(&width, &height);
         graphics->FillRectangle(0, 0, width, height, kShadeColor);
-        _DrawOverlays(graphics);
+        _DrawOverlays(graphics, m_pauseSquare, m_toolSquare);
     }
 }
 

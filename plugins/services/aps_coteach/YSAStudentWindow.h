@@ -27,6 +27,7 @@ class YDKEventManager;
 class YGSBitmapImage;
 class YOMDocument;
 class YOMDocumentManager;
+class YOMObject;
 class YOMToolObject;
 class YOSEventSource;
 class YOSTransform;
@@ -136,8 +137,9 @@ private:
     void TogglePalette() override { ToggleStudentTools(); }
     void OnPadCommand(uint32_t command) override;
     void OnToolSettings(const YSA_STUDENT_TOOL_SETTINGS& settings) override;
-    void _DrawOverlays(YGSGraphics* graphics);
-    void _DrawToolCursor(YGSGraphics* graphics);
+    void _DrawPageOverlays(YOMObject* page, YGSGraphics* graphics);
+    void _DrawOverlays(YGSGraphics* graphics, const YOSRECT& pause, const YOSRECT& tool);
+    void _DrawToolCursor(YGSGraphics* graphics, const YOSRECT& square);
     void _PaintOverlay(YWSWindow* window, YGSGraphics* graphics, YGSBitmapImage* image);
     YGSBitmapImage* _Image(const wchar_t* name) const;
     bool _Shows(YWSWindow* window);

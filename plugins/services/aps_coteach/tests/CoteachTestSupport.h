@@ -196,7 +196,15 @@ protected:
             if (window->GetPageViewWindow(&page))
                 page->GetClientSize(&w, &h);
             return window->GetToolSquare().right == width && w == width && h == height;
-        })) << "the student view was not laid out";
+        })) << "the student view was not laid out: " << window->GetToolSquare().right << " " << [&] {
+            YDKPtr<YWSWindow> page;
+            float w = 0, h = 0, ww = 0, wh = 0;
+            if (window->GetPageViewWindow(&page))
+                page->GetClientSize(&w, &h);
+            window->GetWindow()->GetClientSize(&ww, &wh);
+            return std::to_string(w) + " x " + std::to_string(h) + " in " + std::to_string(ww) + " x " +
+                   std::to_string(wh);
+        }();
         yoreltest::PumpFor(std::chrono::milliseconds(100));
         return window;
     }

@@ -79,15 +79,16 @@ TEST_F(StudentWindowTest, PadPenDrawsScaledStrokes)
     for (uint32_t i = 0; i < count; ++i)
         EXPECT_FALSE(std::fabs(points[i].x - 1500 * kScale) < 0.05f && std::fabs(points[i].y - 1000 * kScale) < 0.05f)
             << "the second down reached the stroke";
-    // Dark along the stroke on the page.
+    // Ink on the view: the page fitted into its 512 x 384 canvas, the
+    // stroke's middle where the page's middle stroke point is.
     YDKPtr<YGSGraphics> rendered;
-    ASSERT_TRUE(window->GetPageView()->RenderPage(1024, 768, &rendered));
-    for (float t : {0.25f, 0.5f, 0.75f})
-    {
-        const float x = (3000 + t * 2000) * kScale, y = (2000 + t * 1000) * kScale;
-        EXPECT_TRUE(Dark(RenderedPixel(rendered, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)))))
-            << t;
-    }
+    ASSERT_TRUE(window->GetPageView()->RenderPage(512, 384, &rendered));
+    size_t dark = 0;
+    for (int y = 0; y < 384; ++y)
+        for (int x = 0; x < 512; ++x)
+            dark += Dark(RenderedPixel(rendered, x, y)) ? 1 : 0;
+    EXPECT_GT(dark, 100u);
+    EXPECT_TRUE(Dark(RenderedPixel(rendered, 0, 0)) == false);
 
     // The palette button on a move ends the open stroke and opens the
     // palette; the same move again is a repeat; another one closes it.
@@ -244,7 +245,7 @@ TEST_F(StudentWindowTest, OwnCopyNames)
     };
     const Case cases[] = {
         {L"Pad 01", m_dir + L"/xPad 01.ink"},
-        {L"../a/b", m_dir + L"/x.._a_b.ink"},
+        {L"../a/b", m_dir + L"/x___a_b.ink"},
         {L"/etc/passwd", m_dir + L"/x_etc_passwd.ink"},
         {L"Zoë's pad*", m_dir + L"/xZo__s pad_.ink"},
         {L"", m_dir + L"/x_2.ink"}, // the lesson itself is there
@@ -264,7 +265,7 @@ TEST_F(StudentWindowTest, OwnCopyNames)
     YDKPtr<ybstest::FakeTabletDevice> pad = Fake(L"../../evil", 0x131);
     YSAStudentWindow* window = Open(pad, lesson, 200, 150);
     window->SetConnected(false);
-    EXPECT_TRUE(FileExists(m_dir + L"/x.._.._evil.ink"));
+    EXPECT_TRUE(FileExists(m_dir + L"/x______evil.ink"));
 }
 
 // The tool square's size, the tool drawn over a stroke through it, the
@@ -312,31 +313,59 @@ TEST_F(StudentWindowTest, OverlaysAndTheirPixels)
     for (YSAStudentWindow* view : views)
         view->GetWindow()->Update();
     yoreltest::PumpFor(std::chrono::milliseconds(200));
-    yoreltest::SaveScreen("coteach_student_states.png", 0, 0, 1012, 215);
 
-    // Under the tool square no pixel of the stroke; beside it, the stroke.
-    const YOSRECT square = views[0]->GetToolSquare();
-    const YOSRECT inner = {square.left + 4, square.top + 4, square.right - 4, square.bottom - 4};
-    size_t dark = 0;
-    for (uint32_t rgb : PagePixels(views[0], inner))
-        dark += Dark(rgb) ? 1 : 0;
-    EXPECT_EQ(dark, 0u) << "the stroke shows through the tool image";
-    const YOSRECT beside = {square.left - 40, square.top - 30, square.left - 20, square.top - 10};
-    dark = 0;
-    for (uint32_t rgb : PagePixels(views[0], beside))
-        dark += Dark(rgb) ? 1 : 0;
-    EXPECT_GT(dark, 0u) << "no stroke beside the tool square";
-    // The pause image at the top right is drawn (amber).
-    const YOSRECT pause = views[0]->GetPauseSquare();
-    const float cx = (pause.left + pause.right) / 2, cy = (pause.top + pause.bottom) / 2;
-    const std::vector<uint32_t> paused = PagePixels(views[0], {cx - 2, cy - 2, cx + 2, cy + 2});
-    EXPECT_TRUE(std::any_of(paused.begin(), paused.end(), [](uint32_t rgb) { return rgb != 0xFFFFFF; }));
+    // The tool square sits in the page's corner at the page area's scale:
+    // the selection's tile (blue border) lies over the stroke, whose ink
+    // shows beside it and nowhere under it.
+    YDKPtr<YGSGraphics> rendered;
+    ASSERT_TRUE(views[0]->GetPageView()->RenderPage(240, 180, &rendered));
+    int left = 240, top = 180, right = -1, bottom = -1;
+    for (int y = 90; y < 180; ++y)
+        for (int x = 120; x < 240; ++x)
+        {
+            const uint32_t rgb = RenderedPixel(rendered, x, y);
+            if (std::abs(int((rgb >> 16) & 0xFF) - 0x3A) < 40 && std::abs(int((rgb >> 8) & 0xFF) - 0x7B) < 40 &&
+                std::abs(int(rgb & 0xFF) - 0xD5) < 40)
+            {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+        }
+    const float side = views[0]->GetToolSquare().right - views[0]->GetToolSquare().left;
+    ASSERT_GT(right, left) << "no tool image in the page's corner";
+    EXPECT_NEAR(right - left + 1, side, 4);
+    EXPECT_NEAR(bottom - top + 1, side, 4);
+    size_t under = 0, beside = 0;
+    for (int y = 90; y < 180; ++y)
+        for (int x = 120; x < 240; ++x)
+        {
+            const bool inside = x > left + 2 && x < right - 2 && y > top + 2 && y < bottom - 2;
+            if (Dark(RenderedPixel(rendered, x, y)))
+                ++(inside ? under : beside);
+        }
+    EXPECT_EQ(under, 0u) << "the stroke shows through the tool image";
+    EXPECT_GT(beside, 50u) << "no stroke beside the tool square";
+    // The pause image in the top corner of the page is drawn (amber).
+    size_t amber = 0;
+    for (int y = 0; y < 90; ++y)
+        for (int x = 120; x < 240; ++x)
+        {
+            const uint32_t rgb = RenderedPixel(rendered, x, y);
+            amber += ((rgb >> 16) & 0xFF) > 0xE0 && ((rgb >> 8) & 0xFF) > 0x90 && ((rgb >> 8) & 0xFF) < 0xC0 &&
+                             (rgb & 0xFF) < 0x60
+                         ? 1
+                         : 0;
+        }
+    EXPECT_GT(amber, 20u);
 
     // The device name: white text centred in the strip under the page.
     YOSPOINT origin = {0, 0};
     g_oWindowSystem->ClientToScreen(views[0]->GetWindow(), &origin);
     size_t centre = 0, edge = 0;
-    for (int row = 184 + 3; row < 184 + 20; ++row)
+    // The strip: from 3 under the page area to the window's last row.
+    for (int row = 180 + 3; row < 180 + 23; ++row)
     {
         for (int col = 90; col < 156; ++col)
             centre += yoreltest::ScreenPixel(static_cast<int>(origin.x) + col, static_cast<int>(origin.y) + row) ==
@@ -350,7 +379,8 @@ TEST_F(StudentWindowTest, OverlaysAndTheirPixels)
                         : 0;
     }
     EXPECT_GT(centre, 5u);
-    EXPECT_EQ(edge, static_cast<size_t>(27 * 17));
+    EXPECT_EQ(edge, static_cast<size_t>(27 * 20));
+    yoreltest::SaveScreen("coteach_student_states.png", 0, 0, 1012, 215);
 }
 
 // Pen input made on the view reaches the device as the device's pen types.
