@@ -99,7 +99,7 @@ YSAStudentToolsWindow::YSAStudentToolsWindow(YWSWindow* parent, YSAStudentWindow
     }
     for (uint32_t i = 0; i < 12; ++i)
         m_swatches[i] = YSATintImage(_Image(L"IMAGE_STUDENT_TOOLS_COLOR_MASK"), kColors[i]);
-    OnWindowSize(m_pWindow);
+    Resize(0, 0);
 }
 
 YSAStudentToolsWindow::~YSAStudentToolsWindow()
@@ -430,6 +430,17 @@ void YSAStudentToolsWindow::OnWindowSize(YWSWindow* window)
         return;
     float width = 0, height = 0;
     m_pWindow->GetClientSize(&width, &height);
+    if (width > 0 && height > 0 && (width != m_width || height != m_height))
+        Resize(width, height);
+}
+
+void YSAStudentToolsWindow::Resize(float width, float height)
+{
+    if (m_pWindow == nullptr || !(width >= 0) || !(height >= 0))
+        return;
+    m_width = width;
+    m_height = height;
+    m_pWindow->SetBounds(0, 0, width, height);
     _LayoutButtons(width, height);
     _UpdateTransform(width, height);
 }
@@ -450,11 +461,9 @@ void YSAStudentToolsWindow::OnWindowDraw(YWSWindow* window, YGSGraphics* graphic
 void YSAStudentToolsWindow::_DrawDivider(YGSGraphics* graphics, const YOSRECT& first)
 {
     YGSBitmapImage* divider = _Image(L"IMAGE_STUDENT_TOOLS_DIVIDER");
-    float width = 0, height = 0;
-    m_pWindow->GetClientSize(&width, &height);
     if (divider == nullptr || divider->GetHeight() == 0)
         return;
-    const float h = first.bottom - first.top, m = 0.02f * width;
+    const float h = first.bottom - first.top, m = 0.02f * m_width;
     const float ratio = static_cast<float>(divider->GetWidth()) / divider->GetHeight();
     const float x2 = first.left + 5.5f * h + m, top = first.top + 1.2f * h;
     // The strip's height is its right edge over (m + iw / ih), as the

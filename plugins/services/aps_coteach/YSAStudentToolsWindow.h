@@ -81,6 +81,9 @@ public:
     // The picture a tool button shows now (2 and 3: tinted), not retained.
     YGSBitmapImage* GetToolImage(uint32_t tool) const;
     YWSWindow* GetWindow() const { return m_pWindow; }
+    // The palette's size, given by its student view: a hidden window hears
+    // of no size of its own.
+    void Resize(float width, float height);
 
     // Kit dispatcher and handlers.
     void OnEvent(YOSEvent* event) override;
@@ -123,4 +126,6 @@ private:
     std::map<uint32_t, YOM_INPUT_PEN_INFO> m_settings;
     uint32_t m_nWidthButton = YSA_STUDENT_BUTTON_WIDTH_FIRST;
     uint32_t m_nCurrentColor = 0xFF000000;
+    float m_width = 0;
+    float m_height = 0;
 };

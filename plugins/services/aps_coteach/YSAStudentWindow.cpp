@@ -609,10 +609,11 @@ void YSAStudentWindow::OnWindowSize(YWSWindow* window)
         m_container->SetBounds(kMargin, kMargin, m_pageWidth, m_pageHeight);
     YDKPtr<YWSWindow> page;
     GetPageViewWindow(&page);
-    for (YWSWindow* part : {page.Get(), m_disconnectWindow.Get(), m_awayWindow.Get(), m_shadeWindow.Get(),
-                            m_pTools != nullptr ? m_pTools->GetWindow() : nullptr})
+    for (YWSWindow* part : {page.Get(), m_disconnectWindow.Get(), m_awayWindow.Get(), m_shadeWindow.Get()})
         if (part != nullptr)
             part->SetBounds(0, 0, m_pageWidth, m_pageHeight);
+    if (m_pTools != nullptr)
+        m_pTools->Resize(m_pageWidth, m_pageHeight);
     // 15 per cent, without the float error of 0.15 (15, not 16, of 100).
     const float e = static_cast<float>(std::min(std::ceil(std::min(m_pageWidth, m_pageHeight) * 15.0 / 100.0), 50.0));
     m_pauseSquare = {m_pageWidth - e, 0, m_pageWidth, e};

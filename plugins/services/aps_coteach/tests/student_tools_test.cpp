@@ -139,9 +139,10 @@ TEST_F(StudentToolsTest, ToolsWidthsAndColours)
     m_tools->SelectTool(YSA_STUDENT_TOOL_PEN);
     EXPECT_EQ(m_tools->GetCurrentWidthButton(), 6u);
     m_tools->SetToolProperty(0, Bits(12.5f));
-    m_tools->SelectTool(YSA_STUDENT_TOOL_ERASER);
+    m_tools->SelectTool(YSA_STUDENT_TOOL_HIGHLIGHTER);
+    EXPECT_EQ(m_tools->GetCurrentWidthButton(), 7u);
     m_tools->SelectTool(YSA_STUDENT_TOOL_PEN);
-    EXPECT_EQ(m_tools->GetCurrentWidthButton(), 6u);
+    EXPECT_EQ(m_tools->GetCurrentWidthButton(), 7u);
     // Widths that are no width are not taken.
     for (float bad : {0.0f, -3.0f, std::nanf(""), INFINITY})
     {
