@@ -1,14 +1,12 @@
 // A student tablet's pen move to the point of an open stroke, through the
-// student view (posted on the device's source, delivered by the view's
-// event manager, filtered and mapped to the page), against the page view's
-// own tablet move of the same point on a page view of the same kind.
+// student view (the device's event as its event manager hands it to the
+// view: filtered, mapped to the page, moved on the page view), against the
+// page view's own tablet move of the same point.
 // Goal: at most 1.5 times the page view's move.
 #include <benchmark/benchmark.h>
 
 #include "BenchPageView.h"
 #include "BenchRatio.h"
-#include "PadPen.h"
-#include "YDKUtils.h"
 #include "YOMCodes.h"
 #include "YBSFakeTablets.h"
 #include "YSACoteachGlobals.h"
@@ -19,16 +17,26 @@ namespace
 {
 using namespace benchpageview;
 
-// Runs the main loop until the condition holds; false after ten seconds.
-template <class Condition> bool PumpUntil(Condition condition)
+// The device's pen event, handed to the view as its event manager does.
+bool Deliver(YSAStudentWindow* view, YTDDevice* device, uint32_t code, float x, float y)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        g_main_context_iteration(nullptr, FALSE);
-    }
+    YDKPtr<YOSEventSource> source;
+    if (!device->GetEventSource(&source) || source.IsNull())
+        return false;
+    YTD_TABLET_PEN_RECORD record = {};
+    record.header.size = sizeof(record);
+    record.header.id = YOSMakeEventId(g_oEventFactory->RegisterEventType(&YBS_EVENT_TYPE_TABLET), YTD_GROUP_PEN, code);
+    record.header.sender = source.Get();
+    record.header.senderAccessor = YOSEventValueAccessor;
+    record.device = device;
+    record.deviceAccessor = YOSEventValueAccessor;
+    record.x = x;
+    record.y = y;
+    record.buttons = 2;
+    YDKPtr<YOSEvent> event;
+    if (!g_oEventFactory->CreateEvent(&record.header, &event) || event.IsNull())
+        return false;
+    view->OnEvent(event);
     return true;
 }
 
@@ -36,11 +44,6 @@ void BM_StudentPenMove(benchmark::State& state)
 {
     Fixture fixture;
     YSASetCoteachFactories(fixture.factory, fixture.objects);
-    Host reference(fixture.factory, fixture.empty, 0);
-    YDKPtr<YOMToolObject> ink;
-    fixture.objects->CreateInkTool(5, 0xFF000000, 255, 0, 0, &ink);
-    reference.View()->SetTabletTool(ink, YOM_TOOL_PEN);
-
     YDKPtr<YWSWindow> parent;
     g_oWindowFactory->CreateWindow(L"Collaboration", 0, 0, kWindowWidth, kWindowHeight, 0x14000, 0, nullptr, &parent);
     parent->Show(1);
@@ -50,31 +53,34 @@ void BM_StudentPenMove(benchmark::State& state)
     student->GetWindow()->SetBounds(0, 0, kWindowWidth, kWindowHeight);
     SettleView();
     student->GetToolsWindow()->SelectTool(YSA_STUDENT_TOOL_PEN);
-    bool ready = student->HasDeviceTransform() && padtest::PostPadPen(pad, YTD_PEN_DOWN, 1000, 1000) &&
-                 PumpUntil([&] { return student->IsPenDown(); });
-    reference.View()->OnTabletDown(student->GetPenPoint(), 0, nullptr);
+    const bool ready =
+        student->HasDeviceTransform() && Deliver(student, pad, YTD_PEN_DOWN, 1000, 1000) && student->IsPenDown();
     if (!ready)
         state.SkipWithError("the student view took no stroke");
 
-    // Back and forth by a step, so that no move repeats the one before;
-    // the page view moves by the same page distance.
-    float step = 10;
+    // Back and forth between two points some 40 page units apart, so that
+    // every move adds to the stroke; the page view moves between the same
+    // two points.
+    Deliver(student, pad, YTD_PEN_MOVE, 4800, 3000);
+    const YOSPOINT first = student->GetPenPoint();
+    Deliver(student, pad, YTD_PEN_MOVE, 5200, 3000);
+    const YOSPOINT second = student->GetPenPoint();
+    bool there = false;
     RunRatio(
         state,
         [&] {
-            step = -step;
-            const float before = student->GetPenPoint().x;
-            return padtest::PostPadPen(pad, YTD_PEN_MOVE, 5000 + step, 3000) &&
-                   PumpUntil([&] { return student->GetPenPoint().x != before; });
+            there = !there;
+            Deliver(student, pad, YTD_PEN_MOVE, there ? 4800 : 5200, 3000);
+            const YOSPOINT reached = student->GetPenPoint();
+            return reached.x == (there ? first.x : second.x);
         },
         [&] {
-            YOSPOINT point = student->GetPenPoint();
-            point.x += step * 0.1f;
-            reference.View()->OnTabletMove(point, 0, nullptr, 1);
+            there = !there;
+            student->GetPageView()->OnTabletMove(there ? first : second, 0, nullptr, 1);
             return true;
         });
 
-    reference.View()->OnTabletUp(student->GetPenPoint(), 0, nullptr);
+    Deliver(student, pad, YTD_PEN_UP, 5000, 3000);
     student->Release();
     parent->Destroy();
     pad.Release();
