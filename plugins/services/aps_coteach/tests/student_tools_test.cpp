@@ -224,10 +224,12 @@ TEST_F(StudentToolsTest, LayoutAndThePenOnTheButtons)
     yoreltest::PumpFor(std::chrono::milliseconds(200));
     YOSPOINT origin = {0, 0};
     g_oWindowSystem->ClientToScreen(m_tools->GetWindow(), &origin);
+    // The palette's own colour around the buttons.
+    EXPECT_TRUE(yoreltest::PumpUntil([&] {
+        return yoreltest::ScreenPixel(static_cast<int>(origin.x) + 10, static_cast<int>(origin.y) + 10) == 0xB6BFCEu;
+    }));
     yoreltest::SaveScreen("coteach_student_palette.png", static_cast<int>(origin.x), static_cast<int>(origin.y), 300,
                           400);
-    // The palette's own colour around the buttons.
-    EXPECT_EQ(yoreltest::ScreenPixel(static_cast<int>(origin.x) + 10, static_cast<int>(origin.y) + 10), 0xB6BFCEu);
 
     const YOSPOINT ok = pad(Centre(m_tools, YSA_STUDENT_BUTTON_OK));
     ASSERT_TRUE(PostPen(m_pad, YTD_PEN_DOWN, ok.x, ok.y));

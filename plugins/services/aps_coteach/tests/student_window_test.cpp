@@ -364,22 +364,25 @@ TEST_F(StudentWindowTest, OverlaysAndTheirPixels)
     YOSPOINT origin = {0, 0};
     g_oWindowSystem->ClientToScreen(views[0]->GetWindow(), &origin);
     size_t centre = 0, edge = 0;
-    // The strip: from 3 under the page area to the window's last row.
-    for (int row = 180 + 3; row < 180 + 23; ++row)
-    {
-        for (int col = 90; col < 156; ++col)
-            centre += yoreltest::ScreenPixel(static_cast<int>(origin.x) + col, static_cast<int>(origin.y) + row) ==
-                              0xFFFFFF
-                          ? 1
-                          : 0;
-        for (int col = 3; col < 30; ++col)
-            edge += yoreltest::ScreenPixel(static_cast<int>(origin.x) + col, static_cast<int>(origin.y) + row) ==
-                            0x009FE4
-                        ? 1
-                        : 0;
-    }
-    EXPECT_GT(centre, 5u);
-    EXPECT_EQ(edge, static_cast<size_t>(27 * 20));
+    auto strip = [&] {
+        centre = edge = 0;
+        // The strip: from 3 under the page area to the window's last row.
+        for (int row = 180 + 3; row < 180 + 23; ++row)
+        {
+            for (int col = 90; col < 156; ++col)
+                centre += yoreltest::ScreenPixel(static_cast<int>(origin.x) + col, static_cast<int>(origin.y) + row) ==
+                                  0xFFFFFF
+                              ? 1
+                              : 0;
+            for (int col = 3; col < 30; ++col)
+                edge += yoreltest::ScreenPixel(static_cast<int>(origin.x) + col, static_cast<int>(origin.y) + row) ==
+                                0x009FE4
+                            ? 1
+                            : 0;
+        }
+        return centre > 5 && edge == static_cast<size_t>(27 * 20);
+    };
+    EXPECT_TRUE(yoreltest::PumpUntil(strip)) << centre << " white, " << edge << " of the frame's colour";
     yoreltest::SaveScreen("coteach_student_states.png", 0, 0, 1012, 215);
 }
 
