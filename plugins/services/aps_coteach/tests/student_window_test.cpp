@@ -14,6 +14,7 @@
 #include "CoteachTestSupport.h"
 #include "YMPDocumentSynchronizer.h"
 #include "YOMCodes.h"
+#include "YorelTestSupport.h"
 
 using namespace coteachtest;
 
@@ -391,6 +392,9 @@ TEST_F(StudentWindowTest, PenInputOnTheViewReachesTheDevice)
 {
     YDKPtr<ybstest::FakeTabletDevice> pad = Fake(L"Pad 01", 0x161);
     YSAStudentWindow* window = Open(pad, Lesson(), 320, 240);
+    // The view and its palette answer only for the interface itself.
+    yoreltest::ExpectInterfaceContract(static_cast<YOSInterface*>(window), {});
+    yoreltest::ExpectInterfaceContract(static_cast<YOSInterface*>(window->GetToolsWindow()), {});
     const struct
     {
         uint32_t tool;
