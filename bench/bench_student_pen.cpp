@@ -7,6 +7,7 @@
 
 #include "BenchPageView.h"
 #include "BenchRatio.h"
+#include "PadPen.h"
 #include "YOMCodes.h"
 #include "YBSFakeTablets.h"
 #include "YSACoteachGlobals.h"
@@ -23,16 +24,8 @@ bool Deliver(YSAStudentWindow* view, YTDDevice* device, uint32_t code, float x, 
     YDKPtr<YOSEventSource> source;
     if (!device->GetEventSource(&source) || source.IsNull())
         return false;
-    YTD_TABLET_PEN_RECORD record = {};
-    record.header.size = sizeof(record);
-    record.header.id = YOSMakeEventId(g_oEventFactory->RegisterEventType(&YBS_EVENT_TYPE_TABLET), YTD_GROUP_PEN, code);
-    record.header.sender = source.Get();
-    record.header.senderAccessor = YOSEventValueAccessor;
-    record.device = device;
-    record.deviceAccessor = YOSEventValueAccessor;
-    record.x = x;
-    record.y = y;
-    record.buttons = 2;
+    YTD_TABLET_PEN_RECORD record;
+    padtest::FillPadPen(record, device, source, code, x, y);
     YDKPtr<YOSEvent> event;
     if (!g_oEventFactory->CreateEvent(&record.header, &event) || event.IsNull())
         return false;
