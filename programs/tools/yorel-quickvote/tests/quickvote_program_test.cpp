@@ -122,9 +122,16 @@ std::map<std::string, Geometry> PanelControls(pid_t program)
 }
 
 // The value of a query on the vote model's database.
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
 std::string Gradebook(const std::string& home, const std::string& query)
 {
-    return Output("sqlite3 -readonly '" + home + "/.yorel/yorel/vote/gradebook.db' \"" + query + "\"");
+    return Trimmed(Output("sqlite3 -readonly '" + home + "/.yorel/yorel/vote/gradebook.db' \"" + query + "\""));
 }
 
 TEST_F(QuickVoteProgram, APollFromTheToolbarIsAQuestionOfTheSessionWithTheAnswerMarkedAfterTheStop)
@@ -197,6 +204,19 @@ TEST_F(QuickVoteProgram, APollFromTheToolbarIsAQuestionOfTheSessionWithTheAnswer
         };
 
         ASSERT_TRUE(poll(1, "quickvote_program_toolbar"));
+        // The first poll asks which class is in the room: the anonymous one,
+        // the list's only row.
+        std::string classes;
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(classes = VisibleWindow("^Which class is in the room")).empty(); },
+                                       kShows))
+            << "no class is asked for";
+        const Geometry dialog = GeometryOf(classes);
+        ASSERT_TRUE(ClickAt(dialog.x + dialog.width / 2, dialog.y + 59));
+        ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(dialog.x + dialog.width / 2) + " " +
+                               std::to_string(dialog.y + dialog.height / 2) + " sleep 0.3 key Return")
+                                  .c_str()),
+                  0);
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("^Which class is in the room").empty(); }, kShows));
         ASSERT_TRUE(stop());
         std::map<std::string, Geometry> controls = panel();
         ASSERT_TRUE(Screenshot(Shot("quickvote_program_panel")));
@@ -216,8 +236,8 @@ TEST_F(QuickVoteProgram, APollFromTheToolbarIsAQuestionOfTheSessionWithTheAnswer
         const std::string png = std::string(QUICKVOTE_SCREENSHOTS) + "/quickvote_program_question.png";
         Output("sqlite3 -readonly '" + m_home + "/.yorel/yorel/vote/gradebook.db' \"SELECT writefile('" + png +
                "', Image) FROM QUESTION WHERE SessionID = " + session + "\"");
-        EXPECT_EQ(Output("python3 -c \"import struct; d = open('" + png +
-                         "', 'rb').read(24); print(d[:8] == b'\\x89PNG\\r\\n\\x1a\\n', *struct.unpack('>II', d[16:24]))\""),
+        EXPECT_EQ(Trimmed(Output("python3 -c \"import struct; d = open('" + png +
+                         "', 'rb').read(24); print(d[:8] == b'\\x89PNG\\r\\n\\x1a\\n', *struct.unpack('>II', d[16:24]))\"")),
                   "True 1024 576");
 
         // A numeric poll: a text that is no number is refused, a number kept.

@@ -129,18 +129,28 @@ inline Found ArrowRightOf(const std::string& window, const std::string& picture,
         const int from = found.x + gdk_pixbuf_get_width(mark);
         const int to = std::min(from + 24, gdk_pixbuf_get_width(image));
         int left = -1, right = -1, high = bottom, low = top;
+        const auto dark = [&](int x, int y) {
+            const guchar* at = pixels + y * stride + x * channels;
+            return at[0] < 96 && at[1] < 96 && at[2] < 96;
+        };
         for (int x = from; x < to && (left < 0 || right == x - 1); ++x)
+        {
+            // A button's edge beside the picture runs its whole height; an
+            // arrow is shorter.
+            int column = 0;
             for (int y = top; y < bottom; ++y)
-            {
-                const guchar* at = pixels + y * stride + x * channels;
-                if (at[0] < 96 && at[1] < 96 && at[2] < 96)
+                column += dark(x, y) ? 1 : 0;
+            if (left < 0 && column * 4 > (bottom - top) * 3)
+                continue;
+            for (int y = top; y < bottom; ++y)
+                if (dark(x, y))
                 {
                     left = left < 0 ? x : left;
                     right = x;
                     high = std::min(high, y);
                     low = std::max(low, y);
                 }
-            }
+        }
         if (left >= 0)
             arrow = Found{geometry.x + (left + right) / 2, geometry.y + (high + low) / 2};
     }
