@@ -266,9 +266,18 @@ TEST_F(QuickVoteProgram, APollFromTheToolbarIsAQuestionOfTheSessionWithTheAnswer
                                      "QUESTION)") == "12.5";
         }, std::chrono::seconds(30))) << Gradebook(m_home, "SELECT * FROM QUESTION_ANSWER");
 
+        // "<CLOSE>" while a poll runs ends the program unasked.
+        ASSERT_TRUE(poll(1, "quickvote_program_toolbar_again"));
+        ASSERT_TRUE(yoreltest::WaitFor([&] {
+            const Geometry now = GeometryOf(window);
+            return Screenshot(Shot("quickvote_program_polling")) &&
+                   Crop(Shot("quickvote_program_polling"), now, Shot("quickvote_program_polling_window")) &&
+                   FindPicture(Shot("quickvote_program_polling_window"), STOP_POLLING_IMAGE).x >= 0;
+        }, kShows)) << "the poll did not start";
         ProcessPeer close((installation.Dir() + "/yorel-quickvote").c_str(), {"<CLOSE>"});
         EXPECT_EQ(close.WaitExit(std::chrono::seconds(60)), 0);
         EXPECT_EQ(vote.WaitExit(std::chrono::seconds(60)), 0);
+        EXPECT_TRUE(notebooktest::VisibleWindows("^Quick Vote$").empty());
     }
     ::unsetenv("FAKE_VOTE_DEVICES");
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
