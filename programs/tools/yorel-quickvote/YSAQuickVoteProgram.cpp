@@ -1,7 +1,5 @@
 #include "YSAQuickVoteProgram.h"
 
-#include <cwchar>
-
 #include "YDKEventManager.h"
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
@@ -61,14 +59,10 @@ YOSBOOL YDKApplicationCallbackImpl::OnAppExit()
 
 YOSBOOL YDKApplicationCallbackImpl::OnCommandLine(YDK_APPLICATION_ARGS* arguments)
 {
-    if (arguments == nullptr)
-        return 1;
-    // Only the exact word: "<close>" and file names are no command. A poll
-    // under way ends with the program, unasked.
-    for (uint32_t i = 0; arguments->commands != nullptr && i < arguments->commandCount; ++i)
-        if (arguments->commands[i] != nullptr && std::wcscmp(arguments->commands[i], L"<CLOSE>") == 0 &&
-            g_pAskWindow != nullptr)
-            YSAShutdownQuickVote();
+    // File names and other words are no command. A poll under way ends with
+    // the program, unasked.
+    if (YDKHasCommandWord(arguments, L"<CLOSE>") && g_pAskWindow != nullptr)
+        YSAShutdownQuickVote();
     return 1;
 }
 

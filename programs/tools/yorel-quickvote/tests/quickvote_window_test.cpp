@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "NotebookTestSupport.h"
 #include "TestInstallation.h"
 #include "WindowTestSupport.h"
 #include "YDKEventManager.h"
@@ -38,21 +39,6 @@ namespace
 using yoreltest::PumpUntil;
 
 int s_nShutdowns = 0;
-
-std::string Shell(const std::string& command)
-{
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r"))
-    {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
-            text += buffer;
-        ::pclose(pipe);
-    }
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    return text;
-}
 
 yoreltest::WindowSystemServices QuickVoteServices()
 {
@@ -554,7 +540,7 @@ TEST_F(QuickVoteWindow, AStoredPositionIsUsedOnlyWhollyInsideTheWorkAreaAndTheCl
     ASSERT_TRUE(m_pWindow->GetWindow()->RequestClose());
     EXPECT_EQ(s_nShutdowns, 1) << "closing ends the program";
     const std::string reg = UserFolder() + "/user.reg";
-    const std::string bytes = Shell("sqlite3 -readonly '" + reg +
+    const std::string bytes = notebooktest::Output("sqlite3 -readonly '" + reg +
                                                    "' \"SELECT DATA FROM '/Applications/QuickVote' WHERE "
                                                    "KEY='Window Position'\" | base64 -d | od -An -v -tx1 | tr -d ' \\n'");
     const float pair[2] = {area.left + 70, area.top + 30};
