@@ -384,7 +384,7 @@ public:
     void SetObjectsVisible(YOSList* objects, bool visible);
     // Playback (YSAPageViewAnimation.cpp): the next click animation of an
     // object.
-    void PlayNextClickAnimation(YOMObject* object, YOSList* kinds);
+    void PlayNextClickAnimation(YOMObject* object, YOSCollection* kinds);
     // Object commands (YSAPageViewCommands.cpp): deletes a selection's
     // objects, or the current selection without one.
     void DeleteSelection(YOMObject* selection);

@@ -170,6 +170,33 @@ TEST_F(PageViewAnimationTest, ClickAnimationsCycleAndAClickDuringAStepStopsIt)
     EXPECT_FALSE(m_document->CanUndo());
 }
 
+// A click on an object whose "ONCLICK" is "ANIMATION" plays its next kind,
+// the kinds given as the animation dialog writes them (a list) or as the
+// activity wizard does (an array).
+TEST_F(PageViewAnimationTest, ClickKindsComeFromAListOrAnArray)
+{
+    ASSERT_TRUE(Animation(m_rect)->AddStep(YOM_ANIMATION_ON_CLICK, 0, 60.0f, 0, 0));
+    ASSERT_TRUE(Animation(m_rect)->AddStep(YOM_ANIMATION_ON_CLICK_2, 0, 60.0f, 0, 0));
+    YDKPtr<YOSString> play;
+    g_oObjectFactory->CreateString(L"ANIMATION", &play);
+    m_rect->SetMetadata(L"ONCLICK", play, 0);
+    YDKPtr<YOSArray> array;
+    g_oObjectFactory->CreateArray(&array);
+    for (int32_t kind : {4, 8})
+        array->Add(Bytes(&kind, 4));
+    YDKPtr<YOSObject> list(Kinds({4, 8}).Get());
+    for (YOSObject* kinds : {static_cast<YOSObject*>(array.Get()), list.Get()})
+    {
+        m_rect->SetMetadata(L"ANIMATION", kinds, 0);
+        m_rect->SetMetadata(L"ANIMAITION_INDEX", nullptr, 3);
+        Settle();
+        ASSERT_TRUE(m_view->FireFeature(0, L"ONCLICK", 2, YOSPOINT{80, 70}));
+        EXPECT_EQ(ClickIndex(m_rect), 0);
+        EXPECT_TRUE(Animation(m_rect)->IsRunning(YOM_ANIMATION_ON_CLICK));
+        m_view->StopPageAnimations(YOM_ANIMATION_ALL, true);
+    }
+}
+
 TEST_F(PageViewAnimationTest, TicksCloserThanTheIntervalAdvanceOnce)
 {
     ASSERT_TRUE(Animation(m_rect)->AddEffect(YOM_ANIMATION_ON_CLICK, 0, 60.0f, -20000, 0, 0));
