@@ -96,6 +96,59 @@ TEST_F(ScriptDemoTest, TheHabitatRunIsGoldenAndRepeats)
     EXPECT_EQ(reread, stored);
 }
 
+// The page the wizard would finish, saved as a lesson: the same in two
+// processes, with a title per category, the pool's items at their homes, the
+// three answer areas and the stored description.
+TEST_F(ScriptDemoTest, ThePageIsSavedAsALessonTheSameEachTime)
+{
+    const std::string home = std::getenv("HOME");
+    const std::string arguments = std::string(kHabitat) + " --seed 7 --objective 'Where do they live?' --page ";
+    ASSERT_EQ(Run(arguments + Quoted(home + "/first.ink")).status, 0)
+        << Run(arguments + Quoted(home + "/first.ink"), true).output;
+    ASSERT_EQ(Run(arguments + Quoted(home + "/second.ink")).status, 0);
+    std::vector<YDKPtr<YOMDocument>> documents;
+    for (const char* name : {"/first.ink", "/second.ink"})
+    {
+        YDKPtr<YOMSerializer> ink;
+        ASSERT_TRUE(m_serializers->FindSerializer(L"ink", &ink));
+        YDKPtr<YOSList> loaded;
+        g_oObjectFactory->CreateList(&loaded);
+        ASSERT_EQ(ink->Load(loaded, YDKFromUTF8((home + name).c_str()).c_str(), nullptr, nullptr, 1),
+                  YOM_SERIALIZER_OK);
+        YDKPtr<YOSInterface> first;
+        YDKPtr<YOMDocument> document;
+        ASSERT_TRUE(loaded->PopHead(&first));
+        first.QueryInterface(document);
+        ASSERT_FALSE(document.IsNull());
+        documents.push_back(document);
+    }
+    EXPECT_EQ(documents[0]->Compare(documents[1]), 0);
+    YDKPtr<YOMPage> page;
+    ASSERT_TRUE(documents[0]->GetPage(0, &page));
+    YDKPtr<YOMObject> layer;
+    ASSERT_TRUE(page->GetObjectContainer(&layer));
+    size_t homes = 0, locked = 0, objectives = 0;
+    for (uint32_t i = 0; i < layer->GetChildCount(); ++i)
+    {
+        YDKPtr<YOMObject> child;
+        YDKPtr<YOSObject> value;
+        layer->GetChild(i, &child);
+        homes += child->GetMetadata(L"HOME_LOCATION", &value) ? 1 : 0;
+        locked += child->GetMetadata(L"LOCKED", &value) ? 1 : 0;
+        objectives += child->GetMetadata(L"OBJECTIVE_GROUP", &value) ? 1 : 0;
+    }
+    EXPECT_EQ(homes, 8u);
+    EXPECT_EQ(objectives, 1u);
+    EXPECT_EQ(locked, 3u) << "two titles and the objective";
+    YDKPtr<YOMRegion> region;
+    page.QueryInterface(region);
+    ASSERT_FALSE(region.IsNull());
+    EXPECT_EQ(region->GetAreaCount(), 3u);
+    EXPECT_TRUE(region->IsActive());
+    YDKPtr<YOSObject> stored;
+    EXPECT_TRUE(page->GetMetadata(L"SAVED_ACTIVITY_DATA", &stored));
+}
+
 TEST_F(ScriptDemoTest, BadArgumentsGiveOneLine)
 {
     const struct
