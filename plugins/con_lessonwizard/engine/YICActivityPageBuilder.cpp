@@ -174,11 +174,15 @@ YGSGraphics* YICActivityPageBuilder::Measurer()
 
 std::wstring YICActivityPageBuilder::RichText(const std::wstring& text, float size, int32_t alignment)
 {
+    const auto key = std::make_pair(text, std::make_pair(size, alignment));
+    const auto known = m_rich.find(key);
+    if (known != m_rich.end())
+        return known->second;
     YDKPtr<YOSString> rtf;
     if (g_oGraphicsFactory.IsNull() ||
         !g_oGraphicsFactory->ConvertRichText(text.c_str(), m_face.GetBuffer(), size, kTextColor, 0, alignment, &rtf))
         return std::wstring();
-    return Trimmed(TextOf(rtf));
+    return m_rich.emplace(key, Trimmed(TextOf(rtf))).first->second;
 }
 
 YDKPtr<YOMObject> YICActivityPageBuilder::MakeText(const std::wstring& text, float size, int32_t alignment,
@@ -342,8 +346,17 @@ float YICActivityPageBuilder::FitWordsToWidth(const std::wstring& text, float wi
             continue;
         for (float size = kStartSize; size > kSmallestSize;)
         {
-            float w = 0, h = 0;
-            graphics->MeasureRichText(RichText(word, size, kAlignCentre).c_str(), &w, &h);
+            // A word's width at a size never changes: rebuilding measures
+            // nothing twice.
+            const auto key = std::make_pair(word, size);
+            auto known = m_widths.find(key);
+            if (known == m_widths.end())
+            {
+                float w = 0, h = 0;
+                graphics->MeasureRichText(RichText(word, size, kAlignCentre).c_str(), &w, &h);
+                known = m_widths.emplace(key, w).first;
+            }
+            const float w = known->second;
             if (w <= width)
             {
                 result = std::min(result, size);
@@ -395,7 +408,7 @@ void YICActivityPageBuilder::SetupCategoryTextAreas()
     for (Title& title : titles)
     {
         const float h = title.rect.bottom - title.rect.top;
-        const float content = ContentHeight(title.object);
+        const float content = TitleHeight(title);
         if (h > content)
             title.object->Offset(0.0f, (h - content) * 0.5f);
     }
@@ -405,6 +418,13 @@ void YICActivityPageBuilder::SetupCategoryTextAreas()
         Add(title.object);
     }
     YIC_PAGE_LOG(YOS_LOG_STATUS, L"Number of Category text objects added -- %d", int(titles.size()));
+}
+
+float YICActivityPageBuilder::TitleHeight(Title& title)
+{
+    if (title.height < 0)
+        title.height = ContentHeight(title.object);
+    return title.height;
 }
 
 void YICActivityPageBuilder::FitCategoryTitles(std::vector<Title>& titles)
@@ -418,8 +438,8 @@ void YICActivityPageBuilder::FitCategoryTitles(std::vector<Title>& titles)
         if (c < kSmallestSize)
             next = kSmallestSize;
         else
-            for (const Title& title : titles)
-                if (ContentHeight(title.object) > title.rect.bottom - title.rect.top)
+            for (Title& title : titles)
+                if (TitleHeight(title) > title.rect.bottom - title.rect.top)
                 {
                     next = std::max(c - 2.0f, kSmallestSize);
                     break;
@@ -430,7 +450,10 @@ void YICActivityPageBuilder::FitCategoryTitles(std::vector<Title>& titles)
         {
             YDKPtr<YOMObject> remade = MakeText(title.text, next, kAlignCentre, title.rect, 0);
             if (!remade.IsNull())
+            {
                 title.object = remade;
+                title.height = -1;
+            }
         }
         m_fTitleSize = next;
     }

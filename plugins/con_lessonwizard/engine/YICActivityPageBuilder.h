@@ -20,7 +20,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "YDKPtr.h"
@@ -123,6 +125,8 @@ private:
         YDKPtr<YOMObject> object;
         YOSRECT rect;
         std::wstring text;
+        // The laid-out height of the object's text, once asked.
+        float height = -1;
     };
 
     YDKPtr<YOMObject> MakeText(const std::wstring& text, float size, int32_t alignment, const YOSRECT& rect,
@@ -130,6 +134,7 @@ private:
     std::wstring RichText(const std::wstring& text, float size, int32_t alignment);
     YGSGraphics* Measurer();
     void FitCategoryTitles(std::vector<Title>& titles);
+    static float TitleHeight(Title& title);
     std::wstring TitleText(YICItem* value, const std::wstring& topic, bool numeric) const;
     std::wstring ItemText(YICActivityItemDAO* item) const;
     void SetItemObjectMetadata(YOMObject* object, YICActivityItemDAO* item);
@@ -154,4 +159,8 @@ private:
     // What this builder put on the page, taken off again by the next build.
     std::vector<YDKPtr<YOMObject>> m_added;
     std::vector<YDKPtr<YOMRegionArea>> m_areas;
+    // Measured widths of words by size, and rich texts by text, size and
+    // alignment: rebuilding converts and measures nothing twice.
+    std::map<std::pair<std::wstring, float>, float> m_widths;
+    std::map<std::pair<std::wstring, std::pair<float, int32_t>>, std::wstring> m_rich;
 };
