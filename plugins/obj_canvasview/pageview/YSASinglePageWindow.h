@@ -587,6 +587,8 @@ public:
     uint32_t GetContextMenuInput() const { return m_nContextMenuInput; }
 
     // Object features (YSAPageViewFeatures.cpp).
+    // Whether a group holding the object has a click or drag action.
+    bool GroupHasAction(YOMObject* object);
     bool HasClickOrDragAction(YOMObject* object);
     // The object's LOCKED byte, or that of a group holding it.
     static bool IsObjectLocked(YOMObject* object);

@@ -195,6 +195,28 @@ TEST_F(PageViewAnimationTest, ClickKindsComeFromAListOrAnArray)
         EXPECT_TRUE(Animation(m_rect)->IsRunning(YOM_ANIMATION_ON_CLICK));
         m_view->StopPageAnimations(YOM_ANIMATION_ALL, true);
     }
+
+    // A locked group with the click action is hit through its children
+    // and goes to the page's centre, where it stays after the step.
+    YDKPtr<YOMObject> tab = Rect(400, 500, 500, 560, 0xFF8C98A0u), note = Rect(300, 560, 600, 700, 0xFFFFFFFFu);
+    YDKPtr<YOMObject> group;
+    ASSERT_TRUE(
+        YOMGlobals().objectFactory->CreateGroup(nullptr, 300, 500, 600, 700, 0, List({tab.Get(), note.Get()}), &group));
+    const uint8_t one = 1;
+    group->SetMetadata(L"LOCKED", Bytes(&one, 1), 0);
+    group->SetMetadata(L"ONCLICK", play, 0);
+    group->SetMetadata(L"ANIMATION", array, 0);
+    ASSERT_TRUE(Animation(group)->AddMoveTo(YOM_ANIMATION_ON_CLICK, 0, 0.2f, 200, 150, 1));
+    ASSERT_TRUE(Animation(group)->AddMoveTo(YOM_ANIMATION_ON_CLICK_2, 0, 0.2f, 450, 600, 1));
+    Layer()->AppendChild(group);
+    Settle();
+    ASSERT_TRUE(m_view->FireFeature(0, L"ONCLICK", 2, YOSPOINT{450, 530}));
+    EXPECT_TRUE(Animation(group)->IsRunning(YOM_ANIMATION_ON_CLICK));
+    ASSERT_TRUE(WaitIdle());
+    YOSPOINT a{}, b{};
+    group->GetGeometry(&a, &b, nullptr);
+    EXPECT_NEAR((a.x + b.x) / 2, 200, 0.5);
+    EXPECT_NEAR((a.y + b.y) / 2, 150, 0.5);
 }
 
 TEST_F(PageViewAnimationTest, TicksCloserThanTheIntervalAdvanceOnce)
