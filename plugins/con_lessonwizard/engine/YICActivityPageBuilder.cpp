@@ -284,7 +284,15 @@ YOSBOOL YICActivityPageBuilder::BuildContent()
             object = MakeText(record.text, m_fItemSize, kAlignCentre, cell, 0);
             if (object.IsNull())
                 continue;
-            const YOSRECT made = BoundsOf(object);
+            // A text box keeps the cell's height: it takes its text's, so
+            // that the text, not its box, stands in the cell's middle.
+            YOSRECT made = BoundsOf(object);
+            const float content = ContentHeight(object);
+            if (content > 0 && content < made.bottom - made.top)
+            {
+                made.bottom = made.top + content;
+                SetBounds(object, made);
+            }
             object->Offset(0.0f, (m_fCellHeight - (made.bottom - made.top)) * 0.5f);
         }
         uint8_t index[2] = {uint8_t(i & 0xFF), uint8_t((i >> 8) & 0xFF)};
