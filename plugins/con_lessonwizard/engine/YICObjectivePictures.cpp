@@ -112,14 +112,14 @@ YDKPtr<YGSBitmapImage> Tab()
     const uint32_t w = 96, h = 60;
     Pixels pixels(w, h);
     const float left = 8, right = 84, top = 4, radius = 12;
+    // The signed distance into a rectangle with rounded corners whose
+    // bottom lies below the picture (negative outside).
     auto inside = [&](float cx, float cy) {
-        if (cx < left || cx > right || cy < top)
-            return -1.0f;
-        const float rx = cx < left + radius ? left + radius - cx : (cx > right - radius ? cx - (right - radius) : 0);
-        const float ry = cy < top + radius ? top + radius - cy : 0;
-        if (rx > 0 && ry > 0)
-            return radius - std::hypot(rx, ry);
-        return std::min({cx - left, right - cx, cy - top});
+        const float bottom = float(h) + radius;
+        const float px = std::fabs(cx - (left + right) / 2) - ((right - left) / 2 - radius);
+        const float py = std::fabs(cy - (top + bottom) / 2) - ((bottom - top) / 2 - radius);
+        const float outside = std::hypot(std::max(px, 0.0f), std::max(py, 0.0f));
+        return radius - outside - std::min(std::max(px, py), 0.0f);
     };
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x)

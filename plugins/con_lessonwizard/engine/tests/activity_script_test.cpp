@@ -4,13 +4,17 @@
 // the same output in two processes and another seed another pool; a pack
 // of the test's own with two text-only entities shows the image mode; and
 // each bad argument gives its one line.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "ContentObjectModelSupport.h"
 #include "ContentPackWriter.h"
 #include "EngineTestSupport.h"
+#include "YDKImage.h"
 #include "YICActivityDataDTO.h"
 
 namespace wizardtest
@@ -147,6 +151,39 @@ TEST_F(ScriptDemoTest, ThePageIsSavedAsALessonTheSameEachTime)
     EXPECT_TRUE(region->IsActive());
     YDKPtr<YOSObject> stored;
     EXPECT_TRUE(page->GetMetadata(L"SAVED_ACTIVITY_DATA", &stored));
+
+    // The page drawn into a picture of its size, against the golden one
+    // (kept beside it under the build folder).
+    YDKPtr<YGSGraphics> graphics;
+    ASSERT_TRUE(m_graphics->CreateBitmapImage(1024, 768, &graphics));
+    ASSERT_TRUE(page->Draw(graphics, 0));
+    YGSBitmapImage* drawn = nullptr; // the graphics' own
+    ASSERT_TRUE(graphics->GetImage(&drawn));
+    std::string png;
+    ASSERT_TRUE(YDKEncodeImage(drawn, L"image/png", &png));
+    ::mkdir(WIZARD_SCREENSHOTS, 0755);
+    std::ofstream(std::string(WIZARD_SCREENSHOTS) + "/activity_page_habitat_seed7.png", std::ios::binary) << png;
+    const std::string golden = Golden("activity_page_habitat_seed7.png");
+    YDKPtr<YGSBitmapImage> expected;
+    g_oGraphicsFactory.Assign(m_graphics);
+    const bool decoded = YDKDecodeImage(golden.data(), golden.size(), L"image/png", &expected);
+    g_oGraphicsFactory.Release();
+    ASSERT_TRUE(decoded) << "no golden picture";
+    ASSERT_EQ(expected->GetWidth(), 1024u);
+    ASSERT_EQ(expected->GetHeight(), 768u);
+    std::vector<uint8_t> ours(1024 * 768 * 4), theirs(ours.size());
+    ASSERT_TRUE(drawn->GetPixelData(ours.data()));
+    ASSERT_TRUE(expected->GetPixelData(theirs.data()));
+    size_t far = 0;
+    double total = 0;
+    for (size_t i = 0; i < ours.size(); ++i)
+    {
+        const int d = std::abs(int(ours[i]) - int(theirs[i]));
+        total += d;
+        far += d > 64 ? 1 : 0;
+    }
+    EXPECT_LT(total / double(ours.size()), 1.0) << "mean difference per channel";
+    EXPECT_LT(far, ours.size() / 200) << "channels far from the golden picture";
 }
 
 TEST_F(ScriptDemoTest, BadArgumentsGiveOneLine)
