@@ -10,6 +10,7 @@
 
 #include "BenchContent.h"
 #include "BenchRatio.h"
+#include "WizardPictureAssets.h"
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
 #include "YGSModuleImpl.h"
@@ -21,65 +22,13 @@ namespace
 {
 constexpr int kItems = 20;
 
-// One picture object per entity key, cloned for each load as the asset base
-// loads an asset's object.
-class Pictures final : public YDKCounted<YICAssetBase>
-{
-public:
-    explicit Pictures(YICItemFactory* factory) : m_factory(factory) {}
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        return YOSQueryInterfaceAs<YICAssetBase>(this, id, out);
-    }
-    YOSBOOL GetRepository(YICRepository** out) override
-    {
-        *out = nullptr;
-        return 0;
-    }
-    YOSBOOL LoadAssetObject(YICAssetData* asset, YOMObject** out) override
-    {
-        *out = nullptr;
-        YDKPtr<YOSString> key;
-        asset->GetSignature(&key);
-        YDKPtr<YOSObject> copy;
-        const auto found = objects.find(key->GetBuffer());
-        if (found == objects.end() || !found->second->Clone(&copy))
-            return 0;
-        return copy->QueryInterface(YOSIdOf<YOMObject>(), reinterpret_cast<void**>(out));
-    }
-    YOSBOOL GetAssets(const wchar_t* tag, uint32_t, int32_t, const wchar_t*, YOSList** out) override
-    {
-        const std::wstring text(tag);
-        const std::wstring key = text.substr(1, text.size() - 2);
-        g_oObjectFactory->CreateList(out);
-        YDKPtr<YICAssetData> asset;
-        if (objects.count(key) != 0 && m_factory->CreateAssetData(1, YIC_ACTIVITY_PICTURE_TYPE, L"", nullptr, &asset))
-        {
-            asset->SetSignature(key.c_str());
-            (*out)->AddTail(asset.Get());
-        }
-        return 1;
-    }
-    std::map<std::wstring, YDKPtr<YOMObject>> objects;
-
-private:
-    YICItemFactory* m_factory;
-};
+using wizardpictures::NoBuckets;
+using wizardpictures::PictureAssets;
 
 class Sequence final : public YICActivitySequenceSource
 {
 public:
     int32_t GetSequenceNumber() override { return 1; }
-};
-
-class NoBuckets final : public YICActivityBucketSource
-{
-public:
-    YOSBOOL GetBuckets(YOSList** out) override { return g_oObjectFactory->CreateList(out); }
-    YOSBOOL GetSortedItems(YICActivityBucketDAO*, int32_t, YOSList** out, int32_t) override
-    {
-        return g_oObjectFactory->CreateList(out);
-    }
 };
 
 YDKPtr<YICItem> Item(YICItemFactory* factory, int32_t type, int32_t id, const std::wstring& key,
@@ -119,13 +68,9 @@ YDKPtr<YICTemplateInfo> Template(YICItemFactory* factory)
             category.categoryRect = YIC_OBJECT_RECT{x, y, 400, 50};
             category.areaRect = YIC_OBJECT_RECT{x, y + 50, 400, 170};
             category.chosenValue = Item(factory, YIC_ITEM_VALUE, 200 + 2 * t + c, topics[t][1 + c], topics[t][1 + c]);
-            YDKPtr<YDKObject<YIC_CATEGORY_DATA>> box;
-            box.Attach(new YDKObject<YIC_CATEGORY_DATA>(category));
-            topic.categories->Add(box.Get());
+            wizardpictures::AddBoxed(topic.categories.Get(), category);
         }
-        YDKPtr<YDKObject<YIC_TOPIC_DATA>> box;
-        box.Attach(new YDKObject<YIC_TOPIC_DATA>(topic));
-        info->topics->Add(box.Get());
+        wizardpictures::AddBoxed(info->topics.Get(), topic);
     }
     return info;
 }
@@ -152,8 +97,8 @@ void BM_BuildingAPageOfTwentyPictures(benchmark::State& state)
         return;
     }
     {
-        YDKPtr<Pictures> assets;
-        assets.Attach(new Pictures(factory));
+        YDKPtr<PictureAssets> assets;
+        assets.Attach(new PictureAssets(factory));
         Sequence sequence;
         NoBuckets buckets;
         YDKPtr<YOSList> pool = YICNewList();
@@ -169,7 +114,7 @@ void BM_BuildingAPageOfTwentyPictures(benchmark::State& state)
             drawing->FillRectangle(0, 0, 96, 72, 0xFF3366CC + uint32_t(i));
             drawing->GetImage(&bitmap);
             objects->CreateRotatedImageObject(nullptr, 0, 0, 96 + float(i), 72, 0, bitmap, 255, &picture);
-            assets->objects[key] = picture;
+            assets->pictures[key] = picture;
             originals.push_back(picture);
             YDKPtr<YOSMap> values;
             g_oObjectFactory->CreateMap(&values);

@@ -884,6 +884,22 @@ class AnimationImpl final : public YOMFacetTearOff<YOMAnimation>
 public:
     using YOMFacetTearOff<YOMAnimation>::YOMFacetTearOff;
 
+    // A step of a motion effect to the point, after the kind's last.
+    YOSBOOL AddMotion(uint32_t effect, uint32_t kind, float delay, float duration, float x, float y, uint32_t flags)
+    {
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return 0;
+        YOMFacets* facets = YOMFacetsIf(m_pNode);
+        const YOM_TRANSITION step{facets != nullptr ? NextSetId(*facets) : 1u,
+                                  effect,
+                                  flags,
+                                  delay,
+                                  duration,
+                                  YOMTransitionWord(x),
+                                  y};
+        return Add(kind, 0xFFFFFFFFu, &step);
+    }
+
     uint32_t GetCount(uint32_t mask) override
     {
         DocumentLock hold(m_pNode);
@@ -941,31 +957,11 @@ public:
     }
     YOSBOOL AddEffect(uint32_t kind, float delay, float duration, float x, float y, uint32_t flags) override
     {
-        if (!std::isfinite(x) || !std::isfinite(y))
-            return 0;
-        YOMFacets* facets = YOMFacetsIf(m_pNode);
-        const YOM_TRANSITION step{facets != nullptr ? NextSetId(*facets) : 1u,
-                                  YOM_EFFECT_MOTION,
-                                  flags,
-                                  delay,
-                                  duration,
-                                  YOMTransitionWord(x),
-                                  y};
-        return Add(kind, 0xFFFFFFFFu, &step);
+        return AddMotion(YOM_EFFECT_MOTION, kind, delay, duration, x, y, flags);
     }
     YOSBOOL AddMoveTo(uint32_t kind, float delay, float duration, float x, float y, uint32_t flags) override
     {
-        if (!std::isfinite(x) || !std::isfinite(y))
-            return 0;
-        YOMFacets* facets = YOMFacetsIf(m_pNode);
-        const YOM_TRANSITION step{facets != nullptr ? NextSetId(*facets) : 1u,
-                                  YOM_EFFECT_MOVE_TO,
-                                  flags,
-                                  delay,
-                                  duration,
-                                  YOMTransitionWord(x),
-                                  y};
-        return Add(kind, 0xFFFFFFFFu, &step);
+        return AddMotion(YOM_EFFECT_MOVE_TO, kind, delay, duration, x, y, flags);
     }
     YOSBOOL RemoveAll(uint32_t mask) override
     {

@@ -42,6 +42,16 @@ protected:
         EXPECT_NEAR(b.y, y2, 1e-3);
     }
 
+    // A clone of the rectangle, as a save copies it.
+    YDKPtr<YOMObject> RestCopy()
+    {
+        YDKPtr<YOSObject> copy;
+        YDKPtr<YOMObject> copied;
+        if (rect->Clone(&copy) && !copy.IsNull())
+            copy->QueryInterface(IID_YOMObject, copied.Receive());
+        return copied;
+    }
+
     YDKPtr<YOMObject> rect, layer;
     YDKPtr<YOMPage> page;
     YDKPtr<YOMDocument> document;
@@ -246,10 +256,8 @@ TEST_F(AnimationTest, MoveToHoldsItsPlaceUntilTheNextStep)
             EXPECT_FALSE(animation->IsRunning(YOM_ANIMATION_ALL));
             EXPECT_EQ(animation->Update(YOM_ANIMATION_ALL, 5.0f, nullptr), YOM_ANIMATION_IDLE);
             ExpectCorners(510, 310, 560, 350);
-            YDKPtr<YOSObject> copy;
-            ASSERT_TRUE(rect->Clone(&copy));
-            YDKPtr<YOMObject> copied;
-            copy->QueryInterface(IID_YOMObject, copied.Receive());
+            const YDKPtr<YOMObject> copied = RestCopy();
+            ASSERT_FALSE(copied.IsNull());
             YOSPOINT a{}, b{};
             copied->GetGeometry(&a, &b, nullptr);
             EXPECT_FLOAT_EQ(a.x, 10);
@@ -307,10 +315,8 @@ TEST_F(AnimationTest, TwoKindsAtOnceResetAndRestReads)
     EXPECT_FALSE(animation->PopState());
 
     // A copy (what a save writes) is the object at rest, not playing.
-    YDKPtr<YOSObject> copy;
-    ASSERT_TRUE(rect->Clone(&copy));
-    YDKPtr<YOMObject> copied;
-    copy->QueryInterface(IID_YOMObject, copied.Receive());
+    const YDKPtr<YOMObject> copied = RestCopy();
+    ASSERT_FALSE(copied.IsNull());
     YOSPOINT a{}, b{};
     copied->GetGeometry(&a, &b, nullptr);
     EXPECT_FLOAT_EQ(a.x, 10);

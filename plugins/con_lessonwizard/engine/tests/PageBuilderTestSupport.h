@@ -16,6 +16,7 @@
 #include "EngineTestSupport.h"
 #include "RecordingLogger.h"
 #include "RunningCore.h"
+#include "WizardPictureAssets.h"
 #include "YDKFacilities.h"
 #include "YICActivityPageBuilder.h"
 #include "YICCollectionWalk.h"
@@ -24,63 +25,8 @@
 
 namespace wizardtest
 {
-// Pictures by entity key: a clone of the object given, or none for a key
-// whose picture does not load.
-class PictureAssets final : public YDKCounted<YICAssetBase>
-{
-public:
-    explicit PictureAssets(YICItemFactory* factory) : m_factory(factory) {}
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        return YOSQueryInterfaceAs<YICAssetBase>(this, id, out);
-    }
-    YOSBOOL GetRepository(YICRepository** out) override
-    {
-        *out = nullptr;
-        return 0;
-    }
-    YOSBOOL LoadAssetObject(YICAssetData* asset, YOMObject** out) override
-    {
-        *out = nullptr;
-        YDKPtr<YOSString> signature;
-        asset->GetSignature(&signature);
-        const auto found = pictures.find(signature->GetBuffer());
-        if (found == pictures.end() || found->second.IsNull())
-            return 0;
-        YDKPtr<YOSObject> copy;
-        if (!found->second->Clone(&copy))
-            return 0;
-        return copy->QueryInterface(YOSIdOf<YOMObject>(), reinterpret_cast<void**>(out));
-    }
-    YOSBOOL GetAssets(const wchar_t* tag, uint32_t, int32_t, const wchar_t*, YOSList** out) override
-    {
-        const std::wstring text(tag);
-        const std::wstring key = text.size() > 2 ? text.substr(1, text.size() - 2) : text;
-        g_oObjectFactory->CreateList(out);
-        if (pictures.count(key) == 0)
-            return 1;
-        YDKPtr<YICAssetData> asset;
-        m_factory->CreateAssetData(int32_t(pictures.size()), YIC_ACTIVITY_PICTURE_TYPE, L"", nullptr, &asset);
-        asset->SetSignature(key.c_str());
-        (*out)->AddTail(asset.Get());
-        return 1;
-    }
-    std::map<std::wstring, YDKPtr<YOMObject>> pictures;
-
-private:
-    YICItemFactory* m_factory;
-};
-
-// The buckets a description asks for: none.
-class NoBuckets final : public YICActivityBucketSource
-{
-public:
-    YOSBOOL GetBuckets(YOSList** out) override { return g_oObjectFactory->CreateList(out); }
-    YOSBOOL GetSortedItems(YICActivityBucketDAO*, int32_t, YOSList** out, int32_t) override
-    {
-        return g_oObjectFactory->CreateList(out);
-    }
-};
+using wizardpictures::NoBuckets;
+using wizardpictures::PictureAssets;
 
 // One category of a template: its box, its area, its value's key and name.
 struct CategorySpec
@@ -238,13 +184,9 @@ protected:
                 category.areaFlags = c.flags;
                 category.chosenValue = m_maker->Value(c.key);
                 category.chosenValue->SetExtendedProperty(L"en_us", c.name.c_str());
-                YDKPtr<YDKObject<YIC_CATEGORY_DATA>> box;
-                box.Attach(new YDKObject<YIC_CATEGORY_DATA>(category));
-                topic.categories->Add(box.Get());
+                wizardpictures::AddBoxed(topic.categories.Get(), category);
             }
-            YDKPtr<YDKObject<YIC_TOPIC_DATA>> box;
-            box.Attach(new YDKObject<YIC_TOPIC_DATA>(topic));
-            info->topics->Add(box.Get());
+            wizardpictures::AddBoxed(info->topics.Get(), topic);
         }
         return info;
     }
