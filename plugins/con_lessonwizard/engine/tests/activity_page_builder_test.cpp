@@ -28,7 +28,9 @@ TEST_F(TitlesTest, NumericFirstValuesNameTheTopicAndTitlesAreLockedInsetAndCentr
     const Case cases[] = {{L"4", L"6", L"Legs: 4"},
                           {L"1/2", L"3/4", L"Legs: 1/2"},
                           {L"50%", L"75%", L"Legs: 50%"},
-                          {L"four", L"6", L"four"}};
+                          {L"four", L"6", L"four"},
+                          // RTF's own characters in a value's name stay text.
+                          {L"{x}\\y", L"6", L"\\'7bx\\'7d\\'5cy"}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.first.begin(), c.first.end()));
