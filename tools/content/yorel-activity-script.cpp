@@ -440,7 +440,8 @@ int main(int argc, char** argv)
     options.templates = templates;
     // The core takes the folder as it is given: absolute, the global folder below it.
     ::setenv("YOREL_APPLICATION_DIR", installation.c_str(), 1);
-    const YOSIID wanted[] = {IID_YOMSerializerManager, IID_YGSGraphicsFactory};
+    // The multimedia factory finds the clip every activity page carries.
+    const YOSIID wanted[] = {IID_YOMSerializerManager, IID_YGSGraphicsFactory, IID_YMSMultimediaFactory};
     std::string output;
     const int status = contenttool::RunTool(
         kTool, wanted, [&](YOSRoot* root) { return Work(root, options, output); }, L"con_lessonwizard.yrf");

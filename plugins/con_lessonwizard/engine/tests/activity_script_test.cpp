@@ -102,7 +102,7 @@ TEST_F(ScriptDemoTest, TheHabitatRunIsGoldenAndRepeats)
 
 // The page the wizard would finish, saved as a lesson: the same in two
 // processes, with a title per category, the pool's items at their homes, the
-// three answer areas and the stored description.
+// clip, the three answer areas and the stored description.
 TEST_F(ScriptDemoTest, ThePageIsSavedAsALessonTheSameEachTime)
 {
     const std::string home = std::getenv("HOME");
@@ -143,7 +143,7 @@ TEST_F(ScriptDemoTest, ThePageIsSavedAsALessonTheSameEachTime)
     }
     EXPECT_EQ(homes, 8u);
     EXPECT_EQ(objectives, 1u);
-    EXPECT_EQ(locked, 3u) << "two titles and the objective";
+    EXPECT_EQ(locked, 4u) << "two titles, the clip and the objective";
     YDKPtr<YOMRegion> region;
     page.QueryInterface(region);
     ASSERT_FALSE(region.IsNull());
