@@ -264,7 +264,8 @@ public:
         // The stand-in takes the staged spotlight's name, and is the one
         // application that asks for a place in the menu.
         for (const char* archive :
-             {"yorel-spotlight", "yorel-reveal", "yorel-gradebook", "yorel-notebook", "yorel-markup", "yorel-launch"})
+             {"yorel-spotlight", "yorel-reveal", "yorel-gradebook", "yorel-notebook", "yorel-markup", "yorel-launch",
+              "yorel-gallery"})
             ::unlink((installation.AppsDir() + "/" + archive + ".ymf").c_str());
         ::setenv("APP_PEER_LAUNCHED_AS",
                  "markup_peer=bus:markup,gallery_peer=bus:gallery,spotlight_peer=bus:spotlight", 1);
