@@ -69,34 +69,12 @@ void ReleaseServices()
     g_pObjectFactory.Release();
 }
 
-void SetViews()
-{
-    if (g_pGalleryManager == nullptr)
-        return;
-    YSA_GALLERY_VIEWS views;
-    views.tree = g_pNavigationWindow;
-    views.main = g_pGalleryWindow;
-    views.events = g_pGalleryWindow != nullptr ? g_pGalleryWindow->GetEventManager() : nullptr;
-    g_pGalleryManager->SetViews(views);
-}
-
 // The exit sequence; also the end of a start that failed.
 void TearDown()
 {
     if (g_pGalleryWindow != nullptr && g_pGalleryWindow->GetWindow() != nullptr)
         g_pGalleryWindow->GetWindow()->Show(0);
-    if (g_pGalleryManager != nullptr)
-        g_pGalleryManager->SetViews(YSA_GALLERY_VIEWS());
-    if (g_pNavigationWindow != nullptr)
-    {
-        if (g_pGalleryWindow != nullptr)
-            g_pGalleryWindow->RemovePane(g_pNavigationWindow->GetWindow());
-        g_pNavigationWindow->Release();
-        g_pNavigationWindow = nullptr;
-    }
-    if (g_pGalleryWindow != nullptr)
-        g_pGalleryWindow->Release();
-    g_pGalleryWindow = nullptr;
+    YSAReleaseGalleryWindows();
     if (g_pGalleryManager != nullptr)
         g_pGalleryManager->Release();
     g_pGalleryManager = nullptr;
@@ -121,6 +99,45 @@ bool Contains(const std::wstring& word, const wchar_t* part)
 }
 } // namespace
 
+bool YSAMakeGalleryWindows()
+{
+    g_pGalleryWindow = new YSAGalleryWindow();
+    if (!g_pGalleryWindow->IsValid())
+        return false;
+    g_pGalleryWindow->AddPane(g_pGalleryWindow->GetToolbarHost(), 0);
+    // The search bar comes with its own pane.
+    g_pNavigationWindow = new YSANavigationWindow(g_pGalleryWindow->GetWindow());
+    // Until the content pane comes (the pane that stretches, flags 3, with
+    // the tree's flags 1), the tree takes the height.
+    if (g_pNavigationWindow->GetWindow() != nullptr)
+        g_pGalleryWindow->AddPane(g_pNavigationWindow->GetWindow(), 3);
+    if (g_pGalleryManager != nullptr)
+    {
+        YSA_GALLERY_VIEWS views;
+        views.tree = g_pNavigationWindow;
+        views.main = g_pGalleryWindow;
+        views.events = g_pGalleryWindow->GetEventManager();
+        g_pGalleryManager->SetViews(views);
+    }
+    return true;
+}
+
+void YSAReleaseGalleryWindows()
+{
+    if (g_pGalleryManager != nullptr)
+        g_pGalleryManager->SetViews(YSA_GALLERY_VIEWS());
+    if (g_pNavigationWindow != nullptr)
+    {
+        if (g_pGalleryWindow != nullptr)
+            g_pGalleryWindow->RemovePane(g_pNavigationWindow->GetWindow());
+        g_pNavigationWindow->Release();
+        g_pNavigationWindow = nullptr;
+    }
+    if (g_pGalleryWindow != nullptr)
+        g_pGalleryWindow->Release();
+    g_pGalleryWindow = nullptr;
+}
+
 YOSBOOL YDKApplicationCallbackImpl::OnAppStart(YDK_APPLICATION_ARGS* arguments)
 {
     s_bMessages = YDKEventManager::InitializeMessages();
@@ -128,8 +145,16 @@ YOSBOOL YDKApplicationCallbackImpl::OnAppStart(YDK_APPLICATION_ARGS* arguments)
                        BindById(g_pEditorToolsManager, IID_YOMEditorToolsManager) &&
                        BindById(g_pRepositoryManager, IID_YICRepositoryManager) &&
                        BindById(g_pItemFactory, IID_YICItemFactory);
+    std::vector<std::wstring> startWords;
     if (arguments != nullptr)
-        for (const std::wstring& word : Words(arguments->commandCount, arguments->commands))
+    {
+        startWords = Words(arguments->commandCount, arguments->commands);
+        // Unbracketed words come as file entries that are no paths.
+        for (const std::wstring& entry : Words(arguments->wordCount, arguments->words))
+            if (entry.find(L'/') == std::wstring::npos)
+                startWords.push_back(entry);
+    }
+    for (const std::wstring& word : startWords)
         {
             if (Contains(word, L"REPAIR"))
                 g_bRepair = true;
@@ -153,19 +178,11 @@ YOSBOOL YDKApplicationCallbackImpl::OnAppStart(YDK_APPLICATION_ARGS* arguments)
     if (BindById(g_pViewFactory, IID_YOMCanvasViewFactory))
         BindById(g_pClipboardManager, IID_YOMClipboardManager);
 
-    g_pGalleryWindow = new YSAGalleryWindow();
-    if (!g_pGalleryWindow->IsValid())
+    if (!YSAMakeGalleryWindows())
     {
         TearDown();
         return 0;
     }
-    g_pGalleryWindow->AddPane(g_pGalleryWindow->GetToolbarHost(), 0);
-    // The search bar comes with its own pane.
-    g_pNavigationWindow = new YSANavigationWindow(g_pGalleryWindow->GetWindow());
-    if (g_pNavigationWindow->GetWindow() != nullptr)
-        g_pGalleryWindow->AddPane(g_pNavigationWindow->GetWindow(), 1);
-    // Until the content pane comes, the tree takes the height.
-    SetViews();
 
     g_pGalleryManager->AddTopFolders();
     g_pGalleryManager->LoadGallery();
@@ -197,22 +214,26 @@ YOSBOOL YDKApplicationCallbackImpl::OnCommandLine(YDK_APPLICATION_ARGS* argument
         }
         return 1;
     }
+    // The core hands on bracketed words ("<CLOSE>") as command words and
+    // everything else as file entries: a line another program sends
+    // ("IMPORT_MARKUPS") is one entry. An entry that is no path is such a
+    // word; a path that names no file (one whose quotes were lost on the
+    // way, say) is passed over, never read as words.
     std::vector<std::wstring> files;
+    std::vector<std::wstring> words;
     for (const std::wstring& entry : Words(arguments->wordCount, arguments->words))
     {
         if (IsStartSwitch(entry))
             continue;
-        const std::wstring path = YSADecodeFileEntry(entry);
-        if (path.empty())
+        if (entry.find(L'/') == std::wstring::npos)
         {
-            YDK_LOG(YOS_LOG_TRACE, nullptr, L"The gallery cannot read the file entry %ls", entry.c_str());
+            words.push_back(entry);
             continue;
         }
-        // A path whose quotes the joining of a second start's arguments
-        // dropped names another file, or none.
-        if (!YSAIsRegularFile(path))
+        const std::wstring path = YSADecodeFileEntry(entry);
+        if (path.empty() || !YSAIsRegularFile(path))
         {
-            YDK_LOG(YOS_LOG_TRACE, nullptr, L"The gallery finds no file %ls to import", path.c_str());
+            YDK_LOG(YOS_LOG_TRACE, nullptr, L"The gallery finds no file %ls to import", entry.c_str());
             continue;
         }
         files.push_back(path);
@@ -223,9 +244,11 @@ YOSBOOL YDKApplicationCallbackImpl::OnCommandLine(YDK_APPLICATION_ARGS* argument
             return 1;
         return g_pGalleryManager->ImportFiles(files, false) ? 1 : 0;
     }
+    for (const std::wstring& command : Words(arguments->commandCount, arguments->commands))
+        words.push_back(command);
     YSAGalleryManager* manager = g_pGalleryManager;
     YWSWindow* window = g_pGalleryWindow != nullptr ? g_pGalleryWindow->GetWindow() : nullptr;
-    for (const std::wstring& word : Words(arguments->commandCount, arguments->commands))
+    for (const std::wstring& word : words)
     {
         if (Contains(word, L"IMPORT_MARKUPS"))
         {

@@ -49,5 +49,12 @@ extern bool g_bMultiKeyword;
 extern uint32_t g_nGalleryFolderFormat;
 extern uint32_t g_nGalleryItemFormat;
 
+// The main window with its panes over the manager (g_pGalleryManager, when
+// there), as the start makes them; false, with what was made left for
+// YSAReleaseGalleryWindows, when the main window cannot be made.
+bool YSAMakeGalleryWindows();
+// The panes and the main window, the manager's views emptied first.
+void YSAReleaseGalleryWindows();
+
 // Runs the gallery; 0 whatever the run gave.
 int GalleryMain(const wchar_t* commandLine);

@@ -339,7 +339,7 @@ void YSAGalleryWindow::UpdateCommands()
     const bool treeFocus = tree != nullptr && tree->HasFocus();
     const bool contentFocus = !treeFocus && content != nullptr && content->HasFocus();
     const bool focus = manager != nullptr && (treeFocus || contentFocus);
-    // Buttons whose operations are not part of the program yet stay off:
+    // Buttons whose operations the program does not have yet stay off:
     // new folder, insert file, copy, paste, delete and export.
     m_oToolbar->EnableButton(m_nNewFolder, 0);
     m_oToolbar->EnableButton(m_nInsertFile, 0);

@@ -196,8 +196,7 @@ void YSANavigationWindow::OnWindowListSelectionChanged(YWSWindow* sender)
 
 void YSANavigationWindow::OnWindowGroup179Code1(YWSWindow* sender, uint16_t, const wchar_t*, uint8_t* accept)
 {
-    // The store's renaming of a folder is not part of the program yet: the
-    // label keeps its text.
+    // The store cannot rename a folder yet: the label keeps its text.
     if (sender == m_pWindow && accept != nullptr)
         *accept = 0;
 }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,8 @@ protected:
     void SetUp() override
     {
         notebooktest::ClassroomDisplayTest::SetUp();
+        // The log ring of this test's HOME, held while the programs run.
+        m_ring = std::make_unique<YOSDebugImpl>();
         ::mkdir(GALLERY_SCREENSHOTS, 0755);
         // A panel of 28 pixels at the bottom of the screen.
         ASSERT_EQ(std::system(("xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA '0, 0, " +
@@ -115,14 +118,23 @@ protected:
                                   .c_str()),
                   0);
     }
+    void TearDown() override
+    {
+        notebooktest::ClassroomDisplayTest::TearDown();
+        m_ring.reset();
+    }
     std::string UserFolder() const { return m_home + "/.yorel"; }
 
-    const YOSDebugImpl m_ring;
+    std::unique_ptr<YOSDebugImpl> m_ring;
 };
 
 TEST_F(GalleryProgramTest, StandsAtTheRightEdgeTakesWordsAndPacksAndEndsOnClose)
 {
     const TestInstallation& installation = *m_installation;
+    // The help pages' archive, which the system program unpacks.
+    const std::string help = installation.Dir() + "/help";
+    ::mkdir(help.c_str(), 0755);
+    yoreltest::WriteFile(help + "/yorelhelp.zip", yoreltest::ReadFile(HELP_ARCHIVE));
     ProcessPeer system((installation.Dir() + "/yorel-tray").c_str(), {});
     ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
     ProcessPeer gallery((installation.Dir() + "/yorel-gallery").c_str(), {});
@@ -178,9 +190,18 @@ TEST_F(GalleryProgramTest, StandsAtTheRightEdgeTakesWordsAndPacksAndEndsOnClose)
     EXPECT_TRUE(Logged(gallery.Pid(), "The gallery shows the folder \\Markups"));
     EXPECT_EQ(Launch(installation, {"VOTE"}), 0);
     EXPECT_TRUE(Logged(gallery.Pid(), "The gallery shows the folder \\Votes"));
+    // A start without words (the toolbox's gallery button) minimizes the
+    // shown window, the next one restores it.
+    EXPECT_EQ(Launch(installation, {}), 0);
+    EXPECT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^Gallery$").empty(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(Launch(installation, {}), 0);
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("^Gallery$") == window; }, std::chrono::seconds(30)));
     // "IMPORT_MARKUPS" imports the drop folder's lesson: the file goes once its item is saved.
+    // The lesson is a shipped item's, which the first start installed.
     const std::string dropped = UserFolder() + "/markups/board.ink";
-    notebooktest::WriteOnePageLesson(dropped, 800, 600);
+    const std::string lesson = UserFolder() + "/gallery/circle.ink";
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return yoreltest::PathExists(lesson); }, std::chrono::seconds(60)));
+    ASSERT_EQ(std::system(("cp '" + lesson + "' '" + dropped + "'").c_str()), 0);
     const size_t markupsShown = CountLines(gallery.Pid(), "The gallery shows the folder \\Markups");
     EXPECT_EQ(Launch(installation, {"IMPORT_MARKUPS"}), 0);
     EXPECT_TRUE(yoreltest::WaitFor([&] { return !yoreltest::PathExists(dropped); }, std::chrono::seconds(60)));
@@ -197,11 +218,11 @@ TEST_F(GalleryProgramTest, StandsAtTheRightEdgeTakesWordsAndPacksAndEndsOnClose)
     ASSERT_EQ(std::system(("cp '" + std::string(GALLERY_SHIPPED_PACK) + "' '" + pack + "'").c_str()), 0);
     EXPECT_EQ(Launch(installation, {pack}), 0);
     EXPECT_TRUE(Logged(gallery.Pid(), "finds no file", YOS_LOG_TRACE));
+    EXPECT_FALSE(yoreltest::PathExists(UserFolder() + "/gallery/a__b__c_pack-folder.xml"));
     EXPECT_EQ(Launch(installation, {FileEntry(pack)}), 0);
+    // The pack folder's descriptor, named after the folder.
     EXPECT_TRUE(yoreltest::WaitFor(
-        [&] {
-            return !Output("grep -rl 'c Pack' '" + UserFolder() + "/gallery' 2>/dev/null").empty();
-        },
+        [&] { return yoreltest::PathExists(UserFolder() + "/gallery/a__b__c_pack-folder.xml"); },
         std::chrono::seconds(90)));
 
     // The gallery still answers a click after all of it.
@@ -221,7 +242,8 @@ TEST_F(GalleryProgramTest, StandsAtTheRightEdgeTakesWordsAndPacksAndEndsOnClose)
 
     // F1 asks the help for the gallery's page.
     EXPECT_TRUE(notebooktest::Xdotool("windowfocus --sync " + window + " key F1"));
-    EXPECT_NE(m_opener->Opened().find("About%20Gallery.htm"), std::string::npos);
+    EXPECT_EQ(m_opener->Opened(), "file://" + help +
+                                      "/YorelHelp/Default_CSH.htm#Suite%20Software/Introduction/About%20Gallery.htm\n");
 
     // "<CLOSE>" ends it through the system service, its index written.
     EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);

@@ -95,32 +95,13 @@ protected:
     void SetUp() override
     {
         g_pGalleryManager = new YSAGalleryManager();
-        g_pGalleryWindow = new YSAGalleryWindow();
-        ASSERT_TRUE(g_pGalleryWindow->IsValid());
-        g_pGalleryWindow->AddPane(g_pGalleryWindow->GetToolbarHost(), 0);
-        g_pNavigationWindow = new YSANavigationWindow(g_pGalleryWindow->GetWindow());
+        ASSERT_TRUE(YSAMakeGalleryWindows());
         ASSERT_NE(g_pNavigationWindow->GetWindow(), nullptr);
-        g_pGalleryWindow->AddPane(g_pNavigationWindow->GetWindow(), 1);
-        YSA_GALLERY_VIEWS views;
-        views.tree = g_pNavigationWindow;
-        views.main = g_pGalleryWindow;
-        views.events = g_pGalleryWindow->GetEventManager();
-        g_pGalleryManager->SetViews(views);
         g_pGalleryManager->AddTopFolders();
     }
     void TearDown() override
     {
-        if (g_pGalleryManager != nullptr)
-            g_pGalleryManager->SetViews(YSA_GALLERY_VIEWS());
-        if (g_pNavigationWindow != nullptr)
-        {
-            g_pGalleryWindow->RemovePane(g_pNavigationWindow->GetWindow());
-            g_pNavigationWindow->Release();
-        }
-        g_pNavigationWindow = nullptr;
-        if (g_pGalleryWindow != nullptr)
-            g_pGalleryWindow->Release();
-        g_pGalleryWindow = nullptr;
+        YSAReleaseGalleryWindows();
         if (g_pGalleryManager != nullptr)
         {
             // The store of each test starts empty.
@@ -190,6 +171,8 @@ TEST_F(GalleryWindowTest, StandsAtTheRightEdgeOfTheWorkAreaWithTheTreeBelowTheTo
     float clientWidth = 0, clientHeight = 0;
     ASSERT_TRUE(window->GetClientSize(&clientWidth, &clientHeight));
     EXPECT_EQ(tree.right, clientWidth - 6);
+    // Without a content pane the tree takes the height below the toolbar.
+    EXPECT_EQ(tree.bottom, clientHeight - 6);
     // The toolbar's buttons: import only, once a pane has the focus.
     EXPECT_NE(g_pGalleryWindow->GetToolbar(), nullptr);
 }
