@@ -22,7 +22,7 @@ constexpr uint32_t kToolbarStyle = 0x1402;
 constexpr uint32_t kAnimationMilliseconds = 200;
 // The tick of the busy animation: its own type number, group 0, code 0.
 const YOS_EVENT_ID kAnimationEvent = YOSMakeEventId(250, 0, 0);
-// The help key's command; the table's help item sends the same.
+// The help command; the table's help key sends its item's id.
 constexpr uint16_t kHelpCommand = 4;
 const wchar_t* const kHelpTopic = L"Suite Software/Introduction/About Gallery.htm";
 

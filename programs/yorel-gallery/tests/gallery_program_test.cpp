@@ -103,6 +103,16 @@ std::string FileEntry(const std::string& path)
     return entry;
 }
 
+// The help pages' archive in the installation's help folder, which the
+// system program unpacks; the folder.
+std::string OwnHelp(const TestInstallation& installation)
+{
+    const std::string help = installation.Dir() + "/help";
+    ::mkdir(help.c_str(), 0755);
+    yoreltest::WriteFile(help + "/yorelhelp.zip", yoreltest::ReadFile(HELP_ARCHIVE));
+    return help;
+}
+
 class GalleryProgramTest : public notebooktest::ClassroomDisplayTest
 {
 protected:
@@ -131,10 +141,7 @@ protected:
 TEST_F(GalleryProgramTest, StandsAtTheRightEdgeTakesWordsAndPacksAndEndsOnClose)
 {
     const TestInstallation& installation = *m_installation;
-    // The help pages' archive, which the system program unpacks.
-    const std::string help = installation.Dir() + "/help";
-    ::mkdir(help.c_str(), 0755);
-    yoreltest::WriteFile(help + "/yorelhelp.zip", yoreltest::ReadFile(HELP_ARCHIVE));
+    const std::string help = OwnHelp(installation);
     ProcessPeer system((installation.Dir() + "/yorel-tray").c_str(), {});
     ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
     ProcessPeer gallery((installation.Dir() + "/yorel-gallery").c_str(), {});
@@ -257,12 +264,15 @@ TEST_F(GalleryProgramTest, TheSetUpRunInstallsTheShippedContentWithoutAWindow)
         // Without the document model the run fails and leaves the disk alone.
         TestInstallation installation(yoreltest::SystemProgram::Staged);
         ASSERT_TRUE(yoreltest::ReplaceStagedPlugin(installation, "objectmodel.so"));
-        ProcessPeer run((installation.Dir() + "/yorel-gallery").c_str(), {"-install"});
-        run.WaitExit(std::chrono::seconds(60));
+        // The system program hosts the bus and runs the gallery's set-up.
+        ProcessPeer run((installation.Dir() + "/yorel-tray").c_str(), {"-install", "-silent"});
+        EXPECT_EQ(run.WaitExit(std::chrono::seconds(120)), 0);
         EXPECT_TRUE(Entries(UserFolder() + "/gallery").empty());
         EXPECT_FALSE(yoreltest::PathExists(UserFolder() + "/app_gallery/gallery.dat"));
     }
     const TestInstallation& installation = *m_installation;
+    // The inner installation took its folder away from the programs' cores.
+    ::setenv("YOREL_APPLICATION_DIR", installation.Dir().c_str(), 1);
     ProcessPeer tray((installation.Dir() + "/yorel-tray").c_str(), {"-install", "-silent"});
     bool windowSeen = false;
     EXPECT_TRUE(yoreltest::WaitFor(
