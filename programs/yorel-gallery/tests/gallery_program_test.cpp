@@ -197,6 +197,9 @@ TEST_F(GalleryProgramTest, StandsAtTheRightEdgeTakesWordsAndPacksAndEndsOnClose)
     EXPECT_TRUE(Logged(gallery.Pid(), "The gallery shows the folder \\Markups"));
     EXPECT_EQ(Launch(installation, {"VOTE"}), 0);
     EXPECT_TRUE(Logged(gallery.Pid(), "The gallery shows the folder \\Votes"));
+    // The notebook's Insert, Gallery sends the bracketed word.
+    EXPECT_EQ(Launch(installation, {"<GALLERY>"}), 0);
+    EXPECT_TRUE(Logged(gallery.Pid(), "The gallery shows the folder \\Gallery"));
     // A start without words (the toolbox's gallery button) minimizes the
     // shown window, the next one restores it.
     EXPECT_EQ(Launch(installation, {}), 0);
