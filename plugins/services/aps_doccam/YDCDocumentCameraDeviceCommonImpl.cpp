@@ -112,7 +112,9 @@ void YDCDocumentCameraDeviceCommonImpl::PostEvent(uint32_t code, uint32_t payloa
     YOS_EVENT_RECORD record = {};
     record.size = YOS_EVENT_RECORD_LONG_SIZE;
     record.id = YOSMakeEventId(m_nEventType, YDC_CAMERA_EVENT_GROUP, code);
-    record.sender = static_cast<YDCDocumentCameraDevice*>(this);
+    // A source takes only events it sends itself; listeners reach the
+    // device as the source's owner.
+    record.sender = m_events.Get();
     record.senderAccessor = YOSEventValueAccessor;
     record.data = reinterpret_cast<void*>(uintptr_t(payload));
     record.dataAccessor = YOSEventValueAccessor;

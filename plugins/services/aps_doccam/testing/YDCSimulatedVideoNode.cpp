@@ -4,9 +4,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
 
 v4l2_frmsizeenum YDCDiscreteSize(uint32_t width, uint32_t height)
 {
@@ -254,7 +257,8 @@ void YDCSimulatedVideoNode::_Produce(int fd)
 {
     std::unique_lock<std::mutex> guard(m_lock);
     const int signal = m_open.count(fd) != 0 ? m_open[fd] : -1;
-    const uint32_t width = m_format.fmt.pix.width;
+    const v4l2_pix_format format = m_format.fmt.pix;
+    const int64_t shortFrame = m_camera.shortFrame;
     while (m_bProducing)
     {
         m_wake.wait_for(guard, std::chrono::milliseconds(m_camera.frameIntervalMs));
@@ -263,25 +267,94 @@ void YDCSimulatedVideoNode::_Produce(int fd)
         const uint32_t index = m_queued.front();
         m_queued.pop_front();
         const int64_t number = m_nFrames++;
+        const size_t room = m_nBufferBytes;
         uint8_t* frame = static_cast<uint8_t*>(
-            ::mmap(nullptr, m_nBufferBytes, PROT_READ | PROT_WRITE, MAP_SHARED, m_nMemory, off_t(index * m_nBufferStride)));
+            ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_SHARED, m_nMemory, off_t(index * m_nBufferStride)));
         if (frame == MAP_FAILED)
             continue;
-        // Grey, with the frame's number in the first row's first 32 pixels.
-        for (size_t i = 0; i < m_nBufferBytes; i += 2)
+        // The buffer is ours until it is filled: a JPEG takes a while.
+        guard.unlock();
+        size_t used = _Draw(frame, room, number, format);
+        ::munmap(frame, room);
+        guard.lock();
+        if (number == shortFrame)
+            used /= 2;
+        if (used == 0)
         {
-            frame[i] = 128;
-            frame[i + 1] = 128;
+            m_queued.push_front(index);
+            continue;
         }
-        for (uint32_t bit = 0; bit < 32 && bit < width; ++bit)
-            frame[bit * 2] = (number >> bit) & 1 ? 235 : 16;
-        ::munmap(frame, m_nBufferBytes);
-        const uint32_t used = number == m_camera.shortFrame ? uint32_t(m_nBufferBytes / 2) : uint32_t(m_nBufferBytes);
-        m_filled.push_back({index, used});
+        m_filled.push_back({index, uint32_t(used)});
         const uint8_t one = 1;
         if (signal < 0 || ::write(signal, &one, 1) != 1)
             m_filled.pop_back();
     }
+}
+
+uint32_t YDCPatternCell(uint32_t fourcc)
+{
+    // JPEG blurs single pixels: its cells are two blocks wide.
+    return fourcc == V4L2_PIX_FMT_MJPEG ? 16 : 1;
+}
+
+bool YDCInMarkedCorner(uint32_t x, uint32_t y, uint32_t width, uint32_t height)
+{
+    return x < width / 4 && y >= height / 8 && y < height / 4;
+}
+
+namespace
+{
+// The pattern of that size as grey levels, one byte a pixel.
+std::vector<uint8_t> PatternLevels(uint32_t width, uint32_t height, uint32_t cell, int64_t number)
+{
+    std::vector<uint8_t> levels(size_t(width) * height, 128);
+    for (uint32_t y = height / 8; y < height / 4; ++y)
+        std::memset(&levels[size_t(y) * width], 255, width / 4);
+    for (uint32_t bit = 0; bit < 32 && (bit + 1) * cell <= width; ++bit)
+        for (uint32_t y = 0; y < cell && y < height; ++y)
+            std::memset(&levels[size_t(y) * width + bit * cell], (number >> bit) & 1 ? 255 : 0, cell);
+    return levels;
+}
+} // namespace
+
+size_t YDCSimulatedVideoNode::_Draw(uint8_t* frame, size_t room, int64_t number, const v4l2_pix_format& format) const
+{
+    uint32_t width = format.width, height = format.height;
+    if (format.pixelformat != V4L2_PIX_FMT_MJPEG)
+    {
+        // YUYV, grey: the level as luma of the video range, chroma neutral.
+        const std::vector<uint8_t> levels = PatternLevels(width, height, 1, number);
+        const size_t bytes = std::min(room, levels.size() * 2);
+        for (size_t i = 0; i + 1 < bytes; i += 2)
+        {
+            frame[i] = uint8_t(16 + levels[i / 2] * 219 / 255);
+            frame[i + 1] = 128;
+        }
+        return bytes;
+    }
+    if (number == m_camera.otherSizeFrame)
+    {
+        width = m_camera.otherWidth;
+        height = m_camera.otherHeight;
+    }
+    const std::vector<uint8_t> levels = PatternLevels(width, height, YDCPatternCell(format.pixelformat), number);
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, int(width), int(height));
+    if (pixbuf == nullptr)
+        return 0;
+    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            std::memset(pixels + size_t(y) * stride + x * 3, levels[size_t(y) * width + x], 3);
+    gchar* jpeg = nullptr;
+    gsize size = 0;
+    const bool saved = gdk_pixbuf_save_to_buffer(pixbuf, &jpeg, &size, "jpeg", nullptr, "quality", "90", nullptr);
+    g_object_unref(pixbuf);
+    const size_t used = saved && size <= room ? size : 0;
+    if (used != 0)
+        std::memcpy(frame, jpeg, used);
+    g_free(jpeg);
+    return used;
 }
 
 YDCSimulatedVideoNode::~YDCSimulatedVideoNode()
@@ -297,11 +370,12 @@ YDCSimulatedVideoNode::~YDCSimulatedVideoNode()
     }
 }
 
-int64_t YDCFrameNumberOf(const uint32_t* pixels, uint32_t width)
+int64_t YDCFrameNumberOf(const uint32_t* pixels, uint32_t width, uint32_t cell)
 {
     int64_t number = 0;
-    for (uint32_t bit = 0; bit < 32 && bit < width; ++bit)
-        if (((pixels[bit] >> 16) & 0xFF) > 128)
+    const size_t middle = size_t(cell / 2) * width + cell / 2;
+    for (uint32_t bit = 0; bit < 32 && (bit + 1) * cell <= width; ++bit)
+        if (((pixels[middle + bit * cell] >> 16) & 0xFF) > 128)
             number |= int64_t(1) << bit;
     return number;
 }

@@ -33,11 +33,23 @@ struct YDCSimulatedCamera
     // comes short (half its bytes).
     uint32_t frameIntervalMs = 33;
     int64_t shortFrame = -1;
+    // A motion-JPEG frame of this number is a picture of this size instead
+    // of the granted one.
+    int64_t otherSizeFrame = -1;
+    uint32_t otherWidth = 640;
+    uint32_t otherHeight = 480;
 };
 
-// The number a simulated YUYV frame carries: the first row's first 32
-// pixels, white for a one bit, black for a zero (as 0xAARRGGBB pixels).
-int64_t YDCFrameNumberOf(const uint32_t* pixels, uint32_t width);
+// The test pattern of every frame, in grey levels: a mid-grey field; the
+// frame's number in the top row of cells (32 cells, the lowest bit first,
+// white for a one, black for a zero); and the marked corner, a white block
+// across the top left quarter's lower half.
+uint32_t YDCPatternCell(uint32_t fourcc);
+bool YDCInMarkedCorner(uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+
+// The number a picture of the pattern carries (0xAARRGGBB pixels), read at
+// the middle of each cell of that side.
+int64_t YDCFrameNumberOf(const uint32_t* pixels, uint32_t width, uint32_t cell = 1);
 
 // Records of the kinds the description holds, made short.
 v4l2_frmsizeenum YDCDiscreteSize(uint32_t width, uint32_t height);
@@ -73,6 +85,9 @@ public:
 
 private:
     void _Produce(int fd);
+    // The frame of that number into a buffer of `room` bytes; its bytes
+    // used (0: nothing made).
+    size_t _Draw(uint8_t* frame, size_t room, int64_t number, const v4l2_pix_format& format) const;
     void _StopProducing(std::unique_lock<std::mutex>& guard);
 
     std::mutex m_lock;

@@ -4,17 +4,66 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "TestInstallation.h"
 #include "YDKGlobals.h"
 #include "YDKModule.h"
 #include "YGSModuleImpl.h"
+#include "YOSEvents.h"
 #include "YorelTestSupport.h"
 #include "ygs/YGSGraphics.h"
 
 namespace doccamtest
 {
+// Records group, code and payload of each event of its sources, delivered
+// by the test thread's event host.
+class EventRecorder final : public YOSEventListenerCallback
+{
+public:
+    EventRecorder() { g_oEventFactory->CreateEventListener(this, 0, &m_listener); }
+    ~EventRecorder() override
+    {
+        YDKPtr<YOSEventHost> host;
+        g_oEventFactory->GetCurrentEventHost(&host);
+        for (YDKPtr<YOSEventSource>& source : m_sources)
+            if (!host.IsNull())
+                host->RemoveSource(source, m_listener);
+    }
+    EventRecorder(const EventRecorder&) = delete;
+    EventRecorder& operator=(const EventRecorder&) = delete;
+
+    void Listen(YOSEventSource* source)
+    {
+        YDKPtr<YOSEventHost> host;
+        g_oEventFactory->GetCurrentEventHost(&host);
+        host->AddSource(source, m_listener);
+        m_sources.emplace_back(source);
+    }
+    void OnEvent(YOSEvent* event) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_seen.push_back({event->GetCode() & 0xFFFFu, uint32_t(uintptr_t(YOSEventData(event->GetData())))});
+    }
+    // How many events of that group and code (0x0104: group 1, code 4)
+    // with that payload came so far.
+    size_t Count(uint32_t groupAndCode, uint32_t payload)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return size_t(std::count(m_seen.begin(), m_seen.end(), std::make_pair(groupAndCode, payload)));
+    }
+
+private:
+    YDKPtr<YOSEventListener> m_listener;
+    std::vector<YDKPtr<YOSEventSource>> m_sources;
+    std::mutex m_lock;
+    std::vector<std::pair<uint32_t, uint32_t>> m_seen;
+};
+
 class GraphicsCore : public ::testing::Test
 {
 protected:
