@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <linux/usb/video.h>
+#include <linux/uvcvideo.h>
 
 v4l2_frmsizeenum YDCDiscreteSize(uint32_t width, uint32_t height)
 {
@@ -235,6 +237,35 @@ int YDCSimulatedVideoNode::Ioctl(int fd, unsigned long request, void* argument)
         _StopProducing(guard);
         m_queued.clear();
         m_filled.clear();
+        return 0;
+    }
+    case UVCIOC_CTRL_QUERY:
+    {
+        uvc_xu_control_query* query = static_cast<uvc_xu_control_query*>(argument);
+        m_nSelector = query->selector;
+        if (m_nUnitError != 0)
+            return fail(m_nUnitError);
+        if (query->unit != 4 || query->size != 4 || query->data == nullptr)
+            return fail(EINVAL);
+        uint8_t* data = query->data;
+        if (query->query == UVC_GET_CUR)
+        {
+            std::deque<uint8_t>& once = m_presses[m_nAsked];
+            data[2] = once.empty() ? m_status[m_nAsked] : once.front();
+            if (!once.empty())
+                once.pop_front();
+            return 0;
+        }
+        if (query->query != UVC_SET_CUR)
+            return fail(EINVAL);
+        // A status request names its code where the model's layout has it;
+        // anything else is a command word.
+        const bool modelA = query->selector == 1;
+        if (modelA ? data[3] == 0xff : data[0] == 0 && data[1] == 0 && (data[2] | data[3]) != 0)
+            m_nAsked = modelA ? uint16_t(data[0] | data[1] << 8) : uint16_t(data[2] | data[3] << 8);
+        else
+            m_commands.push_back(uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 |
+                                 uint32_t(data[3]) << 24);
         return 0;
     }
     default: return fail(ENOTTY);
@@ -484,4 +515,34 @@ int YDCSimulatedVideoNode::OpenDescriptors()
 {
     std::lock_guard<std::mutex> guard(m_lock);
     return int(m_open.size());
+}
+
+void YDCSimulatedVideoNode::SetStatus(uint16_t code, uint8_t value)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_status[code] = value;
+}
+
+void YDCSimulatedVideoNode::PressOnce(uint16_t code, uint8_t value)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_presses[code].push_back(value);
+}
+
+std::vector<uint32_t> YDCSimulatedVideoNode::Commands()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_commands;
+}
+
+void YDCSimulatedVideoNode::FailExtensionUnit(int error)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_nUnitError = error;
+}
+
+uint8_t YDCSimulatedVideoNode::LastSelector()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_nSelector;
 }

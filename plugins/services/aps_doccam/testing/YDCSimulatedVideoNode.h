@@ -83,6 +83,17 @@ public:
     int64_t FramesMade();
     int Requeued();
 
+    // The extension unit: the byte a status code answers from now on, and
+    // one answered once before it (a button press); the command words it
+    // got (status requests left out); an errno its requests fail with (0:
+    // they answer).
+    void SetStatus(uint16_t code, uint8_t value);
+    void PressOnce(uint16_t code, uint8_t value);
+    std::vector<uint32_t> Commands();
+    void FailExtensionUnit(int error);
+    // The selector of the last request.
+    uint8_t LastSelector();
+
 private:
     void _Produce(int fd);
     // The frame of that number into a buffer of `room` bytes; its bytes
@@ -110,4 +121,10 @@ private:
     int64_t m_nFrames = 0;
     int m_nRequeued = 0;
     int m_nMapped = 0;
+    std::map<uint16_t, uint8_t> m_status;
+    std::map<uint16_t, std::deque<uint8_t>> m_presses;
+    uint16_t m_nAsked = 0;
+    std::vector<uint32_t> m_commands;
+    int m_nUnitError = 0;
+    uint8_t m_nSelector = 0;
 };
