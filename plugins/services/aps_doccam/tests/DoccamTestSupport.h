@@ -29,7 +29,8 @@ public:
     ~EventRecorder() override
     {
         YDKPtr<YOSEventHost> host;
-        g_oEventFactory->GetCurrentEventHost(&host);
+        if (!g_oEventFactory.IsNull())
+            g_oEventFactory->GetCurrentEventHost(&host);
         for (YDKPtr<YOSEventSource>& source : m_sources)
             if (!host.IsNull())
                 host->RemoveSource(source, m_listener);
@@ -55,6 +56,23 @@ public:
     {
         std::lock_guard<std::mutex> guard(m_lock);
         return size_t(std::count(m_seen.begin(), m_seen.end(), std::make_pair(groupAndCode, payload)));
+    }
+
+    // How many of that group and code came, whatever their payload.
+    size_t Total(uint32_t groupAndCode)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return size_t(std::count_if(m_seen.begin(), m_seen.end(),
+                                    [&](const std::pair<uint32_t, uint32_t>& seen) { return seen.first == groupAndCode; }));
+    }
+    // Group and code of each, in the order they came.
+    std::vector<uint32_t> Order()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        std::vector<uint32_t> order;
+        for (const auto& seen : m_seen)
+            order.push_back(seen.first);
+        return order;
     }
 
 private:
