@@ -187,6 +187,7 @@ int YDCSimulatedVideoNode::Ioctl(int fd, unsigned long request, void* argument)
         m_nBufferBytes = size_t(m_format.fmt.pix.width) * m_format.fmt.pix.height * 2;
         m_nBufferStride = (m_nBufferBytes + page - 1) / page * page;
         m_nMemory = ::memfd_create("simulated-camera", MFD_CLOEXEC);
+        m_nBuffersOf = fd;
         if (m_nMemory < 0 || ::ftruncate(m_nMemory, off_t(m_nBufferStride * 2)) != 0)
             return -1;
         request->count = 2;
@@ -455,7 +456,8 @@ int YDCSimulatedVideoNode::Close(int fd)
     ::close(again->second);
     ::close(fd);
     m_open.erase(again);
-    if (m_nMemory >= 0 && m_nMapped == 0 && m_open.size() <= 1)
+    // The buffers go with the descriptor that asked for them.
+    if (m_nMemory >= 0 && fd == m_nBuffersOf)
     {
         ::close(m_nMemory);
         m_nMemory = -1;

@@ -111,6 +111,7 @@ private:
     // Streaming: the buffers in one memory file, those the driver may fill
     // and those filled for the reader, and the thread that fills them.
     int m_nMemory = -1;
+    int m_nBuffersOf = -1;
     size_t m_nBufferBytes = 0;
     size_t m_nBufferStride = 0;
     std::deque<uint32_t> m_queued;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <linux/videodev2.h>
 
 #include <algorithm>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "TestInstallation.h"
+#include "YDCSimulatedVideoNode.h"
 #include "YDKGlobals.h"
 #include "YDKModule.h"
 #include "YGSModuleImpl.h"
@@ -20,6 +22,16 @@
 
 namespace doccamtest
 {
+// A small YUYV camera of one size and rate.
+inline YDCSimulatedCamera SmallCamera()
+{
+    YDCSimulatedCamera camera;
+    camera.formats = {V4L2_PIX_FMT_YUYV};
+    camera.sizes = {YDCDiscreteSize(160, 120)};
+    camera.intervals = {YDCDiscreteInterval(1, 30)};
+    return camera;
+}
+
 // Records group, code and payload of each event of its sources, delivered
 // by the test thread's event host.
 class EventRecorder final : public YOSEventListenerCallback
@@ -85,7 +97,8 @@ private:
 class GraphicsCore : public ::testing::Test
 {
 protected:
-    GraphicsCore()
+    // CreateCore's flags: a bus client unless told otherwise (1: the host).
+    explicit GraphicsCore(int32_t flags = 2) : m_core("en_US.UTF-8", flags)
     {
         m_core.Core()->StartServices();
         m_kit.reset(new YDKModule(m_core.Root(), nullptr));

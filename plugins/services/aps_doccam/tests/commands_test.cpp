@@ -21,10 +21,7 @@ namespace
 {
 YDCSimulatedCamera Camera()
 {
-    YDCSimulatedCamera camera;
-    camera.formats = {V4L2_PIX_FMT_YUYV};
-    camera.sizes = {YDCDiscreteSize(160, 120)};
-    camera.intervals = {YDCDiscreteInterval(1, 30)};
+    YDCSimulatedCamera camera = doccamtest::SmallCamera();
     camera.controls[V4L2_CID_FOCUS_ABSOLUTE] = YDCControlRange(V4L2_CID_FOCUS_ABSOLUTE, 0, 200, 0);
     return camera;
 }

@@ -22,19 +22,10 @@
 
 namespace
 {
-YDCSimulatedCamera SmallCamera()
-{
-    YDCSimulatedCamera camera;
-    camera.formats = {V4L2_PIX_FMT_YUYV};
-    camera.sizes = {YDCDiscreteSize(160, 120)};
-    camera.intervals = {YDCDiscreteInterval(1, 30)};
-    return camera;
-}
-
 class CameraManager : public doccamtest::GraphicsCore
 {
 protected:
-    CameraManager() : m_node(SmallCamera()) {}
+    CameraManager() : m_node(doccamtest::SmallCamera()) {}
     void SetUp() override
     {
         doccamtest::GraphicsCore::SetUp();
