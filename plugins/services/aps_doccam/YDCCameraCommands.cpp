@@ -3,6 +3,7 @@
 #include <linux/usb/video.h>
 #include <linux/uvcvideo.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
+#include "YDKUtils.h"
 
 YDC_COMMAND_WORDS YDCCommandWordsFor(uint32_t productId)
 {
@@ -127,4 +129,46 @@ std::wstring YDCMessageBusName(const std::wstring& path)
     wchar_t name[32];
     std::swprintf(name, 32, L"YDCMessageBus_%08X", crc ^ 0xFFFFFFFFu);
     return name;
+}
+
+bool YDCPostEvent(YOSEventSource* source, uint32_t typeNumber, uint32_t group, uint32_t code, bool withData,
+                  void* data, YOSEventTriggerCallback* trigger)
+{
+    if (source == nullptr)
+    {
+        if (trigger != nullptr)
+            trigger->OnTrigger();
+        return false;
+    }
+    YOS_EVENT_RECORD record = {};
+    record.size = withData ? YOS_EVENT_RECORD_LONG_SIZE : YOS_EVENT_RECORD_SHORT_SIZE;
+    record.id = YOSMakeEventId(typeNumber, group, code);
+    // A source takes only events it sends itself.
+    record.sender = source;
+    record.senderAccessor = YOSEventValueAccessor;
+    record.data = data;
+    record.dataAccessor = withData ? YOSEventValueAccessor : nullptr;
+    return YDKPostEventRecord(source, &record, trigger) != 0;
+}
+
+int YDCWaitReadable(int fd, int wake)
+{
+    for (;;)
+    {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(fd, &readable);
+        FD_SET(wake, &readable);
+        if (::select((fd > wake ? fd : wake) + 1, &readable, nullptr, nullptr, nullptr) < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            YDK_LOG(YOS_LOG_ERROR, nullptr, L"select failed: %hs", std::strerror(errno));
+            return -1;
+        }
+        if (FD_ISSET(wake, &readable))
+            return 0;
+        if (FD_ISSET(fd, &readable))
+            return 1;
+    }
 }

@@ -9,6 +9,8 @@
 #include <string>
 
 class YDCVideoNode;
+class YOSEventSource;
+class YOSEventTriggerCallback;
 
 // One model's command words (sent as four bytes, least significant first)
 // and its status poll interval; other products have all words 0.
@@ -64,3 +66,14 @@ bool YDCDecodeBusMessage(const uint8_t* bytes, size_t length, bool busHost, uint
 // The message object's name of one camera: "YDCMessageBus_" and the CRC-32
 // of the node path's UTF-8 bytes in eight upper-case hex digits.
 std::wstring YDCMessageBusName(const std::wstring& path);
+
+// Posts an event of the type, group and code on the source, sent by the
+// source itself: the long record with the data value when `withData`, else
+// the short one; the trigger runs when the event is let go.
+bool YDCPostEvent(YOSEventSource* source, uint32_t typeNumber, uint32_t group, uint32_t code, bool withData,
+                  void* data, YOSEventTriggerCallback* trigger = nullptr);
+
+// Waits for either descriptor to turn readable, interrupted waits made
+// again: 1 for `fd`, 0 for `wake` (which wins), -1 when select failed
+// (logged).
+int YDCWaitReadable(int fd, int wake);

@@ -213,16 +213,8 @@ void YDCDocumentCameraDeviceCommonImpl::MarkGone()
 
 void YDCDocumentCameraDeviceCommonImpl::PostMessage(uint32_t code)
 {
-    if (m_messageSource.IsNull())
-        return;
-    YOS_EVENT_RECORD record = {};
-    record.size = YOS_EVENT_RECORD_SHORT_SIZE;
-    record.id = YOSMakeEventId(m_nEventType, YDC_CAMERA_EVENT_GROUP, code);
-    record.sender = m_messageSource.Get();
-    record.senderAccessor = YOSEventValueAccessor;
-    YDKPostEventRecord(m_messageSource, &record);
+    YDCPostEvent(m_messageSource, m_nEventType, YDC_CAMERA_EVENT_GROUP, code, false, nullptr);
 }
-
 int32_t YDCDocumentCameraDeviceCommonImpl::Retain()
 {
     return m_nReferences.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -314,16 +306,6 @@ YOSBOOL YDCDocumentCameraDeviceCommonImpl::ClearStreaming()
 
 void YDCDocumentCameraDeviceCommonImpl::PostEvent(uint32_t code, uint32_t payload)
 {
-    if (m_events.IsNull())
-        return;
-    YOS_EVENT_RECORD record = {};
-    record.size = YOS_EVENT_RECORD_LONG_SIZE;
-    record.id = YOSMakeEventId(m_nEventType, YDC_CAMERA_EVENT_GROUP, code);
-    // A source takes only events it sends itself; listeners reach the
-    // device as the source's owner.
-    record.sender = m_events.Get();
-    record.senderAccessor = YOSEventValueAccessor;
-    record.data = reinterpret_cast<void*>(uintptr_t(payload));
-    record.dataAccessor = YOSEventValueAccessor;
-    YDKPostEventRecord(m_events, &record);
+    // Listeners reach the device as the source's owner.
+    YDCPostEvent(m_events, m_nEventType, YDC_CAMERA_EVENT_GROUP, code, true, reinterpret_cast<void*>(uintptr_t(payload)));
 }

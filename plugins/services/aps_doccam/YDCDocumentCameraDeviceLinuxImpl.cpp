@@ -420,8 +420,8 @@ YOSBOOL YDCDocumentCameraDeviceImpl::Close()
 {
     SetLight(0);
     UnInitializeVideo();
-    // The bus host takes the camera back.
-    if (!m_bBusHost)
+    // The bus host takes the camera back, unless it was pulled out.
+    if (!m_bBusHost && !m_bGone)
         PostMessage(YDC_CAMERA_CLOSED);
     PostEvent(YDC_CAMERA_CLOSED, 1);
     return 1;
@@ -641,22 +641,8 @@ void YDCDocumentCameraDeviceImpl::Run()
     const int waitOn = m_node.WaitDescriptor(m_nStream);
     for (;;)
     {
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(waitOn, &readable);
-        FD_SET(m_wake[0], &readable);
-        const int highest = waitOn > m_wake[0] ? waitOn : m_wake[0];
-        if (::select(highest + 1, &readable, nullptr, nullptr, nullptr) < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            YDK_LOG(YOS_LOG_ERROR, nullptr, L"select failed: %hs", std::strerror(errno));
+        if (YDCWaitReadable(waitOn, m_wake[0]) <= 0)
             break;
-        }
-        if (FD_ISSET(m_wake[0], &readable))
-            break;
-        if (!FD_ISSET(waitOn, &readable))
-            continue;
         v4l2_buffer buffer = MappedBuffer();
         if (m_node.Ioctl(m_nStream, VIDIOC_DQBUF, &buffer) != 0)
         {

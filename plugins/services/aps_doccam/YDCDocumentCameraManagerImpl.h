@@ -31,6 +31,8 @@ public:
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
     YOSBOOL GetDevices(YOSList** out, uint32_t flags) override;
     YOSBOOL GetEventCaster(YOSEventSource** out) override;
+    // The node the devices made from now on call.
+    void SetVideoNode(YDCVideoNode& node);
 
     // A camera of that path and USB product text ("%x") appeared.
     void AddDevice(const std::wstring& path, const std::string& product);
@@ -45,7 +47,7 @@ private:
     // The hub model's registration id of a product (0 for unknown ones).
     static uint32_t _HubProductId(uint32_t product);
 
-    YDCVideoNode& m_node;
+    YDCVideoNode* m_pNode;
     const bool m_bBusHost;
     uint32_t m_nEventType = 0;
     YDKPtr<YOSEventSource> m_events;

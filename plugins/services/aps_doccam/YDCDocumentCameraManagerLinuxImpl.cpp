@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "YDCCameraCommands.h"
 #include "YDCDocumentCameraDeviceImpl.h"
 #include "YDCDocumentCameraManagerImpl.h"
 #include "YDCNodeWatcher.h"
@@ -33,7 +34,7 @@ private:
 } // namespace
 
 YDCDocumentCameraManagerCommonImpl::YDCDocumentCameraManagerCommonImpl(YDCVideoNode& node, bool busHost)
-    : m_node(node), m_bBusHost(busHost)
+    : m_pNode(&node), m_bBusHost(busHost)
 {
     if (g_oEventFactory.IsNull())
         return;
@@ -76,6 +77,12 @@ YOSBOOL YDCDocumentCameraManagerCommonImpl::GetEventCaster(YOSEventSource** out)
     return 1;
 }
 
+void YDCDocumentCameraManagerCommonImpl::SetVideoNode(YDCVideoNode& node)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_pNode = &node;
+}
+
 uint32_t YDCDocumentCameraManagerCommonImpl::_HubProductId(uint32_t product)
 {
     return product == 0x0004 ? 0x01040001u : product == 0x000c ? 0x01040002u : 0u;
@@ -87,8 +94,13 @@ void YDCDocumentCameraManagerCommonImpl::AddDevice(const std::wstring& path, con
     if (std::sscanf(product.c_str(), "%lx", &productId) != 1)
         productId = 0;
     YDK_LOG(YOS_LOG_STATUS, nullptr, L"Adding UVC device: '%ls' %lu", path.c_str(), productId);
+    YDCVideoNode* node = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        node = m_pNode;
+    }
     YDKPtr<YDCDocumentCameraDeviceImpl> device;
-    device.Attach(new YDCDocumentCameraDeviceImpl(uint32_t(productId), path.c_str(), m_bBusHost, m_node, true));
+    device.Attach(new YDCDocumentCameraDeviceImpl(uint32_t(productId), path.c_str(), m_bBusHost, *node, true));
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_devices[std::wstring(device->GetDevicePath().GetBuffer())] = device;
     YDKPtr<YHDHubFactory> hubs;
@@ -137,17 +149,9 @@ void YDCDocumentCameraManagerCommonImpl::RemoveDevice(const std::wstring& path)
 
 void YDCDocumentCameraManagerCommonImpl::_Post(uint32_t code, YDCDocumentCameraDeviceImpl* device)
 {
-    if (m_events.IsNull())
-        return;
-    YOS_EVENT_RECORD record = {};
-    record.size = YOS_EVENT_RECORD_LONG_SIZE;
-    record.id = YOSMakeEventId(m_nEventType, YDC_MANAGER_EVENT_GROUP, code);
-    record.sender = m_events.Get();
-    record.senderAccessor = YOSEventValueAccessor;
-    record.data = static_cast<YDCDocumentCameraDevice*>(device);
-    record.dataAccessor = YOSEventValueAccessor;
     // The event holds the device until its last listener lets it go.
-    YDKPostEventRecord(m_events, &record, new YDCHeldDevice(device));
+    YDCPostEvent(m_events, m_nEventType, YDC_MANAGER_EVENT_GROUP, code, true,
+                 static_cast<YDCDocumentCameraDevice*>(device), new YDCHeldDevice(device));
 }
 
 // ---- the thread
@@ -219,24 +223,11 @@ void YDCDocumentCameraManagerImpl::Run()
         if (YDCIsSuiteCamera(node))
             AddDevice(YDKFromUTF8(node.node.c_str()), node.product);
     const int monitor = watcher->MonitorFd();
-    for (;;)
+    while (YDCWaitReadable(monitor, m_wake[0]) > 0)
     {
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(monitor, &readable);
-        FD_SET(m_wake[0], &readable);
-        if (::select((monitor > m_wake[0] ? monitor : m_wake[0]) + 1, &readable, nullptr, nullptr, nullptr) < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            YDK_LOG(YOS_LOG_ERROR, nullptr, L"select failed: %hs", std::strerror(errno));
-            break;
-        }
-        if (FD_ISSET(m_wake[0], &readable))
-            break;
         std::string action;
         YDC_VIDEO_NODE_INFO node;
-        if (!FD_ISSET(monitor, &readable) || !watcher->Receive(&action, &node))
+        if (!watcher->Receive(&action, &node))
             continue;
         if (action == "add" && YDCIsSuiteCamera(node))
             AddDevice(YDKFromUTF8(node.node.c_str()), node.product);

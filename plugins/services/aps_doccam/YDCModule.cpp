@@ -32,7 +32,7 @@ YDCVideoNode& Nodes()
 
 YDCModule::YDCModule(YOSRoot* root)
     : YOSModuleImpl(root, {kModuleName, L"This module provides device watching for the view application.",
-                           L"aps_doccam.yrf", 0, 0, {}, {IID_YHDHubFactory, IID_YDCCameraBackend},
+                           L"aps_doccam.yrf", YDK_MODULE_FLAG_SETUP, 0, {}, {IID_YHDHubFactory, IID_YDCCameraBackend},
                            {IID_YDCDocumentCameraManager}})
 {
 }
@@ -56,7 +56,7 @@ YOSBOOL YDCModule::CreateServices()
     g_oEventFactory->RegisterEventType(&YDC_EVENT_TYPE_CAMERA);
     g_oEventFactory->RegisterEventType(&YDC_EVENT_TYPE_STATUS_POLL);
     YDCDocumentCameraManagerImpl* manager =
-        new YDCDocumentCameraManagerImpl(Nodes(), (g_oRoot->GetFlags() & 1) != 0, Watchers, nullptr);
+        new YDCDocumentCameraManagerImpl(YDCKernelVideoNode(), (g_oRoot->GetFlags() & 1) != 0, Watchers, nullptr);
     m_pManager = manager;
     if (!RegisterService(IID_YDCDocumentCameraManager, static_cast<YDCDocumentCameraManager*>(manager)))
     {
@@ -68,8 +68,11 @@ YOSBOOL YDCModule::CreateServices()
 
 YOSBOOL YDCModule::OnServiceStart()
 {
-    if (m_pManager != nullptr)
-        m_pManager->Start();
+    if (m_pManager == nullptr)
+        return 1;
+    // A backend's module may be initialised after this one.
+    m_pManager->SetVideoNode(Nodes());
+    m_pManager->Start();
     return 1;
 }
 

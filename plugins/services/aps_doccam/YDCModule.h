@@ -1,6 +1,8 @@
 // The module "View Application Service" of the plug-in aps_doccam: the
 // camera manager as its one service, its thread running while the
-// services run. The system program and the viewer both load it.
+// services run. It takes part in the set-up run, so the bus host (the
+// system program, which holds the cameras) loads it; the viewer asks for
+// the manager.
 #pragma once
 
 #include "YDKModule.h"

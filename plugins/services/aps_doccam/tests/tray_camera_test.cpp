@@ -1,0 +1,112 @@
+// A document camera through the real system program: yorel-tray runs in a
+// test installation with dcm_simcamera beside aps_doccam and one simulated
+// camera in its folder; a second program, the viewer stand-in camera_peer,
+// takes the camera's stream over and gives it back. What the camera is told
+// is read from its record of command words.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ProcessPeer.h"
+#include "ServiceTestSupport.h"
+#include "TestInstallation.h"
+#include "YorelTestSupport.h"
+
+namespace
+{
+constexpr std::chrono::seconds kDeadline(120);
+// Product 12's words.
+const std::string kStreamStart = "00010010";
+const std::string kLightOn = "00020009";
+const std::string kLightOff = "00000009";
+
+class CameraThroughTheSystemProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::string dir = m_installation.Dir();
+        servicetest::LinkStagedSystem(m_installation, {});
+        ASSERT_EQ(0, ::symlink(SIMCAMERA_PLUGIN, (dir + "/system/dcm_simcamera.so").c_str()));
+        m_camera = dir + "/simcameras/camera0.camera";
+        ASSERT_EQ(0, ::mkdir((dir + "/simcameras").c_str(), 0755));
+        ASSERT_EQ(0, ::mkfifo((m_camera + ".fifo").c_str(), 0600));
+        std::ofstream(m_camera) << "product 000c\nsize 160 120\n";
+    }
+
+    std::string Tray() const { return m_installation.Dir() + "/yorel-tray"; }
+    // The command words the camera got, in order.
+    std::vector<std::string> Words() const
+    {
+        std::ifstream in(m_camera + ".commands");
+        std::vector<std::string> words;
+        for (std::string line; std::getline(in, line);)
+            words.push_back(line);
+        return words;
+    }
+    size_t Count(const std::string& word) const
+    {
+        const std::vector<std::string> words = Words();
+        return size_t(std::count(words.begin(), words.end(), word));
+    }
+    // The last lamp word the camera got.
+    std::string Lamp() const
+    {
+        const std::vector<std::string> words = Words();
+        for (auto it = words.rbegin(); it != words.rend(); ++it)
+            if (*it == kLightOn || *it == kLightOff)
+                return *it;
+        return "";
+    }
+    // The camera streams for the `times`-th time, with the lamp so.
+    bool Streams(size_t times, const std::string& lamp) const
+    {
+        return yoreltest::WaitFor([&] { return Count(kStreamStart) >= times && Lamp() == lamp; }, kDeadline);
+    }
+    void ShutDown(yoreltest::ProcessPeer& tray)
+    {
+        yoreltest::ProcessPeer shutdown(Tray().c_str(), {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
+        EXPECT_EQ(shutdown.WaitExit(std::chrono::seconds(60)), 0);
+        EXPECT_EQ(tray.WaitExit(std::chrono::seconds(60)), 0);
+    }
+
+    yoreltest::TestInstallation m_installation{yoreltest::SystemProgram::Staged};
+    std::string m_camera;
+};
+
+TEST_F(CameraThroughTheSystemProgram, TheViewerTakesTheStreamAndGivesItBack)
+{
+    yoreltest::AdoptedPrograms adopted;
+    {
+        yoreltest::ProcessPeer tray(Tray().c_str(), {});
+        ASSERT_TRUE(Streams(1, kLightOff)) << "the system program holds the camera, lamp off";
+
+        yoreltest::ProcessPeer viewer(CAMERA_PEER, {});
+        ASSERT_EQ(viewer.WaitLine("ready", 0, kDeadline), "ready");
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return viewer.Ask("devices", "devices") == 1; }, kDeadline));
+        const size_t mark = viewer.LineCount();
+        viewer.Command("open");
+        const std::string opened = viewer.WaitLine("open ", mark, kDeadline);
+        ASSERT_EQ(opened.substr(0, 7), "open 1 ") << opened;
+        EXPECT_LT(std::atol(opened.c_str() + 7), 2000) << "milliseconds to take the camera";
+        EXPECT_EQ(viewer.Ask("streaming", "streaming"), 1) << "the viewer's frames flow";
+        EXPECT_TRUE(Streams(2, kLightOn)) << "the viewer streams, lamp on";
+
+        const size_t closing = viewer.LineCount();
+        viewer.Command("close");
+        ASSERT_EQ(viewer.WaitLine("closed", closing, kDeadline), "closed");
+        EXPECT_TRUE(Streams(3, kLightOff)) << "the system program took the camera back";
+        EXPECT_EQ(viewer.Quit(), 0);
+        ShutDown(tray);
+    }
+    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
+}
+} // namespace
