@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "FifoScript.h"
 #include "ProcessPeer.h"
 #include "ServiceTestSupport.h"
 #include "TestInstallation.h"
@@ -40,6 +41,38 @@ protected:
         ASSERT_EQ(0, ::mkdir((dir + "/simcameras").c_str(), 0755));
         ASSERT_EQ(0, ::mkfifo((m_camera + ".fifo").c_str(), 0600));
         std::ofstream(m_camera) << "product 000c\nsize 160 120\n";
+        m_unit = yoreltest::FifoScript(m_camera + ".fifo", m_camera + ".played");
+    }
+    void TearDown() override { ::unsetenv("APP_PEER_LAUNCHED_AS"); }
+
+    // A link to app_peer that runs as the viewer "bus:view".
+    void InstallViewerStandIn()
+    {
+        ASSERT_EQ(::symlink(APP_PEER, (m_installation.Dir() + "/view_peer").c_str()), 0);
+        yoreltest::WriteZip(m_installation.AppsDir() + "/view_peer.ymf",
+                            {{L"manifest.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<APPLICATION "
+                                               "SYSNAME=\"bus:view\" NAME=\"View\" TARGET=\"%SYSTEM_OS%::view_peer\" "
+                                               "SYSINSTANCE=\"yes\"></APPLICATION>"}});
+        ::setenv("APP_PEER_LAUNCHED_AS", "view_peer=bus:view", 1);
+    }
+    // The pids the stand-in noted as started as the viewer.
+    std::vector<std::string> Viewers() const
+    {
+        std::ifstream log(std::string(std::getenv("HOME")) + "/launches.log");
+        std::vector<std::string> pids;
+        for (std::string line; std::getline(log, line);)
+            if (line.size() > 12 && line.compare(line.size() - 12, 12, " as bus:view") == 0)
+                pids.push_back(line.substr(0, line.size() - 12));
+        return pids;
+    }
+    // Whether the process runs (not ended, not a zombie).
+    static bool Runs(const std::string& pid)
+    {
+        std::ifstream stat("/proc/" + pid + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
     }
 
     std::string Tray() const { return m_installation.Dir() + "/yorel-tray"; }
@@ -80,6 +113,7 @@ protected:
 
     yoreltest::TestInstallation m_installation{yoreltest::SystemProgram::Staged};
     std::string m_camera;
+    yoreltest::FifoScript m_unit;
 };
 
 TEST_F(CameraThroughTheSystemProgram, TheViewerTakesTheStreamAndGivesItBack)
@@ -105,6 +139,31 @@ TEST_F(CameraThroughTheSystemProgram, TheViewerTakesTheStreamAndGivesItBack)
         ASSERT_EQ(viewer.WaitLine("closed", closing, kDeadline), "closed");
         EXPECT_TRUE(Streams(3, kLightOff)) << "the system program took the camera back";
         EXPECT_EQ(viewer.Quit(), 0);
+        ShutDown(tray);
+    }
+    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
+}
+TEST_F(CameraThroughTheSystemProgram, TheViewButtonStartsTheViewerAndEndsItAndUnpluggingLeavesTheProgram)
+{
+    InstallViewerStandIn();
+    yoreltest::AdoptedPrograms adopted;
+    {
+        yoreltest::ProcessPeer tray(Tray().c_str(), {});
+        ASSERT_TRUE(Streams(1, kLightOff));
+        // The camera says its status is valid; then the teacher presses the
+        // view button.
+        ASSERT_TRUE(m_unit.Play({"status 16 1"}, kDeadline));
+        ASSERT_TRUE(m_unit.Play({"press 17 1"}, kDeadline));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return Viewers().size() == 1; }, kDeadline)) << "the viewer started";
+        const std::string viewer = Viewers().front();
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return Count("00000011") == 1; }, kDeadline)) << "the press answered";
+        ASSERT_TRUE(m_unit.Play({"press 17 1"}, kDeadline));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return !Runs(viewer); }, kDeadline)) << "pressed again, it ended";
+        EXPECT_EQ(Viewers().size(), 1u);
+
+        ASSERT_EQ(::unlink(m_camera.c_str()), 0);
+        // Pulled out: the system program lets the camera go and runs on.
+        EXPECT_EQ(tray.WaitExit(std::chrono::seconds(3)), -1) << "the system program ended";
         ShutDown(tray);
     }
     EXPECT_EQ(servicetest::EndStrays(adopted), 0);
