@@ -5,6 +5,7 @@
 // is read from its record of command words.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,7 +139,17 @@ TEST_F(CameraThroughTheSystemProgram, TheViewerTakesTheStreamAndGivesItBack)
         viewer.Command("close");
         ASSERT_EQ(viewer.WaitLine("closed", closing, kDeadline), "closed");
         EXPECT_TRUE(Streams(3, kLightOff)) << "the system program took the camera back";
+
+        // A system program that does not answer: the Open gives up after
+        // its ten seconds.
+        ASSERT_TRUE(tray.Signal(SIGSTOP));
+        const size_t stopped = viewer.LineCount();
+        viewer.Command("open");
+        const std::string unanswered = viewer.WaitLine("open ", stopped, kDeadline);
+        EXPECT_EQ(unanswered.substr(0, 7), "open 0 ") << unanswered;
+        EXPECT_GE(std::atol(unanswered.c_str() + 7), 9900) << unanswered;
         EXPECT_EQ(viewer.Quit(), 0);
+        ASSERT_TRUE(tray.Signal(SIGCONT));
         ShutDown(tray);
     }
     EXPECT_EQ(servicetest::EndStrays(adopted), 0);
