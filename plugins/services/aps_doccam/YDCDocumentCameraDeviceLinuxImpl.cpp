@@ -693,7 +693,8 @@ void YDCDocumentCameraDeviceImpl::Run()
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         m_bStreaming = false;
     }
-    for (int i = 0; i < 2; ++i)
+    // An unplugged camera has nothing more to give back.
+    for (int i = 0; i < 2 && !m_bGone; ++i)
     {
         v4l2_buffer buffer = MappedBuffer();
         if (m_node.Ioctl(m_nStream, VIDIOC_DQBUF, &buffer) != 0)

@@ -216,6 +216,9 @@ int YDCSimulatedVideoNode::Ioctl(int fd, unsigned long request, void* argument)
     case VIDIOC_DQBUF:
     {
         v4l2_buffer* buffer = static_cast<v4l2_buffer*>(argument);
+        // As a blocking driver: a buffer queued while streaming is waited for.
+        m_wake.wait_for(guard, std::chrono::seconds(2),
+                        [this] { return !m_filled.empty() || !m_bProducing; });
         if (m_filled.empty())
             return fail(EAGAIN);
         uint8_t signal = 0;
@@ -320,6 +323,7 @@ void YDCSimulatedVideoNode::_Produce(int fd)
         const uint8_t one = 1;
         if (signal < 0 || ::write(signal, &one, 1) != 1)
             m_filled.pop_back();
+        m_wake.notify_all();
     }
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "FifoScript.h"
+#include "LogRingReader.h"
 #include "ProcessPeer.h"
 #include "ServiceTestSupport.h"
 #include "TestInstallation.h"
@@ -173,8 +174,20 @@ TEST_F(CameraThroughTheSystemProgram, TheViewButtonStartsTheViewerAndEndsItAndUn
         EXPECT_EQ(Viewers().size(), 1u);
 
         ASSERT_EQ(::unlink(m_camera.c_str()), 0);
-        // Pulled out: the system program lets the camera go and runs on.
+        // Pulled out: the system program lets the camera go and runs on,
+        // its log holding the removal and no error about the camera.
+        const std::string removal = "Removing UVC device: '" + m_camera + "'";
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(20000).unread)
+                    if (record.text == removal)
+                        return true;
+                return false;
+            },
+            kDeadline));
         EXPECT_EQ(tray.WaitExit(std::chrono::seconds(3)), -1) << "the system program ended";
+        for (const char* error : {"attempting to", "extension control property", "select failed"})
+            EXPECT_EQ(yoreltest::ErrorsHolding(error), std::vector<std::string>()) << error;
         ShutDown(tray);
     }
     EXPECT_EQ(servicetest::EndStrays(adopted), 0);
