@@ -78,18 +78,18 @@ protected:
     }
 
     std::string Tray() const { return m_installation.Dir() + "/yorel-tray"; }
-    // The command words the camera got, in order.
-    std::vector<std::string> Words() const
+    // The command words the camera (the first unless named) got, in order.
+    std::vector<std::string> Words(const std::string& camera = "") const
     {
-        std::ifstream in(m_camera + ".commands");
+        std::ifstream in((camera.empty() ? m_camera : camera) + ".commands");
         std::vector<std::string> words;
         for (std::string line; std::getline(in, line);)
             words.push_back(line);
         return words;
     }
-    size_t Count(const std::string& word) const
+    size_t Count(const std::string& word, const std::string& camera = "") const
     {
-        const std::vector<std::string> words = Words();
+        const std::vector<std::string> words = Words(camera);
         return size_t(std::count(words.begin(), words.end(), word));
     }
     // The last lamp word the camera got.
@@ -120,14 +120,19 @@ protected:
 
 TEST_F(CameraThroughTheSystemProgram, TheViewerTakesTheStreamAndGivesItBack)
 {
+    // A second camera, which stays with the system program throughout.
+    const std::string other = m_installation.Dir() + "/simcameras/camera1.camera";
+    ASSERT_EQ(0, ::mkfifo((other + ".fifo").c_str(), 0600));
+    std::ofstream(other) << "product 000c\nsize 160 120\n";
     yoreltest::AdoptedPrograms adopted;
     {
         yoreltest::ProcessPeer tray(Tray().c_str(), {});
         ASSERT_TRUE(Streams(1, kLightOff)) << "the system program holds the camera, lamp off";
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return Count(kStreamStart, other) == 1; }, kDeadline));
 
         yoreltest::ProcessPeer viewer(CAMERA_PEER, {});
         ASSERT_EQ(viewer.WaitLine("ready", 0, kDeadline), "ready");
-        ASSERT_TRUE(yoreltest::WaitFor([&] { return viewer.Ask("devices", "devices") == 1; }, kDeadline));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return viewer.Ask("devices", "devices") == 2; }, kDeadline));
         const size_t mark = viewer.LineCount();
         viewer.Command("open");
         const std::string opened = viewer.WaitLine("open ", mark, kDeadline);
@@ -140,6 +145,8 @@ TEST_F(CameraThroughTheSystemProgram, TheViewerTakesTheStreamAndGivesItBack)
         viewer.Command("close");
         ASSERT_EQ(viewer.WaitLine("closed", closing, kDeadline), "closed");
         EXPECT_TRUE(Streams(3, kLightOff)) << "the system program took the camera back";
+        EXPECT_EQ(Count(kStreamStart, other), 1u) << "the other camera's stream was not touched";
+        EXPECT_EQ(Count("00000010", other), 0u) << "the other camera's stream was stopped";
 
         // A system program that does not answer: the Open gives up after
         // its ten seconds.
