@@ -33,6 +33,9 @@ public:
     YOSBOOL GetEventCaster(YOSEventSource** out) override;
     // The node the devices made from now on call.
     void SetVideoNode(YDCVideoNode& node);
+    // Lets every device go (as the destruction does): before the node they
+    // call goes.
+    void DropDevices();
 
     // A camera of that path and USB product text ("%x") appeared.
     void AddDevice(const std::wstring& path, const std::string& product);

@@ -44,11 +44,21 @@ YDCDocumentCameraManagerCommonImpl::YDCDocumentCameraManagerCommonImpl(YDCVideoN
 
 YDCDocumentCameraManagerCommonImpl::~YDCDocumentCameraManagerCommonImpl()
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    for (auto& entry : m_devices)
-        entry.second->ClearStreaming();
-    m_devices.clear();
-    m_hubDevices.clear();
+    DropDevices();
+}
+
+void YDCDocumentCameraManagerCommonImpl::DropDevices()
+{
+    std::map<std::wstring, YDKPtr<YDCDocumentCameraDeviceImpl>> devices;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        for (auto& entry : m_devices)
+            entry.second->ClearStreaming();
+        devices.swap(m_devices);
+        m_hubDevices.clear();
+    }
+    // Their streams end outside the lock.
+    devices.clear();
 }
 
 YOSBOOL YDCDocumentCameraManagerCommonImpl::QueryInterface(const YOSIID& id, void** out)

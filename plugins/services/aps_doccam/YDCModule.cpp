@@ -78,7 +78,11 @@ YOSBOOL YDCModule::OnServiceStart()
 
 YOSBOOL YDCModule::OnServiceStop()
 {
-    if (m_pManager != nullptr)
-        m_pManager->Stop();
+    if (m_pManager == nullptr)
+        return 1;
+    m_pManager->Stop();
+    // A backend's node goes with its module, which may shut down first.
+    if (&Nodes() != &YDCKernelVideoNode())
+        m_pManager->DropDevices();
     return 1;
 }
