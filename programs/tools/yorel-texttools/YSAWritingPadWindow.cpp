@@ -175,7 +175,9 @@ uint16_t YSAWritingPadWindow::GetButton(wchar_t key) const
     return YWS_ID_NONE;
 }
 
-// The pad's outer size: 450 wide with its toolbar, as high as the toolbar.
+// The pad's outer size: 450 wide with its side toolbar, as high as the
+// toolbar, plus whatever frame the window has besides the toolbar (the
+// window system may count a docked bar in the outer size or not).
 void YSAWritingPadWindow::_PadSize(float* width, float* height)
 {
     float w = 0, h = 0, cw = 0, ch = 0, tw = 0, th = 0;
@@ -190,8 +192,8 @@ void YSAWritingPadWindow::_PadSize(float* width, float* height)
             th = ideal.height;
         }
     }
-    *width = w - cw + YSA_PAD_WIDTH - tw;
-    *height = h - ch + th;
+    *width = std::max(0.0f, w - cw - tw) + YSA_PAD_WIDTH;
+    *height = std::max(0.0f, h - ch) + th;
 }
 
 void YSAWritingPadWindow::_CreateControls()

@@ -353,6 +353,8 @@ TEST_F(WritingPad, ARecognizerAddsThePadEntryBelowTheKeyboardsAndItsRemovalKeeps
     std::vector<uint16_t> items = MenuItems();
     ASSERT_EQ(6u, items.size());
     EXPECT_EQ(m_pad->GetPadItem(), items[1]);
+    // The keyboard started with the program shows first.
+    ASSERT_TRUE(yoreltest::WaitFor([] { return IsKeyboardRunning(); }));
     Choose(m_pad->GetPadItem());
     EXPECT_EQ(m_pad->GetPadItem(), m_pad->GetCurrentTool());
     EXPECT_TRUE(m_pad->GetPadWindow()->IsVisible());
@@ -397,13 +399,16 @@ TEST_F(WritingPad, StrokesAreTypedIntoTheFocusedProgramAndGesturesAsKeys)
     // At the bottom right of the work area, 450 wide with the toolbar.
     YOSRECT area{};
     ASSERT_TRUE(g_oWindowSystem->GetMonitorRect(YWS_MONITOR_WORK_AREA, YWS_AREA_DESKTOP, &area));
-    float x = 0, y = 0, width = 0, height = 0;
+    // As the X server has it, toolbar included.
+    GtkWindow* outer = yoreltest::TopLevelTitled("Writing Pad");
+    ASSERT_NE(outer, nullptr);
+    int x = 0, y = 0, width = 0, height = 0;
     ASSERT_TRUE(PumpUntil([&] {
-        pad->GetPosition(&x, &y);
-        pad->GetSize(&width, &height);
-        return x + width == area.right;
-    }));
-    EXPECT_EQ(YSA_PAD_WIDTH, width);
+        gdk_window_get_origin(GTK_WIDGET(outer)->window, &x, &y);
+        gdk_drawable_get_size(GTK_WIDGET(outer)->window, &width, &height);
+        return x + width == static_cast<int>(area.right);
+    })) << x << "," << y << " " << width << "x" << height << " in " << area.right << "x" << area.bottom;
+    EXPECT_EQ(static_cast<int>(YSA_PAD_WIDTH), width);
     EXPECT_GT(height, 60);
     EXPECT_LE(y + height, area.bottom);
     EXPECT_GE(y + height, area.bottom - 60);
@@ -411,8 +416,7 @@ TEST_F(WritingPad, StrokesAreTypedIntoTheFocusedProgramAndGesturesAsKeys)
 
     // Three strokes, a pause: one recognition of all three.
     Draw({Line(40, 20, {{0, 40}}), Line(60, 20, {{0, 40}}), Line(80, 20, {{0, 40}})});
-    SaveScreen("writing_pad_ink.png", static_cast<int>(x), static_cast<int>(y), static_cast<int>(width),
-               static_cast<int>(height));
+    SaveScreen("writing_pad_ink.png", x, y, width, height);
     EXPECT_TRUE(program.Shows("3")) << program.Text();
     EXPECT_EQ(1, m_counter->recognitions.load());
     EXPECT_TRUE(program.HasFocus());
