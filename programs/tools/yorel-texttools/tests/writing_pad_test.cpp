@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -37,6 +39,22 @@ using yoreltest::PumpUntil;
 using yoreltest::SaveScreen;
 
 int s_nShutdowns = 0;
+
+// What a shell command prints, without its last line break.
+std::string Output(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r"))
+    {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
+            out += buffer;
+        ::pclose(pipe);
+    }
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
 
 // The kit bound to the text tools' archive as the start binds it, the
 // object model's services, and a recorder in place of the program's end.
@@ -451,6 +469,43 @@ TEST_F(WritingPad, StrokesAreTypedIntoTheFocusedProgramAndGesturesAsKeys)
     EXPECT_TRUE(program.HasFocus());
     ::mkdir(YWS_SCREENSHOT_DIR, 0755);
     SaveScreen("writing_pad_text.png", 0, 0, static_cast<int>(area.right), static_cast<int>(area.bottom));
+}
+
+TEST_F(WritingPad, TheKeyboardToolStartsDebiansXvkbdWhichTypesIntoTheFocusedProgram)
+{
+    if (::access("/usr/bin/xvkbd", X_OK) != 0)
+        GTEST_SKIP() << "xvkbd is not installed (apt-get install xvkbd)";
+    // Onboard is not installed: the next keyboard in order starts.
+    ::unlink((m_bin + "/onboard").c_str());
+    ::setenv("PATH", (m_bin + ":/usr/bin:/bin").c_str(), 1);
+    FocusedProgram program;
+    Open();
+    pid_t pid = 0;
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return YSAProcessTable().FindKeyboard(&pid) == 1; }));
+    EXPECT_TRUE(TrayShows("On-Screen Keyboard (on)"));
+    std::string found;
+    ASSERT_TRUE(PumpUntil([&] {
+        found = Output("xdotool search --onlyvisible --classname xvkbd 2>/dev/null | head -1");
+        return !found.empty();
+    }, std::chrono::seconds(30)));
+    const std::string geometry = Output("xdotool getwindowgeometry --shell " + found);
+    auto value = [&](const std::string& key) {
+        const size_t at = geometry.find(key + "=");
+        return at == std::string::npos ? 0 : std::atoi(geometry.c_str() + at + key.size() + 1);
+    };
+    const int left = value("X"), top = value("Y"), width = value("WIDTH"), height = value("HEIGHT");
+    ASSERT_GT(width, 100);
+    program.Focus();
+    // The middle of the letter rows: the keyboard's middle, a little left.
+    const std::string click = "xdotool mousemove " + std::to_string(left + width * 2 / 5) + " " +
+                              std::to_string(top + height / 2) + " sleep 0.2 click 1";
+    ASSERT_TRUE(yoreltest::RunOnWorker([&] { EXPECT_EQ(0, std::system(click.c_str())); }));
+    EXPECT_TRUE(PumpUntil([&] {
+        const std::string text = program.Text();
+        return text.size() == 1 && std::isalpha(static_cast<unsigned char>(text[0]));
+    })) << "'" << program.Text() << "'";
+    ::mkdir(YWS_SCREENSHOT_DIR, 0755);
+    SaveScreen("writing_pad_xvkbd.png", 0, 0, 1024, 768);
 }
 
 TEST(TextToolsCommands, ToggleWordsAreExactOrAnElementNamedToggle)
