@@ -31,7 +31,8 @@ bool RecognizeGesture(const std::vector<YOSPOINT>& points, std::wstring& text)
     if (points.size() < 2)
         return false;
     std::vector<YOSPOINT> kept(points);
-    const uint32_t count = YDKSimplifyPolyline(kTolerance, kept.data(), static_cast<uint32_t>(kept.size()), kept.data());
+    const uint32_t count =
+        YDKSimplifyPolyline(kTolerance, kept.data(), static_cast<uint32_t>(kept.size()), kept.data());
     if (count == 2)
     {
         const float angle = YDKGetAngle(kept[0].x, kept[0].y, kept[1].x, kept[1].y);

@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t found = YSAProcessTable(root).FindKeyboard(&pid);
     Check(found < static_cast<int32_t>(YSA_KEYBOARD_COUNT));
     Check(found < 0 || pid == 4242);
-    // Nobody's uid is the largest one: another user's keyboard never counts.
-    Check(YSAProcessTable(root, static_cast<uid_t>(-2)).FindKeyboard(nullptr) < 0 || parsed.realUid == static_cast<unsigned long>(static_cast<uid_t>(-2)));
+    // As a user the status does not name, the process never counts.
+    const uid_t other = static_cast<uid_t>(parsed.realUid + 1);
+    Check(YSAProcessTable(root, other).FindKeyboard(nullptr) < 0);
     return 0;
 }

@@ -217,7 +217,8 @@ TEST_F(KeyboardProcesses, ArgumentsNamingAKeyboardAreNeverSignalled)
     const pid_t sleeper = Start("sleep", {"60", "gok"});
     ASSERT_TRUE(yoreltest::WaitFor([&] {
         std::string line;
-        return ReadProcFile("/proc/" + std::to_string(sleeper) + "/cmdline", line) && line.find("gok") != std::string::npos;
+        return ReadProcFile("/proc/" + std::to_string(sleeper) + "/cmdline", line) &&
+               line.find("gok") != std::string::npos;
     }));
     EXPECT_FALSE(IsKeyboardRunning());
     EXPECT_TRUE(StopKeyboard());
