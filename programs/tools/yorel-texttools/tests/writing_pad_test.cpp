@@ -282,7 +282,8 @@ protected:
         return point;
     }
     // Draws with the mouse, as a person does: each stroke a list of client
-    // points, the button held from the first to the last.
+    // points, the button held from the first to the last; then what `after`
+    // adds to the xdotool command.
     void Draw(const std::vector<std::vector<YOSPOINT>>& strokes, const std::string& after = "")
     {
         std::string command = "xdotool";
@@ -299,8 +300,10 @@ protected:
             command += " mouseup 1 sleep 0.05";
         }
         command += after;
-        ASSERT_TRUE(yoreltest::RunOnWorker([&] { EXPECT_EQ(0, std::system(command.c_str())); },
-                                           std::chrono::seconds(60)));
+        // This thread serves no events meanwhile: the pad takes them in one
+        // go afterwards, so a slow machine never stretches the pauses
+        // between strokes past the recognition's.
+        ASSERT_EQ(0, std::system(command.c_str()));
     }
     // A straight line in steps of 5.
     static std::vector<YOSPOINT> Line(float x0, float y0, std::initializer_list<std::pair<float, float>> moves)
