@@ -10,6 +10,7 @@
 #include "YOSXML.h"
 #include "YSATextToolsGlobals.h"
 #include "YSAWritingPadWindow.h"
+#include "yom/YOMFacets.h"
 
 namespace
 {
@@ -86,6 +87,8 @@ int TextToolsMain(const wchar_t* commandLine)
                                        (YDK_FACILITY_HELP << YDK_FACILITY_OPTIONAL_SHIFT));
         application.AddService(&IID_YOMObjectFactory);
         application.AddService(&IID_YOMRecognizerManager);
+        // And the recognition plug-in, for the recognizers it registers.
+        application.AddService(&IID_YOMInkRecognizer);
         application.Run(commandLine);
     }
     return 0;

@@ -352,6 +352,7 @@ void YSAWritingPadWindow::AddPadMenuItem()
     m_oMenu->EnableItem(m_nPadItem, 1);
     m_oMenu->CheckItem(m_nPadItem, m_nCurrentTool == m_nPadItem);
     m_bPadItemShown = true;
+    YDK_LOG(YOS_LOG_STATUS, m_oMenu.Get(), L"The writing pad is offered");
 }
 
 void YSAWritingPadWindow::RemovePadMenuItem()

@@ -7,13 +7,17 @@
 // read from the log.
 #include <gtest/gtest.h>
 
+#include <gtk/gtk.h>
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 #include <string>
 
+#include "InkEngineInstallation.h"
 #include "LogRingReader.h"
 #include "NotebookTestSupport.h"
 #include "ProcessPeer.h"
@@ -95,5 +99,142 @@ TEST_F(TextToolsProgram, TheKeyboardToggledThroughTheSystemProgramAndALaterStart
     ASSERT_NE(std::string::npos, value) << dump;
     const std::string stored = "'Current Tool','VALUE','AAAAAA=='";
     EXPECT_EQ(0, dump.compare(value, stored.size(), stored)) << dump.substr(value, 80);
+}
+
+// What the program types goes to this window of the test's: a text view
+// with the X focus, read as the main loop runs.
+class FocusedView
+{
+public:
+    FocusedView()
+    {
+        m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(m_window), "Focused program");
+        gtk_window_move(GTK_WINDOW(m_window), 20, 20);
+        gtk_window_set_default_size(GTK_WINDOW(m_window), 300, 200);
+        m_view = gtk_text_view_new();
+        gtk_container_add(GTK_CONTAINER(m_window), m_view);
+        gtk_widget_show_all(m_window);
+        Pump([&] { return gtk_widget_get_mapped(m_window) != FALSE; }, std::chrono::seconds(10));
+        gtk_widget_grab_focus(m_view);
+        gdk_window_focus(m_window->window, GDK_CURRENT_TIME);
+        gdk_flush();
+    }
+    ~FocusedView() { gtk_widget_destroy(m_window); }
+    std::string Text() const
+    {
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(m_view));
+        GtkTextIter start, end;
+        gtk_text_buffer_get_bounds(buffer, &start, &end);
+        gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+        const std::string copy = text;
+        g_free(text);
+        return copy;
+    }
+    static bool Pump(const std::function<bool()>& done, std::chrono::milliseconds within)
+    {
+        const auto end = std::chrono::steady_clock::now() + within;
+        while (!done())
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            if (!g_main_context_iteration(nullptr, FALSE))
+                g_usleep(5000);
+        }
+        return true;
+    }
+
+private:
+    GtkWidget* m_window = nullptr;
+    GtkWidget* m_view = nullptr;
+};
+
+// The first line of a shell command's output.
+std::string FirstLine(const std::string& command)
+{
+    std::string line = notebooktest::Output(command);
+    const size_t end = line.find('\n');
+    return end == std::string::npos ? line : line.substr(0, end);
+}
+
+TEST_F(TextToolsProgram, WithTheEngineDoubleThePadTypesWhatIsWrittenIntoTheFocusedProgram)
+{
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X server";
+    const std::string bin = m_home + "/bin";
+    ::mkdir(bin.c_str(), 0755);
+    ASSERT_EQ(0, std::system(("cp " KEYBOARD_STANDIN " " + bin + "/onboard").c_str()));
+    const std::string path = std::getenv("PATH");
+    ::setenv("PATH", (bin + ":" + path).c_str(), 1);
+    ASSERT_FALSE(IsKeyboardRunning()) << "a keyboard runs already";
+    const size_t offered = [] {
+        size_t count = 0;
+        for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(100000).unread)
+            count += record.text.find("The writing pad is offered") != std::string::npos ? 1 : 0;
+        return count;
+    }();
+    yoreltest::AdoptedPrograms adopted;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        inktest::InstallEngine(installation, ENGINE_DOUBLE, true);
+        const std::string tray = installation.Dir() + "/yorel-tray";
+        const std::string tools = installation.Dir() + "/yorel-texttools";
+        const std::vector<std::string> shutdown = {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"};
+        // A first run stores the keyboard; the user had chosen the pad since.
+        {
+            ProcessPeer system(tray.c_str(), {});
+            ASSERT_TRUE(yoreltest::WaitFor(BusRuns, std::chrono::seconds(60)));
+            ProcessPeer first(tools.c_str(), {});
+            ASSERT_TRUE(yoreltest::WaitFor(
+                [&] {
+                    size_t count = 0;
+                    for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(100000).unread)
+                        count += record.text.find("The writing pad is offered") != std::string::npos ? 1 : 0;
+                    return count > offered;
+                },
+                std::chrono::seconds(90)));
+            ProcessPeer end(tray.c_str(), shutdown);
+            EXPECT_EQ(0, end.WaitExit(std::chrono::seconds(60)));
+            EXPECT_EQ(0, first.WaitExit(std::chrono::seconds(90)));
+            EXPECT_EQ(0, system.WaitExit(std::chrono::seconds(90)));
+            StopKeyboard();
+        }
+        ASSERT_EQ(0, std::system(("sqlite3 '" + m_home +
+                                  "/.yorel/user.reg' \"UPDATE \\\"/Applications/Input Tool\\\" SET DATA='AgAAAA==' "
+                                  "WHERE KEY='Current Tool'\"")
+                                     .c_str()));
+        FocusedView program;
+        ProcessPeer system(tray.c_str(), {});
+        ASSERT_TRUE(yoreltest::WaitFor(BusRuns, std::chrono::seconds(60)));
+        ProcessPeer second(tools.c_str(), {});
+        std::string pad;
+        ASSERT_TRUE(FocusedView::Pump(
+            [&] { return !(pad = FirstLine("xdotool search --onlyvisible --name '^Writing Pad$' 2>/dev/null")).empty(); },
+            std::chrono::seconds(90)));
+        const notebooktest::WindowBox box = notebooktest::WindowGeometry(pad);
+        ASSERT_GT(box.width, 300);
+        // Three strokes down, side by side, then the pause.
+        std::string draw = "xdotool";
+        for (int stroke = 0; stroke < 3; ++stroke)
+        {
+            const int x = box.x + 40 + 20 * stroke;
+            draw += " mousemove " + std::to_string(x) + " " + std::to_string(box.y + 20) + " mousedown 1";
+            for (int step = 1; step <= 8; ++step)
+                draw += " mousemove " + std::to_string(x) + " " + std::to_string(box.y + 20 + 5 * step) + " sleep 0.01";
+            draw += " mouseup 1 sleep 0.05";
+        }
+        ASSERT_EQ(0, std::system(draw.c_str()));
+        EXPECT_TRUE(FocusedView::Pump([&] { return program.Text() == "3"; }, std::chrono::seconds(30)))
+            << "'" << program.Text() << "'";
+        // The view draws what it got before the picture is taken.
+        FocusedView::Pump([] { return false; }, std::chrono::milliseconds(300));
+        ::mkdir(TEXTTOOLS_SCREENSHOTS, 0755);
+        EXPECT_EQ(0, std::system("import -window root " TEXTTOOLS_SCREENSHOTS "/texttools_program_pad.png"));
+        ProcessPeer end(tray.c_str(), shutdown);
+        EXPECT_EQ(0, end.WaitExit(std::chrono::seconds(60)));
+        EXPECT_EQ(0, second.WaitExit(std::chrono::seconds(90)));
+        EXPECT_EQ(0, system.WaitExit(std::chrono::seconds(90)));
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+    ::setenv("PATH", path.c_str(), 1);
 }
 } // namespace
