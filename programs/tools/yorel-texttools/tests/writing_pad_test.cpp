@@ -343,6 +343,28 @@ TEST_F(WritingPad, AFirstStartMakesTheKeyboardCurrentAndStartsOnboardAndTheExitS
     EXPECT_EQ(0, Stored());
 }
 
+TEST_F(WritingPad, AStoredToolIsTakenOnlyWhenItIsKnownAndOffered)
+{
+    // The pad stored, no recognizer: the keyboard.
+    Store(2);
+    Open();
+    EXPECT_EQ(m_pad->GetKeyboardItem(), m_pad->GetCurrentTool());
+    delete m_pad;
+    m_pad = nullptr;
+    StopKeyboard();
+    ASSERT_TRUE(yoreltest::WaitFor([] { return !IsKeyboardRunning(); }));
+    // A value of neither tool: none, nothing started, a toggle does nothing.
+    AddRecognizer();
+    Store(5);
+    Open();
+    EXPECT_EQ(YWS_ID_NONE, m_pad->GetCurrentTool());
+    m_pad->Toggle();
+    PumpFor(std::chrono::milliseconds(500));
+    EXPECT_FALSE(IsKeyboardRunning());
+    EXPECT_FALSE(m_pad->GetPadWindow()->IsVisible());
+    EXPECT_FALSE(m_pad->GetTrayMenu()->IsItemChecked(m_pad->GetKeyboardItem()));
+}
+
 TEST_F(WritingPad, TheKeyboardToolFollowsKeyboardsClosedAndStartedElsewhereAndToggles)
 {
     Open();
