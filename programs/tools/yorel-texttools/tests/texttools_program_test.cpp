@@ -7,7 +7,6 @@
 // read from the log.
 #include <gtest/gtest.h>
 
-#include <gtk/gtk.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -26,25 +25,54 @@
 #include "YSAKeyboardPrograms.h"
 #include "YorelTestSupport.h"
 
+// Last: its X headers' macros clash with the names above.
+#include "FocusedTextView.h"
+
 namespace
 {
 using yoreltest::ProcessPeer;
 using yoreltest::TestInstallation;
-using TextToolsProgram = notebooktest::NotebookHomeTest;
+
+// A home of its own and a stand-in "onboard" first on the search path.
+class TextToolsProgram : public notebooktest::NotebookHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        notebooktest::NotebookHomeTest::SetUp();
+        const std::string bin = m_home + "/bin";
+        ::mkdir(bin.c_str(), 0755);
+        ASSERT_EQ(0, std::system(("cp " KEYBOARD_STANDIN " " + bin + "/onboard").c_str()));
+        m_path = std::getenv("PATH");
+        ::setenv("PATH", (bin + ":" + m_path).c_str(), 1);
+        ASSERT_FALSE(IsKeyboardRunning()) << "a keyboard runs already";
+    }
+    void TearDown() override
+    {
+        StopKeyboard();
+        ::setenv("PATH", m_path.c_str(), 1);
+        notebooktest::NotebookHomeTest::TearDown();
+    }
+    std::string m_path;
+};
 
 bool BusRuns()
 {
     return YOSIsFileWriteLocked((std::string(std::getenv("HOME")) + "/.yorel/msgbus-lock").c_str());
 }
 
-// Log lines of the tray icon since the mark.
-size_t TrayLines(const std::string& image)
+// The log lines so far that hold the text.
+size_t LogCount(const std::string& text)
 {
     size_t count = 0;
     for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(100000).unread)
-        if (record.text.find("Tray icon " + image + ",") != std::string::npos)
-            ++count;
+        count += record.text.find(text) != std::string::npos ? 1 : 0;
     return count;
+}
+
+size_t TrayLines(const std::string& image)
+{
+    return LogCount("Tray icon " + image + ",");
 }
 
 bool TrayReaches(const std::string& image, size_t times)
@@ -54,12 +82,6 @@ bool TrayReaches(const std::string& image, size_t times)
 
 TEST_F(TextToolsProgram, TheKeyboardToggledThroughTheSystemProgramAndALaterStart)
 {
-    const std::string bin = m_home + "/bin";
-    ::mkdir(bin.c_str(), 0755);
-    ASSERT_EQ(0, std::system(("cp " KEYBOARD_STANDIN " " + bin + "/onboard").c_str()));
-    const std::string path = std::getenv("PATH");
-    ::setenv("PATH", (bin + ":" + path).c_str(), 1);
-    ASSERT_FALSE(IsKeyboardRunning()) << "a keyboard runs already";
     const size_t active = TrayLines("IMAGE_KEYBOARD_ACTIVE");
     const size_t inactive = TrayLines("IMAGE_KEYBOARD_INACTIVE");
     yoreltest::AdoptedPrograms adopted;
@@ -88,10 +110,8 @@ TEST_F(TextToolsProgram, TheKeyboardToggledThroughTheSystemProgramAndALaterStart
         EXPECT_EQ(0, shutdown.WaitExit(std::chrono::seconds(60)));
         EXPECT_EQ(0, tools.WaitExit(std::chrono::seconds(90)));
         EXPECT_EQ(0, tray.WaitExit(std::chrono::seconds(90)));
-        StopKeyboard();
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
-    ::setenv("PATH", path.c_str(), 1);
     // "Current Tool" of the user registry as the sqlite3 tool reads it: 0
     // in four bytes (the tool shows them in base64).
     const std::string dump = notebooktest::Output("sqlite3 '" + m_home + "/.yorel/user.reg' .dump");
@@ -100,54 +120,6 @@ TEST_F(TextToolsProgram, TheKeyboardToggledThroughTheSystemProgramAndALaterStart
     const std::string stored = "'Current Tool','VALUE','AAAAAA=='";
     EXPECT_EQ(0, dump.compare(value, stored.size(), stored)) << dump.substr(value, 80);
 }
-
-// What the program types goes to this window of the test's: a text view
-// with the X focus, read as the main loop runs.
-class FocusedView
-{
-public:
-    FocusedView()
-    {
-        m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        gtk_window_set_title(GTK_WINDOW(m_window), "Focused program");
-        gtk_window_move(GTK_WINDOW(m_window), 20, 20);
-        gtk_window_set_default_size(GTK_WINDOW(m_window), 300, 200);
-        m_view = gtk_text_view_new();
-        gtk_container_add(GTK_CONTAINER(m_window), m_view);
-        gtk_widget_show_all(m_window);
-        Pump([&] { return gtk_widget_get_mapped(m_window) != FALSE; }, std::chrono::seconds(10));
-        gtk_widget_grab_focus(m_view);
-        gdk_window_focus(m_window->window, GDK_CURRENT_TIME);
-        gdk_flush();
-    }
-    ~FocusedView() { gtk_widget_destroy(m_window); }
-    std::string Text() const
-    {
-        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(m_view));
-        GtkTextIter start, end;
-        gtk_text_buffer_get_bounds(buffer, &start, &end);
-        gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
-        const std::string copy = text;
-        g_free(text);
-        return copy;
-    }
-    static bool Pump(const std::function<bool()>& done, std::chrono::milliseconds within)
-    {
-        const auto end = std::chrono::steady_clock::now() + within;
-        while (!done())
-        {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            if (!g_main_context_iteration(nullptr, FALSE))
-                g_usleep(5000);
-        }
-        return true;
-    }
-
-private:
-    GtkWidget* m_window = nullptr;
-    GtkWidget* m_view = nullptr;
-};
 
 // The first line of a shell command's output.
 std::string FirstLine(const std::string& command)
@@ -160,18 +132,7 @@ std::string FirstLine(const std::string& command)
 TEST_F(TextToolsProgram, WithTheEngineDoubleThePadTypesWhatIsWrittenIntoTheFocusedProgram)
 {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X server";
-    const std::string bin = m_home + "/bin";
-    ::mkdir(bin.c_str(), 0755);
-    ASSERT_EQ(0, std::system(("cp " KEYBOARD_STANDIN " " + bin + "/onboard").c_str()));
-    const std::string path = std::getenv("PATH");
-    ::setenv("PATH", (bin + ":" + path).c_str(), 1);
-    ASSERT_FALSE(IsKeyboardRunning()) << "a keyboard runs already";
-    const size_t offered = [] {
-        size_t count = 0;
-        for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(100000).unread)
-            count += record.text.find("The writing pad is offered") != std::string::npos ? 1 : 0;
-        return count;
-    }();
+    const size_t offered = LogCount("The writing pad is offered");
     yoreltest::AdoptedPrograms adopted;
     {
         TestInstallation installation(yoreltest::SystemProgram::Staged);
@@ -184,14 +145,8 @@ TEST_F(TextToolsProgram, WithTheEngineDoubleThePadTypesWhatIsWrittenIntoTheFocus
             ProcessPeer system(tray.c_str(), {});
             ASSERT_TRUE(yoreltest::WaitFor(BusRuns, std::chrono::seconds(60)));
             ProcessPeer first(tools.c_str(), {});
-            ASSERT_TRUE(yoreltest::WaitFor(
-                [&] {
-                    size_t count = 0;
-                    for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(100000).unread)
-                        count += record.text.find("The writing pad is offered") != std::string::npos ? 1 : 0;
-                    return count > offered;
-                },
-                std::chrono::seconds(90)));
+            ASSERT_TRUE(yoreltest::WaitFor([&] { return LogCount("The writing pad is offered") > offered; },
+                                           std::chrono::seconds(90)));
             ProcessPeer end(tray.c_str(), shutdown);
             EXPECT_EQ(0, end.WaitExit(std::chrono::seconds(60)));
             EXPECT_EQ(0, first.WaitExit(std::chrono::seconds(90)));
@@ -202,12 +157,12 @@ TEST_F(TextToolsProgram, WithTheEngineDoubleThePadTypesWhatIsWrittenIntoTheFocus
                                   "/.yorel/user.reg' \"UPDATE \\\"/Applications/Input Tool\\\" SET DATA='AgAAAA==' "
                                   "WHERE KEY='Current Tool'\"")
                                      .c_str()));
-        FocusedView program;
+        texttoolstest::FocusedTextView program;
         ProcessPeer system(tray.c_str(), {});
         ASSERT_TRUE(yoreltest::WaitFor(BusRuns, std::chrono::seconds(60)));
         ProcessPeer second(tools.c_str(), {});
         std::string pad;
-        ASSERT_TRUE(FocusedView::Pump(
+        ASSERT_TRUE(texttoolstest::Pump(
             [&] { return !(pad = FirstLine("xdotool search --onlyvisible --name '^Writing Pad$' 2>/dev/null")).empty(); },
             std::chrono::seconds(90)));
         const notebooktest::WindowBox box = notebooktest::WindowGeometry(pad);
@@ -223,10 +178,10 @@ TEST_F(TextToolsProgram, WithTheEngineDoubleThePadTypesWhatIsWrittenIntoTheFocus
             draw += " mouseup 1 sleep 0.05";
         }
         ASSERT_EQ(0, std::system(draw.c_str()));
-        EXPECT_TRUE(FocusedView::Pump([&] { return program.Text() == "3"; }, std::chrono::seconds(30)))
+        EXPECT_TRUE(texttoolstest::Pump([&] { return program.Text() == "3"; }, std::chrono::seconds(30)))
             << "'" << program.Text() << "'";
         // The view draws what it got before the picture is taken.
-        FocusedView::Pump([] { return false; }, std::chrono::milliseconds(300));
+        texttoolstest::Pump([] { return false; }, std::chrono::milliseconds(300));
         ::mkdir(TEXTTOOLS_SCREENSHOTS, 0755);
         EXPECT_EQ(0, std::system("import -window root " TEXTTOOLS_SCREENSHOTS "/texttools_program_pad.png"));
         ProcessPeer end(tray.c_str(), shutdown);
@@ -235,6 +190,5 @@ TEST_F(TextToolsProgram, WithTheEngineDoubleThePadTypesWhatIsWrittenIntoTheFocus
         EXPECT_EQ(0, system.WaitExit(std::chrono::seconds(90)));
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
-    ::setenv("PATH", path.c_str(), 1);
 }
 } // namespace

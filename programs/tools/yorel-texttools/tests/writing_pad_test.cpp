@@ -28,8 +28,10 @@
 #include "YSAWritingPadWindow.h"
 #include "yom/YOMFacets.h"
 
+#include "YorelCounted.h"
+
 // Last: its X headers' macros clash with the names above.
-#include <gdk/gdkx.h>
+#include "FocusedTextView.h"
 
 namespace
 {
@@ -99,21 +101,9 @@ yoreltest::WindowSystemServices TextToolsServices()
     ::testing::AddGlobalTestEnvironment(new TextToolsArchiveEnvironment());
 
 // Handwriting read as the number of its strokes, as the engine double does.
-class StrokeCounter final : public YOMInkRecognizer
+class StrokeCounter final : public yoreldouble::Counted<YOMInkRecognizer>
 {
 public:
-    int32_t Retain() override { return ++m_count; }
-    int32_t Release() override
-    {
-        const int32_t count = --m_count;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        return YOSQueryInterfaceAs<YOMInkRecognizer>(this, id, out);
-    }
     int32_t GetId() override { return 4711; }
     uint32_t GetKind() override { return YOM_RECOGNIZER_HANDWRITING; }
     YOSBOOL CanRecognize(YOMObject*) override { return 1; }
@@ -129,63 +119,6 @@ public:
         return 1;
     }
     std::atomic<int> recognitions{0};
-
-private:
-    std::atomic<int32_t> m_count{1};
-};
-
-// A window with a text view that has the keyboard focus, as the program
-// the user types into.
-class FocusedProgram
-{
-public:
-    FocusedProgram()
-    {
-        m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        gtk_window_set_title(GTK_WINDOW(m_window), "Focused program");
-        gtk_window_move(GTK_WINDOW(m_window), 20, 20);
-        gtk_window_set_default_size(GTK_WINDOW(m_window), 300, 200);
-        m_view = gtk_text_view_new();
-        gtk_container_add(GTK_CONTAINER(m_window), m_view);
-        gtk_widget_show_all(m_window);
-        PumpUntil([&] { return gtk_widget_get_mapped(m_window); });
-        gtk_widget_grab_focus(m_view);
-        Focus();
-    }
-    ~FocusedProgram() { gtk_widget_destroy(m_window); }
-    void Focus()
-    {
-        XSetInputFocus(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), GDK_WINDOW_XID(m_window->window),
-                       RevertToParent, CurrentTime);
-        gdk_flush();
-        PumpUntil([&] { return HasFocus(); }, std::chrono::seconds(5));
-    }
-    bool HasFocus() const
-    {
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), &focus, &revert);
-        return focus == GDK_WINDOW_XID(m_window->window);
-    }
-    std::string Text() const
-    {
-        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(m_view));
-        GtkTextIter start, end;
-        gtk_text_buffer_get_bounds(buffer, &start, &end);
-        gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
-        const std::string copy = text;
-        g_free(text);
-        return copy;
-    }
-    bool Shows(const std::string& text) const
-    {
-        return PumpUntil([&] { return Text() == text; }, std::chrono::seconds(20));
-    }
-    void Clear() { gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(m_view)), "", 0); }
-
-private:
-    GtkWidget* m_window = nullptr;
-    GtkWidget* m_view = nullptr;
 };
 
 class WritingPad : public ::testing::Test
@@ -435,7 +368,7 @@ TEST_F(WritingPad, StrokesAreTypedIntoTheFocusedProgramAndGesturesAsKeys)
 {
     AddRecognizer();
     Store(2);
-    FocusedProgram program;
+    texttoolstest::FocusedTextView program;
     Open();
     YWSWindow* pad = m_pad->GetPadWindow();
     ASSERT_TRUE(PumpUntil([&] { return pad->IsVisible(); }));
@@ -503,7 +436,7 @@ TEST_F(WritingPad, TheKeyboardToolStartsDebiansXvkbdWhichTypesIntoTheFocusedProg
     // Onboard is not installed: the next keyboard in order starts.
     ::unlink((m_bin + "/onboard").c_str());
     ::setenv("PATH", (m_bin + ":/usr/bin:/bin").c_str(), 1);
-    FocusedProgram program;
+    texttoolstest::FocusedTextView program;
     Open();
     pid_t pid = 0;
     ASSERT_TRUE(yoreltest::WaitFor([&] { return YSAProcessTable().FindKeyboard(&pid) == 1; }));
