@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk/gdk.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -275,6 +276,141 @@ TEST(VoteViewSystemProgram, TheAttendanceWordShowsTheClassWindowAndTheSettingsWo
         EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_ERROR), "Module initialization failed"));
         EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_ERROR), "Error starting yorel mobile network service"));
 
+        ShutDown(installation, tray);
+    }
+    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
+}
+
+// The lines of dark text in the screenshot's rectangle, from the top: a row
+// of a grid is one line.
+int TextLines(const std::string& shot, int left, int top, int width, int height)
+{
+    GdkPixbuf* picture = gdk_pixbuf_new_from_file(shot.c_str(), nullptr);
+    if (picture == nullptr)
+        return -1;
+    const int channels = gdk_pixbuf_get_n_channels(picture);
+    const int stride = gdk_pixbuf_get_rowstride(picture);
+    const guchar* pixels = gdk_pixbuf_get_pixels(picture);
+    int lines = 0;
+    bool inLine = false;
+    for (int y = top; y < top + height && y < gdk_pixbuf_get_height(picture); ++y)
+    {
+        bool dark = false;
+        for (int x = left; x < left + width && x < gdk_pixbuf_get_width(picture) && !dark; ++x)
+        {
+            const guchar* p = pixels + y * stride + x * channels;
+            dark = (p[0] * 299 + p[1] * 587 + p[2] * 114) / 1000 < 96;
+        }
+        if (dark && !inLine)
+            ++lines;
+        inLine = dark;
+    }
+    g_object_unref(picture);
+    return lines;
+}
+
+// The Classroom Devices page as a teacher meets it: with a class running in
+// the system program, two students' devices log in over loopback and are
+// rows of the page behind the wired hub; one logging out loses its row.
+TEST(VoteViewSystemProgram, MobileDevicesLoggedInAreRowsOfTheClassroomDevicesPage)
+{
+    const HomeOfItsOwn home("classroom-devices-tray-home");
+    yoreltest::AdoptedPrograms adopted;
+    const traytest::LogMark mark;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        // The network devices' package, as the installation ships it.
+        const std::string package = "/devices/0x01060001.zip";
+        ::mkdir((installation.Dir() + "/devices").c_str(), 0755);
+        yoreltest::WriteFile(installation.Dir() + package, yoreltest::ReadFile(yoreltest::StageDir() + package));
+        ProcessPeer tray((installation.Dir() + "/yorel-tray").c_str(), {});
+        ASSERT_TRUE(mark.WaitForText("The tray menu holds", YOS_LOG_STATUS));
+        ProcessPeer notebook(VOTE_PEER, {});
+        ASSERT_EQ(notebook.WaitLine("ready", 0, std::chrono::seconds(120)), "ready");
+        const std::string id = Value(Ask(notebook, "create-class Biology", "class "));
+        ASSERT_FALSE(id.empty());
+        for (const char* name : {"Ann Lee", "Ben Ode"})
+        {
+            const std::string student = Value(Ask(notebook, std::string("create-student ") + name, "student "));
+            ASSERT_FALSE(student.empty());
+            ASSERT_EQ(Ask(notebook, "add-member " + id + " " + student, "done"), "done");
+        }
+        ASSERT_EQ(Ask(notebook, "activate " + id, "done"), "done");
+        const std::string active = Ask(notebook, "active", "active ");
+        ASSERT_EQ(active.rfind("active " + id + " ", 0), 0u) << active;
+        const std::string classCode = active.substr(std::string("active " + id + " ").size());
+        std::string port;
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                // The first service started is the devices' own; the second
+                // is the web browsers'.
+                for (const std::string& text : mark.Texts(YOS_LOG_STATUS))
+                {
+                    std::smatch parts;
+                    if (port.empty() && std::regex_search(text, parts,
+                                          std::regex("started yorel mobile network service on port ([1-9][0-9]*)")))
+                        port = parts[1].str();
+                }
+                return !port.empty();
+            },
+            std::chrono::seconds(60)))
+            << "the classroom server runs";
+
+        clienttest::MainLoop loop;
+        clienttest::Reports reports;
+        std::vector<boost::shared_ptr<YMPManagementServiceImpl>> devices;
+        for (const char* name : {"Ann's tablet", "Ben's tablet"})
+        {
+            boost::shared_ptr<YMPManagementServiceImpl> device = loop.Invoke([&] {
+                boost::shared_ptr<YMPManagementService> made;
+                EXPECT_TRUE(YMPServiceFactory().CreateManagementService(1, made, loop.Dispatcher(), false));
+                return boost::dynamic_pointer_cast<YMPManagementServiceImpl>(made);
+            });
+            ASSERT_TRUE(device);
+            reports.Watch(*device, loop.Id());
+            ASSERT_TRUE(loop.Invoke([&] {
+                device->SetDeviceInfo(name, name, 1, "1");
+                return device->Connect("127.0.0.1", port, false, "", classCode);
+            }));
+            devices.push_back(device);
+        }
+        const auto authenticated = [&] {
+            size_t count = 0;
+            for (const std::string& text : mark.Texts(YOS_LOG_STATUS))
+                count += text.find("Authenticated student device") != std::string::npos ? 1 : 0;
+            return count;
+        };
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return authenticated() == 2; }, std::chrono::seconds(60)))
+            << reports.Lines().size() << " reports";
+
+        ProcessPeer word((installation.Dir() + "/yorel-tray").c_str(), {"<SETTINGS BUTTON_CONNECT>"});
+        EXPECT_EQ(word.WaitExit(std::chrono::seconds(20)), 0);
+        std::string window;
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("Settings")).empty(); },
+                                       std::chrono::seconds(60)));
+        int x = 0, y = 0, width = 0, height = 0;
+        std::sscanf(servicetest::CommandOutput("xdotool getwindowgeometry --shell " + window).c_str(),
+                    "WINDOW=%*d\nX=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &x, &y, &width, &height);
+        // The grid's Device column, below its header.
+        const auto rows = [&](const char* name) {
+            if (!traytest::KeepScreenshot(name))
+                return -1;
+            return TextLines(std::string(TRAY_SCREENSHOTS) + "/" + name, x + 212, y + 92, 230, 180);
+        };
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return rows("classroom_devices_two_mobiles.png") == 2; },
+                                       std::chrono::seconds(30)))
+            << rows("classroom_devices_two_mobiles.png") << " rows";
+
+        loop.Invoke([&] { devices.back()->Disconnect(); });
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return rows("classroom_devices_one_mobile.png") == 1; },
+                                       std::chrono::seconds(30)))
+            << rows("classroom_devices_one_mobile.png") << " rows after a logout";
+        loop.Invoke([&] {
+            for (auto& device : devices)
+                device->Disconnect();
+            devices.clear();
+        });
+        EXPECT_EQ(notebook.Quit(), 0);
         ShutDown(installation, tray);
     }
     EXPECT_EQ(servicetest::EndStrays(adopted), 0);
