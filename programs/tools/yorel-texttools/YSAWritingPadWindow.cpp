@@ -297,8 +297,8 @@ bool YSAWritingPadWindow::SetCurrentToolActive(bool on)
     return true;
 }
 
-// The tip is the system window's title, read when the icon is set. Without
-// a notification area nobody sees either: each change is logged.
+// The tip is the system window's title. Without a notification area nobody
+// sees either: each change is logged.
 void YSAWritingPadWindow::_UpdateTray(bool on)
 {
     if (m_oTray.IsNull())

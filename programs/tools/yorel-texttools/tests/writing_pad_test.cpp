@@ -291,6 +291,8 @@ TEST_F(WritingPad, AStoredToolIsTakenOnlyWhenItIsKnownAndOffered)
     Store(5);
     Open();
     EXPECT_EQ(YWS_ID_NONE, m_pad->GetCurrentTool());
+    // No tool: the tip names none, the picture stays.
+    EXPECT_TRUE(TrayShows(" (off)"));
     m_pad->Toggle();
     PumpFor(std::chrono::milliseconds(500));
     EXPECT_FALSE(IsKeyboardRunning());
