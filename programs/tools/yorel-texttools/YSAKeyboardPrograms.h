@@ -31,7 +31,7 @@ YSA_PROCESS_STATUS YSAParseProcessStatus(const std::string& status);
 // `name` matches the executable, argv[0], or argv[1] after an interpreter.
 bool YSAProgramIs(const std::string& executable, const std::string& commandLine, const std::string& name);
 
-// The whole file appended as it is (NULs kept: they part the arguments);
+// The whole file appended as it is (NULs kept: they separate the arguments);
 // false when it cannot be opened. Any length.
 bool ReadProcFile(const std::string& path, std::string& text);
 
