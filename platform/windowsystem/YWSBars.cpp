@@ -1027,7 +1027,9 @@ bool YWSWindowImpl::BuildToolbar(YWSWindowTableImpl* table, const YWSLayoutNode&
     }
     AddToolbarGrip(toolbar);
     YWSWindowImpl* top = TopLevel();
-    if (!BarsPlace(this, m_pBar.get(), top->m_pOuter, top->m_pClient, location, false))
+    // Docked at a side from the start, it stands upright as after a move there.
+    if (!BarsPlace(this, m_pBar.get(), top->m_pOuter, top->m_pClient, location,
+                   location == YWS_DOCK_LEFT || location == YWS_DOCK_RIGHT))
     {
         gtk_widget_destroy(toolbar);
         return false;

@@ -371,6 +371,12 @@ YOSBOOL YWSWindowImpl::GetTrayMenu(uint32_t icon, YWSWindow** out)
     });
 }
 
+void YWSWindowImpl::ShowTrayTip()
+{
+    if (m_pSystemData && m_pSystemData->icon != nullptr)
+        gtk_status_icon_set_tooltip_text(m_pSystemData->icon, YDKToUTF8(m_text.c_str()).c_str());
+}
+
 void YWSWindowImpl::OnTrayIconActivated(unsigned button, unsigned time)
 {
     if (!m_pSystemData || m_bClosing)

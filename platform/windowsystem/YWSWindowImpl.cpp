@@ -636,6 +636,8 @@ YOSBOOL YWSWindowImpl::SetText(const wchar_t* text)
         m_text = text != nullptr ? text : L"";
         if (_SetControlText(m_text))
             return 1;
+        if (m_nKind == YWS_KIND_SYSTEM)
+            ShowTrayTip();
         // A dock's caption is its text (the notebook's side panel names the
         // tab it shows).
         if (m_nKind == YWS_KIND_DOCK_WINDOW && m_pBar && m_pBar->caption != nullptr)

@@ -293,6 +293,8 @@ public:
     void OnSystemWidgetDestroyed();
     void OnPageWidgetDestroyed(GtkWidget* outer);
     void OnTrayIconActivated(unsigned button, unsigned time);
+    // The tray icon's tip is the system window's title: a new one shows at once.
+    void ShowTrayTip();
     void OnNotificationClicked(GtkWidget* popup);
     void CloseNotification(GtkWidget* popup);
     // The system window lives until the process ends: false and a level-0 line.

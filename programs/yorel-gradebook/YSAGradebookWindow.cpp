@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "YDKFacilities.h"
+#include "YDKHostedToolbar.h"
 #include "YDKImage.h"
 #include "YDKPlatform.h"
 #include "YDKRegistryKey.h"
@@ -383,33 +384,9 @@ void YSAGradebookWindow::_CreateToolbarStrip()
         m_oNavigationToolbar->EnableItem(m_nButtonNext, 0);
 }
 
-// The window table's toolbars dock on their top-level; inside a host the
-// bar is a toolbar of its own holding the table's items.
 YDKPtr<YWSWindow> YSAGradebookWindow::_CreateHostedToolbar(const wchar_t* name, YWSWindow* host)
 {
-    YDKPtr<YWSWindow> source, bar;
-    if (host == nullptr ||
-        !g_oWindowTable->CreateToolbar(name, YWS_TOOLBAR_ITEM_SOURCE, 0, 0, m_pWindow, &source) || source.IsNull() ||
-        !g_oWindowFactory->CreateToolbar(name, kChildStyle, 0, 0, host, &bar) || bar.IsNull())
-    {
-        YDK_LOG(YOS_LOG_ERROR, nullptr, L"The toolbar %ls cannot be made", name);
-        return bar;
-    }
-    const uint32_t count = source->GetSubItemCount(YWS_ID_ROOT);
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const uint16_t id = source->GetSubItemId(YWS_ID_ROOT, i);
-        YDKPtr<YGSBitmapImage> image;
-        YDKPtr<YOSString> text;
-        source->GetItemImage(id, &image);
-        source->GetItemText(id, &text);
-        const std::wstring label = YSAText(text);
-        if (label.empty() && image.IsNull())
-            bar->AddItem(YWS_ID_NONE, nullptr, nullptr);
-        else
-            bar->AddItem(id, label.c_str(), image);
-    }
-    return bar;
+    return YDKCreateHostedToolbar(name, kChildStyle, m_pWindow, host);
 }
 
 void YSAGradebookWindow::_LayOutStrip()

@@ -198,6 +198,23 @@ TEST(Toolbars, DockTopBottomAndFloatingWithOneEventEachAndRefuseOthers)
     EXPECT_EQ(toolbar->GetDockLocation(), 0u);
 }
 
+TEST(Toolbars, DockedAtASideFromTheStartTheyStandUpright)
+{
+    BarsTable fixture;
+    ShownTop top("Toolbar at a side");
+    YDKPtr<YWSWindow> toolbar;
+    ASSERT_TRUE(fixture.table->CreateToolbar(L"TOOLBAR_FIXTURE", 0, 0, 0, YWS_DOCK_RIGHT, YWS_DOCK_RIGHT | YWS_DOCK_TOP,
+                                             top.window, &toolbar));
+    GtkWidget* bar = FindKind(GTK_WIDGET(top.shell), GTK_TYPE_TOOLBAR);
+    ASSERT_NE(bar, nullptr);
+    GtkWidget* client = TopClient(top.shell);
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(bar) && ScreenPlace(bar).x > ScreenPlace(client).x; }));
+    EXPECT_EQ(gtk_orientable_get_orientation(GTK_ORIENTABLE(bar)), GTK_ORIENTATION_VERTICAL);
+    EXPECT_EQ(toolbar->GetDockLocation(), YWS_DOCK_RIGHT);
+    EXPECT_TRUE(toolbar->SetDockLocation(YWS_DOCK_TOP, 0));
+    EXPECT_EQ(gtk_orientable_get_orientation(GTK_ORIENTABLE(bar)), GTK_ORIENTATION_HORIZONTAL);
+}
+
 TEST(Toolbars, MissingToolbarsUnknownIdsAndItemSources)
 {
     BarsTable fixture;

@@ -6,6 +6,7 @@
 
 #include "YDKEventManager.h"
 #include "YDKGlobals.h"
+#include "YDKHostedToolbar.h"
 #include "YDKImage.h"
 #include "YDKServices.h"
 #include "YDKUtils.h"
@@ -208,8 +209,9 @@ bool YVMVoteViewToolbarImpl::_Build()
 // the creation flags take out (with the separator before some of them).
 YDKPtr<YWSWindow> YVMVoteViewToolbarImpl::_CreateBar(const wchar_t* name, YWSWindow* host)
 {
+    std::vector<YDK_TOOLBAR_ITEM> all;
     YDKPtr<YWSWindow> source, bar;
-    if (!g_oWindowTable->CreateToolbar(name, YWS_TOOLBAR_ITEM_SOURCE, 0, 0, m_pParent, &source) || source.IsNull() ||
+    if (!YDKReadToolbarItems(name, m_pParent, &all, source) ||
         !g_oWindowFactory->CreateToolbar(name, kBarStyle, 0, 0, host, &bar) || bar.IsNull())
         return YDKPtr<YWSWindow>();
     // Items out, and whether the separator before goes with each.
@@ -223,24 +225,9 @@ YDKPtr<YWSWindow> YVMVoteViewToolbarImpl::_CreateBar(const wchar_t* name, YWSWin
     if ((m_nFlags & YVM_TOOLBAR_SETTINGS) == 0)
         out.emplace_back(ItemId(L"BUTTON_SETTINGS"), true);
 
-    struct Entry
+    std::vector<YDK_TOOLBAR_ITEM> items;
+    for (YDK_TOOLBAR_ITEM& entry : all)
     {
-        uint16_t id;
-        std::wstring text;
-        YDKPtr<YGSBitmapImage> image;
-        bool separator;
-    };
-    std::vector<Entry> items;
-    const uint32_t count = source->GetSubItemCount(YWS_ID_ROOT);
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        Entry entry;
-        entry.id = source->GetSubItemId(YWS_ID_ROOT, i);
-        YDKPtr<YOSString> text;
-        source->GetItemImage(entry.id, &entry.image);
-        if (source->GetItemText(entry.id, &text) && !text.IsNull() && text->GetBuffer() != nullptr)
-            entry.text = text->GetBuffer();
-        entry.separator = entry.text.empty() && entry.image.IsNull();
         const auto gone = std::find_if(out.begin(), out.end(), [&](const auto& o) { return o.first == entry.id; });
         if (!entry.separator && gone != out.end())
         {
@@ -250,21 +237,10 @@ YDKPtr<YWSWindow> YVMVoteViewToolbarImpl::_CreateBar(const wchar_t* name, YWSWin
         }
         items.push_back(std::move(entry));
     }
-    for (const Entry& entry : items)
-    {
-        if (entry.separator)
-        {
-            bar->AddItem(YWS_ID_NONE, nullptr, nullptr);
-            continue;
-        }
-        bar->AddItem(entry.id, entry.text.c_str(), entry.image);
-        m_barItems[bar.Get()].insert(entry.id);
-        if (source->GetSubItemCount(entry.id) > 0)
-        {
-            bar->CopySubItems(entry.id, source, entry.id);
-            bar->SetItemDropDown(entry.id, 1);
-        }
-    }
+    YDKAddToolbarItems(bar, items, source, true);
+    for (const YDK_TOOLBAR_ITEM& entry : items)
+        if (!entry.separator)
+            m_barItems[bar.Get()].insert(entry.id);
     YOSSIZE ideal{};
     if (bar->GetIdealSize(&ideal))
         host->SetSize(ideal.width, ideal.height);

@@ -7,6 +7,7 @@
 #include "YDKEventManager.h"
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
+#include "YDKHostedToolbar.h"
 #include "YDKImage.h"
 #include "YDKServices.h"
 #include "YOMObjectView.h"
@@ -188,10 +189,9 @@ YDKPtr<YWSWindow> YSAToolsWindow::_BuildToolArea(const wchar_t* resource, bool t
     g_oWindowFactory->CreateWindow(L"WINDOW_TOOL_AREA", 0, 0, 200, 200, kToolsChildStyle, 0, m_pWindow, &area);
     if (area.IsNull())
         return area;
+    std::vector<YDK_TOOLBAR_ITEM> items;
     YDKPtr<YWSWindow> source;
-    if (g_oWindowTable.IsNull() ||
-        !g_oWindowTable->CreateToolbar(resource, YWS_TOOLBAR_ITEM_SOURCE, 0, 0, m_pWindow, &source) ||
-        source.IsNull())
+    if (!YDKReadToolbarItems(resource, m_pWindow, &items, source))
     {
         // The toolbox opens all the same, without this area.
         YDK_LOG(YOS_LOG_ERROR, static_cast<YOSInterface*>(this), L"The toolbar %ls is missing", resource);
@@ -201,15 +201,14 @@ YDKPtr<YWSWindow> YSAToolsWindow::_BuildToolArea(const wchar_t* resource, bool t
     }
     std::vector<YDKPtr<YWSWindow>> rows;
     std::vector<YDKPtr<YWSWindow>> bars;
-    const uint32_t count = source->GetSubItemCount(YWS_ID_ROOT);
-    for (uint32_t k = 0; k < count; ++k)
+    const size_t count = items.size();
+    for (size_t k = 0; k < count; ++k)
     {
-        const uint16_t id = source->GetSubItemId(YWS_ID_ROOT, k);
+        const uint16_t id = items[k].id;
         if (k % 2 == 0)
         {
             uint32_t style = toggleRows ? kToolsToggleRow : kToolsPlainRow;
-            if (exception != YWS_ID_NONE && k + 1 < count &&
-                (id == exception || source->GetSubItemId(YWS_ID_ROOT, k + 1) == exception))
+            if (exception != YWS_ID_NONE && k + 1 < count && (id == exception || items[k + 1].id == exception))
                 style = kToolsPlainRow;
             YDKPtr<YWSWindow> row;
             YDKPtr<YWSWindow> bar;
@@ -222,12 +221,8 @@ YDKPtr<YWSWindow> YSAToolsWindow::_BuildToolArea(const wchar_t* resource, bool t
         YWSWindow* bar = bars.back().Get();
         if (bar == nullptr)
             continue;
-        YDKPtr<YGSBitmapImage> image;
-        YDKPtr<YOSString> text;
-        source->GetItemImage(id, &image);
-        source->GetItemText(id, &text);
-        bar->AddItem(id, text.IsNull() ? L"" : text->GetBuffer(), image);
-        if (source->GetSubItemCount(id) > 0)
+        bar->AddItem(id, items[k].text.c_str(), items[k].image);
+        if (items[k].hasSubItems)
         {
             bar->CopySubItems(id, source, id);
             if ((bar->GetStyle() & YWS_TOOLBAR_TOGGLE_ROW) == 0)

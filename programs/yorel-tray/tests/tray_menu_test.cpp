@@ -43,6 +43,7 @@ enum class Apps
     Suite,     // the suite's own archives of the programs a teacher starts, probes for them
     Launchpad, // the launchpad's own application archive, a probe for its program
     Gallery,   // the gallery's own application archive, a probe for its program
+    TextTools, // the text tools' own application archive, a probe for their program
 };
 
 struct Options
@@ -320,6 +321,8 @@ protected:
             staged = {"yorel-launch"};
         else if (apps == Apps::Gallery)
             staged = {"yorel-gallery"};
+        else if (apps == Apps::TextTools)
+            staged = {"yorel-texttools"};
         for (const std::string& program : staged)
         {
             m_installation->AddApplication(StageDir() + "/apps/" + program + ".ymf");
@@ -525,6 +528,20 @@ TEST_F(TrayMenuTest, TheGallerysArchiveGivesItAnEntryWithItsIconThatStartsIt)
     const std::vector<traytest::ProbeRun> runs = traytest::ProbeRuns();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].name, "yorel-gallery");
+    EXPECT_TRUE(runs[0].arguments.empty());
+}
+
+TEST_F(TrayMenuTest, TheTextToolsArchiveGivesThemAnEntryWithTheirIconThatStartsThem)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(Options{Apps::TextTools}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Text Tools", "", "Settings", "Help", "", "Exit"}));
+    YDKPtr<YGSBitmapImage> icon;
+    EXPECT_TRUE(m_menu->GetItemImage(IdOf("Text Tools"), &icon));
+    ChooseFromTray("Text Tools");
+    ASSERT_TRUE(traytest::WaitForEndedRuns(1));
+    const std::vector<traytest::ProbeRun> runs = traytest::ProbeRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].name, "yorel-texttools");
     EXPECT_TRUE(runs[0].arguments.empty());
 }
 

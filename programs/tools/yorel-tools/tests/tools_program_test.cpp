@@ -265,7 +265,7 @@ public:
         // application that asks for a place in the menu.
         for (const char* archive :
              {"yorel-spotlight", "yorel-reveal", "yorel-gradebook", "yorel-notebook", "yorel-markup", "yorel-launch",
-              "yorel-quickvote", "yorel-gallery"})
+              "yorel-texttools", "yorel-quickvote", "yorel-gallery"})
             ::unlink((installation.AppsDir() + "/" + archive + ".ymf").c_str());
         ::setenv("APP_PEER_LAUNCHED_AS",
                  "markup_peer=bus:markup,gallery_peer=bus:gallery,spotlight_peer=bus:spotlight", 1);
@@ -411,9 +411,10 @@ TEST_F(ToolsProgram, TheApplicationsMenuOffersAnInstalledApplicationAndChoosingI
 }
 
 // The staged suite: the applications menu lists the programs whose archives
-// ask for a place (the gradebook, the launchpad and the notebook, then the
-// quick vote, the screen shade and the spotlight), and a person starts the
-// quick vote, the shade and then the spotlight from it with the keyboard.
+// ask for a place (the gradebook, the launchpad, the notebook and the text
+// tools, then the quick vote, the screen shade and the spotlight), and a
+// person starts the quick vote, the shade and then the spotlight from it
+// with the keyboard.
 TEST_F(ToolsProgram, TheApplicationsMenuListsTheSuitesProgramsAndStartsTheShadeAndTheSpotlight)
 {
     yoreltest::AdoptedPrograms adopted;
@@ -445,9 +446,9 @@ TEST_F(ToolsProgram, TheApplicationsMenuListsTheSuitesProgramsAndStartsTheShadeA
             return yoreltest::WaitFor([&] { return VisibleWindow(std::string("^") + program + "$").empty(); },
                                       std::chrono::seconds(60));
         };
-        // Gradebook, Launchpad, Notebook, a separator, Quick Vote, Screen
-        // Shade, Spotlight.
-        ASSERT_TRUE(choose(4, "tools_program_suite_applications_menu.png"));
+        // Gradebook, Launchpad, Notebook, Text Tools, a separator, Quick Vote,
+        // Screen Shade, Spotlight.
+        ASSERT_TRUE(choose(5, "tools_program_suite_applications_menu.png"));
         EXPECT_TRUE(yoreltest::WaitFor([] { return !VisibleWindow("^Quick Vote$").empty(); },
                                        std::chrono::seconds(90)))
             << "the quick vote did not start";
@@ -458,13 +459,13 @@ TEST_F(ToolsProgram, TheApplicationsMenuListsTheSuitesProgramsAndStartsTheShadeA
             EXPECT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^Quick Vote$").empty(); },
                                            std::chrono::seconds(60)));
         }
-        ASSERT_TRUE(choose(5, ""));
+        ASSERT_TRUE(choose(6, ""));
         EXPECT_TRUE(yoreltest::WaitFor([] { return !VisibleWindow("^yorel-reveal$").empty(); },
                                        std::chrono::seconds(90)))
             << "the screen shade did not start";
         EXPECT_TRUE(Screenshot(std::string(TOOLS_SCREENSHOTS) + "/tools_program_suite_shade.png"));
         EXPECT_TRUE(close("yorel-reveal"));
-        ASSERT_TRUE(choose(6, ""));
+        ASSERT_TRUE(choose(7, ""));
         EXPECT_TRUE(yoreltest::WaitFor([] { return !VisibleWindow("^yorel-spotlight$").empty(); },
                                        std::chrono::seconds(90)))
             << "the spotlight did not start";
