@@ -1326,8 +1326,14 @@ int YWSWindowImpl::OnDeleteRequest()
 
 void YWSWindowImpl::OnConfigure(GdkEventConfigure* event)
 {
-    m_fX = static_cast<float>(event->x);
-    m_fY = static_cast<float>(event->y);
+    const float x = static_cast<float>(event->x);
+    const float y = static_cast<float>(event->y);
+    const bool moved = x != m_fX || y != m_fY;
+    m_fX = x;
+    m_fY = y;
+    // Move sets the position at once: what differs here came from outside.
+    if (moved && !m_bClosing)
+        Dispatch(YWS_GROUP_WINDOW, YWS_EVENT_MOVED);
 }
 
 void YWSWindowImpl::HostPlayer(YMSMultimediaPlayer* player)
