@@ -6,6 +6,7 @@
 // written to the log.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -40,10 +41,31 @@ inline YDKPtr<YOMObjectFactory> ModelFactory()
     return factory;
 }
 
-class Dialog final : public yoreldouble::Counted<YICLessonWizardWindow>
+// As the wizard's own dialog, it answers only YOSInterface.
+class Dialog final : public YICLessonWizardWindow
 {
 public:
     Dialog(const Script& script, const Log& log) : m_script(script), m_log(log) {}
+
+    int32_t Retain() override { return ++m_count; }
+    int32_t Release() override
+    {
+        const int32_t count = --m_count;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        if (out == nullptr)
+            return 0;
+        *out = nullptr;
+        if (!YOSIsEqualId(id, IID_YOSInterface))
+            return 0;
+        Retain();
+        *out = static_cast<YOSInterface*>(this);
+        return 1;
+    }
 
     uint32_t DoModal(YWSWindow*, uint32_t mode, YOSObject* description) override
     {
@@ -69,13 +91,14 @@ public:
             YDKPtr<YOSString> text;
             if (!factory->CreateRectangle(nullptr, 100, 100, 300, 200, 0, 2, 0xFF0000FF, 0, 0xFFFF0000, 255,
                                           &shape) ||
-                !g_oObjectFactory->CreateList(&shapes) || !shapes->AddTail(shape) ||
+                !g_oObjectFactory->CreateList(&shapes) || (shapes->AddTail(shape), false) ||
                 !factory->CreateLayer(nullptr, shapes, &layer) || !g_oObjectFactory->CreateList(&layers) ||
-                !layers->AddTail(layer) ||
+                (layers->AddTail(layer), false) ||
                 !factory->CreatePage(nullptr, kPageWidth, kPageHeight, kPageColor, layers, &page) ||
                 !g_oObjectFactory->CreateString(L"<ACTIVITY/>", &text) ||
-                !page->SetMetadata(YIC_SAVED_ACTIVITY_DATA, text, 0) || !pages->AddTail(page))
+                !page->SetMetadata(YIC_SAVED_ACTIVITY_DATA, text, 0))
                 return 0;
+            pages->AddTail(page);
         }
         YDKPtr<YOMDocument> container;
         if (!factory->CreateDocument(nullptr, pages, &container) || container.IsNull())
@@ -105,6 +128,7 @@ private:
     Script m_script;
     Log m_log;
     bool m_bRan = false;
+    std::atomic<int32_t> m_count{1};
 };
 
 // Each dialog gets the script of the moment it is made.

@@ -1,0 +1,91 @@
+// The window manager across processes: the staged system program owns the
+// list ("YOMWindowManager"), two document_peer programs on the test's X
+// server register real top-level windows, one arranged and one floating; one
+// of them is killed by pid and its entries go at the next change.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "ProcessPeer.h"
+#include "TestInstallation.h"
+#include "YorelTestSupport.h"
+
+namespace
+{
+constexpr std::chrono::seconds kBusDeadline(120);
+using yoreltest::ProcessPeer;
+
+std::string Ask(ProcessPeer& peer, const std::string& command, const std::string& answer)
+{
+    const size_t from = peer.LineCount();
+    peer.Command(command);
+    return peer.WaitLine(answer, from, kBusDeadline);
+}
+
+// Asks until the answer is the expected one; the last answer otherwise.
+std::string AskUntil(ProcessPeer& peer, const std::string& command, const std::string& expected)
+{
+    std::string last;
+    yoreltest::WaitFor(
+        [&] {
+            last = Ask(peer, command, expected.substr(0, expected.find(' ')));
+            return last == expected;
+        },
+        kBusDeadline);
+    return last;
+}
+
+TEST(WindowManagerBus, AnotherProgramsFloatingWindowMovesTheArrangedOneAndItsEndBringsItBack)
+{
+    yoreltest::AdoptedPrograms adopted;
+    {
+        yoreltest::TestInstallation installation(yoreltest::SystemProgram::Staged);
+        ProcessPeer a(DOCUMENT_PEER, {});
+        ASSERT_FALSE(a.WaitLine("ready", 0, kBusDeadline).empty()) << ::testing::PrintToString(a.Lines());
+        auto b = std::make_unique<ProcessPeer>(DOCUMENT_PEER, std::vector<std::string>{});
+        ASSERT_FALSE(b->WaitLine("ready", 0, kBusDeadline).empty()) << ::testing::PrintToString(b->Lines());
+
+        // Registered hidden, A's window is not shared; shown, it is, once.
+        ASSERT_EQ(Ask(a, "window 100 100 600 400", "window"), "window 0");
+        ASSERT_EQ(Ask(a, "register 0 arranged", "registered"), "registered 0");
+        ASSERT_EQ(Ask(a, "show 0", "shown"), "shown 0");
+        ASSERT_EQ(AskUntil(a, "geometry 0", "geometry 0 100,100,700,500"), "geometry 0 100,100,700,500");
+        EXPECT_EQ(AskUntil(*b, "globals", "globals 1"), "globals 1");
+
+        // B's floating window over A's left edge: A moves to the right strip.
+        ASSERT_EQ(Ask(*b, "window 50 50 150 500", "window"), "window 0");
+        ASSERT_EQ(Ask(*b, "register 0 shared", "registered"), "registered 0");
+        ASSERT_EQ(Ask(*b, "show 0", "shown"), "shown 0");
+        EXPECT_EQ(AskUntil(a, "geometry 0", "geometry 0 200,100,700,500"), "geometry 0 200,100,700,500");
+        EXPECT_EQ(AskUntil(a, "globals", "globals 2"), "globals 2");
+
+        // Hidden, it is no longer shared: A goes back.
+        ASSERT_EQ(Ask(*b, "hide 0", "hidden"), "hidden 0");
+        EXPECT_EQ(AskUntil(a, "geometry 0", "geometry 0 100,100,700,500"), "geometry 0 100,100,700,500");
+        EXPECT_EQ(AskUntil(a, "globals", "globals 1"), "globals 1");
+
+        // Shown again, then B is killed: its entry stays until the next
+        // change, which drops it, and A goes back.
+        ASSERT_EQ(Ask(*b, "show 0", "shown"), "shown 0");
+        EXPECT_EQ(AskUntil(a, "geometry 0", "geometry 0 200,100,700,500"), "geometry 0 200,100,700,500");
+        ASSERT_TRUE(b->Signal(SIGKILL));
+        b->WaitExit(kBusDeadline);
+        b.reset();
+        ASSERT_EQ(Ask(a, "window 800 100 200 200", "window"), "window 1");
+        ASSERT_EQ(Ask(a, "register 1 arranged", "registered"), "registered 1");
+        ASSERT_EQ(Ask(a, "show 1", "shown"), "shown 1");
+        EXPECT_EQ(AskUntil(a, "globals", "globals 2"), "globals 2") << "A's two windows";
+        EXPECT_EQ(AskUntil(a, "geometry 0", "geometry 0 100,100,700,500"), "geometry 0 100,100,700,500");
+
+        EXPECT_EQ(Ask(a, "unregister 0", "unregistered"), "unregistered 0 1");
+        EXPECT_EQ(AskUntil(a, "globals", "globals 1"), "globals 1");
+        EXPECT_EQ(Ask(a, "quit", "bye"), "bye");
+        EXPECT_EQ(a.WaitExit(kBusDeadline), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+} // namespace
