@@ -1,5 +1,6 @@
 #include "YOMCanvasViewModule.h"
 
+#include <cstring>
 #include <cwchar>
 
 #include "YDKEventManager.h"
@@ -191,6 +192,33 @@ YOSBOOL YOMCanvasViewModule::CreateServices()
             return 0;
         ++m_nCommandsRegistered;
     }
+    return 1;
+}
+
+YOSBOOL YOMCanvasViewModule::MergeInterfaces(YOSList* ids, int32_t flag)
+{
+    YOSBOOL added = YOSModuleImpl::MergeInterfaces(ids, flag);
+    if (ids == nullptr || g_oObjectFactory.IsNull())
+        return added;
+    YDKPtr<YOSEnumeration> items;
+    if (ids->CreateEnumeration(&items) && !items.IsNull())
+        while (items->HasMore())
+        {
+            YOSInterface* item = nullptr;
+            items->GetNext(&item);
+            YDKPtr<YOSData> data;
+            YOSIID id;
+            if (item == nullptr || !item->QueryInterface(IID_YOSData, data.Receive()) || data.IsNull() ||
+                data->GetSize() != sizeof(id))
+                continue;
+            std::memcpy(&id, data->GetData(), sizeof(id));
+            if (YOSIsEqualId(id, IID_YICLessonWizardFactory))
+                return added;
+        }
+    YDKPtr<YOSData> wizard;
+    if (!g_oObjectFactory->CreateData(&IID_YICLessonWizardFactory, sizeof(YOSIID), 0, &wizard) || wizard.IsNull())
+        return added;
+    ids->AddTail(wizard);
     return 1;
 }
 

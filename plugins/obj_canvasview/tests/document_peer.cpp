@@ -15,7 +15,8 @@
 //                 -> registered N, unregistered N 0|1
 //   show N, hide N -> shown N, hidden N
 //   geometry N    -> geometry N LEFT,TOP,RIGHT,BOTTOM (all 0 while hidden)
-//   globals       -> globals COUNT (the owner's list as this client has it)
+//   globals       -> globals COUNT KIND:LEFT,TOP,RIGHT,BOTTOM... (the owner's
+//                 list as this client has it)
 //   quit          -> bye
 // Every command event of the default tool set reaches this program's own
 // event manager on the host window after the document manager's, and is
@@ -305,7 +306,13 @@ struct PeerWindows
                     RectText(OnGtkLoop([&] { return YOMWindowManagerImpl::WindowRect(window); })));
         }
         else if (command == "globals")
-            Say("globals " + std::to_string(manager->GetGlobalList().size()));
+        {
+            const std::vector<YOM_WINDOW_GLOBAL> list = manager->GetGlobalList();
+            std::string line = "globals " + std::to_string(list.size());
+            for (const YOM_WINDOW_GLOBAL& entry : list)
+                line += " " + std::to_string(entry.kind) + ":" + RectText(entry.rect);
+            Say(line);
+        }
         else
             return false;
         return true;

@@ -131,7 +131,7 @@ YOSRECT YOMWindowManagerImpl::WindowRect(YWSWindow* window)
         window->GetShowState() == YWS_SHOW_MAXIMIZED || window->IsFullScreen())
         return rect;
     float x = 0, y = 0, width = 0, height = 0;
-    if (!window->GetPosition(&x, &y) || !window->GetSize(&width, &height))
+    if (!window->GetPosition(&x, &y) || !window->GetFrameSize(&width, &height))
         return rect;
     return {x, y, x + width, y + height};
 }

@@ -77,8 +77,9 @@ public:
     std::vector<YOM_WINDOW_GLOBAL> GetGlobalList();
     std::vector<Local> GetLocalList();
 
-    // The window's rectangle on the screen; all zero when it is hidden,
-    // minimised, maximised or full screen.
+    // The window's rectangle on the screen, its bars included (what
+    // SetBounds sets); all zero when it is hidden, minimised, maximised or
+    // full screen.
     static YOSRECT WindowRect(YWSWindow* window);
 
 private:
