@@ -49,8 +49,13 @@ YOSBOOL HandOut(const std::vector<uint8_t>& bytes, YOSData** out)
 class YOMWindowManagerImpl::Guard
 {
 public:
-    explicit Guard(YOMWindowManagerImpl* manager) : m_pManager(manager), m_object(manager->m_object)
+    explicit Guard(YOMWindowManagerImpl* manager) : m_pManager(manager)
     {
+        {
+            // Stop may let go of the object meanwhile: the copy keeps it.
+            std::lock_guard<std::recursive_mutex> copy(manager->m_lock);
+            m_object = manager->m_object;
+        }
         if (!m_object.IsNull())
             m_object->Lock();
         m_pManager->m_lock.lock();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "PeerAnswers.h"
 #include "ProcessPeer.h"
 #include "TestInstallation.h"
 #include "YorelTestSupport.h"
@@ -19,25 +20,8 @@ namespace
 constexpr std::chrono::seconds kBusDeadline(120);
 using yoreltest::ProcessPeer;
 
-std::string Ask(ProcessPeer& peer, const std::string& command, const std::string& answer)
-{
-    const size_t from = peer.LineCount();
-    peer.Command(command);
-    return peer.WaitLine(answer, from, kBusDeadline);
-}
-
-// Asks until the answer is the expected one; the last answer otherwise.
-std::string AskUntil(ProcessPeer& peer, const std::string& command, const std::string& expected)
-{
-    std::string last;
-    yoreltest::WaitFor(
-        [&] {
-            last = Ask(peer, command, expected.substr(0, expected.find(' ')));
-            return last == expected;
-        },
-        kBusDeadline);
-    return last;
-}
+using canvastest::Ask;
+using canvastest::AskUntil;
 
 TEST(WindowManagerBus, AnotherProgramsFloatingWindowMovesTheArrangedOneAndItsEndBringsItBack)
 {
