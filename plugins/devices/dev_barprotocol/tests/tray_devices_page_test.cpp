@@ -3,7 +3,8 @@
 // a person types the page's name into the page list as people look a page
 // up, and the page shows the bars (kept screenshots: the window, the page,
 // the opened devices list); another size and Apply reach the bar's capture
-// device as a client sees it.
+// device as a client sees it; the page's Settings button opens the bar's own
+// dialog.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -93,6 +94,24 @@ TEST_F(DevicesPageInTheTray, TheSettingsWindowListsBothBarsOnTheDevicesPage)
               0);
     EXPECT_TRUE(yoreltest::WaitFor([&] { return shape() == "shape 1 0 0 0 1600 1200"; }, kDeadline)) << shape();
     Shot(window, "tray_devices_applied.png");
+
+    // The bar's own settings, from the page's Settings button: the bar's
+    // dialog over the settings window; its Cancel leaves the page up.
+    EXPECT_EQ(std::system(("xdotool mousemove --window " + window + " 560 250 click 1").c_str()), 0);
+    std::string dialog;
+    EXPECT_TRUE(yoreltest::WaitFor([&] {
+        dialog = Output("xdotool search --onlyvisible --name '^Capture Bar Settings$' 2>/dev/null | head -1");
+        return !dialog.empty();
+    }, kDeadline)) << "the bar's settings dialog shows";
+    if (!dialog.empty())
+    {
+        Shot(dialog, "tray_bar_settings.png");
+        EXPECT_EQ(std::system(("xdotool mousemove --window " + dialog + " 250 325 click 1").c_str()), 0);
+        EXPECT_TRUE(yoreltest::WaitFor([&] {
+            return Output("xdotool search --onlyvisible --name '^Capture Bar Settings$' 2>/dev/null").empty();
+        }, kDeadline)) << "Cancel closes the bar's dialog";
+        EXPECT_FALSE(Output("xdotool search --onlyvisible --name '^Settings$' 2>/dev/null").empty());
+    }
     ShutDown(tray);
 }
 } // namespace
