@@ -723,7 +723,11 @@ YOSBOOL YWSWindowImpl::SetSize(float width, float height)
         const int pixelWidth = std::max(1, WindowPixels(width));
         const int pixelHeight = std::max(1, WindowPixels(height));
         if (_IsScreenPlaced())
+        {
             gtk_window_resize(GTK_WINDOW(m_pOuter), pixelWidth, pixelHeight);
+            m_fFrameWidth = static_cast<float>(pixelWidth);
+            m_fFrameHeight = static_cast<float>(pixelHeight);
+        }
         else if (IsPlacedChild())
             gtk_widget_set_size_request(m_pOuter, pixelWidth, pixelHeight);
         if (m_pParent != nullptr && m_pParent->IsScrolling())
@@ -739,6 +743,32 @@ YOSBOOL YWSWindowImpl::GetSize(float* width, float* height)
             return _Usable(L"GetSize", false) && BarGetSize(width, height) ? 1 : 0;
         });
     return _GetPair(L"GetSize", m_fWidth, m_fHeight, width, height);
+}
+
+YOSBOOL YWSWindowImpl::GetFrameSize(float* width, float* height)
+{
+    return YWSOnGtkThread(L"GetFrameSize", [&]() -> YOSBOOL {
+        if (!_Usable(L"GetFrameSize", false))
+            return 0;
+        float w = m_fWidth, h = m_fHeight;
+        if (m_pOuter != nullptr && GTK_IS_WINDOW(m_pOuter) && !IsBar())
+        {
+            if (m_fFrameWidth > 0 && m_fFrameHeight > 0)
+                w = m_fFrameWidth, h = m_fFrameHeight;
+            else
+            {
+                gint pixelWidth = 0, pixelHeight = 0;
+                gtk_window_get_size(GTK_WINDOW(m_pOuter), &pixelWidth, &pixelHeight);
+                if (pixelWidth > 0 && pixelHeight > 0)
+                    w = static_cast<float>(pixelWidth), h = static_cast<float>(pixelHeight);
+            }
+        }
+        if (width != nullptr)
+            *width = w;
+        if (height != nullptr)
+            *height = h;
+        return 1;
+    });
 }
 
 YOSBOOL YWSWindowImpl::_GetPair(const wchar_t* operation, const float& first, const float& second, float* outFirst,
@@ -1328,8 +1358,16 @@ int YWSWindowImpl::OnDeleteRequest()
 
 void YWSWindowImpl::OnConfigure(GdkEventConfigure* event)
 {
-    m_fX = static_cast<float>(event->x);
-    m_fY = static_cast<float>(event->y);
+    const float x = static_cast<float>(event->x);
+    const float y = static_cast<float>(event->y);
+    const bool moved = x != m_fX || y != m_fY;
+    m_fX = x;
+    m_fY = y;
+    m_fFrameWidth = static_cast<float>(event->width);
+    m_fFrameHeight = static_cast<float>(event->height);
+    // Move sets the position at once: what differs here came from outside.
+    if (moved && !m_bClosing)
+        Dispatch(YWS_GROUP_WINDOW, YWS_EVENT_MOVED);
 }
 
 void YWSWindowImpl::HostPlayer(YMSMultimediaPlayer* player)

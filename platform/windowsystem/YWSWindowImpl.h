@@ -142,6 +142,7 @@ public:
     YOSBOOL GetPosition(float* x, float* y) override;
     YOSBOOL SetSize(float width, float height) override;
     YOSBOOL GetSize(float* width, float* height) override;
+    YOSBOOL GetFrameSize(float* width, float* height) override;
     YOSBOOL GetClientSize(float* width, float* height) override;
     YOSBOOL SetBounds(float x, float y, float width, float height) override;
     YOSBOOL Invalidate(uint32_t mode, const YOSRECT* rect) override;
@@ -450,6 +451,8 @@ private:
     GtkWidget* m_pOuter = nullptr;
     GtkWidget* m_pClient = nullptr;
     float m_fX = 0, m_fY = 0, m_fWidth = 0, m_fHeight = 0;
+    // A top-level's whole size as last set or configured (0: not yet known).
+    float m_fFrameWidth = 0, m_fFrameHeight = 0;
     int m_nAllocatedWidth = -1, m_nAllocatedHeight = -1;
     // Buttons pressed here and not yet released (YWS button bytes as bits
     // from 0x93), and where the pointer was last reported.

@@ -9,6 +9,7 @@
 #include "YOMDeviceManagerImpl.h"
 #include "YOMEditorToolsManagerImpl.h"
 #include "YOMMessageManager.h"
+#include "yic/YICLessonWizard.h"
 #include "YOMSettingsManagerImpl.h"
 #include "YOMTextEditorImpl.h"
 #include "yom/YOMObjectModel.h"

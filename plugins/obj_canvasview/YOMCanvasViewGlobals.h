@@ -17,9 +17,11 @@ class YOMCursorManager;
 class YOMEditorToolsManagerImpl;
 class YOMTextEditorImpl;
 class YOMClipboardManagerImpl;
+class YOMWindowManagerImpl;
 class YOMObjectFactory;
 class YOMSerializerManager;
 class YOMRecognizerManager;
+class YICLessonWizardFactory;
 
 // The twelve event types in the order the module registers them.
 enum YOMEventTypeIndex : uint32_t
@@ -48,7 +50,7 @@ struct YOMCanvasViewGlobals
     YDKPtr<YOMObjectFactory> objectFactory;
     YDKPtr<YOMSerializerManager> serializerManager;
     YDKPtr<YOMRecognizerManager> recognizerManager;
-    YDKPtr<YOSInterface> wizardFactory;
+    YDKPtr<YICLessonWizardFactory> wizardFactory;
     // Made only where there are windows to show cursors in.
     YDKPtr<YOMCursorManager> cursorManager;
     // The text style of the process (no service: reached through here).
@@ -61,6 +63,8 @@ struct YOMCanvasViewGlobals
     // The object data format and the clipboard manager (with windows only).
     uint32_t objectDataFormat = 0;
     YDKPtr<YOMClipboardManagerImpl> clipboardManager;
+    // Keeps the windows of every process out from under the floating ones.
+    YDKPtr<YOMWindowManagerImpl> windowManager;
 };
 
 YOMCanvasViewGlobals& YOMGlobals();

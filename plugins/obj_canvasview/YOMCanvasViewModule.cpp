@@ -1,5 +1,6 @@
 #include "YOMCanvasViewModule.h"
 
+#include <cstring>
 #include <cwchar>
 
 #include "YDKEventManager.h"
@@ -23,6 +24,8 @@
 #include "recovery/YSARecoveryManager.h"
 #include "text/YSATextControlWindowImpl.h"
 #include "text/YSATextObjectEditorWindowImpl.h"
+#include "windowmanager/YOMWindowManagerImpl.h"
+#include "yic/YICLessonWizard.h"
 #include "yom/YOMObjectModel.h"
 #include "yws/YWSWindowSystem.h"
 
@@ -71,7 +74,7 @@ YOMCanvasViewModule::YOMCanvasViewModule(YOSRoot* root)
     : YOSModuleImpl(root, {L"Object View", L"This module contains support for object views.", L"obj_canvasview.yrf", 0,
                            kFacilityMask, RequiredIds(root), OptionalIds(root),
                            {IID_YOMCanvasViewFactory, IID_YOMSettingsManager, IID_YOMDeviceManager,
-                            IID_YOMEditorToolsManager, IID_YOMClipboardManager}}),
+                            IID_YOMEditorToolsManager, IID_YOMClipboardManager, IID_YOMWindowManager}}),
       m_bHost(IsBusHost(root))
 {
 }
@@ -152,13 +155,16 @@ YOSBOOL YOMCanvasViewModule::CreateServices()
         // The page view's ACTIONS and HYPERLINK commands.
         YSASinglePageWindow::SetActionsDialogCreator(&YSACreateActionsDialog);
     }
+    // Every process, the bus host too: it owns the list.
+    globals.windowManager.Attach(new YOMWindowManagerImpl());
 
     if (!_Register(IID_YOMCanvasViewFactory, static_cast<YOMCanvasViewFactory*>(globals.viewFactory.Get())) ||
         !_Register(IID_YOMClipboardManager, static_cast<YOMClipboardManager*>(globals.clipboardManager.Get())) ||
         !_Register(IID_YOMSettingsManager, static_cast<YOMSettingsManager*>(globals.settingsManager.Get())) ||
         !_Register(IID_YOMDeviceManager, static_cast<YOMDeviceManager*>(globals.deviceManager.Get())) ||
         !_Register(IID_YOMEditorToolsManager,
-                   static_cast<YOMEditorToolsManager*>(globals.editorToolsManager.Get())))
+                   static_cast<YOMEditorToolsManager*>(globals.editorToolsManager.Get())) ||
+        !_Register(IID_YOMWindowManager, static_cast<YOMWindowManager*>(globals.windowManager.Get())))
         return 0;
 
     // The copies of open lessons, where lessons are edited.
@@ -186,6 +192,33 @@ YOSBOOL YOMCanvasViewModule::CreateServices()
             return 0;
         ++m_nCommandsRegistered;
     }
+    return 1;
+}
+
+YOSBOOL YOMCanvasViewModule::MergeInterfaces(YOSList* ids, int32_t flag)
+{
+    YOSBOOL added = YOSModuleImpl::MergeInterfaces(ids, flag);
+    if (ids == nullptr || g_oObjectFactory.IsNull())
+        return added;
+    YDKPtr<YOSEnumeration> items;
+    if (ids->CreateEnumeration(&items) && !items.IsNull())
+        while (items->HasMore())
+        {
+            YOSInterface* item = nullptr;
+            items->GetNext(&item);
+            YDKPtr<YOSData> data;
+            YOSIID id;
+            if (item == nullptr || !item->QueryInterface(IID_YOSData, data.Receive()) || data.IsNull() ||
+                data->GetSize() != sizeof(id))
+                continue;
+            std::memcpy(&id, data->GetData(), sizeof(id));
+            if (YOSIsEqualId(id, IID_YICLessonWizardFactory))
+                return added;
+        }
+    YDKPtr<YOSData> wizard;
+    if (!g_oObjectFactory->CreateData(&IID_YICLessonWizardFactory, sizeof(YOSIID), 0, &wizard) || wizard.IsNull())
+        return added;
+    ids->AddTail(wizard);
     return 1;
 }
 
@@ -221,6 +254,9 @@ YOSBOOL YOMCanvasViewModule::Shutdown()
     globals.objectDataFormat = 0;
     globals.cursorManager.Release();
     globals.textEditor.Release();
+    if (!globals.windowManager.IsNull())
+        globals.windowManager->Stop();
+    globals.windowManager.Release();
     globals.settingsManager.Release();
     globals.deviceManager.Release();
     if (!globals.editorToolsManager.IsNull())
@@ -243,6 +279,8 @@ YOSBOOL YOMCanvasViewModule::OnServiceStart()
         YOMSetMessageManager(new YOMMessageManager(!m_bHost));
     if (!globals.editorToolsManager.IsNull())
         globals.editorToolsManager->Initialize();
+    if (!globals.windowManager.IsNull())
+        globals.windowManager->Start(!m_bHost);
     if (YDKPtr<YSARecoveryManager> recovery = YSAGetRecoveryManager())
         recovery->Enable(0);
     return 0;
@@ -254,6 +292,8 @@ YOSBOOL YOMCanvasViewModule::OnServiceStop()
     if (YDKPtr<YSARecoveryManager> recovery = YSAGetRecoveryManager())
         recovery->Enable(1);
     YOMSetMessageManager(nullptr);
+    if (!globals.windowManager.IsNull())
+        globals.windowManager->Stop();
     if (!globals.textEditor.IsNull())
         globals.textEditor->EndEdit();
     if (!globals.viewFactory.IsNull())

@@ -18,6 +18,10 @@ public:
     ~YOMCanvasViewModule() override;
 
     YOSBOOL Shutdown() override;
+    // The required ids, and the activity wizard's factory: it is loaded with
+    // the object view wherever it is installed, though the module starts
+    // without it.
+    YOSBOOL MergeInterfaces(YOSList* ids, int32_t flag) override;
     YOSBOOL OnServiceStart() override;
     YOSBOOL OnServiceStop() override;
     // "YOM_CHANGE_TOOL" and "YOM_SEND_COMMAND" (exact names) go to the editor

@@ -303,7 +303,7 @@ bool YOMDocumentManagerImpl::_OwnHandler(uint32_t code, const wchar_t* data)
         _OpenRecentFile(code - kRecentFile);
         return true;
     }
-    if (_DeviceCommand(code))
+    if (_DeviceCommand(code) || _ActivityCommand(code))
         return true;
     if (m_document.IsNull())
         return false;

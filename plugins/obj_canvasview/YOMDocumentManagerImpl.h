@@ -273,6 +273,10 @@ private:
     void _ReleaseCaptureWindow();
     // SCREEN_CAPTURE and PAGE_TRANSITION_DIALOG; false for other codes.
     bool _CaptureCommand(uint32_t code);
+    // The three activity commands (false for other codes).
+    bool _ActivityCommand(uint32_t code);
+    // `add`: a new activity's pages, else the edited page's.
+    void _PlaceActivityPages(const std::vector<YDKPtr<YOMObject>>& pages, bool add);
     YSAScreenCaptureWindow* m_pCaptureWindow = nullptr;
 
     // Capture devices (YOMDocumentDevices.cpp), with YOM_DM_DEVICES only.

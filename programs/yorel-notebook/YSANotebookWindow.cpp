@@ -267,10 +267,18 @@ YSANotebookWindow::YSANotebookWindow(const wchar_t* document, uint32_t startFlag
         m_oManager->Open(document != nullptr && document[0] != L'\0' ? document : nullptr, startFlags,
                          device != nullptr ? &info : nullptr);
     }
+    // Moved out from under the floating windows of the other programs.
+    if (!g_oRoot.IsNull())
+        g_oRoot->GetInterface(IID_YOMWindowManager, m_oWindowManager.Receive());
+    if (!m_oWindowManager.IsNull())
+        m_oWindowManager->RegisterWindow(m_pWindow);
 }
 
 YSANotebookWindow::~YSANotebookWindow()
 {
+    if (!m_oWindowManager.IsNull() && m_pWindow != nullptr)
+        m_oWindowManager->UnregisterWindow(m_pWindow);
+    m_oWindowManager.Release();
     if (m_pWindow != nullptr && !m_pWindow->IsDestroyed())
         m_pWindow->Close();
     if (!g_oWindowSystem.IsNull())

@@ -124,6 +124,8 @@ private:
 
     std::atomic<int32_t> m_nRefCount{1};
     YDKPtr<YOMDocumentManager> m_oManager;
+    // The window manager holds the main window while the notebook lives.
+    YDKPtr<YOMWindowManager> m_oWindowManager;
     YDKPtr<YOMView> m_oPageView;
     YDKPtr<YWSWindow> m_oMenu;
     YDKPtr<YWSWindow> m_oToolbar;

@@ -24,6 +24,8 @@ constexpr uint32_t YWS_GROUP_WINDOW = 160;
 constexpr uint32_t YWS_EVENT_CREATED = 0;
 constexpr uint32_t YWS_EVENT_FOCUS_CHANGED = 2;
 constexpr uint32_t YWS_EVENT_ACTIVE_CHANGED = 3;
+// A top-level's position changed (reported by the X server's configure).
+constexpr uint32_t YWS_EVENT_MOVED = 4;
 constexpr uint32_t YWS_EVENT_SIZE_CHANGED = 5;
 constexpr uint32_t YWS_EVENT_SHOWN_CHANGED = 6;
 constexpr uint32_t YWS_EVENT_ENABLED_CHANGED = 7;

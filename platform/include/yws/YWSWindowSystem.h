@@ -203,6 +203,9 @@ public:
     virtual YOSBOOL GetSize(float* width, float* height) = 0;
     virtual YOSBOOL GetClientSize(float* width, float* height) = 0;
     virtual YOSBOOL SetBounds(float x, float y, float width, float height) = 0;
+    // A top-level's whole size, its bars and docks included: what SetSize
+    // sets and the screen shows. Other windows answer GetSize.
+    virtual YOSBOOL GetFrameSize(float* width, float* height) { return GetSize(width, height); }
 
     // Repaints the rectangle (client coordinates, corners), the whole client
     // area for null, through 162/0 later. mode is kept for callers (1 or 2).

@@ -333,3 +333,19 @@ public:
     virtual void RemoveCallback(YOMEditorToolsManagerCallback* callback) = 0;
     virtual YOSBOOL GetAllEditorTools(YOSArray** out) = 0;
 };
+
+// Keeps document windows of every process of the desktop out from under the
+// floating windows (palettes, toolbars) of the other processes, and puts them
+// back where they were once no floating window is left. Windows register
+// themselves while they exist, from the GTK thread.
+class YOMWindowManager : public YOSInterface
+{
+public:
+    // A window to move out of the way of other processes' floating windows.
+    virtual YOSBOOL RegisterWindow(YWSWindow* window) = 0;
+    // True when the window was registered here.
+    virtual YOSBOOL UnregisterWindow(YWSWindow* window) = 0;
+    // A floating window that the other processes' windows avoid.
+    virtual YOSBOOL RegisterSharedWindow(YWSWindow* window) = 0;
+    virtual YOSBOOL UnregisterSharedWindow(YWSWindow* window) = 0;
+};

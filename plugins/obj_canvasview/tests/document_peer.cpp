@@ -10,6 +10,13 @@
 //   accepts CODE  whether the manager takes CODE(hex) now -> accepts 0|1
 //   page          -> page N (the current page's index)
 //   gettool       -> tool HEX (the default input's tool)
+//   window X Y W H  a hidden top-level "Peer PID N" -> window N
+//   register N arranged|shared, unregister N  with the window manager
+//                 -> registered N, unregistered N 0|1
+//   show N, hide N -> shown N, hidden N
+//   geometry N    -> geometry N LEFT,TOP,RIGHT,BOTTOM (all 0 while hidden)
+//   globals       -> globals COUNT KIND:LEFT,TOP,RIGHT,BOTTOM... (the owner's
+//                 list as this client has it)
 //   quit          -> bye
 // Every command event of the default tool set reaches this program's own
 // event manager on the host window after the document manager's, and is
@@ -28,6 +35,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "PeerProgram.h"
 #include "YDKEventManager.h"
@@ -41,6 +49,7 @@
 #include "YOMEditorToolsManagerImpl.h"
 #include "YOMEvents.h"
 #include "YOMMessageManager.h"
+#include "windowmanager/YOMWindowManagerImpl.h"
 #include "YOSCore.h"
 #include "YOSMainLoop.h"
 #include "yom/YOMObjectModel.h"
@@ -214,7 +223,103 @@ bool Activate(Notebook& notebook)
     return false;
 }
 
-void FollowCommands(Notebook& notebook)
+std::string RectText(const YOSRECT& rect)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), "%d,%d,%d,%d", static_cast<int>(rect.left), static_cast<int>(rect.top),
+                  static_cast<int>(rect.right), static_cast<int>(rect.bottom));
+    return text;
+}
+
+// The windows the window-manager commands make, by number.
+struct PeerWindows
+{
+    YOMWindowManagerImpl* manager = nullptr;
+    std::vector<YDKPtr<YWSWindow>> windows;
+
+    YWSWindow* At(std::istringstream& words, size_t* index)
+    {
+        return words >> *index && *index < windows.size() ? windows[*index].Get() : nullptr;
+    }
+    // False for a command that is none of these.
+    bool Follow(const std::string& command, std::istringstream& words)
+    {
+        size_t n = 0;
+        if (command == "window")
+        {
+            float x = 0, y = 0, width = 0, height = 0;
+            words >> x >> y >> width >> height;
+            const std::wstring title = L"Peer " + std::to_wstring(::getpid()) + L" " + std::to_wstring(windows.size());
+            YDKPtr<YWSWindow> window = OnGtkLoop([&] {
+                YDKPtr<YWSWindow> made;
+                g_oWindowFactory->CreateWindow(title.c_str(), x, y, width, height, 0x14000, 0, nullptr, &made);
+                return made;
+            });
+            if (window.IsNull())
+                Say("failed window");
+            else
+            {
+                windows.push_back(window);
+                Say("window " + std::to_string(windows.size() - 1));
+            }
+        }
+        else if (command == "register" || command == "unregister")
+        {
+            YWSWindow* window = At(words, &n);
+            std::string kind;
+            words >> kind;
+            if (window == nullptr)
+                Say("unknown");
+            else if (command == "register")
+            {
+                OnGtkLoop([&] {
+                    return kind == "shared" ? manager->RegisterSharedWindow(window) : manager->RegisterWindow(window);
+                });
+                Say("registered " + std::to_string(n));
+            }
+            else
+            {
+                const bool found = OnGtkLoop([&] {
+                    return (manager->UnregisterWindow(window) || manager->UnregisterSharedWindow(window)) != 0;
+                });
+                Say("unregistered " + std::to_string(n) + (found ? " 1" : " 0"));
+            }
+        }
+        else if (command == "show" || command == "hide")
+        {
+            YWSWindow* window = At(words, &n);
+            if (window == nullptr)
+                Say("unknown");
+            else
+            {
+                OnGtkLoop([&] { return window->Show(command == "show" ? 1 : 0); });
+                Say((command == "show" ? "shown " : "hidden ") + std::to_string(n));
+            }
+        }
+        else if (command == "geometry")
+        {
+            YWSWindow* window = At(words, &n);
+            if (window == nullptr)
+                Say("unknown");
+            else
+                Say("geometry " + std::to_string(n) + " " +
+                    RectText(OnGtkLoop([&] { return YOMWindowManagerImpl::WindowRect(window); })));
+        }
+        else if (command == "globals")
+        {
+            const std::vector<YOM_WINDOW_GLOBAL> list = manager->GetGlobalList();
+            std::string line = "globals " + std::to_string(list.size());
+            for (const YOM_WINDOW_GLOBAL& entry : list)
+                line += " " + std::to_string(entry.kind) + ":" + RectText(entry.rect);
+            Say(line);
+        }
+        else
+            return false;
+        return true;
+    }
+};
+
+void FollowCommands(Notebook& notebook, PeerWindows& windows)
 {
     for (std::string line; std::getline(std::cin, line);)
     {
@@ -222,6 +327,8 @@ void FollowCommands(Notebook& notebook)
         std::string command;
         words >> command;
         uint32_t code = 0;
+        if (windows.Follow(command, words))
+            continue;
         if (command == "activate")
             Say(std::string("activated ") + (Activate(notebook) ? "1" : "0"));
         else if (command == "passon" && words >> std::hex >> code)
@@ -281,7 +388,12 @@ int main()
     YOMGlobals().editorToolsManager.Attach(new YOMEditorToolsManagerImpl(false));
     YOMGlobals().editorToolsManager->Initialize();
     YOMSetMessageManager(new YOMMessageManager(true));
+    YDKPtr<YOMWindowManagerImpl> windowManager;
+    windowManager.Attach(new YOMWindowManagerImpl());
+    windowManager->Start(true);
     {
+        PeerWindows windows;
+        windows.manager = windowManager;
         Notebook notebook;
         if (YOMGlobals().objectFactory.IsNull() || !OpenNotebook(notebook))
         {
@@ -289,9 +401,18 @@ int main()
             return 1;
         }
         Say("ready " + std::to_string(::getpid()));
-        peertest::FollowBesideMainLoop([&] { FollowCommands(notebook); });
+        peertest::FollowBesideMainLoop([&] { FollowCommands(notebook, windows); });
+        // The main loop has ended: this is the GTK thread again.
+        for (YDKPtr<YWSWindow>& window : windows.windows)
+        {
+            windowManager->UnregisterWindow(window);
+            window->Destroy();
+        }
+        windows.windows.clear();
         CloseNotebook(notebook);
     }
+    windowManager->Stop();
+    windowManager.Release();
     YOMSetMessageManager(nullptr);
     YOMGlobals().editorToolsManager->Shutdown();
     YOMGlobals().editorToolsManager.Release();

@@ -1,27 +1,38 @@
-// A test plug-in standing in for the activity wizard's factory: the object
-// view only asks whether one is registered.
+// A test plug-in standing in for the activity wizard's factory, with the
+// scripted dialog of ScriptedWizard.h: the script is "RESULT PAGES" in the
+// file named by YOREL_FAKE_WIZARD_SCRIPT (else 1 and 1), and each line of
+// the log goes to the file named by YOREL_FAKE_WIZARD_LOG.
+#include <cstdio>
+#include <cstdlib>
+
+#include "ScriptedWizard.h"
 #include "YDKModule.h"
-#include "YorelCounted.h"
 
 namespace
 {
-class FakeWizardFactory final : public yoreldouble::Counted<YOSInterface>
+scriptedwizard::Script ReadScript()
 {
-public:
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    scriptedwizard::Script script;
+    const char* path = std::getenv("YOREL_FAKE_WIZARD_SCRIPT");
+    if (FILE* file = path != nullptr ? std::fopen(path, "r") : nullptr)
     {
-        if (out == nullptr)
-            return 0;
-        if (!YOSIsEqualId(id, IID_YICLessonWizardFactory) && !YOSIsEqualId(id, IID_YOSInterface))
-        {
-            *out = nullptr;
-            return 0;
-        }
-        Retain();
-        *out = static_cast<YOSInterface*>(this);
-        return 1;
+        unsigned result = 0, pages = 0;
+        if (std::fscanf(file, "%u %u", &result, &pages) == 2)
+            script = {result, pages};
+        std::fclose(file);
     }
-};
+    return script;
+}
+
+void WriteLog(const std::string& line)
+{
+    const char* path = std::getenv("YOREL_FAKE_WIZARD_LOG");
+    if (FILE* file = path != nullptr ? std::fopen(path, "a") : nullptr)
+    {
+        std::fprintf(file, "%s\n", line.c_str());
+        std::fclose(file);
+    }
+}
 
 class FakeWizardModule final : public YOSModuleImpl
 {
@@ -33,7 +44,10 @@ public:
     }
 
 protected:
-    YOSBOOL CreateServices() override { return RegisterService(IID_YICLessonWizardFactory, new FakeWizardFactory()); }
+    YOSBOOL CreateServices() override
+    {
+        return RegisterService(IID_YICLessonWizardFactory, new scriptedwizard::Factory(&ReadScript, &WriteLog));
+    }
 };
 } // namespace
 

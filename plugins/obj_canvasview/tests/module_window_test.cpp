@@ -67,7 +67,7 @@ private:
 const YOSIID kObjectModel[] = {IID_YOMObjectFactory, IID_YOMSerializerManager, IID_YOMRecognizerManager};
 // In the order they are registered; the first two only where there are windows.
 const YOSIID kServices[] = {IID_YOMCanvasViewFactory, IID_YOMClipboardManager, IID_YOMSettingsManager,
-                             IID_YOMDeviceManager, IID_YOMEditorToolsManager};
+                             IID_YOMDeviceManager, IID_YOMEditorToolsManager, IID_YOMWindowManager};
 
 bool Contains(const std::vector<YOSIID>& ids, const YOSIID& id)
 {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "PeerAnswers.h"
 #include "ProcessPeer.h"
 #include "TestInstallation.h"
 
@@ -21,26 +22,8 @@ namespace
 constexpr std::chrono::seconds kDeadline(120);
 using yoreltest::ProcessPeer;
 
-std::string Ask(ProcessPeer& peer, const std::string& command, const std::string& answer)
-{
-    const size_t from = peer.LineCount();
-    peer.Command(command);
-    return peer.WaitLine(answer, from, kDeadline);
-}
-
-// Asks until the answer is the expected one; the last answer otherwise
-// (empty: the program stopped answering).
-std::string AskUntil(ProcessPeer& peer, const std::string& command, const std::string& expected)
-{
-    std::string last;
-    yoreltest::WaitFor(
-        [&] {
-            last = Ask(peer, command, expected.substr(0, expected.find(' ')));
-            return last == expected;
-        },
-        kDeadline);
-    return last;
-}
+using canvastest::Ask;
+using canvastest::AskUntil;
 
 class ToolsBus : public ::testing::Test
 {

@@ -119,11 +119,24 @@ YSAToolsWindow::YSAToolsWindow(YOMEditorTools* tools, bool mainToolbox) : m_oToo
     ApplyModeMask();
     if (m_pListener != nullptr)
         m_pPicker->AddListener(m_pListener);
+    // The other programs' document windows move out from under the toolbox.
+    if (!g_oRoot.IsNull())
+        g_oRoot->GetInterface(IID_YOMWindowManager, m_oWindowManager.Receive());
+    if (!m_oWindowManager.IsNull())
+        m_oWindowManager->RegisterSharedWindow(m_pWindow);
+}
+
+void YSAToolsWindow::_Unshare()
+{
+    if (!m_oWindowManager.IsNull() && m_pWindow != nullptr)
+        m_oWindowManager->UnregisterSharedWindow(m_pWindow);
+    m_oWindowManager.Release();
 }
 
 YSAToolsWindow::~YSAToolsWindow()
 {
     SaveLocation();
+    _Unshare();
     if (m_pPicker != nullptr)
     {
         if (m_pListener != nullptr)
@@ -536,6 +549,7 @@ void YSAToolsWindow::OnWindowClosed(YWSWindow* window)
     if (window == nullptr || m_pWindow == nullptr || window->GetId() != m_pWindow->GetId() || m_bClosed)
         return;
     m_bClosed = true;
+    _Unshare();
     if (m_bMain)
         YSAShutdownTools();
     else if (g_pToolsWindowManager != nullptr)

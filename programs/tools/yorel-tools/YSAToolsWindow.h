@@ -22,6 +22,7 @@
 class YDKEventManager;
 class YGSBitmapImage;
 class YOMEditorTools;
+class YOMWindowManager;
 class YSAColorPickerWindow;
 class YOSApplication;
 class YOSEventHook;
@@ -229,6 +230,8 @@ private:
     void _BuildApplicationsMenu();
     void _FindMarkupApplication();
     void _ReleaseExtras();
+    // Takes the toolbox out of the window manager's floating windows.
+    void _Unshare();
     void _OnApplicationEvent();
     void _OnInteractiveButton();
     bool _OnExtrasCommand(uint16_t id);
@@ -279,6 +282,8 @@ private:
     int32_t m_nShownPosition = kNoShownPosition;
     static constexpr int32_t kNoShownPosition = -1;
     YSAColorPickerWindow* m_pPicker = nullptr; // owned
+    // While the toolbox floats: the window manager that holds it.
+    YDKPtr<YOMWindowManager> m_oWindowManager;
     uint16_t m_nColorPickerItem = 0xFFFF;
     uint16_t m_nLineStyleItem = 0xFFFF;
     uint16_t m_nTransparencyItem = 0xFFFF;

@@ -110,6 +110,40 @@ inline WindowBox WindowGeometry(const std::string& window)
     return box;
 }
 
+// Once the suite's toolbox shows, the notebook's window moves out from
+// under it: waits until the window stands right of the toolbox, so that
+// places on the page are read after the move. False when no toolbox showed
+// or the window did not move in time.
+inline bool WaitForPlaceBesideToolbox(const std::string& window)
+{
+    return yoreltest::WaitFor(
+        [&] {
+            const std::string toolbox = VisibleWindow("Toolbox");
+            if (toolbox.empty())
+                return false;
+            const WindowBox tools = WindowGeometry(toolbox), notebook = WindowGeometry(window);
+            return tools.width > 0 && notebook.x == tools.x + tools.width;
+        },
+        std::chrono::seconds(90));
+}
+
+// Ends the suite's toolbox (the tools program's own close word) and waits
+// until the notebook's window has the whole screen of `width` x `height`
+// back; false when it does not in time.
+inline bool CloseToolboxForWholeScreen(const std::string& installation, const std::string& window, int width,
+                                       int height)
+{
+    if (std::system(("'" + installation + "/yorel-tools' '<CLOSE>' >/dev/null 2>&1").c_str()) != 0)
+        return false;
+    return yoreltest::WaitFor(
+        [&] {
+            const WindowBox box = WindowGeometry(window);
+            return VisibleWindow("Toolbox").empty() && box.x == 0 && box.y == 0 && box.width == width &&
+                   box.height == height;
+        },
+        std::chrono::seconds(90));
+}
+
 // The box as ImageMagick's crop geometry.
 inline std::string CropOf(const WindowBox& box)
 {

@@ -136,6 +136,8 @@ TEST_F(NotebookEndToEndTest, APenStrokeIsSavedAndShowsWhenTheLessonIsOpenedAgain
             std::string window;
             ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("lesson.ink - ")).empty(); },
                                            std::chrono::seconds(90)));
+            // The notebook moves out from under the toolbox once that shows.
+            ASSERT_TRUE(notebooktest::WaitForPlaceBesideToolbox(window));
 
             // The page's own cursor there, with the selection: a person sees
             // the page ready for the pen once it shows.

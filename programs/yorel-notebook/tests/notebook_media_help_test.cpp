@@ -32,7 +32,8 @@ using notebooktest::Xdotool;
 using yoreltest::ProcessPeer;
 using yoreltest::TestInstallation;
 
-// The middle of a maximised notebook's page view on a 1366 x 768 screen.
+// The middle of a maximised notebook's page view on a 1366 x 768 screen
+// (the toolbox, which would move it aside, closed).
 constexpr int kPageX = 590, kPageY = 390;
 
 // A click at the page's middle, then the xdotool commands given.
@@ -85,7 +86,9 @@ public:
     {
         m_bShown = m_help && m_notebook.Pid() > 0 &&
                    yoreltest::WaitFor([&] { return !(m_window = VisibleWindow(title)).empty(); },
-                                      std::chrono::seconds(90));
+                                      std::chrono::seconds(90)) &&
+                   notebooktest::WaitForPlaceBesideToolbox(m_window) &&
+                   notebooktest::CloseToolboxForWholeScreen(installation.Dir(), m_window, 1366, 768);
     }
     bool Shown() const { return m_bShown; }
     const std::string& Window() const { return m_window; }

@@ -148,6 +148,7 @@ protected:
             !yoreltest::WaitFor([&] { return !(m_window = VisibleWindow(title)).empty(); },
                                 std::chrono::seconds(90)))
             return box;
+        EXPECT_TRUE(notebooktest::WaitForPlaceBesideToolbox(m_window));
         // The page paints after the window shows.
         yoreltest::WaitFor([&] { return (box = ColourBox(Screenshot(shot), colour, kPageArea)).width > 10; },
                            std::chrono::seconds(60));

@@ -298,6 +298,8 @@ TEST_F(TeacherWithAPenProjector, CalibratesItFromTheInteractivePageDrawsInTheNot
         std::string main;
         ASSERT_TRUE(yoreltest::WaitFor(
             [&] { return !(main = notebooktest::VisibleWindow("lesson.ink - ")).empty(); }, kDeadline));
+        // The pen's path is on the page once the notebook stands beside the toolbox.
+        ASSERT_TRUE(notebooktest::WaitForPlaceBesideToolbox(main));
         yoreltest::ProcessPeer pen(Tray().c_str(), {"<COMMAND NAME=\"YOM_CHANGE_TOOL\" TOOL=\"PEN\"/>"});
         ASSERT_EQ(pen.WaitExit(std::chrono::seconds(60)), 0);
 

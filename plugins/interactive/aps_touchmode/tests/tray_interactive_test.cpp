@@ -441,6 +441,8 @@ TEST_F(TrayInteractive, AStrokeOnTheCalibratedBarDrawsInTheNotebookAndIsSaved)
         std::string window;
         ASSERT_TRUE(yoreltest::WaitFor(
             [&] { return !(window = notebooktest::VisibleWindow("lesson.ink - ")).empty(); }, kDeadline));
+        // The pen's path is on the page once the notebook stands beside the toolbox.
+        ASSERT_TRUE(notebooktest::WaitForPlaceBesideToolbox(window));
         ProcessPeer word(Tray().c_str(), {"<COMMAND NAME=\"YOM_CHANGE_TOOL\" TOOL=\"PEN\"/>"});
         ASSERT_EQ(word.WaitExit(std::chrono::seconds(60)), 0);
 

@@ -8,9 +8,12 @@
 // the toolbox at the left edge beside the page) with its crop
 // tools_end_to_end_toolbox.png, and tools_end_to_end_saved.png (the page
 // after the pen stroke, the highlighter stroke and its erasure: one dark
-// stroke, the highlighter's place white again). The save activates the
-// notebook, which then stands over the toolbox in that last shot: without a
-// window manager nothing keeps the toolbox above.
+// stroke, the highlighter's place white again). The notebook lies beside
+// the toolbox: the suite's window manager moved it out from under it.
+//
+// tools_window_manager_beside.png: the notebook, first as large as the
+// screen, moved to the right of the toolbox; tools_window_manager_back.png:
+// the notebook back on the whole screen once the toolbox closed.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -229,6 +232,59 @@ TEST_F(ToolsEndToEnd, ThePenTheHighlighterAndTheEraserChosenOnTheToolboxWorkOnTh
         EXPECT_EQ(suite.WaitExit(std::chrono::seconds(30)), 0);
         // The last notebook's end ends the toolbox.
         EXPECT_TRUE(yoreltest::WaitFor([] { return Toolboxes().empty(); }, std::chrono::seconds(30)));
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+TEST_F(ToolsEndToEnd, TheNotebookMovesOutFromUnderTheToolboxAndBackWhenItCloses)
+{
+    notebooktest::OwnXServer display(1366, 768);
+    ASSERT_TRUE(display.Running());
+    ::mkdir(TOOLS_SCREENSHOTS, 0755);
+    yoreltest::AdoptedPrograms adopted;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        const std::string lesson = m_home + "/lesson.ink";
+        notebooktest::WriteOnePageLesson(lesson, 1024, 768);
+        ProcessPeer suite("/bin/sh", notebooktest::RunSuiteArguments(RUN_SUITE, installation.Dir(), {lesson}));
+        std::string notebook;
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(notebook = VisibleWindow("lesson.ink - ")).empty(); },
+                                       std::chrono::seconds(90)));
+        std::string toolbox;
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !Toolboxes().empty() && !(toolbox = Toolboxes()[0]).empty(); },
+                                       std::chrono::seconds(90)));
+        // The notebook takes the screen's right part beside the toolbox.
+        Geometry tools, beside;
+        const bool moved = yoreltest::WaitFor(
+            [&] {
+                tools = GeometryOf(toolbox);
+                beside = GeometryOf(notebook);
+                return tools.width > 0 && beside.x == tools.x + tools.width && beside.x + beside.width == 1366;
+            },
+            std::chrono::seconds(90));
+        EXPECT_TRUE(Screenshot(Shot("tools_window_manager_beside")));
+        ASSERT_TRUE(moved) << "toolbox " << tools.x << "," << tools.y << " " << tools.width << "x" << tools.height
+                           << ", notebook " << beside.x << "," << beside.y << " " << beside.width << "x"
+                           << beside.height;
+        EXPECT_EQ(tools.x, 0);
+        EXPECT_EQ(beside.y, 0);
+        EXPECT_EQ(beside.height, 768);
+
+        // The toolbox closed: the notebook takes the whole screen again.
+        ProcessPeer close((installation.Dir() + "/yorel-tools").c_str(), {"<CLOSE>"});
+        EXPECT_EQ(close.WaitExit(std::chrono::seconds(60)), 0);
+        EXPECT_TRUE(yoreltest::WaitFor([] { return Toolboxes().empty(); }, std::chrono::seconds(30)));
+        Geometry back;
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                back = GeometryOf(notebook);
+                return back == Geometry{0, 0, 1366, 768};
+            },
+            std::chrono::seconds(60)))
+            << back.x << "," << back.y << " " << back.width << "x" << back.height;
+        EXPECT_TRUE(Screenshot(Shot("tools_window_manager_back")));
+        EXPECT_EQ(std::system("xdotool mousemove 900 650 sleep 0.2 key ctrl+q"), 0);
+        EXPECT_EQ(suite.WaitExit(std::chrono::seconds(30)), 0);
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
