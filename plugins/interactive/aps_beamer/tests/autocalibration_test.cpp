@@ -1,0 +1,163 @@
+// The touch projector's automatic calibration against the simulated camera,
+// which renders what the calibration windows show (their own description)
+// through a known map of the 1024 x 768 screen into its frame: the run from
+// the first touch to a stored calibration whose contacts land where the
+// camera saw them, a screen the camera cannot find, and Escape during a
+// pattern handing over to the manual calibration.
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "DeviceTestSupport.h"
+#include "YBSSimCameraScene.h"
+#include "YDKRegistryKey.h"
+#include "YIPCalibrationWindow.h"
+#include "YIPHomography.h"
+
+namespace
+{
+const char kFirstTouch[] = "points 16000 12000";
+
+class AutoCalibration : public projectortest::DeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        ybstest::MakeCameraMap(m_scene, 0.52, 6, 0.1, 390, 235, m_scene.map);
+        m_sim.SetFrameSource([this](uint16_t exposure, uint16_t gain) { return Render(exposure, gain); });
+        m_bus.Plug(m_sim.Device());
+    }
+    void TearDown() override
+    {
+        m_sim.SetFrameSource(nullptr);
+        if (!m_touch.IsNull())
+            m_touch->Disconnect();
+        m_touch.Release();
+        yoreltest::PumpFor(std::chrono::milliseconds(100));
+        DeviceTest::TearDown();
+    }
+
+    // What the camera sees: the first window on screen, or a dark room.
+    std::vector<uint8_t> Render(uint16_t exposure, uint16_t gain)
+    {
+        ybstest::CameraPicture picture;
+        if (!m_touch.IsNull() && !m_blind.load())
+        {
+            std::vector<YIPCalibrationWindow*> windows = m_touch->GetCalibrationWindows();
+            if (!windows.empty())
+            {
+                picture.shown = true;
+                picture.background = windows[0]->GetBackground();
+                for (const YIP_CALIBRATION_DOT& dot : windows[0]->GetDots())
+                    picture.dots.push_back({dot.x, dot.y, dot.width, dot.height, dot.colour});
+                for (const YIP_CALIBRATION_TEXT& text : windows[0]->GetTexts())
+                    picture.texts.push_back({text.left, text.top, text.right, text.bottom, text.colour});
+                m_patternsSeen.fetch_add(1);
+            }
+            for (YIPCalibrationWindow* window : windows)
+                window->Release();
+        }
+        return ybstest::RenderCameraFrame(m_scene, picture, exposure, gain);
+    }
+
+    void ConnectAndTouch()
+    {
+        m_touch = projectortest::Connected(
+            new YIPDeviceTouchImpl(projectortest::Node(5).c_str(), YBS_HARDWARE_VENDOR_ID, 0x10, 1));
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return !m_sim.Shapes().empty(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(m_sim.Play(std::string("empty 5; ") + kFirstTouch));
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetCalibrationRequests() == 1; }));
+    }
+
+    // Where the projector reports a touch at the screen pixel.
+    std::string TouchAt(float x, float y)
+    {
+        double cx, cy;
+        ybstest::MapCameraPoint(m_scene.map, x, y, &cx, &cy);
+        const YOSPOINT units = YIPCameraHomography().Map({float(cx - 0.5), float(cy - 0.5)});
+        return "points " + std::to_string(int(units.x + 0.5f)) + " " + std::to_string(int(units.y + 0.5f));
+    }
+
+    ybstest::CameraScene m_scene;
+    ybstest::SimTouchProjector m_sim{1, 5};
+    YDKPtr<YIPDeviceTouchImpl> m_touch;
+    std::atomic<bool> m_blind{false};
+    std::atomic<int> m_patternsSeen{0};
+};
+} // namespace
+
+TEST_F(AutoCalibration, TheFirstTouchCalibratesAndContactsLandWhereTheCameraSawThem)
+{
+    ConnectAndTouch();
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetState() == YIP_STATE_CALIBRATED; },
+                                     std::chrono::seconds(240)));
+    EXPECT_TRUE(m_touch->IsCalibrationValid());
+    EXPECT_EQ(0, m_touch->GetDisplayIndex());
+    EXPECT_EQ(0, m_interactive->calibrations.load());
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetCalibrationWindows().empty(); }));
+    YDKRegistryKey key(YOS_REGISTRY_GLOBAL, YOS_REGISTRY_ROOT_SYSTEM, L"YIP\\Touch Projector", true);
+    YDKPtr<YOSData> calibration, mask;
+    EXPECT_TRUE(key.GetData(L"Projector Calibration", &calibration) && !calibration.IsNull());
+    EXPECT_TRUE(key.GetData(L"Mask", &mask) && !mask.IsNull());
+    // Touches after the five dropped reports.
+    const float targets[][2] = {{512, 384}, {100, 80}, {900, 700}, {300, 600}};
+    ASSERT_TRUE(m_sim.Play("empty 5"));
+    for (const auto& target : targets)
+    {
+        const size_t before = m_sim.ContactReports().size();
+        const std::string at = TouchAt(target[0], target[1]);
+        ASSERT_TRUE(m_sim.Play(at + "; " + at + "; " + at + "; empty 1"));
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_sim.ContactReports().size() >= before + 3; }));
+        const std::vector<uint8_t> report = m_sim.ContactReports()[before + 2];
+        const float x = float(report[6] | report[7] << 8) * 1024.0f / 32767.0f;
+        const float y = float(report[8] | report[9] << 8) * 768.0f / 32767.0f;
+        EXPECT_NEAR(target[0], x, 2.0f) << at;
+        EXPECT_NEAR(target[1], y, 2.0f) << at;
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_sim.ContactReports().size() >= before + 4; }));
+    }
+}
+
+TEST_F(AutoCalibration, EscapeDuringAPatternHandsOverToTheManualCalibration)
+{
+    m_sim.SetValue(2, 0x0123);
+    m_sim.SetValue(4, 7);
+    ConnectAndTouch();
+    // The identification frame, the screen search's frames and four patterns.
+    ASSERT_TRUE(yoreltest::PumpUntil(
+        [&] {
+            const std::vector<YIPCalibrationWindow*> windows = m_touch->GetCalibrationWindows();
+            bool fourth = false;
+            for (YIPCalibrationWindow* window : windows)
+            {
+                fourth = fourth || (window->GetDots().size() == 5 && window->IsPainted());
+                window->Release();
+            }
+            return fourth;
+        },
+        std::chrono::seconds(240)));
+    ASSERT_EQ(std::system("xdotool key Escape"), 0);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetState() == YIP_STATE_EXTERNAL; }));
+    EXPECT_EQ(1, m_interactive->calibrations.load());
+    EXPECT_FALSE(m_touch->IsCalibrationValid());
+    EXPECT_TRUE(m_touch->GetCalibrationWindows().empty());
+    EXPECT_EQ(1u, m_log.Count(L"Auto-calibration aborted by user"));
+    const std::vector<std::vector<uint8_t>> commands = m_sim.CameraCommands();
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ((std::vector<uint8_t>{2, 2, 0, 0x23, 0x01}), commands[commands.size() - 2]);
+    EXPECT_EQ((std::vector<uint8_t>{2, 4, 0, 7, 0}), commands[commands.size() - 1]);
+}
+
+TEST_F(AutoCalibration, AScreenTheCameraCannotFindIsSearchedAgainAndADisconnectEndsTheRun)
+{
+    m_blind.store(true);
+    ConnectAndTouch();
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_log.Count(L"Auto-calibration retry timer triggered") >= 1; },
+                                     std::chrono::seconds(240)));
+    EXPECT_EQ(YIP_STATE_AUTO_RUNNING, m_touch->GetState());
+    EXPECT_FALSE(m_touch->GetCalibrationWindows().empty()) << "the identification window stays";
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(yoreltest::RunOnWorker([&] { m_touch->Disconnect(); }, std::chrono::seconds(30)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(0, m_interactive->calibrations.load());
+}
