@@ -32,9 +32,12 @@ protected:
     {
         m_sim.SetFrameSource(nullptr);
         if (!m_touch.IsNull())
+        {
             m_touch->Disconnect();
+            // The calibration's host closes its windows on the GTK thread.
+            yoreltest::PumpUntil([&] { return m_touch->GetCalibrationWindows().empty(); });
+        }
         m_touch.Release();
-        yoreltest::PumpFor(std::chrono::milliseconds(100));
         DeviceTest::TearDown();
     }
 
@@ -159,5 +162,7 @@ TEST_F(AutoCalibration, AScreenTheCameraCannotFindIsSearchedAgainAndADisconnectE
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(yoreltest::RunOnWorker([&] { m_touch->Disconnect(); }, std::chrono::seconds(30)));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetCalibrationWindows().empty(); }));
     EXPECT_EQ(0, m_interactive->calibrations.load());
+    EXPECT_EQ(YIP_STATE_UNCALIBRATED, m_touch->GetState()) << "plugged in again, it asks again";
 }

@@ -35,7 +35,11 @@ protected:
     void TearDown() override
     {
         if (!m_touch.IsNull())
+        {
             m_touch->Disconnect();
+            // The calibration's host closes its windows on the GTK thread.
+            yoreltest::PumpUntil([&] { return m_touch->GetCalibrationWindows().empty(); });
+        }
         m_events.reset();
         m_touch.Release();
         DeviceTest::TearDown();

@@ -136,8 +136,11 @@ void YIPDeviceTouchImpl::_PulseDone()
 
 void YIPDeviceTouchImpl::OnAbort()
 {
+    // Every loop of a step sees the flag; the reader's wait ends now, and the
+    // host ends the run (closing its windows) without a manual calibration.
     m_runAbort.store(true);
     _PulseDone();
+    _PostCalibrationEvent(kWindowGroup, kCancelCode, nullptr);
 }
 
 void YIPDeviceTouchImpl::BeginCalibration()
@@ -175,9 +178,10 @@ void YIPDeviceTouchImpl::BeginCalibration()
     }
     if (Aborted())
     {
-        // The host may still be in a step: its next check of the flag ends it.
-        std::lock_guard<std::recursive_mutex> hold(m_lock);
-        _ReleaseWindows();
+        // Disconnected: the host closes the windows (OnAbort asked it), and
+        // the projector plugged in again asks for a calibration again.
+        if (GetState() == YIP_STATE_AUTO_RUNNING)
+            SetState(YIP_STATE_UNCALIBRATED);
         return;
     }
     SendCommand(YIP_COMMAND_IR_SHUTTER, 0, true);
@@ -194,6 +198,9 @@ void YIPDeviceTouchImpl::OnCalibrationEvent(YOSEvent* event)
         return;
     YIPCalibrationWindow* window = static_cast<YIPCalibrationWindow*>(YOSEventData(event->GetData()));
     const uint32_t group = YOSEventGroup(id), code = YOSEventCode(id);
+    // A timer or a window of a run that has ended.
+    if (GetState() != YIP_STATE_AUTO_RUNNING && GetState() != YIP_STATE_UNCALIBRATED)
+        return;
     if (group == kTimerGroup && code == kRetryCode)
     {
         YDK_LOG(YOS_LOG_TRACE, static_cast<YIPDevice*>(this), L"Auto-calibration retry timer triggered");
