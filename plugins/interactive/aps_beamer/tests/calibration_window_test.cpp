@@ -78,7 +78,7 @@ TEST_F(CalibrationWindow, DotsAreCirclesOfTheSmallerHalfExtentAndTheTextsAreGrey
     ASSERT_NE(m_window, nullptr);
     m_window->AddDot(0.5f, 0.5f, 0.15f, 0.15f, 0xFFFFFFFF);
     m_window->AddDot(0.1f, 0.9f, 0.15f, 0.15f, 0xFFFFFFFF);
-    m_window->AddStandardTexts();
+    m_window->AddText(L"Calibrating\nPlease wait", 0.125f, 0.125f, 0.875f, 0.375f, L"", 12, 1, 0, 18, 0xFF808080);
     Show();
     // 0.15 x 0.15 on 1024 x 768: radius 57.6.
     const int cx = 512, cy = 384;

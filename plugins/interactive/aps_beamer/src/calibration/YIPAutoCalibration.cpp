@@ -66,12 +66,14 @@ bool YIPDeviceTouchImpl::_PrepareCalibration()
     record.id = YOSMakeEventId(g_nYIPCalibrationEventType, kTimerGroup, kAbortCode);
     if (!g_oEventFactory->CreateEvent(&record, &abort))
         return false;
+    // No owner: a source retains its owner while a host listens, and the
+    // device goes only once the host has let go.
     YDKPtr<YOSEventHost> host;
-    if (!g_oEventFactory->CreateEventSource(static_cast<YIPDevice*>(this), nullptr, &m_calibrationEvents) ||
+    if (!g_oEventFactory->CreateEventSource(nullptr, nullptr, &m_calibrationEvents) ||
         !g_oEventFactory->CreateEventListener(m_calibrationCallback, 0, &m_calibrationListener) ||
-        !g_oEventFactory->CreateTimerEventSource(static_cast<YIPDevice*>(this), kRetryMilliseconds, 0, retry,
+        !g_oEventFactory->CreateTimerEventSource(nullptr, kRetryMilliseconds, 0, retry,
                                                  &m_retryTimer) ||
-        !g_oEventFactory->CreateTimerEventSource(static_cast<YIPDevice*>(this), kAbortMilliseconds, 0, abort,
+        !g_oEventFactory->CreateTimerEventSource(nullptr, kAbortMilliseconds, 0, abort,
                                                  &m_abortTimer) ||
         !g_oEventFactory->CreateEventHost(&host) || host.IsNull())
         return false;

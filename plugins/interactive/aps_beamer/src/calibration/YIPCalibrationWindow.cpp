@@ -67,8 +67,9 @@ bool YIPCalibrationWindow::_Open()
     record.size = YOS_EVENT_RECORD_SHORT_SIZE;
     record.id = YOSMakeEventId(g_nYIPCalibrationWindowEventType, 0, 0);
     YDKPtr<YOSEvent> tick;
+    // No owner: the timer would hold the window while the host listens.
     if (!g_oEventFactory->CreateEvent(&record, &tick) ||
-        !g_oEventFactory->CreateTimerEventSource(this, kSettleMilliseconds, 0, tick, &m_timer) || m_timer.IsNull())
+        !g_oEventFactory->CreateTimerEventSource(nullptr, kSettleMilliseconds, 0, tick, &m_timer) || m_timer.IsNull())
         return false;
     m_host->AddSource(m_timer, m_pListener);
     if (!g_oWindowFactory->CreateWindow(L"Projector Calibration", 0, 0, 640, 480, kStyle, 0, nullptr, &m_pWindow) ||
