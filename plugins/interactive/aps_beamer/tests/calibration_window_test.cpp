@@ -18,8 +18,7 @@ protected:
     {
         ASSERT_TRUE(g_oEventFactory->CreateEventHost(&m_host));
         // The module registers the timer's event type while it runs.
-        if (g_nYIPCalibrationWindowEventType == 0)
-            g_nYIPCalibrationWindowEventType = g_oEventFactory->RegisterEventType(&YIP_EVENT_TYPE_CALIBRATION_WINDOW);
+        g_nYIPCalibrationWindowEventType = g_oEventFactory->RegisterEventType(&YIP_EVENT_TYPE_CALIBRATION_WINDOW);
     }
     void TearDown() override
     {

@@ -120,7 +120,8 @@ void YIPDeviceTouchImpl::_PostCalibrationEvent(uint32_t group, uint32_t code, YI
     YOS_EVENT_RECORD record{};
     record.size = YOS_EVENT_RECORD_LONG_SIZE;
     record.id = YOSMakeEventId(g_nYIPCalibrationEventType, group, code);
-    record.sender = static_cast<YIPDevice*>(this);
+    // A source posts only events it sent.
+    record.sender = m_calibrationEvents.Get();
     record.senderAccessor = YOSEventValueAccessor;
     record.data = window;
     record.dataAccessor = YOSEventValueAccessor;
@@ -295,6 +296,8 @@ void YIPDeviceTouchImpl::_ShowIdentificationWindows()
         windows.push_back(window);
     }
     _ReplaceWindows(windows);
+    YDK_LOG(YOS_LOG_TRACE, static_cast<YIPDevice*>(this), L"Auto-calibration shows %d identification windows",
+            int(m_windows.size()));
     if (m_windows.empty())
     {
         // No window to show: the interactive system calibrates.
@@ -311,6 +314,8 @@ void YIPDeviceTouchImpl::_OnWindowReady(YIPCalibrationWindow* window)
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!_IsCurrent(window))
         return;
+    YDK_LOG(YOS_LOG_TRACE, static_cast<YIPDevice*>(this), L"Auto-calibration window %d of %d ready",
+            int(m_readyCount + 1), int(m_windows.size()));
     if (++m_readyCount == m_windows.size())
         _StartScreenSearch();
 }
