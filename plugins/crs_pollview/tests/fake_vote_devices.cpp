@@ -1,7 +1,12 @@
 // Vote devices for the vote view's tests, never staged: a device manager
 // and factory whose one device is the master, connected and disconnected
 // by the test (YVDFakeVoteDevices), which counts what it is asked to do.
+// Tests of programs in processes of their own cannot reach it: with
+// FAKE_VOTE_DEVICES=reporting in the environment the master is connected
+// from the start and reports its starts and stops itself.
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "YDKCounted.h"
@@ -23,6 +28,12 @@ public:
     {
         if (!g_oEventFactory.IsNull())
             g_oEventFactory->CreateEventSource(nullptr, nullptr, &m_source);
+        const char* mode = std::getenv("FAKE_VOTE_DEVICES");
+        if (mode != nullptr && std::strcmp(mode, "reporting") == 0)
+        {
+            m_connected = true;
+            m_reportsItself = true;
+        }
     }
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override
     {

@@ -485,6 +485,8 @@ public:
         if (manager == nullptr || parent == nullptr || g_oWindowTable.IsNull() ||
             !g_oWindowTable->CreateLayoutPanel(L"VOTE_VIEW_TOOLBAR", parent, 0, 0, 640, 40, &window) || window.IsNull())
             return 0;
+        // Its size is known at once, as the real toolbar's is.
+        window->SetSize(640, 40);
         *out = new FakeToolbar(window, &m_state.log);
         return 1;
     }

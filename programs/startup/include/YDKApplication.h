@@ -23,6 +23,10 @@
 // The parsed command line of the start and command-line events.
 typedef YOS_APP_ARGUMENTS YDK_APPLICATION_ARGS;
 
+// Whether the command words hold exactly this word (case counts: "<close>"
+// is not "<CLOSE>"); false without arguments.
+bool YDKHasCommandWord(const YDK_APPLICATION_ARGS* arguments, const wchar_t* word);
+
 // What a program hears of its life. Operations it does not override do
 // nothing and answer 0. Core notifications and SETUP come on the core's
 // "System Thread" (no window work there); START and COMMAND LINE on the GTK

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -245,4 +246,14 @@ uint32_t CoreCallbackFn(void*, uint32_t kind, void* record)
         break;
     }
     return 1;
+}
+
+bool YDKHasCommandWord(const YDK_APPLICATION_ARGS* arguments, const wchar_t* word)
+{
+    for (uint32_t i = 0; arguments != nullptr && word != nullptr && arguments->commands != nullptr &&
+                         i < arguments->commandCount;
+         ++i)
+        if (arguments->commands[i] != nullptr && std::wcscmp(arguments->commands[i], word) == 0)
+            return true;
+    return false;
 }

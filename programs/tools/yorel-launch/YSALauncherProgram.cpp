@@ -1,7 +1,5 @@
 #include "YSALauncherProgram.h"
 
-#include <cwchar>
-
 #include "YDKEventManager.h"
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
@@ -34,13 +32,9 @@ YOSBOOL YDKApplicationCallbackImpl::OnAppExit()
 
 YOSBOOL YDKApplicationCallbackImpl::OnCommandLine(YDK_APPLICATION_ARGS* arguments)
 {
-    if (arguments == nullptr)
-        return 1;
     // Case counts: "<close>" is no command.
-    for (uint32_t i = 0; arguments->commands != nullptr && i < arguments->commandCount; ++i)
-        if (arguments->commands[i] != nullptr && std::wcscmp(arguments->commands[i], L"<CLOSE>") == 0 &&
-            !g_pLaunchpadWindow.IsNull() && !g_oSystem.IsNull())
-            g_oSystem->Shutdown(0);
+    if (YDKHasCommandWord(arguments, L"<CLOSE>") && !g_pLaunchpadWindow.IsNull() && !g_oSystem.IsNull())
+        g_oSystem->Shutdown(0);
     return 1;
 }
 

@@ -105,7 +105,9 @@ int32_t YBSBarButtons::Handle(const uint8_t* bits, uint32_t now)
     int32_t result = -1;
     if (bits == nullptr)
     {
-        if (!m_pressed || now - m_pressTime <= YBS_BAR_LONG_PRESS_MS)
+        // Once a hold: its one function toggles the location wizard, and
+        // a report on every empty read would open and close it again.
+        if (!m_pressed || m_longReported || now - m_pressTime <= YBS_BAR_LONG_PRESS_MS)
             return -1;
         for (int32_t i = 0; i < YBS_BAR_BUTTON_COUNT; ++i)
             if (m_functions[i] == YBS_BAR_FUNCTION_LONG_PRESS && (m_bits & (1u << i)) != 0)

@@ -118,13 +118,21 @@ TEST_F(BarButtonsTest, LongPress)
     EXPECT_EQ(Bits(0x0002, 1000), -1);
     EXPECT_EQ(m_buttons.Handle(nullptr, 2500), -1);
     EXPECT_EQ(m_buttons.Handle(nullptr, 2501), YBS_BAR_FUNCTION_LONG_PRESSED);
-    EXPECT_EQ(m_buttons.Handle(nullptr, 4000), YBS_BAR_FUNCTION_LONG_PRESSED);
+    // Once a hold: it toggles the location wizard, which a second report
+    // would close again.
+    EXPECT_EQ(m_buttons.Handle(nullptr, 4000), -1);
+    EXPECT_EQ(m_buttons.Handle(nullptr, 8000), -1);
     EXPECT_EQ(Bits(0x0000, 4100), -1);
     EXPECT_EQ(m_buttons.Handle(nullptr, 9000), -1);
 
+    // The next hold reports again.
+    EXPECT_EQ(Bits(0x0002, 9100), -1);
+    EXPECT_EQ(m_buttons.Handle(nullptr, 10700), YBS_BAR_FUNCTION_LONG_PRESSED);
+    EXPECT_EQ(Bits(0x0000, 10800), -1);
+
     // Released within 1500 ms: the function itself.
-    EXPECT_EQ(Bits(0x0002, 10000), -1);
-    EXPECT_EQ(m_buttons.Handle(nullptr, 11000), -1);
-    EXPECT_EQ(Bits(0x0000, 11400), YBS_BAR_FUNCTION_LONG_PRESS);
+    EXPECT_EQ(Bits(0x0002, 20000), -1);
+    EXPECT_EQ(m_buttons.Handle(nullptr, 21000), -1);
+    EXPECT_EQ(Bits(0x0000, 21400), YBS_BAR_FUNCTION_LONG_PRESS);
 }
 } // namespace

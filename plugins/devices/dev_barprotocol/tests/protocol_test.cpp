@@ -238,21 +238,25 @@ TEST_F(BarProtocolTest, ButtonsReportReleasesLongPressesAndStatusOne)
     ASSERT_TRUE(link.WaitForReports(4));
     EXPECT_EQ(link.Reports()[3].index, uint32_t(YBS_BAR_FUNCTION_LONG_PRESS));
 
-    // Held past 1500 ms: 0x30001 on every empty read, nothing on release.
+    // Held past 1500 ms: 0x30001 on an empty read, once a hold (it toggles
+    // the location wizard), and nothing on release.
     bar.Buttons(0x0008);
     bar.Status(1);
     ASSERT_TRUE(link.WaitForReports(5));
     m_clock.Advance(1600);
-    ASSERT_TRUE(link.WaitForReports(8));
+    ASSERT_TRUE(link.WaitForReports(6));
+    EXPECT_EQ(link.Reports()[5].index, uint32_t(YBS_BAR_FUNCTION_LONG_PRESSED));
+    m_clock.Advance(5000);
     bar.Buttons(0x0000);
     bar.Status(1);
     ASSERT_TRUE(WaitUntil([&] {
         const auto reports = link.Reports();
-        return reports.back().index == uint32_t(YBS_BAR_FUNCTION_STATUS_BUTTON) && reports.size() > 8;
+        return reports.back().index == uint32_t(YBS_BAR_FUNCTION_STATUS_BUTTON) && reports.size() > 6;
     }));
     const auto reports = link.Reports();
-    for (size_t i = 5; i + 1 < reports.size(); ++i)
-        EXPECT_EQ(reports[i].index, uint32_t(YBS_BAR_FUNCTION_LONG_PRESSED)) << i;
+    EXPECT_EQ(reports.size(), 7u);
+    for (size_t i = 6; i + 1 < reports.size(); ++i)
+        EXPECT_NE(reports[i].index, uint32_t(YBS_BAR_FUNCTION_LONG_PRESSED)) << i;
 }
 
 TEST_F(BarProtocolTest, DamagedPacketResynchronisesAfterThreeSeconds)

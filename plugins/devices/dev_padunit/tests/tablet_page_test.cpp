@@ -156,6 +156,27 @@ TEST_F(TabletPage, RoleItemsAreGreyedWhenTheTeacherCannotSwitch)
     EXPECT_EQ(yoreltest::ShownMenu(), nullptr);
 }
 
+// The suite ending while the role menu is open closes the page from within
+// the menu's loop: the page's call that opened the menu returns to nothing
+// of the page (it wrote into the page after it was gone).
+TEST_F(TabletPage, ThePageClosedWhileItsMenuIsOpenIsNotTouchedAfterwards)
+{
+    Tablet(L"", YTD_PRODUCT_WIRELESS_PAD, 0x61, 0, true);
+    Tablet(L"", YTD_PRODUCT_WIRELESS_PAD, 0x62, 0, true);
+    MakePage();
+    ShowPage();
+    yoreltest::MenuVisit visit([&](GtkWidget* menu) {
+        page.reset();
+        yoreltest::DismissMenu(menu);
+    });
+    GdkPoint point{0, 0};
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return yoreltest::RowPoint(m_view, 1, 1, &point); }));
+    yoreltest::ClickRows(m_view, point, 3);
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return visit.visited; }));
+    yoreltest::MenusLetGo();
+    EXPECT_EQ(page, nullptr);
+}
+
 TEST_F(TabletPage, TheGridFollowsTabletsComingAndGoing)
 {
     MakePage();

@@ -198,7 +198,10 @@ void YTDDeviceSettingsDlg::OnWindowContextMenu(YWSWindow* sender, float x, float
     g_oWindowSystem->ClientToScreen(m_pWindow, &origin);
     m_nMenuRow = static_cast<uint16_t>(selected);
     m_pMenuDevice = device;
+    const std::weak_ptr<bool> alive = m_alive;
     m_pWindow->PopupMenu(m_menu, at.x - origin.x, at.y - origin.y);
+    if (alive.expired())
+        return;
     m_nMenuRow = YWS_ID_NONE;
     m_pMenuDevice = nullptr;
 }

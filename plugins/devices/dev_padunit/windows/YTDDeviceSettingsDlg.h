@@ -8,6 +8,7 @@
 // the device until the page has heard it, refills the grid.
 #pragma once
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -66,5 +67,8 @@ private:
     // The row the open menu was opened on.
     uint16_t m_nMenuRow = YWS_ID_NONE;
     YTDDevice* m_pMenuDevice = nullptr;
+    // Gone with the page: the menu's loop may outlive it (the module closes
+    // its windows when the suite ends while the menu is open).
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_bAdded = false;
 };

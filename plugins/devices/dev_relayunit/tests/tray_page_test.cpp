@@ -14,6 +14,7 @@
 #include "LoggingOpener.h"
 #include "ProcessPeer.h"
 #include "ServiceTestSupport.h"
+#include "TrayHost.h"
 #include "TrayTestSupport.h"
 #include "YorelTestSupport.h"
 
@@ -75,6 +76,56 @@ TEST(ClassroomDevicesPage, TheSettingsWordShowsThePageAndItsHelpOpensItsTopic)
         EXPECT_EQ(opener.Opened(),
                   "file://" + help + "/YorelHelp/Default_CSH.htm#Customizing/Classroom%20Devices%20Settings.htm\n");
         EXPECT_TRUE(yoreltest::PathExists(help + "/YorelHelp/Customizing/Classroom Devices Settings.htm"));
+
+        ProcessPeer shutdown((installation.Dir() + "/yorel-tray").c_str(), {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
+        EXPECT_EQ(shutdown.WaitExit(std::chrono::seconds(20)), 0);
+        EXPECT_EQ(tray.WaitExit(std::chrono::seconds(60)), 0);
+    }
+    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
+    ::setenv("HOME", savedHome.c_str(), 1);
+}
+
+// The way most teachers come: the tray icon's menu, Settings, and a click on
+// the page's name in the window's page list.
+TEST(ClassroomDevicesPage, TheTrayMenusSettingsItemShowsTheWindowAndAClickInTheListThePage)
+{
+    gdk_init_check(nullptr, nullptr);
+    const std::string savedHome = std::getenv("HOME");
+    const std::string home = savedHome + "/classroom-devices-menu-home";
+    ::mkdir(home.c_str(), 0700);
+    ::setenv("HOME", home.c_str(), 1);
+    yoreltest::AdoptedPrograms adopted;
+    const traytest::LogMark mark;
+    {
+        yoreltest::TrayHost area;
+        ASSERT_TRUE(area.Ready());
+        yoreltest::LoggingOpener opener(home);
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        const std::string help = installation.Dir() + "/help";
+        ::mkdir(help.c_str(), 0755);
+        yoreltest::WriteFile(help + "/yorelhelp.zip", yoreltest::ReadFile(HELP_ARCHIVE));
+        ProcessPeer tray((installation.Dir() + "/yorel-tray").c_str(), {});
+        ASSERT_TRUE(mark.WaitForText("The tray menu holds", YOS_LOG_STATUS));
+        ASSERT_TRUE(area.IconDocked()) << "the tray's icon is in the notification area";
+        // Settings is the third item from the end: Settings, Help, Exit.
+        ASSERT_TRUE(area.ChooseFromBottom(3));
+        const std::string window = VisibleSettingsWindow();
+        ASSERT_FALSE(window.empty()) << "the menu's Settings item shows the settings window";
+        // The page's name in the list, as a person clicks it; the window's
+        // Help then opens the page's own topic.
+        ASSERT_EQ(std::system(("xdotool mousemove --window " + window + " 115 171 sleep 0.2 click 1").c_str()), 0);
+        yoreltest::WaitFor([] { return false; }, std::chrono::seconds(1));
+        EXPECT_TRUE(traytest::KeepScreenshot("classroom_devices_from_tray_menu.png"));
+        int x = 0, y = 0, width = 0, height = 0;
+        std::sscanf(servicetest::CommandOutput("xdotool getwindowgeometry --shell " + window).c_str(),
+                    "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &width, &height);
+        ASSERT_GT(height, 100);
+        ASSERT_EQ(std::system(("xdotool mousemove --window " + window + " 50 " + std::to_string(height - 24) +
+                               " sleep 0.2 click 1")
+                                  .c_str()),
+                  0);
+        EXPECT_EQ(opener.Opened(),
+                  "file://" + help + "/YorelHelp/Default_CSH.htm#Customizing/Classroom%20Devices%20Settings.htm\n");
 
         ProcessPeer shutdown((installation.Dir() + "/yorel-tray").c_str(), {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
         EXPECT_EQ(shutdown.WaitExit(std::chrono::seconds(20)), 0);

@@ -27,6 +27,7 @@
 #include "NotebookTestSupport.h"
 #include "ReplayBoardFolder.h"
 #include "SimBusTray.h"
+#include "TrayTestSupport.h"
 // Last: its macros would clash with the names above.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -192,6 +193,20 @@ protected:
     {
         return yoreltest::WaitFor([&] { return m_screen.Control() == std::make_pair(acceleration, threshold); },
                                   kDeadline);
+    }
+    // Whether that tray process came up as the system program: only the one
+    // that holds the bus makes the tray menu.
+    static bool Serves(const ProcessPeer& tray, const traytest::LogMark& ring)
+    {
+        return yoreltest::WaitFor(
+            [&] {
+                for (const yoreltest::RawRecord& record : ring.Records())
+                    if (record.processId == tray.Pid() &&
+                        record.text.find("The tray menu holds") != std::string::npos)
+                        return true;
+                return false;
+            },
+            kDeadline);
     }
     // Asks the client for a calibration until the tray has started one.
     static bool Calibrate(ProcessPeer& client)
@@ -360,9 +375,13 @@ TEST_F(TrayInteractive, ABarCalibratedInTheTrayDrivesThePointerAndAKilledTrayGiv
     ASSERT_NE(home, nullptr);
     m_screen.SetControl(2, 4);
     yoreltest::AdoptedPrograms adopted;
+    const traytest::LogMark ring;
     {
         auto tray = std::make_unique<ProcessPeer>(Tray().c_str(),
                                                   std::vector<std::string>{});
+        // The kill below must hit the system program: a client that finds
+        // no bus yet starts one of its own, which could win the bus.
+        ASSERT_TRUE(Serves(*tray, ring)) << "the tray started as the system program";
         ProcessPeer client(INTERACTIVE_PEER, {home});
         ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
         ASSERT_TRUE(Calibrate(client));

@@ -63,8 +63,9 @@ TEST_F(LaunchpadProgram, ItOpensSeeThroughWithTheSuitesProgramsAndEndsOnAClickOu
             WindowBox box{};
             const std::string panel = OpenPanel(&box);
             ASSERT_FALSE(panel.empty()) << "no launchpad shows";
-            // The notebook, the toolbox, the screen shade and the spotlight.
-            EXPECT_EQ(box.width, 4 * 104 + 26);
+            // The notebook, the toolbox, the quick vote, the screen shade and
+            // the spotlight.
+            EXPECT_EQ(box.width, 5 * 104 + 26);
             EXPECT_NE(Output("xprop -id " + panel + " _NET_WM_WINDOW_OPACITY").find("= 4042322160"),
                       std::string::npos)
                 << Output("xprop -id " + panel + " _NET_WM_WINDOW_OPACITY");

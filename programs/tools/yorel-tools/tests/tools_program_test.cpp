@@ -264,7 +264,8 @@ public:
         // The stand-in takes the staged spotlight's name, and is the one
         // application that asks for a place in the menu.
         for (const char* archive :
-             {"yorel-spotlight", "yorel-reveal", "yorel-gradebook", "yorel-notebook", "yorel-markup", "yorel-launch"})
+             {"yorel-spotlight", "yorel-reveal", "yorel-gradebook", "yorel-notebook", "yorel-markup", "yorel-launch",
+              "yorel-quickvote"})
             ::unlink((installation.AppsDir() + "/" + archive + ".ymf").c_str());
         ::setenv("APP_PEER_LAUNCHED_AS",
                  "markup_peer=bus:markup,gallery_peer=bus:gallery,spotlight_peer=bus:spotlight", 1);
@@ -343,64 +344,13 @@ TEST_F(ToolsProgram, TheGalleryAndMarkupButtonsStartTheirProgramsAndScreenMouseE
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
 
-// Where a button's drop-down arrow shows: the first dark pixels right of
-// the picture in the screenshot of the window, within the button's width.
-Found ArrowRightOf(const std::string& window, const std::string& picture, const std::string& name)
-{
-    ::mkdir(TOOLS_SCREENSHOTS, 0755);
-    const std::string shot = std::string(TOOLS_SCREENSHOTS) + "/" + name + ".png";
-    const std::string crop = std::string(TOOLS_SCREENSHOTS) + "/" + name + "_toolbox.png";
-    const Geometry geometry = GeometryOf(window);
-    Found arrow;
-    if (!Screenshot(shot) || !Crop(shot, geometry, crop))
-        return arrow;
-    const Found found = FindPicture(crop, picture);
-    GdkPixbuf* image = gdk_pixbuf_new_from_file(crop.c_str(), nullptr);
-    GdkPixbuf* mark = gdk_pixbuf_new_from_file(picture.c_str(), nullptr);
-    if (found.x >= 0 && image != nullptr && mark != nullptr)
-    {
-        const int channels = gdk_pixbuf_get_n_channels(image), stride = gdk_pixbuf_get_rowstride(image);
-        const guchar* pixels = gdk_pixbuf_get_pixels(image);
-        const int top = found.y, bottom = std::min(found.y + gdk_pixbuf_get_height(mark), gdk_pixbuf_get_height(image));
-        const int from = found.x + gdk_pixbuf_get_width(mark);
-        const int to = std::min(from + 24, gdk_pixbuf_get_width(image));
-        int left = -1, right = -1, high = bottom, low = top;
-        for (int x = from; x < to && (left < 0 || right == x - 1); ++x)
-            for (int y = top; y < bottom; ++y)
-            {
-                const guchar* at = pixels + y * stride + x * channels;
-                if (at[0] < 96 && at[1] < 96 && at[2] < 96)
-                {
-                    left = left < 0 ? x : left;
-                    right = x;
-                    high = std::min(high, y);
-                    low = std::max(low, y);
-                }
-            }
-        if (left >= 0)
-            arrow = Found{geometry.x + (left + right) / 2, geometry.y + (high + low) / 2};
-    }
-    if (image != nullptr)
-        g_object_unref(image);
-    if (mark != nullptr)
-        g_object_unref(mark);
-    return arrow;
-}
-
-// The shown pop-up menu's place, or an empty geometry.
-Geometry OpenMenu()
-{
-    const yoreltest::MenuBox box = yoreltest::ShownMenu();
-    return Geometry{box.x, box.y, box.width, box.height};
-}
-
 // The applications button's drop-down arrow in the toolbox, found as a
 // person sees it (x -1 while it does not show).
 Found ApplicationsArrow(const std::string& toolbox, const std::string& name)
 {
     Found arrow;
     yoreltest::WaitFor([&] {
-        arrow = ArrowRightOf(toolbox, Images("applications"), name);
+        arrow = ArrowRightOf(toolbox, Images("applications"), TOOLS_SCREENSHOTS, name);
         return arrow.x >= 0;
     });
     return arrow;
@@ -462,8 +412,8 @@ TEST_F(ToolsProgram, TheApplicationsMenuOffersAnInstalledApplicationAndChoosingI
 
 // The staged suite: the applications menu lists the programs whose archives
 // ask for a place (the gradebook, the launchpad and the notebook, then the
-// screen shade and the spotlight), and a person starts the shade and then
-// the spotlight from it with the keyboard.
+// quick vote, the screen shade and the spotlight), and a person starts the
+// quick vote, the shade and then the spotlight from it with the keyboard.
 TEST_F(ToolsProgram, TheApplicationsMenuListsTheSuitesProgramsAndStartsTheShadeAndTheSpotlight)
 {
     yoreltest::AdoptedPrograms adopted;
@@ -495,14 +445,26 @@ TEST_F(ToolsProgram, TheApplicationsMenuListsTheSuitesProgramsAndStartsTheShadeA
             return yoreltest::WaitFor([&] { return VisibleWindow(std::string("^") + program + "$").empty(); },
                                       std::chrono::seconds(60));
         };
-        // Gradebook, Launchpad, Notebook, a separator, Screen Shade, Spotlight.
+        // Gradebook, Launchpad, Notebook, a separator, Quick Vote, Screen
+        // Shade, Spotlight.
         ASSERT_TRUE(choose(4, "tools_program_suite_applications_menu.png"));
+        EXPECT_TRUE(yoreltest::WaitFor([] { return !VisibleWindow("^Quick Vote$").empty(); },
+                                       std::chrono::seconds(90)))
+            << "the quick vote did not start";
+        EXPECT_TRUE(Screenshot(std::string(TOOLS_SCREENSHOTS) + "/tools_program_suite_quickvote.png"));
+        {
+            ProcessPeer closing((installation.Dir() + "/yorel-quickvote").c_str(), {"<CLOSE>"});
+            EXPECT_EQ(closing.WaitExit(std::chrono::seconds(30)), 0);
+            EXPECT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^Quick Vote$").empty(); },
+                                           std::chrono::seconds(60)));
+        }
+        ASSERT_TRUE(choose(5, ""));
         EXPECT_TRUE(yoreltest::WaitFor([] { return !VisibleWindow("^yorel-reveal$").empty(); },
                                        std::chrono::seconds(90)))
             << "the screen shade did not start";
         EXPECT_TRUE(Screenshot(std::string(TOOLS_SCREENSHOTS) + "/tools_program_suite_shade.png"));
         EXPECT_TRUE(close("yorel-reveal"));
-        ASSERT_TRUE(choose(5, ""));
+        ASSERT_TRUE(choose(6, ""));
         EXPECT_TRUE(yoreltest::WaitFor([] { return !VisibleWindow("^yorel-spotlight$").empty(); },
                                        std::chrono::seconds(90)))
             << "the spotlight did not start";
