@@ -209,58 +209,57 @@ uint32_t YIPImage::GrowRegion(uint32_t seedX, uint32_t seedY, float tolerance, Y
     return count;
 }
 
-bool YIPImage::FitLeftEdge(int32_t firstRow, int32_t lastRow, float* m, float* c) const
+namespace
 {
-    ClampRange(&firstRow, &lastRow, m_height);
+// One outline point per scan line from `first` to `last`: the first
+// non-zero pixel met walking from the line's outer end inwards.
+template <class PixelAt>
+bool FitOutline(int32_t first, int32_t last, uint32_t lines, uint32_t length, PixelAt pixelAt, float* m, float* c)
+{
+    ClampRange(&first, &last, lines);
     std::vector<YOSPOINT> points;
-    for (int32_t r = firstRow; r <= lastRow; ++r)
-        for (uint32_t x = 0; x < m_width; ++x)
-            if (Pixel(x, uint32_t(r)) != 0)
+    for (int32_t line = first; line <= last; ++line)
+        for (uint32_t k = 0; k < length; ++k)
+        {
+            YOSPOINT at;
+            if (pixelAt(uint32_t(line), k, &at) != 0)
             {
-                points.push_back({float(x), float(r)});
+                points.push_back(at);
                 break;
             }
+        }
     return FitEdge(points, m, c);
+}
+} // namespace
+
+bool YIPImage::FitLeftEdge(int32_t firstRow, int32_t lastRow, float* m, float* c) const
+{
+    return FitOutline(firstRow, lastRow, m_height, m_width, [this](uint32_t r, uint32_t k, YOSPOINT* at) {
+        *at = {float(k), float(r)};
+        return Pixel(k, r);
+    }, m, c);
 }
 
 bool YIPImage::FitRightEdge(int32_t firstRow, int32_t lastRow, float* m, float* c) const
 {
-    ClampRange(&firstRow, &lastRow, m_height);
-    std::vector<YOSPOINT> points;
-    for (int32_t r = firstRow; r <= lastRow; ++r)
-        for (uint32_t k = 0; k < m_width; ++k)
-            if (Pixel(m_width - 1 - k, uint32_t(r)) != 0)
-            {
-                points.push_back({float(m_width - 1 - k), float(r)});
-                break;
-            }
-    return FitEdge(points, m, c);
+    return FitOutline(firstRow, lastRow, m_height, m_width, [this](uint32_t r, uint32_t k, YOSPOINT* at) {
+        *at = {float(m_width - 1 - k), float(r)};
+        return Pixel(m_width - 1 - k, r);
+    }, m, c);
 }
 
 bool YIPImage::FitTopEdge(int32_t firstColumn, int32_t lastColumn, float* m, float* c) const
 {
-    ClampRange(&firstColumn, &lastColumn, m_width);
-    std::vector<YOSPOINT> points;
-    for (int32_t q = firstColumn; q <= lastColumn; ++q)
-        for (uint32_t y = 0; y < m_height; ++y)
-            if (Pixel(uint32_t(q), y) != 0)
-            {
-                points.push_back({float(q), float(y)});
-                break;
-            }
-    return FitEdge(points, m, c);
+    return FitOutline(firstColumn, lastColumn, m_width, m_height, [this](uint32_t q, uint32_t k, YOSPOINT* at) {
+        *at = {float(q), float(k)};
+        return Pixel(q, k);
+    }, m, c);
 }
 
 bool YIPImage::FitBottomEdge(int32_t firstColumn, int32_t lastColumn, float* m, float* c) const
 {
-    ClampRange(&firstColumn, &lastColumn, m_width);
-    std::vector<YOSPOINT> points;
-    for (int32_t q = firstColumn; q <= lastColumn; ++q)
-        for (uint32_t k = 0; k < m_height; ++k)
-            if (Pixel(uint32_t(q), m_height - 1 - k) != 0)
-            {
-                points.push_back({float(q), float(m_height - 1 - k)});
-                break;
-            }
-    return FitEdge(points, m, c);
+    return FitOutline(firstColumn, lastColumn, m_width, m_height, [this](uint32_t q, uint32_t k, YOSPOINT* at) {
+        *at = {float(q), float(m_height - 1 - k)};
+        return Pixel(q, m_height - 1 - k);
+    }, m, c);
 }

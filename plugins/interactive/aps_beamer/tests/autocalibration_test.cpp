@@ -35,7 +35,7 @@ protected:
         {
             m_touch->Disconnect();
             // The calibration's host closes its windows on the GTK thread.
-            yoreltest::PumpUntil([&] { return m_touch->GetCalibrationWindows().empty(); });
+            yoreltest::PumpUntil([] { return YIPCalibrationWindow::LiveCount() == 0; });
         }
         m_touch.Release();
         DeviceTest::TearDown();

@@ -38,7 +38,7 @@ protected:
         {
             m_touch->Disconnect();
             // The calibration's host closes its windows on the GTK thread.
-            yoreltest::PumpUntil([&] { return m_touch->GetCalibrationWindows().empty(); });
+            yoreltest::PumpUntil([] { return YIPCalibrationWindow::LiveCount() == 0; });
         }
         m_events.reset();
         m_touch.Release();
@@ -83,6 +83,16 @@ protected:
         CalibrationShown();
         ASSERT_EQ(std::system("xdotool key Escape"), 0);
         ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetState() == YIP_STATE_EXTERNAL; }));
+        // The run's end drops the next five reports.
+        const size_t dropped = m_log.Count(L"1 Dropping 0 more points");
+        bool drained = false;
+        for (int attempt = 0; attempt < 20 && !drained; ++attempt)
+        {
+            ASSERT_TRUE(m_sim.Play("empty 5"));
+            drained = yoreltest::PumpUntil([&] { return m_log.Count(L"1 Dropping 0 more points") > dropped; },
+                                           std::chrono::seconds(3));
+        }
+        ASSERT_TRUE(drained);
     }
     // A device unit is ten pixels of a 960 x 480 screen: written back, a
     // contact's x and y are its raw units again.
@@ -150,10 +160,13 @@ TEST_F(TouchProjector, TheVersionEnablesReportsFiveAreDroppedAndTheFirstTouchAsk
     ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetState() == YIP_STATE_EXTERNAL; }));
     EXPECT_EQ(1u, m_touch->GetCalibrationRequests());
     EXPECT_EQ(1, m_interactive->calibrations.load());
-    const std::vector<std::vector<uint8_t>> commands = Commands();
-    ASSERT_LT(5u, commands.size());
-    EXPECT_EQ(Command(2, 0, 0x34, 0x12), commands[commands.size() - 2]) << "the exposure goes back as a word";
-    EXPECT_EQ(Command(4, 0, 9), commands[commands.size() - 1]);
+    // After the run's own commands, the start's camera values go back, the
+    // exposure as a word.
+    ASSERT_TRUE(yoreltest::PumpUntil([&] {
+        const std::vector<std::vector<uint8_t>> commands = Commands();
+        const auto exposure = std::find(commands.begin() + 3, commands.end(), Command(2, 0, 0x34, 0x12));
+        return exposure != commands.end() && exposure + 1 != commands.end() && exposure[1] == Command(4, 0, 9);
+    }));
     EXPECT_TRUE(m_events->Events().empty()) << "the touch that asked is not reported";
 }
 

@@ -38,6 +38,8 @@ std::wstring ModuleText(const wchar_t* key)
 }
 } // namespace
 
+std::atomic<int32_t> YIPCalibrationWindow::s_live{0};
+
 YIPCalibrationWindow* YIPCalibrationWindow::Create(int32_t display, uint32_t background,
                                                    YIPCalibrationCallback cancel, YOSEventHost* host)
 {
@@ -57,6 +59,7 @@ YIPCalibrationWindow::YIPCalibrationWindow(int32_t display, uint32_t background,
                                            YOSEventHost* host)
     : m_display(display), m_host(host), m_background(background), m_cancel(std::move(cancel))
 {
+    s_live.fetch_add(1);
 }
 
 bool YIPCalibrationWindow::_Open()
@@ -99,6 +102,7 @@ YIPCalibrationWindow::~YIPCalibrationWindow()
     }
     m_timer.Release();
     m_host.Release();
+    s_live.fetch_sub(1);
 }
 
 int32_t YIPCalibrationWindow::Retain()

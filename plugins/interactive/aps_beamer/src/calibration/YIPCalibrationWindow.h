@@ -82,6 +82,8 @@ public:
     // Painted at least once and not closed.
     bool IsPainted() const { return m_painted.load() && !m_closed.load(); }
     YWSWindow* GetWindow() const { return m_pWindow; }
+    // Windows of this kind not yet destroyed, in the process.
+    static int32_t LiveCount() { return s_live.load(); }
 
     int32_t Retain() override;
     int32_t Release() override;
@@ -100,6 +102,7 @@ private:
     void OnWindowKeyDown(YWSWindow* sender, uint8_t key) override;
     void OnWindowClosed(YWSWindow* sender) override;
 
+    static std::atomic<int32_t> s_live;
     std::atomic<int32_t> m_nRefCount{1};
     const int32_t m_display;
     YWSWindow* m_pWindow = nullptr;
