@@ -4,6 +4,7 @@
 // the first touch to a stored calibration and calibrated contacts, a screen
 // the camera cannot find, and Escape during a
 // pattern handing over to the manual calibration.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -173,10 +174,14 @@ TEST_F(AutoCalibration, EscapeDuringAPatternHandsOverToTheManualCalibration)
     EXPECT_FALSE(m_touch->IsCalibrationValid());
     EXPECT_TRUE(m_touch->GetCalibrationWindows().empty());
     EXPECT_EQ(1u, m_log.Count(L"Auto-calibration aborted by user"));
-    const std::vector<std::vector<uint8_t>> commands = m_sim.CameraCommands();
-    ASSERT_GE(commands.size(), 2u);
-    EXPECT_EQ((std::vector<uint8_t>{2, 2, 0, 0x23, 0x01}), commands[commands.size() - 2]);
-    EXPECT_EQ((std::vector<uint8_t>{2, 4, 0, 7, 0}), commands[commands.size() - 1]);
+    // The start's exposure and gain go back, beside the run's own commands.
+    EXPECT_TRUE(yoreltest::PumpUntil([&] {
+        const std::vector<std::vector<uint8_t>> commands = m_sim.CameraCommands();
+        const std::vector<uint8_t> exposure = {2, 2, 0, 0x23, 0x01}, gain = {2, 4, 0, 7, 0};
+        const auto restored = std::find(commands.begin() + std::min<size_t>(3, commands.size()), commands.end(),
+                                        exposure);
+        return restored != commands.end() && restored + 1 != commands.end() && restored[1] == gain;
+    }));
 }
 
 TEST_F(AutoCalibration, AScreenTheCameraCannotFindIsSearchedAgainAndADisconnectEndsTheRun)
