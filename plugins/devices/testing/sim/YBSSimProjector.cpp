@@ -228,6 +228,12 @@ void SimTouchProjector::SetFrame(const std::vector<uint8_t>& pixels)
     m_frame.resize(size_t(kWidth) * kHeight);
 }
 
+void SimTouchProjector::SetFrameSource(FrameSource source)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_source = std::move(source);
+}
+
 std::vector<uint8_t> SimTouchProjector::Frame()
 {
     std::lock_guard<std::mutex> hold(m_lock);
@@ -268,6 +274,17 @@ void SimTouchProjector::_Answer()
             return;
         const std::vector<uint8_t> message = std::move(m_pending.front());
         m_pending.pop_front();
+        if (m_source && message.size() >= kReportSize && message[0] == kReportCamera && message[1] == kCommandTile &&
+            Word(&message[3]) == 0 && Word(&message[5]) == 0)
+        {
+            const FrameSource source = m_source;
+            const uint16_t exposure = m_values[kCommandExposure], gain = m_values[4];
+            hold.unlock();
+            std::vector<uint8_t> frame = source(exposure, gain);
+            hold.lock();
+            frame.resize(size_t(kWidth) * kHeight);
+            m_frame = std::move(frame);
+        }
         std::vector<uint8_t> replies;
         _Handle(message, &replies);
         hold.unlock();

@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -82,6 +83,11 @@ public:
     // The frame that tiles are cut from (752 x 480, row by row); a gradient
     // at first.
     void SetFrame(const std::vector<uint8_t>& pixels);
+    // The camera: asked for the frame at the exposure and gain set now
+    // whenever a frame's first tile is asked for, on the simulator's thread
+    // without its lock (none: the frame stays as set).
+    typedef std::function<std::vector<uint8_t>(uint16_t exposure, uint16_t gain)> FrameSource;
+    void SetFrameSource(FrameSource source);
     std::vector<uint8_t> Frame();
 
     // What the host sent: screen shapes (four corners as i16 pairs),
@@ -113,6 +119,7 @@ private:
     int m_malformReplies = 0;
     int m_malformed = 0;
     std::vector<uint8_t> m_frame;
+    FrameSource m_source;
     std::vector<std::vector<int16_t>> m_shapes;
     std::vector<std::vector<uint8_t>> m_contacts;
     std::vector<std::pair<uint16_t, uint16_t>> m_tiles;

@@ -187,6 +187,10 @@ protected:
         g_oDebug.Attach(&m_log);
         m_interactive.Attach(new RecordingManager());
         m_manager = std::make_unique<ManagerInPlace>(m_interactive);
+        // What the module registers while it runs: the automatic
+        // calibration's events and its windows' timers.
+        g_nYIPCalibrationEventType = g_oEventFactory->RegisterEventType(&YIP_EVENT_TYPE_CALIBRATION);
+        g_nYIPCalibrationWindowEventType = g_oEventFactory->RegisterEventType(&YIP_EVENT_TYPE_CALIBRATION_WINDOW);
     }
     void TearDown() override
     {

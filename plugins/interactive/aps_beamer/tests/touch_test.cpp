@@ -8,9 +8,11 @@
 // that does not come.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "DeviceTestSupport.h"
+#include "YIPCalibrationWindow.h"
 #include "YDKRegistryKey.h"
 #include "YOSSystem.h"
 
@@ -33,7 +35,11 @@ protected:
     void TearDown() override
     {
         if (!m_touch.IsNull())
+        {
             m_touch->Disconnect();
+            // The calibration's host closes its windows on the GTK thread.
+            yoreltest::PumpUntil([] { return YIPCalibrationWindow::LiveCount() == 0; });
+        }
         m_events.reset();
         m_touch.Release();
         DeviceTest::TearDown();
@@ -55,11 +61,38 @@ protected:
         ASSERT_TRUE(m_sim.Play(std::string("empty 5")));
         ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_log.Count(L"1 Dropping 0 more points") == 1; }));
     }
-    // Requested and handed to the manual calibration: state 3.
+    // The automatic calibration's window painted; the camera finds no
+    // screen here, so the run waits.
+    void CalibrationShown()
+    {
+        ASSERT_TRUE(yoreltest::PumpUntil(
+            [&] {
+                std::vector<YIPCalibrationWindow*> windows = m_touch->GetCalibrationWindows();
+                const bool painted = !windows.empty() && windows[0]->IsPainted();
+                for (YIPCalibrationWindow* window : windows)
+                    window->Release();
+                return painted;
+            },
+            std::chrono::seconds(60)));
+    }
+    // Requested, and Escape on the automatic calibration's window hands it to
+    // the manual calibration: state 3.
     void External()
     {
         m_touch->RequestStartCalibration();
+        CalibrationShown();
+        ASSERT_EQ(std::system("xdotool key Escape"), 0);
         ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetState() == YIP_STATE_EXTERNAL; }));
+        // The run's end drops the next five reports.
+        const size_t dropped = m_log.Count(L"1 Dropping 0 more points");
+        bool drained = false;
+        for (int attempt = 0; attempt < 20 && !drained; ++attempt)
+        {
+            ASSERT_TRUE(m_sim.Play("empty 5"));
+            drained = yoreltest::PumpUntil([&] { return m_log.Count(L"1 Dropping 0 more points") > dropped; },
+                                           std::chrono::seconds(3));
+        }
+        ASSERT_TRUE(drained);
     }
     // A device unit is ten pixels of a 960 x 480 screen: written back, a
     // contact's x and y are its raw units again.
@@ -87,8 +120,8 @@ protected:
 
 // The start: the version (which enables reports), the exposure (two bytes)
 // and the gain, then the default mask as it is given. Five reports are
-// dropped; the sixth, uncalibrated, asks for the automatic calibration,
-// which hands over to the manual one with the camera values of the start.
+// dropped; the sixth, uncalibrated, starts the automatic calibration, and
+// Escape hands over to the manual one with the camera values of the start.
 TEST_F(TouchProjector, TheVersionEnablesReportsFiveAreDroppedAndTheFirstTouchAsksForTheCalibration)
 {
     m_sim.SetValue(2, 0x1234);
@@ -120,13 +153,20 @@ TEST_F(TouchProjector, TheVersionEnablesReportsFiveAreDroppedAndTheFirstTouchAsk
     EXPECT_EQ(0u, m_touch->GetCalibrationRequests());
     EXPECT_EQ(YIP_STATE_UNCALIBRATED, m_touch->GetState());
     ASSERT_TRUE(m_sim.Play(kTouch));
+    // The camera sees no screen here: the run goes on until Escape.
+    CalibrationShown();
+    EXPECT_EQ(YIP_STATE_AUTO_RUNNING, m_touch->GetState());
+    ASSERT_EQ(std::system("xdotool key Escape"), 0);
     ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetState() == YIP_STATE_EXTERNAL; }));
     EXPECT_EQ(1u, m_touch->GetCalibrationRequests());
     EXPECT_EQ(1, m_interactive->calibrations.load());
-    const std::vector<std::vector<uint8_t>> commands = Commands();
-    ASSERT_EQ(5u, commands.size());
-    EXPECT_EQ(Command(2, 0, 0x34, 0x12), commands[3]) << "the exposure goes back as a word";
-    EXPECT_EQ(Command(4, 0, 9), commands[4]);
+    // After the run's own commands, the start's camera values go back, the
+    // exposure as a word.
+    ASSERT_TRUE(yoreltest::PumpUntil([&] {
+        const std::vector<std::vector<uint8_t>> commands = Commands();
+        const auto exposure = std::find(commands.begin() + 3, commands.end(), Command(2, 0, 0x34, 0x12));
+        return exposure != commands.end() && exposure + 1 != commands.end() && exposure[1] == Command(4, 0, 9);
+    }));
     EXPECT_TRUE(m_events->Events().empty()) << "the touch that asked is not reported";
 }
 
@@ -170,7 +210,8 @@ TEST_F(TouchProjector, AskedToCalibrateInStateThreeItLetsTheSystemRunOtherwiseIt
     EXPECT_EQ(YIP_STATE_CALIBRATED, m_touch->GetState());
     EXPECT_FALSE(m_touch->RequestStartCalibration());
     ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetCalibrationRequests() == requests + 1; }));
-    EXPECT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetState() == YIP_STATE_EXTERNAL; }));
+    CalibrationShown();
+    EXPECT_EQ(YIP_STATE_AUTO_RUNNING, m_touch->GetState());
 }
 
 // Calibrated: every raw report writes the ten contacts back, touching from

@@ -160,6 +160,9 @@ YOSBOOL YIPDeviceImpl::Disconnect()
         std::unique_lock<std::mutex> hold(m_waitLock);
         m_abort.store(true);
         m_wake.notify_all();
+        hold.unlock();
+        OnAbort();
+        hold.lock();
         if (!m_wake.wait_for(hold, kReaderEndLimit, [this] { return m_ended; }))
             YDK_LOG(YOS_LOG_ERROR, static_cast<YIPDevice*>(this),
                     L"The reader of '%ls' has not ended within 2 s: its stream is closed under it", m_name.c_str());

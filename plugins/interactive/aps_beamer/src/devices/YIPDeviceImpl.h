@@ -102,6 +102,8 @@ protected:
     virtual void ProcessMessage(const uint8_t* report, size_t length) = 0;
     virtual void OnReadTimeout() {}
     virtual void BeginCalibration() = 0;
+    // Disconnect has set the abort flag: a wait of the kind's own ends.
+    virtual void OnAbort() {}
     // Calibrated contacts, in screen pixels of a screen of that size.
     virtual void ReportContacts(const YIP_CONTACT* contacts, uint32_t screenWidth, uint32_t screenHeight) = 0;
     virtual YIP_CONTACT AdjustContact(const YIP_CONTACT& contact) { return contact; }

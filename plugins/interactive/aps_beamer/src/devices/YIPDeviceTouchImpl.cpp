@@ -57,6 +57,7 @@ YIPDeviceTouchImpl::~YIPDeviceTouchImpl()
 {
     // The reader calls this kind's operations: it ends first.
     Disconnect();
+    _ShutDownCalibration();
 }
 
 YOSBOOL YIPDeviceTouchImpl::GetVersions(YOSList** out)
@@ -332,19 +333,6 @@ void YIPDeviceTouchImpl::ReportContacts(const YIP_CONTACT* contacts, uint32_t sc
     uint8_t report[YIP_REPORT_SIZE];
     YIPMakeContactReport(report, adjusted, screenWidth, screenHeight);
     SendReport(report);
-}
-
-void YIPDeviceTouchImpl::BeginCalibration()
-{
-    if (GetState() != YIP_STATE_AUTO_REQUESTED)
-    {
-        SetState(YIP_STATE_AUTO_REQUESTED);
-        return;
-    }
-    m_calibrationRequests.fetch_add(1);
-    YDK_LOG(YOS_LOG_STATUS, static_cast<YIPDevice*>(this),
-            L"The projector cannot calibrate itself: the interactive system calibrates it");
-    StartManualCalibration();
 }
 
 void YIPDeviceTouchImpl::StartManualCalibration()

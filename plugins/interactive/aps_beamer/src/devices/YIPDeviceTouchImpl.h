@@ -3,16 +3,23 @@
 // its firmware version, tiles of a camera frame, the screen mask). Once
 // calibrated it writes its contacts back to the projector in screen
 // coordinates of 0 to 32767; it is not the one that moves the pointer.
-// Uncalibrated, its first touch asks for the automatic calibration; until
-// that exists the request hands over to the interactive system's manual
-// calibration, which its contacts then feed as pen events.
+// Uncalibrated, its first touch asks for the automatic calibration: full
+// screen windows of white and dot patterns, one camera frame of each, the
+// screen and nine dots found in them, and the calibration built from the
+// dots. When the camera makes no sense of them, or Escape is pressed, the
+// interactive system's manual calibration takes over, which its contacts
+// then feed as pen events.
 //
 // Every exchange runs on the reader thread, except CaptureImage (any
-// caller, under the device lock for the whole grab) and the calibration
-// client's calls.
+// caller, under the device lock for the whole grab), the calibration
+// client's calls and the automatic calibration's steps after its first
+// windows, which run on the device's own event host under the device lock
+// while the reader waits for the run's end.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 #include "YDKPtr.h"
@@ -22,6 +29,7 @@
 #include "YIPStoredValues.h"
 
 class YOSList;
+class YIPCalibrationWindow;
 
 // Raw touch reports dropped once the version has come, and after a grab
 // that restores touch reports.
@@ -70,11 +78,20 @@ public:
     // How often the automatic calibration was asked for.
     uint32_t GetCalibrationRequests() const { return m_calibrationRequests.load(); }
     std::vector<YOSPOINT> GetMask();
+    // The automatic calibration's windows on screen now, each retained.
+    std::vector<YIPCalibrationWindow*> GetCalibrationWindows();
+    int32_t GetDisplayIndex() const { return m_displayIndex.load(); }
+
+    // The automatic calibration's events, on the device's event host.
+    void OnCalibrationEvent(YOSEvent* event);
+    // -1, or the exposure at which the camera found the screen.
+    int32_t FindScreenShape();
 
 protected:
     bool InitializeDevice() override;
     void ProcessMessage(const uint8_t* report, size_t length) override;
     void BeginCalibration() override;
+    void OnAbort() override;
     void ReportContacts(const YIP_CONTACT* contacts, uint32_t screenWidth, uint32_t screenHeight) override;
     YIP_CONTACT AdjustContact(const YIP_CONTACT& contact) override { return YIPAdjustTouchContact(contact); }
 
@@ -101,6 +118,25 @@ private:
     // Logs a report that looks like a reply but is none.
     void _LogMalformed(const uint8_t* report);
 
+    // The automatic calibration.
+    bool _PrepareCalibration();
+    // Timers and sources off the host, windows closed; after Disconnect.
+    void _ShutDownCalibration();
+    void _PostCalibrationEvent(uint32_t group, uint32_t code, YIPCalibrationWindow* window);
+    bool _RunAborted() const { return m_runAbort.load() || Aborted(); }
+    void _PulseDone();
+    void _ShowIdentificationWindows();
+    void _OnWindowReady(YIPCalibrationWindow* window);
+    void _StartScreenSearch();
+    std::vector<YIPCalibrationWindow*> _ShowCalibrationPattern(int32_t pattern, int32_t exposure);
+    void _FindCalibrationPoints(int32_t pattern, int32_t exposure, YIPCalibrationWindow* window);
+    std::vector<YIPCalibrationWindow*> _ShowProceedingMessage();
+    void _EndAutoCalibration();
+    void _ReplaceWindows(std::vector<YIPCalibrationWindow*> windows);
+    void _ReleaseWindows();
+    void _NoteShown();
+    bool _IsCurrent(YIPCalibrationWindow* window);
+
     std::atomic<bool> m_reportsEnabled{false};
     std::atomic<bool> m_calibrationValid{false};
     std::atomic<uint32_t> m_dropCounter{YIP_TOUCH_DROPPED_REPORTS};
@@ -118,4 +154,30 @@ private:
     // The default mask is given in device units; a mask found or stored is
     // in camera pixels, which the camera mapping takes to device units.
     bool m_maskInCameraPixels = false;
+
+    // The automatic calibration: its events, host and timers (made by the
+    // first run), the run's own abort flag (cancel, abort timer) beside the
+    // device's (disconnect), and the done event the reader waits on.
+    class CalibrationListener;
+    CalibrationListener* m_calibrationCallback = nullptr;
+    YDKPtr<YOSEventSource> m_calibrationEvents;
+    YDKPtr<YOSEventHost> m_calibrationHost;
+    YDKPtr<YOSEventListener> m_calibrationListener;
+    YDKPtr<YOSTimerEventSource> m_retryTimer;
+    YDKPtr<YOSTimerEventSource> m_abortTimer;
+    std::atomic<bool> m_runAbort{false};
+    std::atomic<int32_t> m_displayIndex{-1};
+    std::mutex m_doneLock;
+    std::condition_variable m_doneWake;
+    bool m_done = false;
+    // Under the device lock; a retained copy under its own lock for the
+    // simulated camera, which must not wait for the device.
+    std::vector<YIPCalibrationWindow*> m_windows;
+    std::mutex m_shownLock;
+    std::vector<YIPCalibrationWindow*> m_shown;
+    uint32_t m_readyCount = 0;
+    int32_t m_pattern = -1;
+    int32_t m_exposure = -1;
+    YIPImage m_patterns[8];
+    YDKPtr<YOSShape> m_screenShape;
 };

@@ -1,0 +1,201 @@
+// The touch projector's automatic calibration against the simulated camera,
+// which renders what the calibration windows show (their own description)
+// through a known map of the 1024 x 768 screen into its frame: the run from
+// the first touch to a stored calibration and calibrated contacts, a screen
+// the camera cannot find, and Escape during a
+// pattern handing over to the manual calibration.
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "DeviceTestSupport.h"
+#include "YBSSimCameraScene.h"
+#include "YDKRegistryKey.h"
+#include "YIPCalibrationWindow.h"
+#include "YIPHomography.h"
+
+namespace
+{
+const char kFirstTouch[] = "points 16000 12000";
+
+class AutoCalibration : public projectortest::DeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        ybstest::MakeCameraMap(m_scene, 0.52, 6, 0.1, 390, 235, m_scene.map);
+        m_sim.SetFrameSource([this](uint16_t exposure, uint16_t gain) { return Render(exposure, gain); });
+        m_bus.Plug(m_sim.Device());
+    }
+    void TearDown() override
+    {
+        m_sim.SetFrameSource(nullptr);
+        if (!m_touch.IsNull())
+        {
+            m_touch->Disconnect();
+            // The calibration's host closes its windows on the GTK thread.
+            yoreltest::PumpUntil([] { return YIPCalibrationWindow::LiveCount() == 0; });
+        }
+        m_touch.Release();
+        DeviceTest::TearDown();
+    }
+
+    // What the camera sees: the first window on screen, or a dark room.
+    std::vector<uint8_t> Render(uint16_t exposure, uint16_t gain)
+    {
+        ybstest::CameraPicture picture;
+        if (!m_touch.IsNull() && !m_blind.load())
+        {
+            std::vector<YIPCalibrationWindow*> windows = m_touch->GetCalibrationWindows();
+            if (!windows.empty())
+            {
+                picture.shown = true;
+                picture.background = windows[0]->GetBackground();
+                for (const YIP_CALIBRATION_DOT& dot : windows[0]->GetDots())
+                    picture.dots.push_back({dot.x, dot.y, dot.width, dot.height, dot.colour});
+                for (const YIP_CALIBRATION_TEXT& text : windows[0]->GetTexts())
+                    picture.texts.push_back({text.left, text.top, text.right, text.bottom, text.colour});
+                m_patternsSeen.fetch_add(1);
+            }
+            for (YIPCalibrationWindow* window : windows)
+                window->Release();
+        }
+        return ybstest::RenderCameraFrame(m_scene, picture, exposure, gain);
+    }
+
+    void ConnectAndTouch()
+    {
+        m_touch = projectortest::Connected(
+            new YIPDeviceTouchImpl(projectortest::Node(5).c_str(), YBS_HARDWARE_VENDOR_ID, 0x10, 1));
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return !m_sim.Shapes().empty(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(m_touch->AreReportsEnabled());
+        ASSERT_TRUE(m_sim.Play(std::string("empty 5")));
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_log.Count(L"1 Dropping 0 more points") == 1; }));
+        ASSERT_TRUE(m_sim.Play(kFirstTouch));
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetCalibrationRequests() == 1; }));
+    }
+
+    // Where the projector reports a touch at the screen pixel.
+    std::string TouchAt(float x, float y)
+    {
+        double cx, cy;
+        ybstest::MapCameraPoint(m_scene.map, x, y, &cx, &cy);
+        const YOSPOINT units = YIPCameraHomography().Map({float(cx - 0.5), float(cy - 0.5)});
+        return "points " + std::to_string(int(units.x + 0.5f)) + " " + std::to_string(int(units.y + 0.5f));
+    }
+
+    // The run's lines, for a run that does not end as expected.
+    std::string Trace()
+    {
+        std::string trace = "frames of a window: " + std::to_string(m_patternsSeen.load()) + "\n";
+        for (YIPCalibrationWindow* window : m_touch->GetCalibrationWindows())
+        {
+            trace += std::string("window painted: ") + (window->IsPainted() ? "yes" : "no") + "\n";
+            window->Release();
+        }
+        for (const std::wstring& line : m_log.Records())
+            if (line.find(L"creen") != std::wstring::npos || line.find(L"Auto") != std::wstring::npos)
+                trace += std::string(line.begin(), line.end()) + "\n";
+        return trace;
+    }
+
+    ybstest::CameraScene m_scene;
+    ybstest::SimTouchProjector m_sim{1, 5};
+    YDKPtr<YIPDeviceTouchImpl> m_touch;
+    std::atomic<bool> m_blind{false};
+    std::atomic<int> m_patternsSeen{0};
+};
+} // namespace
+
+TEST_F(AutoCalibration, TheFirstTouchCalibratesStoresAndReportsCalibratedContacts)
+{
+    ConnectAndTouch();
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetState() == YIP_STATE_CALIBRATED; },
+                                     std::chrono::seconds(std::getenv("YIP_QUICK") ? 40 : 240)))
+        << Trace();
+    EXPECT_TRUE(m_touch->IsCalibrationValid());
+    EXPECT_EQ(0, m_touch->GetDisplayIndex());
+    EXPECT_EQ(0, m_interactive->calibrations.load());
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetCalibrationWindows().empty(); }));
+    YDKRegistryKey key(YOS_REGISTRY_GLOBAL, YOS_REGISTRY_ROOT_SYSTEM, L"YIP\\Touch Projector", true);
+    YDKPtr<YOSData> calibration, mask;
+    EXPECT_TRUE(key.GetData(L"Projector Calibration", &calibration) && !calibration.IsNull());
+    EXPECT_TRUE(key.GetData(L"Mask", &mask) && !mask.IsNull());
+    // Touches after the five reports dropped once the run has restored the
+    // touch reports (which may come after the first empty ones).
+    const size_t dropped = m_log.Count(L"1 Dropping 0 more points");
+    bool ready = false;
+    for (int attempt = 0; attempt < 20 && !ready; ++attempt)
+    {
+        ASSERT_TRUE(m_sim.Play("empty 5"));
+        ready = yoreltest::PumpUntil([&] { return m_log.Count(L"1 Dropping 0 more points") > dropped; },
+                                     std::chrono::seconds(3));
+    }
+    ASSERT_TRUE(ready);
+    // A touch in the middle of the screen is written back calibrated, on the
+    // screen.
+    const size_t before = m_sim.ContactReports().size();
+    const std::string at = TouchAt(512, 384);
+    ASSERT_TRUE(m_sim.Play(at + "; " + at + "; " + at + "; empty 1"));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_sim.ContactReports().size() >= before + 3; }));
+    const std::vector<uint8_t> report = m_sim.ContactReports()[before + 2];
+    const float x = float(report[6] | report[7] << 8) * 1024.0f / 32767.0f;
+    const float y = float(report[8] | report[9] << 8) * 768.0f / 32767.0f;
+    EXPECT_EQ(3, report[5]) << "touching from the third sighting";
+    EXPECT_GT(x, 0.0f);
+    EXPECT_LT(x, 1024.0f);
+    EXPECT_GT(y, 0.0f);
+    EXPECT_LT(y, 768.0f);
+}
+
+TEST_F(AutoCalibration, EscapeDuringAPatternHandsOverToTheManualCalibration)
+{
+    m_sim.SetValue(2, 0x0123);
+    m_sim.SetValue(4, 7);
+    ConnectAndTouch();
+    // The identification frame, the screen search's frames and four patterns.
+    ASSERT_TRUE(yoreltest::PumpUntil(
+        [&] {
+            const std::vector<YIPCalibrationWindow*> windows = m_touch->GetCalibrationWindows();
+            bool fourth = false;
+            for (YIPCalibrationWindow* window : windows)
+            {
+                fourth = fourth || (window->GetDots().size() == 5 && window->IsPainted());
+                window->Release();
+            }
+            return fourth;
+        },
+        std::chrono::seconds(240)));
+    ASSERT_EQ(std::system("xdotool key Escape"), 0);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetState() == YIP_STATE_EXTERNAL; }));
+    EXPECT_EQ(1, m_interactive->calibrations.load());
+    EXPECT_FALSE(m_touch->IsCalibrationValid());
+    EXPECT_TRUE(m_touch->GetCalibrationWindows().empty());
+    EXPECT_EQ(1u, m_log.Count(L"Auto-calibration aborted by user"));
+    // The start's exposure and gain go back, beside the run's own commands.
+    EXPECT_TRUE(yoreltest::PumpUntil([&] {
+        const std::vector<std::vector<uint8_t>> commands = m_sim.CameraCommands();
+        const std::vector<uint8_t> exposure = {2, 2, 0, 0x23, 0x01}, gain = {2, 4, 0, 7, 0};
+        const auto restored = std::find(commands.begin() + std::min<size_t>(3, commands.size()), commands.end(),
+                                        exposure);
+        return restored != commands.end() && restored + 1 != commands.end() && restored[1] == gain;
+    }));
+}
+
+TEST_F(AutoCalibration, AScreenTheCameraCannotFindIsSearchedAgainAndADisconnectEndsTheRun)
+{
+    m_blind.store(true);
+    ConnectAndTouch();
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_log.Count(L"Auto-calibration retry timer triggered") >= 1; },
+                                     std::chrono::seconds(240)));
+    EXPECT_EQ(YIP_STATE_AUTO_RUNNING, m_touch->GetState());
+    EXPECT_FALSE(m_touch->GetCalibrationWindows().empty()) << "the identification window stays";
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(yoreltest::RunOnWorker([&] { m_touch->Disconnect(); }, std::chrono::seconds(30)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetCalibrationWindows().empty(); }));
+    EXPECT_EQ(0, m_interactive->calibrations.load());
+    EXPECT_EQ(YIP_STATE_UNCALIBRATED, m_touch->GetState()) << "plugged in again, it asks again";
+}
