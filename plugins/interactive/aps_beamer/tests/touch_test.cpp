@@ -212,6 +212,10 @@ TEST_F(TouchProjector, AskedToCalibrateInStateThreeItLetsTheSystemRunOtherwiseIt
     ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetCalibrationRequests() == requests + 1; }));
     CalibrationShown();
     EXPECT_EQ(YIP_STATE_AUTO_RUNNING, m_touch->GetState());
+    // Ended before the device goes: a device destroyed on this thread while
+    // its host closes the run's window waits on itself.
+    ASSERT_EQ(std::system("xdotool key Escape"), 0);
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetState() != YIP_STATE_AUTO_RUNNING; }));
 }
 
 // Calibrated: every raw report writes the ten contacts back, touching from
