@@ -107,12 +107,13 @@ bool WriteLesson(int strokes, const std::string& path)
 }
 
 // Report i's place on the board in hundredths of an inch: rows of 58 points
-// an inch apart, four inches between rows, so that no point's pixels are
-// painted before its own report.
+// 0.95 inch apart, four inches between rows, so that no point's pixels are
+// painted before its own report; right of the toolbox that floats over the
+// page's left edge.
 std::pair<int, int> BoardPoint(int i)
 {
     const int row = i / 58, column = i % 58;
-    const int x = (row % 2 == 0 ? 500 + column * 100 : 500 + (57 - column) * 100);
+    const int x = (row % 2 == 0 ? 900 + column * 95 : 900 + (57 - column) * 95);
     return {x, 600 + row * 400};
 }
 
@@ -120,6 +121,7 @@ struct Samples
 {
     std::vector<double> micros;
     int lost = 0;
+    std::vector<int> lostAt;
 };
 
 double Percentile(std::vector<double> values, double fraction)
@@ -177,7 +179,10 @@ Samples Measure(Display* display, Send send, Place place)
             seen = !now.empty() && now != before;
         }
         if (!seen)
+        {
             ++samples.lost;
+            samples.lostAt.push_back(i);
+        }
         else
             samples.micros.push_back(std::chrono::duration<double, std::micro>(painted - sent).count());
         due = std::max(due + kReportGap, Clock::now());
@@ -399,6 +404,13 @@ void BM_ReportToPixels(benchmark::State& state)
                     bare.Send(at.first, at.second);
                 },
                 [&](int i) { return screen(BoardPoint(i)); });
+        }
+        if (!ours.lostAt.empty())
+        {
+            std::string which;
+            for (int i : ours.lostAt)
+                which += " " + std::to_string(i);
+            std::fprintf(stderr, "%d strokes: reports never painted:%s\n", strokes, which.c_str());
         }
         state.counters["median_us"] = Percentile(ours.micros, 0.5);
         state.counters["p99_us"] = Percentile(ours.micros, 0.99);
