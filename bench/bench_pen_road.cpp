@@ -29,14 +29,13 @@
 #include <thread>
 #include <vector>
 
-#include "BenchStrokes.h"
+#include "BenchLessonFile.h"
 #include "BenchXServer.h"
 #include "NotebookTestSupport.h"
 #include "PackageFixtures.h"
 #include "ProcessPeer.h"
 #include "ServiceTestSupport.h"
 #include "TestInstallation.h"
-#include "YOMInkSerializer.h"
 
 // Last: Xlib's macros would rename what the headers above declare.
 #include <X11/Xlib.h>
@@ -87,12 +86,7 @@ bool WriteLessonIn(int strokes, const std::string& path)
     world.document->PrepareForUse();
     g_oObjectFactory->CreateList(&world.list);
     world.list->AddTail(static_cast<YOMObject*>(world.document.Get()));
-    YDKPtr<YOMSerializer> serializer;
-    serializer.Attach(new YOMInkSerializer());
-    const std::wstring wide(path.begin(), path.end());
-    const bool saved = serializer->Save(world.list, wide.c_str(), 0, 0, nullptr, nullptr, 1) == 0;
-    world.DropLesson();
-    return saved;
+    return benchlessonfile::SaveLesson(world, path);
 }
 
 // A one-page 1366 x 768 lesson of random strokes of 50 points. The maker's
