@@ -149,13 +149,25 @@ float Finite(float value, float fallback)
 // only a time before it (or an edited table) starts it over. The step found
 // is kept with what a frame needs of it, its effect's start against the rest
 // state included. False after the kind's last step.
+// The offset from rest at which a YOM_EFFECT_MOVE_TO step puts the node:
+// its centre on the step's point.
+void MoveToOffset(const YOMFacets& facets, const YOM_TRANSITION& step, float out[2])
+{
+    const float cx = (facets.restFirst.x + facets.restSecond.x) / 2;
+    const float cy = (facets.restFirst.y + facets.restSecond.y) / 2;
+    out[0] = Finite(YOMTransitionFloat(step.parameter), cx) - cx;
+    out[1] = Finite(step.value, cy) - cy;
+}
+
 bool SeekStep(YOMNode* node, const YOMFacets& facets, YOMAnimationRun& run, float elapsed, const YOSPOINT& restFirst)
 {
     PlayChanged(node);
-    if (run.cursor > facets.steps.size() || elapsed < run.cursorStart)
+    if (run.cursor > facets.steps.size() || elapsed < run.cursorStart || run.cursor == 0)
     {
         run.cursor = 0;
         run.cursorStart = 0.0;
+        run.carried[0] = run.origin[0];
+        run.carried[1] = run.origin[1];
     }
     for (size_t i = run.cursor; i < facets.steps.size(); ++i)
     {
@@ -167,6 +179,8 @@ bool SeekStep(YOMNode* node, const YOMFacets& facets, YOMAnimationRun& run, floa
         if (elapsed >= run.cursorStart + span)
         {
             run.cursorStart += span;
+            if (step.effect == YOM_EFFECT_MOVE_TO)
+                MoveToOffset(facets, step, run.carried);
             continue;
         }
         run.cursor = uint32_t(i);
@@ -187,6 +201,12 @@ bool SeekStep(YOMNode* node, const YOMFacets& facets, YOMAnimationRun& run, floa
         {
             run.from[0] = Finite(x, 1.0f);
             run.from[1] = Finite(step.value, 1.0f);
+        }
+        else if (step.effect == YOM_EFFECT_MOVE_TO)
+        {
+            run.from[0] = run.carried[0];
+            run.from[1] = run.carried[1];
+            MoveToOffset(facets, step, run.to);
         }
         else
             run.from[0] = float(step.parameter & 0xFF);
@@ -227,6 +247,10 @@ template <uint32_t kEffect = 0> YOM_FRAME_INLINE Pose StepPose(const YOMRunFrame
         break;
     case YOM_EFFECT_TRANSPARENCY:
         pose.alpha = int32_t(std::lround(run.from[0] + (float(restAlpha) - run.from[0]) * p));
+        break;
+    case YOM_EFFECT_MOVE_TO:
+        pose.dx = run.from[0] + (run.to[0] - run.from[0]) * p;
+        pose.dy = run.from[1] + (run.to[1] - run.from[1]) * p;
         break;
     default:
         break;
@@ -514,6 +538,16 @@ void Settle(YOMNode* node, YOMFacets& facets, YOMDocumentImpl* document, Bounds*
 {
     if (!facets.running.empty() || !facets.rest)
         return;
+    if (facets.held)
+    {
+        // A move-to holds its place; the rest state stays what is saved.
+        Combined pose;
+        pose.dx = facets.heldOffset[0];
+        pose.dy = facets.heldOffset[1];
+        ShowPosed(node, facets, pose, document, changed);
+        PlayChanged(node);
+        return;
+    }
     const YOMNodeState rest = *facets.rest;
     Show(node, facets, rest, document, changed);
     facets.rest.reset();
@@ -535,6 +569,20 @@ bool TransitionFrame(YOMNode* page, YOMFacets& facets, const YOMAnimationRun& ru
         changed->Add(box.first.x, box.first.y, box.second.x, box.second.y);
     }
     return elapsed < total;
+}
+
+// A kind that ran to its end on a YOM_EFFECT_MOVE_TO step leaves the node
+// at that step's place.
+void HoldEnd(YOMFacets& facets, uint32_t kind)
+{
+    const YOMAnimationStep* last = nullptr;
+    for (const YOMAnimationStep& step : facets.steps)
+        if (step.kind == kind)
+            last = &step;
+    if (last == nullptr || last->step.effect != YOM_EFFECT_MOVE_TO || !facets.rest)
+        return;
+    MoveToOffset(facets, last->step, facets.heldOffset);
+    facets.held = true;
 }
 
 // The poses of every running kind at `time`, ending the kinds of the mask
@@ -570,6 +618,7 @@ uint32_t UpdateNode(YOMNode* node, uint32_t mask, float time, YOMDocumentImpl* d
         if (!goesOn)
         {
             PlayChanged(node);
+            HoldEnd(*facets, run.kind);
             running.erase(running.begin() + std::ptrdiff_t(i));
             continue;
         }
@@ -607,6 +656,13 @@ bool StartNode(YOMNode* node, uint32_t kind, float time, YOMDocumentImpl* docume
     YOMAnimationRun run{};
     run.kind = kind;
     run.start = Finite(time, 0.0f);
+    // The next step starts where a move-to left the node.
+    if (facets.held && kind != YOM_ANIMATION_TRANSITION)
+    {
+        run.origin[0] = run.carried[0] = facets.heldOffset[0];
+        run.origin[1] = run.carried[1] = facets.heldOffset[1];
+        facets.held = false;
+    }
     auto at = std::lower_bound(facets.running.begin(), facets.running.end(), kind,
                                [](const YOMAnimationRun& a, uint32_t k) { return a.kind < k; });
     if (at != facets.running.end() && at->kind == kind)
@@ -730,6 +786,9 @@ YOM_FRAME_INLINE bool PlayQuick(const YOMPlayer& player, uint32_t mask, float ti
         case YOM_EFFECT_TRANSPARENCY:
             ShowQuick<YOM_EFFECT_TRANSPARENCY>(node, player, elapsed, shown, grown);
             break;
+        case YOM_EFFECT_MOVE_TO:
+            ShowQuick<YOM_EFFECT_MOVE_TO>(node, player, elapsed, shown, grown);
+            break;
         default:
             ShowQuick<kStillEffect>(node, player, elapsed, shown, grown);
             break;
@@ -825,6 +884,22 @@ class AnimationImpl final : public YOMFacetTearOff<YOMAnimation>
 public:
     using YOMFacetTearOff<YOMAnimation>::YOMFacetTearOff;
 
+    // A step of a motion effect to the point, after the kind's last.
+    YOSBOOL AddMotion(uint32_t effect, uint32_t kind, float delay, float duration, float x, float y, uint32_t flags)
+    {
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return 0;
+        YOMFacets* facets = YOMFacetsIf(m_pNode);
+        const YOM_TRANSITION step{facets != nullptr ? NextSetId(*facets) : 1u,
+                                  effect,
+                                  flags,
+                                  delay,
+                                  duration,
+                                  YOMTransitionWord(x),
+                                  y};
+        return Add(kind, 0xFFFFFFFFu, &step);
+    }
+
     uint32_t GetCount(uint32_t mask) override
     {
         DocumentLock hold(m_pNode);
@@ -882,17 +957,11 @@ public:
     }
     YOSBOOL AddEffect(uint32_t kind, float delay, float duration, float x, float y, uint32_t flags) override
     {
-        if (!std::isfinite(x) || !std::isfinite(y))
-            return 0;
-        YOMFacets* facets = YOMFacetsIf(m_pNode);
-        const YOM_TRANSITION step{facets != nullptr ? NextSetId(*facets) : 1u,
-                                  YOM_EFFECT_MOTION,
-                                  flags,
-                                  delay,
-                                  duration,
-                                  YOMTransitionWord(x),
-                                  y};
-        return Add(kind, 0xFFFFFFFFu, &step);
+        return AddMotion(YOM_EFFECT_MOTION, kind, delay, duration, x, y, flags);
+    }
+    YOSBOOL AddMoveTo(uint32_t kind, float delay, float duration, float x, float y, uint32_t flags) override
+    {
+        return AddMotion(YOM_EFFECT_MOVE_TO, kind, delay, duration, x, y, flags);
     }
     YOSBOOL RemoveAll(uint32_t mask) override
     {
@@ -983,7 +1052,28 @@ public:
         ForObjects(m_pNode, [&](YOMNode* child) { StopNode(child, mask, hold.Document()); });
         return 1;
     }
-    YOSBOOL Reset(uint32_t mask, uint32_t) override { return Stop(mask); }
+    YOSBOOL Reset(uint32_t mask, uint32_t) override
+    {
+        {
+            DocumentLock hold(m_pNode);
+            auto release = [](YOMNode* node) {
+                if (YOMFacets* facets = YOMFacetsIf(node))
+                    facets->held = false;
+            };
+            release(m_pNode);
+            ForObjects(m_pNode, release);
+        }
+        // A node nothing runs on goes back to rest now.
+        Stop(mask);
+        DocumentLock hold(m_pNode);
+        auto settle = [&](YOMNode* node) {
+            if (YOMFacets* facets = YOMFacetsIf(node))
+                Settle(node, *facets, hold.Document(), nullptr);
+        };
+        settle(m_pNode);
+        ForObjects(m_pNode, settle);
+        return 1;
+    }
     float GetProgress(uint32_t kind) override
     {
         DocumentLock hold(m_pNode);

@@ -454,6 +454,7 @@ void Painter::Page(YOMNode* page, const YOMAffine& frame)
         for (YOMNode* layer : *layers)
             if (layer->IsVisible())
                 Content(layer, frame, m_nOpacity, true);
+    Cast(page, YOM_DRAW_PASS_PAGE_OVER);
 }
 } // namespace
 

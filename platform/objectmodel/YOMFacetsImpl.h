@@ -34,6 +34,7 @@ struct YOMRunFrame
     float duration;
     float begin, end, moving, inverse;
     float from[2];
+    float to[2]; // YOM_EFFECT_MOVE_TO: the offset it ends at
 };
 
 // A kind playing on a node: its frame, and where the step in play lies so
@@ -42,6 +43,10 @@ struct YOMAnimationRun : YOMRunFrame
 {
     uint32_t cursor;    // index in steps of the step in play
     double cursorStart; // the time into the kind at which that step starts
+    // The offset from rest where the kind began (a place a YOM_EFFECT_MOVE_TO
+    // left it at) and where the step at the cursor begins.
+    float origin[2];
+    float carried[2];
 };
 
 // An object of a page's layers that carries facets, as a page's frame reads
@@ -88,6 +93,10 @@ struct YOMFacets
     bool restPoints = false;
     std::vector<YOMNodeState> pushed;
     float progress = 1.0f;
+    // Where a YOM_EFFECT_MOVE_TO left the node, as an offset from rest,
+    // shown while no kind runs.
+    bool held = false;
+    float heldOffset[2] = {0.0f, 0.0f};
     // Posed copies of the rest points, reused by later frames while nobody
     // else holds them; the one shown and the pose it shows.
     YOMPointsPtr posedPoints[2];

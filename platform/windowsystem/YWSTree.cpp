@@ -150,6 +150,8 @@ void YWSWindowImpl::BuildPlacedTree(float x, float y, float width, float height)
                                 std::max(1, static_cast<int>(height + 0.5f)));
     YWSPutChild(m_pParent->GetClientWidget(), outer, static_cast<int>(x + 0.5f), static_cast<int>(y + 0.5f));
     m_bPlacedControl = true;
+    // Its listeners hear the focus come and go (160/2) and its keys.
+    ConnectControlInput();
     gtk_widget_show(outer);
 }
 

@@ -1,6 +1,8 @@
-// What the notebook reads from its command line, and how a path is written
-// into the command line of another notebook.
+// What the notebook reads from its command line (its file entries read as
+// YSAFileEntries.h says).
 #pragma once
+
+#include "YSAFileEntries.h"
 
 #include <cstdint>
 #include <string>
@@ -28,15 +30,3 @@ bool YSAIsStartSwitch(const std::wstring& entry);
 // parse drops the connect request (returned in `badConnect`).
 YSA_START_REQUEST YSAReadStartRequest(const std::vector<std::wstring>& files, const std::vector<std::wstring>& commands,
                                       bool* badConnect);
-
-// A file entry as a path: "file://" entries are percent-decoded; anything
-// else is returned as it stands. Empty for a URI that does not decode.
-std::wstring YSADecodeFileEntry(const std::wstring& entry);
-
-// UTF-8 bytes as text; empty when they are not UTF-8 or hold a zero.
-std::wstring YSAWideFromUtf8(const std::string& bytes);
-
-// The command line that hands the path to a new notebook: the absolute path
-// between quotation marks, or a "file://" URI when the path holds a
-// character the core's splitter reads as syntax.
-std::wstring YSAOpenCommandLine(const std::wstring& path);

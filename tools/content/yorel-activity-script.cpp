@@ -6,12 +6,14 @@
 // Usage: yorel-activity-script --repo DIR --templates DIR --locale LOCALE
 //          --subject KEY --ages MIN-MAX --template ID --topic ATTR=VAL1,VAL2
 //          [--topic ...] --mode text|image --feedback immediate|delayed
-//          --seed N [--objective TEXT]
+//          --seed N [--objective TEXT] [--page OUT.ink]
 // DIR of --repo is the installation whose content repository is asked (its
 // resources give the wizard's texts); --templates the folder of the
 // template packages. Prints the buckets with their capacities and items,
 // the choice pool in its drawn order, and the "ACTIVITY" description. The
-// same arguments and seed print the same in every process. Exit 0; 1 with
+// same arguments and seed print the same in every process. With --page the
+// activity page is built as the wizard's review step builds it, finished as
+// its Finish button finishes it, and saved as a one-page lesson. Exit 0; 1 with
 // one line on standard error for a run that fails (a subject, template,
 // topic or value the repository lacks, ages the wrong way round); 2 for a
 // wrong command line.
@@ -24,10 +26,12 @@
 #include <vector>
 
 #include "ContentToolCore.h"
+#include "YICActivityPageBuilder.h"
 #include "YICCatalogServices.h"
 #include "YICCollectionWalk.h"
 #include "YICLessonWizardMgr.h"
 #include "YICLocalRepositoryImpl.h"
+#include "YICTemplatePackage.h"
 
 namespace
 {
@@ -53,6 +57,7 @@ struct Options
     bool seeded = false;
     uint32_t seed = 0;
     std::wstring objective;
+    std::string page;
 };
 
 std::wstring Wide(const char* text)
@@ -135,6 +140,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
         }
         else if (name == "--objective")
             options.objective = Wide(value.c_str());
+        else if (name == "--page" && !value.empty())
+            options.page = value;
         else
             return false;
     }
@@ -198,6 +205,8 @@ public:
             failure = Select();
         if (failure.empty())
             failure = Draw(output);
+        if (failure.empty() && !m_options.page.empty())
+            failure = BuildPage();
         return failure;
     }
 
@@ -251,6 +260,35 @@ private:
             return "no template " + Narrow(m_options.templateId.c_str()) + " in " + m_options.templates;
         m_data->SetTemplateInfo(chosen->templateInfo);
         return std::string();
+    }
+
+    // The template's page taken out and matched, as the select step does.
+    std::string TakePage()
+    {
+        YICTemplateInfo* info = m_data->templateInfo;
+        YDKPtr<YOMDocument> document;
+        YDKPtr<YOMPage> page;
+        if (!YICExtractTemplatePage(info->packagePath.GetBuffer(), &document) || !YICGetFirstPage(document, &page) ||
+            !YICMatchTemplatePage(info, page) || !m_data->SetActivityPage(page))
+            return "the template " + Narrow(info->id.GetBuffer()) + " has no page the wizard can use";
+        return std::string();
+    }
+
+    std::string BuildPage()
+    {
+        std::string failure = TakePage();
+        if (!failure.empty())
+            return failure;
+        YICActivityPageBuilder builder(m_data, m_manager, m_manager->GetLocaleCode());
+        if (!builder.BuildContent() || !builder.Complete(YDKString(m_options.objective.c_str())))
+            return "the activity page cannot be built";
+        YDKPtr<YOMObjectFactory> objects;
+        YDKPtr<YOMSerializerManager> serializers;
+        if (!g_oRoot->GetInterface(&objects) || !g_oRoot->GetInterface(&serializers))
+            return "the installation has no object model";
+        const YOSRECT extent = m_data->activityPage->GetBoundingRect();
+        return contenttool::SaveLesson(objects, serializers, m_data->activityPage, extent.right - extent.left,
+                                       extent.bottom - extent.top, m_options.page);
     }
 
     std::string Select()
@@ -382,7 +420,7 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "usage: %s --repo DIR --templates DIR --locale LOCALE --subject KEY --ages MIN-MAX "
                              "--template ID --topic ATTR=VAL1,VAL2 [--topic ...] --mode text|image "
-                             "--feedback immediate|delayed --seed N [--objective TEXT]\n",
+                             "--feedback immediate|delayed --seed N [--objective TEXT] [--page OUT.ink]\n",
                      kTool);
         return 2;
     }
@@ -402,7 +440,8 @@ int main(int argc, char** argv)
     options.templates = templates;
     // The core takes the folder as it is given: absolute, the global folder below it.
     ::setenv("YOREL_APPLICATION_DIR", installation.c_str(), 1);
-    const YOSIID wanted[] = {IID_YOMSerializerManager, IID_YGSGraphicsFactory};
+    // The multimedia factory finds the clip every activity page carries.
+    const YOSIID wanted[] = {IID_YOMSerializerManager, IID_YGSGraphicsFactory, IID_YMSMultimediaFactory};
     std::string output;
     const int status = contenttool::RunTool(
         kTool, wanted, [&](YOSRoot* root) { return Work(root, options, output); }, L"con_lessonwizard.yrf");

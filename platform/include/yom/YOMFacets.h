@@ -4,6 +4,7 @@
 // Included by yom/YOMObjectModel.h.
 #pragma once
 
+#include <cmath>
 #include <cstring>
 
 #include "yom/YOMObjectModel.h"
@@ -25,6 +26,10 @@ constexpr uint32_t YOM_ANIMATION_ALL = 0xFFFFFFFFu;
 constexpr uint32_t YOM_EFFECT_MOTION = 0;
 constexpr uint32_t YOM_EFFECT_SCALE = 2;
 constexpr uint32_t YOM_EFFECT_TRANSPARENCY = 512;
+// Motion from where the object stands to a place for its centre (words 6
+// and 7), where it stays as playback state, never history and never a saved
+// file, until its next step plays or the kind is reset.
+constexpr uint32_t YOM_EFFECT_MOVE_TO = 1024;
 
 // One step: seven 32-bit words, copied unchanged. Word 4 is the delay and
 // word 5 the duration in seconds; word 6 is a float, an integer or a byte by
@@ -85,6 +90,16 @@ public:
     // A motion of the kind from the point (the first corner) to the rest
     // position.
     virtual YOSBOOL AddEffect(uint32_t kind, float delay, float duration, float x, float y, uint32_t flags) = 0;
+    // A YOM_EFFECT_MOVE_TO step of the kind to the centre (x, y).
+    virtual YOSBOOL AddMoveTo(uint32_t kind, float delay, float duration, float x, float y, uint32_t flags)
+    {
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return 0;
+        uint32_t word = 0;
+        std::memcpy(&word, &x, sizeof(word));
+        const YOM_TRANSITION step{0, YOM_EFFECT_MOVE_TO, flags, delay, duration, word, y};
+        return Add(kind, 0xFFFFFFFFu, &step);
+    }
     virtual YOSBOOL RemoveAll(uint32_t mask) = 0;
     // The option byte of a set id; 0 when unset.
     virtual uint32_t GetOption(uint32_t setId) = 0;

@@ -42,6 +42,16 @@ protected:
         EXPECT_NEAR(b.y, y2, 1e-3);
     }
 
+    // A clone of the rectangle, as a save copies it.
+    YDKPtr<YOMObject> RestCopy()
+    {
+        YDKPtr<YOSObject> copy;
+        YDKPtr<YOMObject> copied;
+        if (rect->Clone(&copy) && !copy.IsNull())
+            copy->QueryInterface(IID_YOMObject, copied.Receive());
+        return copied;
+    }
+
     YDKPtr<YOMObject> rect, layer;
     YDKPtr<YOMPage> page;
     YDKPtr<YOMDocument> document;
@@ -204,6 +214,66 @@ TEST_F(AnimationTest, MotionScaleAndTransparencyOverTime)
     }
 }
 
+// A move-to goes from where the object stands to a place for its centre
+// and holds it there until the next step; the rest state stays what copies
+// and saves see, and a reset brings the object back.
+TEST_F(AnimationTest, MoveToHoldsItsPlaceUntilTheNextStep)
+{
+    ASSERT_TRUE(animation->AddMoveTo(YOM_ANIMATION_ON_CLICK, 0, 1, 535, 330, 1));
+    ASSERT_TRUE(animation->AddMoveTo(YOM_ANIMATION_ON_CLICK_2, 0, 1, 35, 30, 1));
+    YOM_TRANSITION step{};
+    ASSERT_TRUE(animation->GetAt(YOM_ANIMATION_ON_CLICK, 0, &step));
+    EXPECT_EQ(step.effect, YOM_EFFECT_MOVE_TO);
+    const uint64_t changes = document->GetChangeCount();
+    struct Frame
+    {
+        uint32_t kind;
+        float time;
+        float first[2];
+        uint32_t state;
+    };
+    // The rectangle is 50 x 40 with its centre at (35, 30).
+    const Frame frames[] = {
+        {YOM_ANIMATION_ON_CLICK, 0.0f, {10, 10}, YOM_ANIMATION_PLAYING},
+        {YOM_ANIMATION_ON_CLICK, 0.5f, {260, 160}, YOM_ANIMATION_PLAYING},
+        {YOM_ANIMATION_ON_CLICK, 1.5f, {510, 310}, YOM_ANIMATION_ENDED},
+        {YOM_ANIMATION_ON_CLICK_2, 10.0f, {510, 310}, YOM_ANIMATION_PLAYING},
+        {YOM_ANIMATION_ON_CLICK_2, 10.25f, {385, 235}, YOM_ANIMATION_PLAYING},
+        {YOM_ANIMATION_ON_CLICK_2, 11.5f, {10, 10}, YOM_ANIMATION_ENDED},
+    };
+    for (const Frame& f : frames)
+    {
+        SCOPED_TRACE(f.time);
+        if (f.time == 0.0f || f.time == 10.0f)
+        {
+            ASSERT_TRUE(animation->Start(f.kind, f.time));
+        }
+        EXPECT_EQ(animation->Update(YOM_ANIMATION_ALL, f.time, nullptr), f.state);
+        ExpectCorners(f.first[0], f.first[1], f.first[0] + 50, f.first[1] + 40);
+        if (f.time == 1.5f)
+        {
+            // Held, with nothing running; a copy is the object at rest.
+            EXPECT_FALSE(animation->IsRunning(YOM_ANIMATION_ALL));
+            EXPECT_EQ(animation->Update(YOM_ANIMATION_ALL, 5.0f, nullptr), YOM_ANIMATION_IDLE);
+            ExpectCorners(510, 310, 560, 350);
+            const YDKPtr<YOMObject> copied = RestCopy();
+            ASSERT_FALSE(copied.IsNull());
+            YOSPOINT a{}, b{};
+            copied->GetGeometry(&a, &b, nullptr);
+            EXPECT_FLOAT_EQ(a.x, 10);
+            EXPECT_FLOAT_EQ(a.y, 10);
+        }
+    }
+    EXPECT_EQ(document->GetChangeCount(), changes);
+
+    ASSERT_TRUE(animation->Start(YOM_ANIMATION_ON_CLICK, 20.0f));
+    animation->Update(YOM_ANIMATION_ALL, 22.0f, nullptr);
+    ExpectCorners(510, 310, 560, 350);
+    ASSERT_TRUE(animation->Reset(YOM_ANIMATION_ALL, 1));
+    ExpectCorners(10, 10, 60, 50);
+    EXPECT_FALSE(animation->AddMoveTo(YOM_ANIMATION_ON_CLICK, 0, 1, std::nanf(""), 1, 1));
+}
+
 TEST_F(AnimationTest, StepsRunInOrderWithDelays)
 {
     const YOM_TRANSITION first = Step(1, YOM_EFFECT_MOTION, 0.5f, 1, YOMTransitionWord(110), 10);
@@ -245,10 +315,8 @@ TEST_F(AnimationTest, TwoKindsAtOnceResetAndRestReads)
     EXPECT_FALSE(animation->PopState());
 
     // A copy (what a save writes) is the object at rest, not playing.
-    YDKPtr<YOSObject> copy;
-    ASSERT_TRUE(rect->Clone(&copy));
-    YDKPtr<YOMObject> copied;
-    copy->QueryInterface(IID_YOMObject, copied.Receive());
+    const YDKPtr<YOMObject> copied = RestCopy();
+    ASSERT_FALSE(copied.IsNull());
     YOSPOINT a{}, b{};
     copied->GetGeometry(&a, &b, nullptr);
     EXPECT_FLOAT_EQ(a.x, 10);

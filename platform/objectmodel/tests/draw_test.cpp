@@ -267,7 +267,7 @@ private:
 };
 } // namespace
 
-TEST_F(DrawProbeTest, PagesCastPassOneOnceAndPassThreeAfterEachVisibleObject)
+TEST_F(DrawProbeTest, PagesCastPassOneOncePassThreeAfterEachVisibleObjectAndPassTwoAfterTheLayers)
 {
     YDKPtr<YOMObject> a = Rect(10, 10), b = Rect(20, 20), c = Rect(30, 30);
     YDKPtr<YOMObject> d = Rect(40, 40), e = Bare(YOM_OBJECT_MULTIMEDIA, 50, 50, 150, 150), f = Rect(60, 60);
@@ -288,7 +288,7 @@ TEST_F(DrawProbeTest, PagesCastPassOneOnceAndPassThreeAfterEachVisibleObject)
     ASSERT_TRUE(document->Draw(graphics, flags));
     const std::string f_ = std::to_string(flags);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"page 1 " + f_, "a 3 " + f_, "b 3 " + f_, "d 3 " + f_, "e 3 " + f_,
-                                                   "f 3 " + f_}));
+                                                   "f 3 " + f_, "page 2 " + f_}));
     EXPECT_TRUE(log.graphicsSeen);
     // Flag 0x8000 leaves the multimedia object to the view; without it the
     // object shows its placeholder.

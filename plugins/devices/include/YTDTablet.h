@@ -217,3 +217,26 @@ struct YTD_TABLET_BUTTON_RECORD
     YOSEventAccessor deviceAccessor;
     uint32_t value;
 };
+
+// What only network tablets post besides pen and pad events: the student's
+// tool settings (YBS_EVENT_TYPE_TABLET, group 2, code 4) and the state of
+// the student's app (group 1, code 5, in the value record of a pad button:
+// 1 away). Tool 0 to 3 is selection, pen, highlighter, eraser.
+struct YND_TABLET_PROPERTY_RECORD
+{
+    YOS_EVENT_RECORD header;
+    YTDDevice* device;
+    YOSEventAccessor deviceAccessor;
+    int32_t tool;
+    float lineWidth;
+    uint32_t lineColour;
+    uint32_t lineStyle;
+    uint32_t lineCaps;
+    uint32_t fillColour;
+    uint32_t transparency;
+};
+// The pen index of a network tablet's pen records.
+constexpr uint32_t YND_TABLET_PEN_PRESSURE = 512;
+constexpr uint32_t YND_TABLET_PROPERTY = 4;
+constexpr uint32_t YND_GROUP_STATE = 1;
+constexpr uint32_t YND_TABLET_APP_STATE = 5;

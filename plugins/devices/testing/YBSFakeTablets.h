@@ -130,7 +130,13 @@ public:
         *height = m_height;
     }
     uint32_t SupportsDocumentSync() override { return 0; }
-    uint32_t SetDocumentSync(YTDDevicePropertyCallback*, YOMDocument*, uint8_t) override { return 0; }
+    // Recorded: the view that shows the device's lesson, and the lesson.
+    uint32_t SetDocumentSync(YTDDevicePropertyCallback* view, YOMDocument* document, uint8_t sync) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_syncs.push_back(DocumentSync{view, document, sync});
+        return 0;
+    }
     uint32_t GetDocumentSyncState() override { return 0; }
     YOSBOOL GetEventSource(YOSEventSource** out) override
     {
@@ -139,19 +145,58 @@ public:
             (*out)->Retain();
         return *out != nullptr ? 1 : 0;
     }
-    void SendPenDown(uint8_t, float, float, uint32_t, float, uint32_t, uint32_t, uint32_t, uint32_t, uint8_t) override
+    // Pen input the suite sends the device: code YTD_PEN_DOWN .. MOVE, the
+    // pen type of a down.
+    void SendPenDown(uint8_t pen, float x, float y, uint32_t tool, float, uint32_t, uint32_t, uint32_t, uint32_t,
+                     uint8_t) override
     {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_sent.push_back(SentPen{YTD_PEN_DOWN, pen, x, y, tool});
     }
-    void SendPenUp(uint8_t, float, float) override {}
-    void SendPenMove(uint8_t, float, float) override {}
+    void SendPenUp(uint8_t pen, float x, float y) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_sent.push_back(SentPen{YTD_PEN_UP, pen, x, y, 0});
+    }
+    void SendPenMove(uint8_t pen, float x, float y) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_sent.push_back(SentPen{YTD_PEN_MOVE, pen, x, y, 0});
+    }
+    struct SentPen
+    {
+        uint32_t code;
+        uint8_t pen;
+        float x;
+        float y;
+        uint32_t tool;
+    };
+    std::vector<SentPen> Sent()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_sent;
+    }
+    struct DocumentSync
+    {
+        YTDDevicePropertyCallback* view;
+        YOMDocument* document;
+        uint8_t sync;
+    };
+    std::vector<DocumentSync> Syncs()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_syncs;
+    }
 
-    // Every tablet event posted on the source is recorded as it is posted.
+    // Every tablet event posted on the source is recorded as it is posted;
+    // the device's other events (its changes, a network tablet's lesson
+    // changes) go out unrecorded.
     YOSBOOL OnPost(YOSEvent* event) override
     {
         const YOS_EVENT_ID id = event->GetCode();
         const YOS_EVENT_RECORD* record = event->GetData();
         if (YOSEventTypeNumber(id) != m_type || YOSEventGroup(id) != YTD_GROUP_PEN)
-            return 0;
+            return 1;
         TabletEvent seen = {};
         seen.code = YOSEventCode(id);
         if (seen.code == YTD_PAD_BUTTON && record->size >= sizeof(YTD_TABLET_BUTTON_RECORD))
@@ -218,6 +263,8 @@ private:
     uint32_t m_connects = 0;
     uint32_t m_disconnects = 0;
     std::vector<TabletEvent> m_seen;
+    std::vector<SentPen> m_sent;
+    std::vector<DocumentSync> m_syncs;
 };
 
 // Makes a device per device id asked (the same one again for the same id)

@@ -46,10 +46,22 @@ inline void YOMClearCommandState(YOM_COMMAND_STATE& state)
     state.image = nullptr;
 }
 
-// An outside pen that takes over a view's pointer input, and the callback
-// that hears a view's pen input; both belong to the programs that use them.
+// An outside pen that takes over a view's pointer input; it belongs to the
+// program that uses it.
 class YOMObjectPen;
-class YOMPenInputCallback;
+
+// Pen input of a view, reported before the view acts on it. Points are page
+// units; button 147 is the touch and pen button.
+class YOMPenInputCallback
+{
+public:
+    virtual ~YOMPenInputCallback() {}
+    virtual void OnPenInputDown(uint32_t button, float x, float y, uint32_t toolCode, float lineWidth,
+                                uint32_t lineColor, uint32_t lineStyle, uint32_t lineEnds, uint32_t fillColor,
+                                uint32_t transparency) = 0;
+    virtual void OnPenInputMove(uint32_t button, float x, float y) = 0;
+    virtual void OnPenInputUp(uint32_t button, float x, float y) = 0;
+};
 
 // Availability kinds of GetCommandSupport: 0 never, 1 always, 2 ask
 // QuerySelection.

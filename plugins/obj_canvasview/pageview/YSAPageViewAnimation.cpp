@@ -46,7 +46,7 @@ int32_t AnimationInteger(YOSInterface* value)
     return number;
 }
 
-std::vector<uint32_t> AnimationKinds(YOSList* kinds)
+std::vector<uint32_t> AnimationKinds(YOSCollection* kinds)
 {
     std::vector<uint32_t> out;
     YDKPtr<YOSEnumeration> each;
@@ -254,7 +254,7 @@ bool YSASinglePageWindow::IsAnimationRunningOn(YOMObject* object)
     return !animation.IsNull() && animation->IsRunning(YOM_ANIMATION_ALL);
 }
 
-void YSASinglePageWindow::PlayNextClickAnimation(YOMObject* object, YOSList* kinds)
+void YSASinglePageWindow::PlayNextClickAnimation(YOMObject* object, YOSCollection* kinds)
 {
     if (object == nullptr)
         return;

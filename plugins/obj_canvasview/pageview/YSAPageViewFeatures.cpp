@@ -164,9 +164,28 @@ void YSASinglePageWindow::OnObjectHitTest(YOMObject* object, float x, float y, u
             return;
         }
     }
-    if (object->GetType() != YOM_OBJECT_GROUP && locked)
+    // A locked group with a click or drag action (the activity wizard's
+    // objective) is hit through its children: they are not made blind.
+    if (object->GetType() != YOM_OBJECT_GROUP && locked && !GroupHasAction(object))
         *hit = 0;
     m_bInHitTest = false;
+}
+
+bool YSASinglePageWindow::GroupHasAction(YOMObject* object)
+{
+    YDKPtr<YOMObject> at;
+    if (object == nullptr || !object->GetParent(&at))
+        return false;
+    for (int depth = 0; !at.IsNull() && at->GetType() == YOM_OBJECT_GROUP && depth < 64; ++depth)
+    {
+        if (HasClickOrDragAction(at))
+            return true;
+        YDKPtr<YOMObject> parent;
+        if (!at->GetParent(&parent))
+            return false;
+        at = parent;
+    }
+    return false;
 }
 
 bool YSASinglePageWindow::FindObjectAtHit(YOMObject* container, uint32_t index, const YOSPOINT& point,
@@ -176,7 +195,9 @@ bool YSASinglePageWindow::FindObjectAtHit(YOMObject* container, uint32_t index, 
     YDKPtr<YOMObject> at(container);
     for (int depth = 0; !at.IsNull() && depth < 64; ++depth)
     {
-        if (index == YOM_HIT_CONTAINER || !FeatureIsContainer(at))
+        // A group with an action of its own is what was hit, not its child.
+        if (index == YOM_HIT_CONTAINER || !FeatureIsContainer(at) ||
+            (at->GetType() == YOM_OBJECT_GROUP && HasClickOrDragAction(at)))
         {
             *out = at.Detach();
             return true;

@@ -1183,7 +1183,11 @@ bool YSASinglePageWindow::FireFeature(uint32_t input, const wchar_t* key, uint32
                 }
             from = colon + 1;
         }
-        YDKPtr<YOSList> kinds = YOMAs<YOSList>(animation);
+        // The animation dialog writes the kinds as a list, the activity
+        // wizard as an array.
+        const YDKPtr<YOSList> list = YOMAs<YOSList>(animation);
+        const YDKPtr<YOSArray> array = YOMAs<YOSArray>(animation);
+        YOSCollection* kinds = !list.IsNull() ? static_cast<YOSCollection*>(list.Get()) : array.Get();
         for (const YDKPtr<YOMObject>& target : targets)
             PlayNextClickAnimation(target, kinds);
         return true;

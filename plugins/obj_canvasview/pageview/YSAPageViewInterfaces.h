@@ -1,13 +1,14 @@
 // What the page view hands to and hears from its neighbours: an outside pen
-// that takes over pointer input, the callback that hears a view's pen input
-// (collaboration windows), the in-place text editor's notifications and the
-// region manager of activity pages.
+// that takes over pointer input, the in-place text editor's notifications
+// and the region manager of activity pages (the callback that hears a view's
+// pen input is public, in YOMView.h).
 //
 // Threads: the GTK thread.
 #pragma once
 
 #include <cstdint>
 
+#include "YOMView.h"
 #include "YOSInterface.h"
 #include "activity/YSARegionManager.h"
 #include "yom/YOMInteraction.h"
@@ -23,19 +24,6 @@ class YOSTransform;
 // its tool, and the view draws its live output.
 class YOMObjectPen : public YOMToolObject
 {
-};
-
-// Pen input of a view, reported before the view acts on it. Points are page
-// units; button 147 is the touch and pen button.
-class YOMPenInputCallback
-{
-public:
-    virtual ~YOMPenInputCallback() {}
-    virtual void OnPenInputDown(uint32_t button, float x, float y, uint32_t toolCode, float lineWidth,
-                                uint32_t lineColor, uint32_t lineStyle, uint32_t lineEnds, uint32_t fillColor,
-                                uint32_t transparency) = 0;
-    virtual void OnPenInputMove(uint32_t button, float x, float y) = 0;
-    virtual void OnPenInputUp(uint32_t button, float x, float y) = 0;
 };
 
 // The in-place text editor tells its page view, and takes the page's zoom

@@ -384,7 +384,7 @@ public:
     void SetObjectsVisible(YOSList* objects, bool visible);
     // Playback (YSAPageViewAnimation.cpp): the next click animation of an
     // object.
-    void PlayNextClickAnimation(YOMObject* object, YOSList* kinds);
+    void PlayNextClickAnimation(YOMObject* object, YOSCollection* kinds);
     // Object commands (YSAPageViewCommands.cpp): deletes a selection's
     // objects, or the current selection without one.
     void DeleteSelection(YOMObject* selection);
@@ -587,6 +587,8 @@ public:
     uint32_t GetContextMenuInput() const { return m_nContextMenuInput; }
 
     // Object features (YSAPageViewFeatures.cpp).
+    // Whether a group holding the object has a click or drag action.
+    bool GroupHasAction(YOMObject* object);
     bool HasClickOrDragAction(YOMObject* object);
     // The object's LOCKED byte, or that of a group holding it.
     static bool IsObjectLocked(YOMObject* object);

@@ -1,8 +1,8 @@
 // A document camera's device object: what every platform shares (stored
-// percents, rotation, freeze, the device's events) and the V4L2 camera
-// that streams through two mapped driver buffers on its thread "UVC
-// Device". The camera's own commands, its buttons and the hand-over
-// between processes come with the camera manager.
+// percents, rotation, freeze, the device's events, the status poll of the
+// camera's buttons and the hand-over of the stream between the processes
+// that share the camera) and the V4L2 camera that streams through two
+// mapped driver buffers on its thread "UVC Device".
 #pragma once
 
 #include <atomic>
@@ -12,17 +12,21 @@
 #include <string>
 #include <vector>
 
+#include "YDCCameraCommands.h"
 #include "YDCDocumentCamera.h"
 #include "YDCFrameConversion.h"
 #include "YDCNegotiation.h"
 #include "YDKPtr.h"
 #include "YOSEvents.h"
+#include "YOSMessage.h"
 #include "YOSThread.h"
 #include "ygs/YGSGraphics.h"
 
 class YDCVideoNode;
 
-class YDCDocumentCameraDeviceCommonImpl : public YDCDocumentCameraDevice
+class YDCDocumentCameraDeviceCommonImpl : public YDCDocumentCameraDevice,
+                                          public YOSEventListenerCallback,
+                                          public YOSMessageObjectCallback
 {
 public:
     YDCDocumentCameraDeviceCommonImpl(uint32_t productId, const wchar_t* path, bool busHost);
@@ -60,10 +64,45 @@ public:
     int32_t GetRotation() const { return m_nRotation.load(); }
     bool IsFrozen() const { return m_bFrozen.load(); }
 
+    // The status timer's ticks and the messages of the processes sharing
+    // the camera, on the device's event host thread.
+    void OnEvent(YOSEvent* event) override;
+    void ApplyData(int32_t, const uint8_t*, uint32_t) override {}
+    YOSBOOL GetData(int32_t, YOSData** out) override;
+    void OnDisconnected() override {}
+    void OnResynced() override {}
+    YOSBOOL SerializeEvent(YOSEvent* event, YOSData** out) override;
+    YOSBOOL DeserializeEvent(const uint8_t* bytes, uint32_t length, YOSEvent** out) override;
+
+    // One look at the camera's buttons while this process streams it: the
+    // view button starts or ends the viewer, freeze and rotate are posted.
+    void PollStatus();
+    // The camera was unplugged: an Open waiting lets go and every later one
+    // answers false.
+    void MarkGone();
+    bool IsGone() const { return m_bGone.load(); }
+    // The status byte the last poll acted on (255 before the first stream).
+    uint8_t GetLastStatus() const { return uint8_t(m_nLastStatus.load()); }
+    // The message object's event source (null when the camera is not
+    // shared between processes).
+    YOSEventSource* GetMessageSource() const { return m_messageSource.Get(); }
+
 protected:
     virtual ~YDCDocumentCameraDeviceCommonImpl();
     // Posts code and payload on the device's events (type camera, group 1).
     void PostEvent(uint32_t code, uint32_t payload);
+    // Posts a camera code on the message object, for the other processes.
+    void PostMessage(uint32_t code);
+
+    // The message object (when `shared`), the event host and the status
+    // timer; and their end, before anything they call is gone.
+    void _StartSharing(bool shared);
+    void _StopSharing();
+    virtual bool InitializeVideo() = 0;
+    virtual bool UnInitializeVideo() = 0;
+    // The camera's status byte (product 12: assembled from its codes, the
+    // buttons pressed answered).
+    virtual uint8_t ReadStatus() = 0;
 
     enum Percent
     {
@@ -95,14 +134,33 @@ protected:
     YDKPtr<YGSImage> m_frozenImage;
     YDKPtr<YOSEventSource> m_events;
     uint32_t m_nEventType = 0;
+    uint32_t m_nPollType = 0;
+    const YDC_COMMAND_WORDS m_words;
+    // The byte kept for product 12, and the status at the previous poll.
+    uint8_t m_nStatus = 0;
+    std::atomic<int> m_nLastStatus{255};
+    std::atomic<bool> m_bGone{false};
+    YDKPtr<YOSThreadEvent> m_openEvent;
+    YDKPtr<YOSMessageObject> m_message;
+    YDKPtr<YOSEventSource> m_messageSource;
+    YDKPtr<YOSEventSource> m_internal;
+    YDKPtr<YOSTimerEventSource> m_statusTimer;
+    YDKPtr<YOSEventListener> m_listener;
+    YDKPtr<YOSEventHost> m_eventHost;
+
+private:
+    void _ToggleViewer();
 };
 
 class YDCDocumentCameraDeviceImpl final : public YDCDocumentCameraDeviceCommonImpl, public YOSThreadCallback
 {
 public:
     // Opens the node for queries and controls and reads every control; the
-    // bus host process also starts streaming (it converts no frame).
-    YDCDocumentCameraDeviceImpl(uint32_t productId, const wchar_t* path, bool busHost, YDCVideoNode& node);
+    // bus host process also starts streaming (it converts no frame). A
+    // shared camera passes between the processes through its message
+    // object; one that is not starts streaming on Open.
+    YDCDocumentCameraDeviceImpl(uint32_t productId, const wchar_t* path, bool busHost, YDCVideoNode& node,
+                                bool shared = false);
 
     YOSBOOL Open() override;
     YOSBOOL Close() override;
@@ -124,14 +182,13 @@ public:
     }
     YOSBOOL SetGain(float percent) override { return _SetStored(kGain, V4L2_CID_GAIN, percent); }
     YOSBOOL SetFocus(float percent) override { return _SetStored(kFocus, V4L2_CID_FOCUS_ABSOLUTE, percent); }
-    // The camera's own commands come with the camera manager.
-    YOSBOOL SetLight(YOSBOOL) override { return 0; }
-    YOSBOOL GetStatusFlag2() override { return 0; }
-    YOSBOOL GetStatusFlag0() override { return 0; }
-    YOSBOOL SendModeCommand(uint32_t) override { return 0; }
-    YOSBOOL GetStatusFlag5() override { return 0; }
-    YOSBOOL AutoFocus() override { return 0; }
-    YOSBOOL AutoTune() override { return 0; }
+    YOSBOOL SetLight(YOSBOOL on) override;
+    YOSBOOL GetStatusFlag2() override { return (ReadStatus() & YDC_STATUS_FLAG2) != 0 ? 1 : 0; }
+    YOSBOOL GetStatusFlag0() override { return (ReadStatus() & YDC_STATUS_VIEW) != 0 ? 1 : 0; }
+    YOSBOOL SendModeCommand(uint32_t mode) override;
+    YOSBOOL GetStatusFlag5() override { return (ReadStatus() & YDC_STATUS_FLAG5) != 0 ? 1 : 0; }
+    YOSBOOL AutoFocus() override;
+    YOSBOOL AutoTune() override;
     YOSBOOL SetFreeze(YOSBOOL frozen) override;
 
     // The newest frame as a picture (converted once), else the last one;
@@ -142,8 +199,11 @@ public:
     // Stops streaming and closes the control descriptor.
     YOSBOOL Shutdown();
 
-    bool InitializeVideo();
-    bool UnInitializeVideo();
+    bool InitializeVideo() override;
+    bool UnInitializeVideo() override;
+    uint8_t ReadStatus() override;
+    // Whether the stream descriptor is open.
+    bool IsOpen() const { return m_nStream.load() >= 0; }
     // The format chosen with the driver (0 before streaming).
     uint32_t GetPixelFormat() const { return m_nPixelFormat; }
     double GetFrameRate() const { return m_frameRate; }
@@ -156,6 +216,7 @@ private:
     ~YDCDocumentCameraDeviceImpl() override;
     bool _InitializeCamera();
     YOSBOOL _SetStored(Percent which, uint32_t control, float percent);
+    bool _SendCommand(uint32_t word);
 
     struct Buffer
     {
@@ -165,7 +226,7 @@ private:
 
     YDCVideoNode& m_node;
     int m_nControl = -1;
-    int m_nStream = -1;
+    std::atomic<int> m_nStream{-1};
     int m_wake[2] = {-1, -1};
     YDKPtr<YOSThread> m_thread;
     YDKPtr<YOSThreadEvent> m_frameTaken;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <thread>
 
+#include "YDCCameraCommands.h"
 #include "YDCDocumentCameraDeviceImpl.h"
 #include "YDCFrameConversion.h"
 #include "YDCNegotiation.h"
@@ -295,6 +296,8 @@ constexpr double kWantedRate = 30.0;
 constexpr uint32_t kFrameWaitMs = 1000;
 // Before the first frame's work: the camera settles.
 constexpr uint32_t kFirstFramePauseMs = 100;
+// How long a client's Open waits for the bus host to let the camera go.
+constexpr uint32_t kOpenWaitMs = 10000;
 
 // A capture buffer's record of our mapped buffers.
 v4l2_buffer MappedBuffer(uint32_t index = 0)
@@ -308,7 +311,7 @@ v4l2_buffer MappedBuffer(uint32_t index = 0)
 } // namespace
 
 YDCDocumentCameraDeviceImpl::YDCDocumentCameraDeviceImpl(uint32_t productId, const wchar_t* path, bool busHost,
-                                                         YDCVideoNode& node)
+                                                         YDCVideoNode& node, bool shared)
     : YDCDocumentCameraDeviceCommonImpl(productId, path, busHost), m_node(node),
       m_pause([](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); })
 {
@@ -317,10 +320,13 @@ YDCDocumentCameraDeviceImpl::YDCDocumentCameraDeviceImpl(uint32_t productId, con
     _InitializeCamera();
     if (m_bBusHost)
         InitializeVideo();
+    _StartSharing(shared);
 }
 
 YDCDocumentCameraDeviceImpl::~YDCDocumentCameraDeviceImpl()
 {
+    // No poll or message may reach a device being taken apart.
+    _StopSharing();
     UnInitializeVideo();
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_nControl >= 0)
@@ -396,18 +402,92 @@ YOSBOOL YDCDocumentCameraDeviceImpl::SetContrast(float percent, YOSBOOL useDefau
 
 YOSBOOL YDCDocumentCameraDeviceImpl::Open()
 {
-    // The hand-over between processes comes with the camera manager: here a
-    // device that does not stream yet starts at once.
-    if (m_nStream < 0)
-        InitializeVideo();
-    return m_nStream >= 0 ? 1 : 0;
+    if (m_bGone)
+        return 0;
+    if (m_nStream >= 0)
+        return 1;
+    // The bus host, and a camera nobody else shares, start at once.
+    if (m_bBusHost || m_messageSource.IsNull() || m_openEvent.IsNull())
+        return InitializeVideo() ? 1 : 0;
+    // The bus host lets the camera go, and our start ends the wait.
+    m_openEvent->Reset();
+    PostMessage(YDC_CAMERA_OPEN_REQUEST);
+    m_openEvent->Wait(kOpenWaitMs);
+    return !m_bGone && m_nStream >= 0 ? 1 : 0;
 }
 
 YOSBOOL YDCDocumentCameraDeviceImpl::Close()
 {
+    SetLight(0);
     UnInitializeVideo();
+    // The bus host takes the camera back, unless it was pulled out.
+    if (!m_bBusHost && !m_bGone)
+        PostMessage(YDC_CAMERA_CLOSED);
     PostEvent(YDC_CAMERA_CLOSED, 1);
     return 1;
+}
+
+bool YDCDocumentCameraDeviceImpl::_SendCommand(uint32_t word)
+{
+    // An unplugged camera hears nothing more.
+    if (m_bGone)
+        return false;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return YDCSendCameraCommand(m_node, m_nControl, m_nProductId, word);
+}
+
+YOSBOOL YDCDocumentCameraDeviceImpl::SetLight(YOSBOOL on)
+{
+    _SendCommand(on ? m_words.lightOn : m_words.lightOff);
+    return 1;
+}
+
+YOSBOOL YDCDocumentCameraDeviceImpl::SendModeCommand(uint32_t mode)
+{
+    if (mode == 1)
+        _SendCommand(m_words.modeOn);
+    else if (mode == 0)
+        _SendCommand(m_words.modeOff);
+    return 1;
+}
+
+YOSBOOL YDCDocumentCameraDeviceImpl::AutoFocus()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    _SendCommand(m_words.autoFocus);
+    m_percents[kFocus] = YDCReadControlPercent(m_node, m_nControl, V4L2_CID_FOCUS_ABSOLUTE);
+    return 1;
+}
+
+YOSBOOL YDCDocumentCameraDeviceImpl::AutoTune()
+{
+    _SendCommand(m_words.autoTune);
+    return 1;
+}
+
+uint8_t YDCDocumentCameraDeviceImpl::ReadStatus()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    const auto status = [this](uint16_t code) { return YDCGetCameraStatus(m_node, m_nControl, m_nProductId, code); };
+    if (m_nProductId == 0x0004)
+        return status(YDC_STATUS_CODE_A);
+    m_nStatus &= uint8_t(~YDC_STATUS_FLAG2);
+    if ((status(YDC_STATUS_CODE_FLAG2) & 0x02) != 0)
+        m_nStatus |= YDC_STATUS_FLAG2;
+    m_nStatus &= uint8_t(~YDC_STATUS_VALID);
+    if ((status(YDC_STATUS_CODE_VALID) & 0x01) != 0)
+        m_nStatus |= YDC_STATUS_VALID;
+    // A pressed button is answered with its own code, and toggles its bit.
+    const std::pair<uint16_t, uint8_t> buttons[] = {{YDC_STATUS_CODE_FREEZE, YDC_STATUS_FREEZE},
+                                                    {YDC_STATUS_CODE_VIEW, YDC_STATUS_VIEW},
+                                                    {YDC_STATUS_CODE_ROTATE, YDC_STATUS_ROTATE}};
+    for (const auto& button : buttons)
+        if ((status(button.first) & 0x01) != 0)
+        {
+            YDCSendCameraCommand(m_node, m_nControl, m_nProductId, button.first);
+            m_nStatus ^= button.second;
+        }
+    return m_nStatus;
 }
 
 YOSBOOL YDCDocumentCameraDeviceImpl::Shutdown()
@@ -422,6 +502,8 @@ bool YDCDocumentCameraDeviceImpl::InitializeVideo()
         UnInitializeVideo();
         return false;
     };
+    if (m_nStream >= 0)
+        return true;
     m_nStream = m_node.Open(YDKToUTF8(m_path.c_str()));
     if (m_nStream < 0)
     {
@@ -559,22 +641,8 @@ void YDCDocumentCameraDeviceImpl::Run()
     const int waitOn = m_node.WaitDescriptor(m_nStream);
     for (;;)
     {
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(waitOn, &readable);
-        FD_SET(m_wake[0], &readable);
-        const int highest = waitOn > m_wake[0] ? waitOn : m_wake[0];
-        if (::select(highest + 1, &readable, nullptr, nullptr, nullptr) < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            YDK_LOG(YOS_LOG_ERROR, nullptr, L"select failed: %hs", std::strerror(errno));
+        if (YDCWaitReadable(waitOn, m_wake[0]) <= 0)
             break;
-        }
-        if (FD_ISSET(m_wake[0], &readable))
-            break;
-        if (!FD_ISSET(waitOn, &readable))
-            continue;
         v4l2_buffer buffer = MappedBuffer();
         if (m_node.Ioctl(m_nStream, VIDIOC_DQBUF, &buffer) != 0)
         {
@@ -584,8 +652,15 @@ void YDCDocumentCameraDeviceImpl::Run()
         if (!m_bStreaming)
         {
             m_pause(kFirstFramePauseMs);
-            std::lock_guard<std::recursive_mutex> guard(m_lock);
-            m_bStreaming = true;
+            _SendCommand(m_words.streamStart);
+            {
+                std::lock_guard<std::recursive_mutex> guard(m_lock);
+                m_bStreaming = true;
+            }
+            // Presses made before the stream started are not acted on.
+            m_nLastStatus = ReadStatus();
+            // The lamp lights for the viewer only.
+            SetLight(m_bBusHost ? 0 : 1);
         }
         const bool known = buffer.index < 2 && m_buffers[buffer.index].address != nullptr;
         if (known && !m_bFrozen && !m_bBusHost && buffer.bytesused > 0)
@@ -613,11 +688,13 @@ void YDCDocumentCameraDeviceImpl::Run()
             break;
         }
     }
+    _SendCommand(m_words.streamStop);
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         m_bStreaming = false;
     }
-    for (int i = 0; i < 2; ++i)
+    // An unplugged camera has nothing more to give back.
+    for (int i = 0; i < 2 && !m_bGone; ++i)
     {
         v4l2_buffer buffer = MappedBuffer();
         if (m_node.Ioctl(m_nStream, VIDIOC_DQBUF, &buffer) != 0)

@@ -398,14 +398,18 @@ bool YSAGalleryManager::GetFileNameReplacement(wchar_t character, wchar_t* repla
 
 void YSAGalleryManager::ShowFolder(const std::wstring& path)
 {
-    if (m_views.search == nullptr || m_views.content == nullptr || m_views.tree == nullptr)
+    if (m_views.tree == nullptr)
         return;
-    m_views.search->ClearSearch();
+    if (m_views.search != nullptr)
+        m_views.search->ClearSearch();
     m_strCurrentPath = path;
-    YSAGalleryItemList items;
-    GetItems(m_strCurrentPath.c_str(), items, false, false, false);
-    m_views.content->SetFolderKey(path);
-    m_views.content->SetItems(items);
+    if (m_views.content != nullptr)
+    {
+        YSAGalleryItemList items;
+        GetItems(m_strCurrentPath.c_str(), items, false, false, false);
+        m_views.content->SetFolderKey(path);
+        m_views.content->SetItems(items);
+    }
     m_views.tree->SelectFolder(path);
     if (m_views.main != nullptr)
         m_views.main->UpdateCommands();

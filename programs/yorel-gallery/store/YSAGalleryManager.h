@@ -285,8 +285,8 @@ public:
     // On the GTK thread; the windows take themselves back (empty views)
     // before they go.
     void SetViews(const YSA_GALLERY_VIEWS& views);
-    // Makes the folder current and shows it; nothing until the search bar,
-    // the content pane and the folder tree are there.
+    // Makes the folder current and shows it; nothing until the folder tree
+    // is there (the search bar and the content pane are served when there).
     void ShowFolder(const std::wstring& path);
 
     // The items of the last copy or drag and the folder they came from. The

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -470,6 +471,146 @@ TEST_F(NotebookActivityMenuTest, TheActivityClipOpensTheActivityMenuAndCheckMark
         std::chrono::seconds(20)))
         << "the item is at " << home.y << ", its home at " << map.Y(500);
     EXPECT_FALSE(m_opener->Ran()) << "the clip was played instead";
+    EXPECT_EQ(SaveAndQuit(), 0);
+}
+// The wizard's page as a teacher meets it: the scripted run over the demo
+// pack and the one-topic template saves the lesson; the notebook opens it;
+// a land animal dragged into "land" is marked right and a water animal
+// dragged there wrong; the objective's tab brings the note to the page's
+// centre and a second click takes it back below the edge.
+struct ActivityItem
+{
+    std::string habitat;
+    float home[4];
+};
+
+std::vector<uint8_t> Base64(const std::string& text)
+{
+    std::vector<uint8_t> bytes;
+    uint32_t bits = 0;
+    int count = 0;
+    for (char c : text)
+    {
+        const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        const char* at = c != 0 ? std::strchr(table, c) : nullptr;
+        if (at == nullptr)
+            continue;
+        bits = bits << 6 | uint32_t(at - table);
+        if ((count += 6) >= 8)
+            bytes.push_back(uint8_t(bits >> (count -= 8)));
+    }
+    return bytes;
+}
+
+// The items of the lesson's page: each object with a "HOME_LOCATION", its
+// habitat from the metadata written before it.
+std::vector<ActivityItem> ActivityItems(const std::string& page)
+{
+    std::vector<ActivityItem> items;
+    const std::string key = "K=\"HOME_LOCATION\"";
+    for (size_t at = page.find(key); at != std::string::npos; at = page.find(key, at + 1))
+    {
+        const size_t start = page.rfind("<OBJ ", at);
+        const std::string before = page.substr(start, at - start);
+        const size_t data = page.find("<D>", at), end = page.find("</D>", at);
+        const std::vector<uint8_t> bytes = Base64(page.substr(data + 3, end - data - 3));
+        if (bytes.size() != 16)
+            continue;
+        ActivityItem item;
+        item.habitat = before.find("<S>land</S>") != std::string::npos    ? "land"
+                       : before.find("<S>water</S>") != std::string::npos ? "water"
+                                                                           : "";
+        for (int i = 0; i < 4; ++i)
+        {
+            const uint32_t word = uint32_t(bytes[4 * i]) | uint32_t(bytes[4 * i + 1]) << 8 |
+                                  uint32_t(bytes[4 * i + 2]) << 16 | uint32_t(bytes[4 * i + 3]) << 24;
+            std::memcpy(&item.home[i], &word, 4);
+        }
+        items.push_back(item);
+    }
+    return items;
+}
+
+TEST_F(NotebookActivityMenuTest, TheWizardsPageSortsAndShowsItsObjective)
+{
+    const std::string installation = m_installation->Dir();
+    const yoreltest::ToolResult imported = yoreltest::RunTool(std::string("'") + CONTENT_IMPORTER +
+                                                              "' --installation '" + installation + "' '" +
+                                                              CONTENT_DEMO_PACK + "' 2>&1");
+    ASSERT_EQ(imported.status, 0) << imported.output;
+    const std::string lesson = m_home + "/habitats.ink";
+    const yoreltest::ToolResult script = yoreltest::RunTool(
+        std::string("'") + ACTIVITY_SCRIPT + "' --repo '" + installation + "' --templates '" + WIZARD_TEMPLATES +
+        "' --locale en_us --subject SCIENCE --ages 8-10 --template TWO_GROUPS --topic habitat=land,water "
+        "--mode text --feedback immediate --seed 7 --objective 'Put each animal where it lives.' --page '" +
+        lesson + "' 2>&1 >/dev/null");
+    ASSERT_EQ(script.status, 0) << script.output;
+    const std::vector<ActivityItem> items = ActivityItems(Output("unzip -p '" + lesson + "' 'pages/*.xml'"));
+    ASSERT_EQ(items.size(), 8u);
+    const ActivityItem* land = nullptr;
+    const ActivityItem* water = nullptr;
+    for (const ActivityItem& item : items)
+    {
+        if (item.habitat == "land" && land == nullptr)
+            land = &item;
+        if (item.habitat == "water" && water == nullptr)
+            water = &item;
+    }
+    ASSERT_NE(land, nullptr);
+    ASSERT_NE(water, nullptr);
+
+    // The land title's box, (40, 30)-(500, 90) on the page, gives its place
+    // and scale.
+    const WindowBox area = Start(lesson, "habitats.ink - ", "#D6E4F5", "notebook_wizard_page.png");
+    ASSERT_GT(area.width, 200);
+    ASSERT_LT(area.width, 600);
+    const PageMap map(area, 40, 30, 500);
+    std::string toolbox;
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return !(toolbox = VisibleWindow("Yorel Toolbox")).empty(); },
+                                   std::chrono::seconds(60)));
+    // As a teacher does: a click takes the item, a drag carries it.
+    const auto drag = [&](const ActivityItem& item, double toX, double toY) {
+        const int x = map.X((item.home[0] + item.home[2]) / 2), y = map.Y((item.home[1] + item.home[3]) / 2);
+        bool ok = ClickAt(x, y, "sleep 0.5") &&
+                  Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.3 mousedown 1");
+        for (int step = 1; step <= 10; ++step)
+            ok = ok && Xdotool("mousemove " + std::to_string(x + (map.X(toX) - x) * step / 10) + " " +
+                               std::to_string(y + (map.Y(toY) - y) * step / 10) + " sleep 0.1");
+        Screenshot("notebook_wizard_dragging.png");
+        return ok && Xdotool("sleep 0.3 mouseup 1 sleep 1");
+    };
+    const WindowBox landArea{map.X(40), map.Y(100), map.X(500) - map.X(40), map.Y(450) - map.Y(100)};
+    std::string shot;
+    ASSERT_TRUE(drag(*land, 150, 200));
+    Screenshot("notebook_wizard_dropped.png");
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] { return ColourBox(shot = Screenshot("notebook_wizard_right.png"), "#2EA043", landArea).width > 5; },
+        std::chrono::seconds(20)))
+        << "the land animal is not marked right; it was at " << map.X((land->home[0] + land->home[2]) / 2) << ","
+        << map.Y((land->home[1] + land->home[3]) / 2) << " from home " << land->home[0] << "," << land->home[1] << ","
+        << land->home[2] << "," << land->home[3] << "; area " << area.x << "," << area.y << " " << area.width;
+    ASSERT_TRUE(drag(*water, 380, 330));
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] { return ColourBox(shot = Screenshot("notebook_wizard_wrong.png"), "#D64541", landArea).width > 5; },
+        std::chrono::seconds(20)))
+        << "the water animal is not marked wrong";
+
+    // The tab stands on the page's bottom edge; the note comes to the centre
+    // with its frame's colour, and goes back.
+    const WindowBox centre{map.X(212), map.Y(284), map.X(812) - map.X(212), map.Y(484) - map.Y(284)};
+    EXPECT_EQ(ColourBox(shot, "#772981", centre).width, 0);
+    // A click on the empty page lets go of the dragged item first.
+    ASSERT_TRUE(ClickAt(map.X(1000), map.Y(300), "sleep 1"));
+    ASSERT_TRUE(ClickAt(map.X(512), map.Y(745), "sleep 2"));
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] { return ColourBox(shot = Screenshot("notebook_wizard_objective.png"), "#772981", centre).width > 100; },
+        std::chrono::seconds(20)))
+        << "the objective's note is not at the page's centre";
+    ASSERT_TRUE(ClickAt(map.X(512), map.Y(384), "sleep 2"));
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] { return ColourBox(shot = Screenshot("notebook_wizard_objective_back.png"), "#772981", centre).width == 0; },
+        std::chrono::seconds(20)))
+        << "the note did not go back below the edge";
     EXPECT_EQ(SaveAndQuit(), 0);
 }
 } // namespace

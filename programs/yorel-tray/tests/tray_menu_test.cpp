@@ -42,6 +42,7 @@ enum class Apps
     Gradebook, // the gradebook's own application archive, a probe for its program
     Suite,     // the suite's own archives of the programs a teacher starts, probes for them
     Launchpad, // the launchpad's own application archive, a probe for its program
+    Gallery,   // the gallery's own application archive, a probe for its program
 };
 
 struct Options
@@ -317,6 +318,8 @@ protected:
             staged = {"yorel-gradebook", "yorel-notebook", "yorel-tools", "yorel-reveal", "yorel-spotlight"};
         else if (apps == Apps::Launchpad)
             staged = {"yorel-launch"};
+        else if (apps == Apps::Gallery)
+            staged = {"yorel-gallery"};
         for (const std::string& program : staged)
         {
             m_installation->AddApplication(StageDir() + "/apps/" + program + ".ymf");
@@ -508,6 +511,20 @@ TEST_F(TrayMenuTest, TheLaunchpadsArchiveGivesItAnEntryWithItsIconThatStartsIt)
     const std::vector<traytest::ProbeRun> runs = traytest::ProbeRuns();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].name, "yorel-launch");
+    EXPECT_TRUE(runs[0].arguments.empty());
+}
+
+TEST_F(TrayMenuTest, TheGallerysArchiveGivesItAnEntryWithItsIconThatStartsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(Options{Apps::Gallery}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Gallery", "", "Settings", "Help", "", "Exit"}));
+    YDKPtr<YGSBitmapImage> icon;
+    EXPECT_TRUE(m_menu->GetItemImage(IdOf("Gallery"), &icon));
+    ChooseFromTray("Gallery");
+    ASSERT_TRUE(traytest::WaitForEndedRuns(1));
+    const std::vector<traytest::ProbeRun> runs = traytest::ProbeRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].name, "yorel-gallery");
     EXPECT_TRUE(runs[0].arguments.empty());
 }
 

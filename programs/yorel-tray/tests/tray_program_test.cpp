@@ -40,6 +40,14 @@ using yoreltest::TestInstallation;
 
 const char kShutdownWord[] = "<COMMAND NAME=\"YOS_SHUTDOWN\"/>";
 
+// The probes of a set-up test, without the staged programs whose own set-up
+// runs these tests do not count (the gallery's).
+void InstallSetUpProbes(const TestInstallation& installation)
+{
+    traytest::InstallProbes(installation, false);
+    ::unlink((installation.AppsDir() + "/yorel-gallery.ymf").c_str());
+}
+
 class TrayProgramTest : public ::testing::Test
 {
 protected:
@@ -404,7 +412,7 @@ TEST_F(TrayProgramTest, TheSetUpRunStartsEachApplicationInTurnUnderItsProgressWi
     const traytest::LogMark mark;
     {
         TestInstallation installation(yoreltest::SystemProgram::Staged);
-        traytest::InstallProbes(installation, false);
+        InstallSetUpProbes(installation);
         const std::string hold = m_home + "/release";
         std::unique_ptr<ProcessPeer> tray;
         {
@@ -455,7 +463,7 @@ TEST_F(TrayProgramTest, SilentOrWithoutADisplayTheSetUpRunsWithoutAWindow)
         const size_t before = traytest::ProbeRuns().size();
         {
             TestInstallation installation(yoreltest::SystemProgram::Staged);
-            traytest::InstallProbes(installation, false);
+            InstallSetUpProbes(installation);
             std::unique_ptr<ProcessPeer> tray;
             {
                 ScopedVariable display("DISPLAY", c.display ? std::getenv("DISPLAY") : nullptr);

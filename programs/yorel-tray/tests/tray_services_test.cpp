@@ -4,6 +4,8 @@
 // the set-up run and the applet's texts. No display is needed.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <signal.h>
 
 #include <chrono>
@@ -51,10 +53,16 @@ public:
     YOSBOOL answer = 1;
 };
 
-// The probes' archives go in before the core reads the apps folder.
+// The probes' archives go in before the core reads the apps folder; the
+// staged programs with a set-up run of their own (the gallery's), which the
+// set-up tests do not count, stay out.
 struct ProbeInstallation
 {
-    ProbeInstallation() { traytest::InstallProbes(installation, true); }
+    ProbeInstallation()
+    {
+        traytest::InstallProbes(installation, true);
+        ::unlink((installation.AppsDir() + "/yorel-gallery.ymf").c_str());
+    }
     yoreltest::TestInstallation installation;
 };
 

@@ -4,13 +4,17 @@
 // the same output in two processes and another seed another pool; a pack
 // of the test's own with two text-only entities shows the image mode; and
 // each bad argument gives its one line.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "ContentObjectModelSupport.h"
 #include "ContentPackWriter.h"
 #include "EngineTestSupport.h"
+#include "YDKImage.h"
 #include "YICActivityDataDTO.h"
 
 namespace wizardtest
@@ -94,6 +98,92 @@ TEST_F(ScriptDemoTest, TheHabitatRunIsGoldenAndRepeats)
     if (reread.back() != '\n')
         reread += '\n';
     EXPECT_EQ(reread, stored);
+}
+
+// The page the wizard would finish, saved as a lesson: the same in two
+// processes, with a title per category, the pool's items at their homes, the
+// clip, the three answer areas and the stored description.
+TEST_F(ScriptDemoTest, ThePageIsSavedAsALessonTheSameEachTime)
+{
+    const std::string home = std::getenv("HOME");
+    const std::string arguments = std::string(kHabitat) + " --seed 7 --objective 'Where do they live?' --page ";
+    ASSERT_EQ(Run(arguments + Quoted(home + "/first.ink")).status, 0)
+        << Run(arguments + Quoted(home + "/first.ink"), true).output;
+    ASSERT_EQ(Run(arguments + Quoted(home + "/second.ink")).status, 0);
+    std::vector<YDKPtr<YOMDocument>> documents;
+    for (const char* name : {"/first.ink", "/second.ink"})
+    {
+        YDKPtr<YOMSerializer> ink;
+        ASSERT_TRUE(m_serializers->FindSerializer(L"ink", &ink));
+        YDKPtr<YOSList> loaded;
+        g_oObjectFactory->CreateList(&loaded);
+        ASSERT_EQ(ink->Load(loaded, YDKFromUTF8((home + name).c_str()).c_str(), nullptr, nullptr, 1),
+                  YOM_SERIALIZER_OK);
+        YDKPtr<YOSInterface> first;
+        YDKPtr<YOMDocument> document;
+        ASSERT_TRUE(loaded->PopHead(&first));
+        first.QueryInterface(document);
+        ASSERT_FALSE(document.IsNull());
+        documents.push_back(document);
+    }
+    EXPECT_EQ(documents[0]->Compare(documents[1]), 0);
+    YDKPtr<YOMPage> page;
+    ASSERT_TRUE(documents[0]->GetPage(0, &page));
+    YDKPtr<YOMObject> layer;
+    ASSERT_TRUE(page->GetObjectContainer(&layer));
+    size_t homes = 0, locked = 0, objectives = 0;
+    for (uint32_t i = 0; i < layer->GetChildCount(); ++i)
+    {
+        YDKPtr<YOMObject> child;
+        YDKPtr<YOSObject> value;
+        layer->GetChild(i, &child);
+        homes += child->GetMetadata(L"HOME_LOCATION", &value) ? 1 : 0;
+        locked += child->GetMetadata(L"LOCKED", &value) ? 1 : 0;
+        objectives += child->GetMetadata(L"OBJECTIVE_GROUP", &value) ? 1 : 0;
+    }
+    EXPECT_EQ(homes, 8u);
+    EXPECT_EQ(objectives, 1u);
+    EXPECT_EQ(locked, 4u) << "two titles, the clip and the objective";
+    YDKPtr<YOMRegion> region;
+    page.QueryInterface(region);
+    ASSERT_FALSE(region.IsNull());
+    EXPECT_EQ(region->GetAreaCount(), 3u);
+    EXPECT_TRUE(region->IsActive());
+    YDKPtr<YOSObject> stored;
+    EXPECT_TRUE(page->GetMetadata(L"SAVED_ACTIVITY_DATA", &stored));
+
+    // The page drawn into a picture of its size, against the golden one
+    // (kept beside it under the build folder).
+    YDKPtr<YGSGraphics> graphics;
+    ASSERT_TRUE(m_graphics->CreateBitmapImage(1024, 768, &graphics));
+    ASSERT_TRUE(page->Draw(graphics, 0));
+    YGSBitmapImage* drawn = nullptr; // the graphics' own
+    ASSERT_TRUE(graphics->GetImage(&drawn));
+    std::string png;
+    ASSERT_TRUE(YDKEncodeImage(drawn, L"image/png", &png));
+    ::mkdir(WIZARD_SCREENSHOTS, 0755);
+    std::ofstream(std::string(WIZARD_SCREENSHOTS) + "/activity_page_habitat_seed7.png", std::ios::binary) << png;
+    const std::string golden = Golden("activity_page_habitat_seed7.png");
+    YDKPtr<YGSBitmapImage> expected;
+    g_oGraphicsFactory.Assign(m_graphics);
+    const bool decoded = YDKDecodeImage(golden.data(), golden.size(), L"image/png", &expected);
+    g_oGraphicsFactory.Release();
+    ASSERT_TRUE(decoded) << "no golden picture";
+    ASSERT_EQ(expected->GetWidth(), 1024u);
+    ASSERT_EQ(expected->GetHeight(), 768u);
+    std::vector<uint8_t> ours(1024 * 768 * 4), theirs(ours.size());
+    ASSERT_TRUE(drawn->GetPixelData(ours.data()));
+    ASSERT_TRUE(expected->GetPixelData(theirs.data()));
+    size_t far = 0;
+    double total = 0;
+    for (size_t i = 0; i < ours.size(); ++i)
+    {
+        const int d = std::abs(int(ours[i]) - int(theirs[i]));
+        total += d;
+        far += d > 64 ? 1 : 0;
+    }
+    EXPECT_LT(total / double(ours.size()), 1.0) << "mean difference per channel";
+    EXPECT_LT(far, ours.size() / 200) << "channels far from the golden picture";
 }
 
 TEST_F(ScriptDemoTest, BadArgumentsGiveOneLine)

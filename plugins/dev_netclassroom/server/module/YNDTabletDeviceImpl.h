@@ -40,26 +40,6 @@ class YTDNetworkDevice;
 // the lesson file is, for collaborate mode (empty: none).
 typedef YTDDevicePropertyCallback YNDLessonView;
 
-// Payloads of the tablet events besides the pen and button ones of
-// YTDTablet.h.
-struct YND_TABLET_PROPERTY_RECORD
-{
-    YOS_EVENT_RECORD header;
-    YTDDevice* device;
-    YOSEventAccessor deviceAccessor;
-    int32_t tool;
-    float lineWidth;
-    uint32_t lineColour;
-    uint32_t lineStyle;
-    uint32_t lineCaps;
-    uint32_t fillColour;
-    uint32_t transparency;
-};
-constexpr uint32_t YND_TABLET_PEN_PRESSURE = 512;
-constexpr uint32_t YND_TABLET_PROPERTY = 4;
-constexpr uint32_t YND_GROUP_STATE = 1;
-constexpr uint32_t YND_TABLET_APP_STATE = 5;
-
 class YNDTabletDeviceImpl : public YTDDeviceHandler, public boost::enable_shared_from_this<YNDTabletDeviceImpl>
 {
 public:

@@ -4,12 +4,14 @@
 // up, and the page shows the bars (kept screenshots: the window, the page,
 // the opened devices list); another size and Apply reach the bar's capture
 // device as a client sees it; the page's Settings button opens the bar's own
-// dialog.
+// dialog, Measure and a tap give the bar another size, Help opens the page's
+// topic.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
+#include "LoggingOpener.h"
 #include "SimBusTray.h"
 
 namespace
@@ -48,6 +50,10 @@ protected:
 TEST_F(DevicesPageInTheTray, TheSettingsWindowListsBothBarsOnTheDevicesPage)
 {
     yoreltest::AdoptedPrograms adopted;
+    yoreltest::LoggingOpener opener(std::getenv("HOME"));
+    const std::string help = m_installation.Dir() + "/help";
+    ::mkdir(help.c_str(), 0755);
+    yoreltest::WriteFile(help + "/yorelhelp.zip", yoreltest::ReadFile(yoreltest::StageDir() + "/help/yorelhelp.zip"));
     TwoBars();
     ProcessPeer tray(Tray().c_str(), {});
     ProcessPeer client(DEVICE_PEER, {});
@@ -112,6 +118,26 @@ TEST_F(DevicesPageInTheTray, TheSettingsWindowListsBothBarsOnTheDevicesPage)
         }, kDeadline)) << "Cancel closes the bar's dialog";
         EXPECT_FALSE(Output("xdotool search --onlyvisible --name '^Settings$' 2>/dev/null").empty());
     }
+
+    // Measured with the pen: Measure, a tap at the far corner of the first
+    // bar ends the dialog, Apply: the bar's capture device takes the size the
+    // page made of it.
+    EXPECT_EQ(std::system(("xdotool mousemove --window " + window + " 248 250 click 1").c_str()), 0);
+    EXPECT_TRUE(yoreltest::WaitFor([&] {
+        return !Output("xdotool search --onlyvisible --name '^Measure Surface$' 2>/dev/null").empty();
+    }, kDeadline)) << "the measuring dialog shows";
+    Shot("root", "tray_devices_measure.png");
+    EXPECT_TRUE(Play({"4 pen 17", "4 pos 60000 45000", "4 pos 60000 45000", "4 up"}));
+    EXPECT_TRUE(yoreltest::WaitFor([&] {
+        return Output("xdotool search --onlyvisible --name '^Measure Surface$' 2>/dev/null").empty();
+    }, kDeadline)) << "the tap ends the measuring";
+    EXPECT_EQ(std::system(("xdotool mousemove --window " + window + " 645 437 click 1").c_str()), 0);
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return shape() != "shape 1 0 0 0 1600 1200"; }, kDeadline)) << shape();
+    Shot(window, "tray_devices_measured.png");
+
+    // Help, bottom left: the page's own topic.
+    EXPECT_EQ(std::system(("xdotool mousemove --window " + window + " 50 437 click 1").c_str()), 0);
+    EXPECT_EQ(opener.Opened(), "file://" + help + "/YorelHelp/Default_CSH.htm#Customizing/Ink%20Capture%20Settings/Ink%20Capture%20Settings.htm\n");
     ShutDown(tray);
 }
 } // namespace

@@ -170,6 +170,55 @@ TEST_F(PageViewAnimationTest, ClickAnimationsCycleAndAClickDuringAStepStopsIt)
     EXPECT_FALSE(m_document->CanUndo());
 }
 
+// A click on an object whose "ONCLICK" is "ANIMATION" plays its next kind,
+// the kinds given as the animation dialog writes them (a list) or as the
+// activity wizard does (an array).
+TEST_F(PageViewAnimationTest, ClickKindsComeFromAListOrAnArray)
+{
+    ASSERT_TRUE(Animation(m_rect)->AddStep(YOM_ANIMATION_ON_CLICK, 0, 60.0f, 0, 0));
+    ASSERT_TRUE(Animation(m_rect)->AddStep(YOM_ANIMATION_ON_CLICK_2, 0, 60.0f, 0, 0));
+    YDKPtr<YOSString> play;
+    g_oObjectFactory->CreateString(L"ANIMATION", &play);
+    m_rect->SetMetadata(L"ONCLICK", play, 0);
+    YDKPtr<YOSArray> array;
+    g_oObjectFactory->CreateArray(&array);
+    for (int32_t kind : {4, 8})
+        array->Add(Bytes(&kind, 4));
+    YDKPtr<YOSObject> list(Kinds({4, 8}).Get());
+    for (YOSObject* kinds : {static_cast<YOSObject*>(array.Get()), list.Get()})
+    {
+        m_rect->SetMetadata(L"ANIMATION", kinds, 0);
+        m_rect->SetMetadata(L"ANIMAITION_INDEX", nullptr, 3);
+        Settle();
+        ASSERT_TRUE(m_view->FireFeature(0, L"ONCLICK", 2, YOSPOINT{80, 70}));
+        EXPECT_EQ(ClickIndex(m_rect), 0);
+        EXPECT_TRUE(Animation(m_rect)->IsRunning(YOM_ANIMATION_ON_CLICK));
+        m_view->StopPageAnimations(YOM_ANIMATION_ALL, true);
+    }
+
+    // A locked group with the click action is hit through its children
+    // and goes to the page's centre, where it stays after the step.
+    YDKPtr<YOMObject> tab = Rect(400, 500, 500, 560, 0xFF8C98A0u), note = Rect(300, 560, 600, 700, 0xFFFFFFFFu);
+    YDKPtr<YOMObject> group;
+    ASSERT_TRUE(
+        YOMGlobals().objectFactory->CreateGroup(nullptr, 300, 500, 600, 700, 0, List({tab.Get(), note.Get()}), &group));
+    const uint8_t one = 1;
+    group->SetMetadata(L"LOCKED", Bytes(&one, 1), 0);
+    group->SetMetadata(L"ONCLICK", play, 0);
+    group->SetMetadata(L"ANIMATION", array, 0);
+    ASSERT_TRUE(Animation(group)->AddMoveTo(YOM_ANIMATION_ON_CLICK, 0, 0.2f, 200, 150, 1));
+    ASSERT_TRUE(Animation(group)->AddMoveTo(YOM_ANIMATION_ON_CLICK_2, 0, 0.2f, 450, 600, 1));
+    Layer()->AppendChild(group);
+    Settle();
+    ASSERT_TRUE(m_view->FireFeature(0, L"ONCLICK", 2, YOSPOINT{450, 530}));
+    EXPECT_TRUE(Animation(group)->IsRunning(YOM_ANIMATION_ON_CLICK));
+    ASSERT_TRUE(WaitIdle());
+    YOSPOINT a{}, b{};
+    group->GetGeometry(&a, &b, nullptr);
+    EXPECT_NEAR((a.x + b.x) / 2, 200, 0.5);
+    EXPECT_NEAR((a.y + b.y) / 2, 150, 0.5);
+}
+
 TEST_F(PageViewAnimationTest, TicksCloserThanTheIntervalAdvanceOnce)
 {
     ASSERT_TRUE(Animation(m_rect)->AddEffect(YOM_ANIMATION_ON_CLICK, 0, 60.0f, -20000, 0, 0));

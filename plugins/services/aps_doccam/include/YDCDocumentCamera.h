@@ -12,6 +12,7 @@
 
 class YGSGraphics;
 class YOSEventSource;
+class YOSList;
 
 // Events of a device (type YDC_EVENT_TYPE_CAMERA, group 1); the payload is
 // the event's data word.
@@ -20,6 +21,19 @@ constexpr uint32_t YDC_CAMERA_CLOSED = 1;       // payload 1
 constexpr uint32_t YDC_CAMERA_FRAME = 2;        // payload 2: redraw
 constexpr uint32_t YDC_CAMERA_BUTTON = 3;       // payload 3 or 2
 constexpr uint32_t YDC_CAMERA_SIZE_CHANGED = 4; // payload 32
+// Between the processes that share a camera, on its message object: a
+// client asks for the camera, the bus host has let it go.
+constexpr uint32_t YDC_CAMERA_OPEN_REQUEST = 5;
+constexpr uint32_t YDC_CAMERA_RELEASED = 6;
+// Payloads of YDC_CAMERA_BUTTON.
+constexpr uint32_t YDC_BUTTON_FREEZE = 3;
+constexpr uint32_t YDC_BUTTON_ROTATE = 2;
+
+// Events of the camera manager (type YDC_EVENT_TYPE_CAMERA, group 0), the
+// device as the event's data.
+constexpr uint32_t YDC_MANAGER_EVENT_GROUP = 0;
+constexpr uint32_t YDC_CAMERA_ADDED = 0;
+constexpr uint32_t YDC_CAMERA_REMOVED = 1;
 
 class YDCDocumentCameraDevice : public YOSInterface
 {
@@ -72,4 +86,16 @@ public:
     virtual YOSBOOL SetFreeze(YOSBOOL frozen) = 0;
     virtual YOSBOOL GetEventSource(YOSEventSource** out) = 0;
     virtual YOSBOOL ClearStreaming() = 0;
+};
+
+// The document cameras connected to this machine, one device each, found at
+// start and followed as they come and go.
+class YDCDocumentCameraManager : public YOSInterface
+{
+public:
+    // A new list of every device; the flags are not read.
+    virtual YOSBOOL GetDevices(YOSList** out, uint32_t flags) = 0;
+    virtual YOSBOOL GetEventCaster(YOSEventSource** out) = 0;
+    virtual YOSBOOL Start() = 0;
+    virtual YOSBOOL Stop() = 0;
 };

@@ -4,9 +4,14 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <linux/usb/video.h>
+#include <linux/uvcvideo.h>
 
 v4l2_frmsizeenum YDCDiscreteSize(uint32_t width, uint32_t height)
 {
@@ -182,6 +187,7 @@ int YDCSimulatedVideoNode::Ioctl(int fd, unsigned long request, void* argument)
         m_nBufferBytes = size_t(m_format.fmt.pix.width) * m_format.fmt.pix.height * 2;
         m_nBufferStride = (m_nBufferBytes + page - 1) / page * page;
         m_nMemory = ::memfd_create("simulated-camera", MFD_CLOEXEC);
+        m_nBuffersOf = fd;
         if (m_nMemory < 0 || ::ftruncate(m_nMemory, off_t(m_nBufferStride * 2)) != 0)
             return -1;
         request->count = 2;
@@ -210,6 +216,9 @@ int YDCSimulatedVideoNode::Ioctl(int fd, unsigned long request, void* argument)
     case VIDIOC_DQBUF:
     {
         v4l2_buffer* buffer = static_cast<v4l2_buffer*>(argument);
+        // As a blocking driver: a buffer queued while streaming is waited for.
+        m_wake.wait_for(guard, std::chrono::seconds(2),
+                        [this] { return !m_filled.empty() || !m_bProducing; });
         if (m_filled.empty())
             return fail(EAGAIN);
         uint8_t signal = 0;
@@ -234,6 +243,35 @@ int YDCSimulatedVideoNode::Ioctl(int fd, unsigned long request, void* argument)
         m_filled.clear();
         return 0;
     }
+    case UVCIOC_CTRL_QUERY:
+    {
+        uvc_xu_control_query* query = static_cast<uvc_xu_control_query*>(argument);
+        m_nSelector = query->selector;
+        if (m_nUnitError != 0)
+            return fail(m_nUnitError);
+        if (query->unit != 4 || query->size != 4 || query->data == nullptr)
+            return fail(EINVAL);
+        uint8_t* data = query->data;
+        if (query->query == UVC_GET_CUR)
+        {
+            std::deque<uint8_t>& once = m_presses[m_nAsked];
+            data[2] = once.empty() ? m_status[m_nAsked] : once.front();
+            if (!once.empty())
+                once.pop_front();
+            return 0;
+        }
+        if (query->query != UVC_SET_CUR)
+            return fail(EINVAL);
+        // A status request names its code where the model's layout has it;
+        // anything else is a command word.
+        const bool modelA = query->selector == 1;
+        if (modelA ? data[3] == 0xff : data[0] == 0 && data[1] == 0 && (data[2] | data[3]) != 0)
+            m_nAsked = modelA ? uint16_t(data[0] | data[1] << 8) : uint16_t(data[2] | data[3] << 8);
+        else
+            m_commands.push_back(uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 |
+                                 uint32_t(data[3]) << 24);
+        return 0;
+    }
     default: return fail(ENOTTY);
     }
 }
@@ -254,7 +292,8 @@ void YDCSimulatedVideoNode::_Produce(int fd)
 {
     std::unique_lock<std::mutex> guard(m_lock);
     const int signal = m_open.count(fd) != 0 ? m_open[fd] : -1;
-    const uint32_t width = m_format.fmt.pix.width;
+    const v4l2_pix_format format = m_format.fmt.pix;
+    const int64_t shortFrame = m_camera.shortFrame;
     while (m_bProducing)
     {
         m_wake.wait_for(guard, std::chrono::milliseconds(m_camera.frameIntervalMs));
@@ -263,25 +302,95 @@ void YDCSimulatedVideoNode::_Produce(int fd)
         const uint32_t index = m_queued.front();
         m_queued.pop_front();
         const int64_t number = m_nFrames++;
+        const size_t room = m_nBufferBytes;
         uint8_t* frame = static_cast<uint8_t*>(
-            ::mmap(nullptr, m_nBufferBytes, PROT_READ | PROT_WRITE, MAP_SHARED, m_nMemory, off_t(index * m_nBufferStride)));
+            ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_SHARED, m_nMemory, off_t(index * m_nBufferStride)));
         if (frame == MAP_FAILED)
             continue;
-        // Grey, with the frame's number in the first row's first 32 pixels.
-        for (size_t i = 0; i < m_nBufferBytes; i += 2)
+        // The buffer is ours until it is filled: a JPEG takes a while.
+        guard.unlock();
+        size_t used = _Draw(frame, room, number, format);
+        ::munmap(frame, room);
+        guard.lock();
+        if (number == shortFrame)
+            used /= 2;
+        if (used == 0)
         {
-            frame[i] = 128;
-            frame[i + 1] = 128;
+            m_queued.push_front(index);
+            continue;
         }
-        for (uint32_t bit = 0; bit < 32 && bit < width; ++bit)
-            frame[bit * 2] = (number >> bit) & 1 ? 235 : 16;
-        ::munmap(frame, m_nBufferBytes);
-        const uint32_t used = number == m_camera.shortFrame ? uint32_t(m_nBufferBytes / 2) : uint32_t(m_nBufferBytes);
-        m_filled.push_back({index, used});
+        m_filled.push_back({index, uint32_t(used)});
         const uint8_t one = 1;
         if (signal < 0 || ::write(signal, &one, 1) != 1)
             m_filled.pop_back();
+        m_wake.notify_all();
     }
+}
+
+uint32_t YDCPatternCell(uint32_t fourcc)
+{
+    // JPEG blurs single pixels: its cells are two blocks wide.
+    return fourcc == V4L2_PIX_FMT_MJPEG ? 16 : 1;
+}
+
+bool YDCInMarkedCorner(uint32_t x, uint32_t y, uint32_t width, uint32_t height)
+{
+    return x < width / 4 && y >= height / 8 && y < height / 4;
+}
+
+namespace
+{
+// The pattern of that size as grey levels, one byte a pixel.
+std::vector<uint8_t> PatternLevels(uint32_t width, uint32_t height, uint32_t cell, int64_t number)
+{
+    std::vector<uint8_t> levels(size_t(width) * height, 128);
+    for (uint32_t y = height / 8; y < height / 4; ++y)
+        std::memset(&levels[size_t(y) * width], 255, width / 4);
+    for (uint32_t bit = 0; bit < 32 && (bit + 1) * cell <= width; ++bit)
+        for (uint32_t y = 0; y < cell && y < height; ++y)
+            std::memset(&levels[size_t(y) * width + bit * cell], (number >> bit) & 1 ? 255 : 0, cell);
+    return levels;
+}
+} // namespace
+
+size_t YDCSimulatedVideoNode::_Draw(uint8_t* frame, size_t room, int64_t number, const v4l2_pix_format& format) const
+{
+    uint32_t width = format.width, height = format.height;
+    if (format.pixelformat != V4L2_PIX_FMT_MJPEG)
+    {
+        // YUYV, grey: the level as luma of the video range, chroma neutral.
+        const std::vector<uint8_t> levels = PatternLevels(width, height, 1, number);
+        const size_t bytes = std::min(room, levels.size() * 2);
+        for (size_t i = 0; i + 1 < bytes; i += 2)
+        {
+            frame[i] = uint8_t(16 + levels[i / 2] * 219 / 255);
+            frame[i + 1] = 128;
+        }
+        return bytes;
+    }
+    if (number == m_camera.otherSizeFrame)
+    {
+        width = m_camera.otherWidth;
+        height = m_camera.otherHeight;
+    }
+    const std::vector<uint8_t> levels = PatternLevels(width, height, YDCPatternCell(format.pixelformat), number);
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, int(width), int(height));
+    if (pixbuf == nullptr)
+        return 0;
+    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            std::memset(pixels + size_t(y) * stride + x * 3, levels[size_t(y) * width + x], 3);
+    gchar* jpeg = nullptr;
+    gsize size = 0;
+    const bool saved = gdk_pixbuf_save_to_buffer(pixbuf, &jpeg, &size, "jpeg", nullptr, "quality", "90", nullptr);
+    g_object_unref(pixbuf);
+    const size_t used = saved && size <= room ? size : 0;
+    if (used != 0)
+        std::memcpy(frame, jpeg, used);
+    g_free(jpeg);
+    return used;
 }
 
 YDCSimulatedVideoNode::~YDCSimulatedVideoNode()
@@ -297,11 +406,12 @@ YDCSimulatedVideoNode::~YDCSimulatedVideoNode()
     }
 }
 
-int64_t YDCFrameNumberOf(const uint32_t* pixels, uint32_t width)
+int64_t YDCFrameNumberOf(const uint32_t* pixels, uint32_t width, uint32_t cell)
 {
     int64_t number = 0;
-    for (uint32_t bit = 0; bit < 32 && bit < width; ++bit)
-        if (((pixels[bit] >> 16) & 0xFF) > 128)
+    const size_t middle = size_t(cell / 2) * width + cell / 2;
+    for (uint32_t bit = 0; bit < 32 && (bit + 1) * cell <= width; ++bit)
+        if (((pixels[middle + bit * cell] >> 16) & 0xFF) > 128)
             number |= int64_t(1) << bit;
     return number;
 }
@@ -350,7 +460,8 @@ int YDCSimulatedVideoNode::Close(int fd)
     ::close(again->second);
     ::close(fd);
     m_open.erase(again);
-    if (m_nMemory >= 0 && m_nMapped == 0 && m_open.size() <= 1)
+    // The buffers go with the descriptor that asked for them.
+    if (m_nMemory >= 0 && fd == m_nBuffersOf)
     {
         ::close(m_nMemory);
         m_nMemory = -1;
@@ -410,4 +521,34 @@ int YDCSimulatedVideoNode::OpenDescriptors()
 {
     std::lock_guard<std::mutex> guard(m_lock);
     return int(m_open.size());
+}
+
+void YDCSimulatedVideoNode::SetStatus(uint16_t code, uint8_t value)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_status[code] = value;
+}
+
+void YDCSimulatedVideoNode::PressOnce(uint16_t code, uint8_t value)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_presses[code].push_back(value);
+}
+
+std::vector<uint32_t> YDCSimulatedVideoNode::Commands()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_commands;
+}
+
+void YDCSimulatedVideoNode::FailExtensionUnit(int error)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_nUnitError = error;
+}
+
+uint8_t YDCSimulatedVideoNode::LastSelector()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_nSelector;
 }

@@ -33,11 +33,23 @@ struct YDCSimulatedCamera
     // comes short (half its bytes).
     uint32_t frameIntervalMs = 33;
     int64_t shortFrame = -1;
+    // A motion-JPEG frame of this number is a picture of this size instead
+    // of the granted one.
+    int64_t otherSizeFrame = -1;
+    uint32_t otherWidth = 640;
+    uint32_t otherHeight = 480;
 };
 
-// The number a simulated YUYV frame carries: the first row's first 32
-// pixels, white for a one bit, black for a zero (as 0xAARRGGBB pixels).
-int64_t YDCFrameNumberOf(const uint32_t* pixels, uint32_t width);
+// The test pattern of every frame, in grey levels: a mid-grey field; the
+// frame's number in the top row of cells (32 cells, the lowest bit first,
+// white for a one, black for a zero); and the marked corner, a white block
+// across the top left quarter's lower half.
+uint32_t YDCPatternCell(uint32_t fourcc);
+bool YDCInMarkedCorner(uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+
+// The number a picture of the pattern carries (0xAARRGGBB pixels), read at
+// the middle of each cell of that side.
+int64_t YDCFrameNumberOf(const uint32_t* pixels, uint32_t width, uint32_t cell = 1);
 
 // Records of the kinds the description holds, made short.
 v4l2_frmsizeenum YDCDiscreteSize(uint32_t width, uint32_t height);
@@ -71,8 +83,22 @@ public:
     int64_t FramesMade();
     int Requeued();
 
+    // The extension unit: the byte a status code answers from now on, and
+    // one answered once before it (a button press); the command words it
+    // got (status requests left out); an errno its requests fail with (0:
+    // they answer).
+    void SetStatus(uint16_t code, uint8_t value);
+    void PressOnce(uint16_t code, uint8_t value);
+    std::vector<uint32_t> Commands();
+    void FailExtensionUnit(int error);
+    // The selector of the last request.
+    uint8_t LastSelector();
+
 private:
     void _Produce(int fd);
+    // The frame of that number into a buffer of `room` bytes; its bytes
+    // used (0: nothing made).
+    size_t _Draw(uint8_t* frame, size_t room, int64_t number, const v4l2_pix_format& format) const;
     void _StopProducing(std::unique_lock<std::mutex>& guard);
 
     std::mutex m_lock;
@@ -85,6 +111,7 @@ private:
     // Streaming: the buffers in one memory file, those the driver may fill
     // and those filled for the reader, and the thread that fills them.
     int m_nMemory = -1;
+    int m_nBuffersOf = -1;
     size_t m_nBufferBytes = 0;
     size_t m_nBufferStride = 0;
     std::deque<uint32_t> m_queued;
@@ -95,4 +122,10 @@ private:
     int64_t m_nFrames = 0;
     int m_nRequeued = 0;
     int m_nMapped = 0;
+    std::map<uint16_t, uint8_t> m_status;
+    std::map<uint16_t, std::deque<uint8_t>> m_presses;
+    uint16_t m_nAsked = 0;
+    std::vector<uint32_t> m_commands;
+    int m_nUnitError = 0;
+    uint8_t m_nSelector = 0;
 };

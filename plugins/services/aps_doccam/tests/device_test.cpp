@@ -49,8 +49,8 @@ protected:
         device.Attach(new YDCDocumentCameraDeviceImpl(4, L"/dev/video7", false, node));
         return device;
     }
-    // The number the newest picture carries, or -1 without one.
-    static int64_t PictureNumber(YDCDocumentCameraDeviceImpl* device)
+    // The number the newest picture carries, or -1 without one; its width.
+    static int64_t PictureNumber(YDCDocumentCameraDeviceImpl* device, uint32_t cell = 1, uint32_t* width = nullptr)
     {
         YDKPtr<YGSImage> image;
         if (!device->GetImage(&image) || image.IsNull())
@@ -60,7 +60,9 @@ protected:
         image->QueryInterface(IID_YGSBitmapImage, bitmap.Receive());
         std::vector<uint32_t> pixels(size_t(bitmap->GetWidth()) * bitmap->GetHeight());
         bitmap->GetPixelData(pixels.data());
-        return YDCFrameNumberOf(pixels.data(), bitmap->GetWidth());
+        if (width != nullptr)
+            *width = bitmap->GetWidth();
+        return YDCFrameNumberOf(pixels.data(), bitmap->GetWidth(), cell);
     }
 };
 
@@ -132,6 +134,61 @@ TEST_F(CameraDevice, AShortFrameIsDroppedAndThePreviousPictureStays)
     EXPECT_EQ(std::count(seen.begin(), seen.end(), 3), 0) << "the short frame became a picture";
     EXPECT_EQ(std::count(seen.begin(), seen.end(), 2), 1) << "each frame is taken";
     EXPECT_EQ(std::count(seen.begin(), seen.end(), 4), 1) << "each frame is taken";
+}
+
+TEST_F(CameraDevice, AMotionJpegStreamDropsAJpegOfAnotherSize)
+{
+    YDCSimulatedCamera camera = YuyvCamera();
+    camera.formats = {V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_MJPEG};
+    camera.sizes = {YDCDiscreteSize(640, 480), YDCDiscreteSize(2048, 1536)};
+    camera.otherSizeFrame = 3;
+    camera.frameIntervalMs = 300;
+    YDCSimulatedVideoNode node(camera);
+    YDKPtr<YDCDocumentCameraDeviceImpl> device = Make(node);
+    ASSERT_TRUE(device->Open());
+    EXPECT_EQ(device->GetPixelFormat(), uint32_t(V4L2_PIX_FMT_MJPEG));
+    const uint32_t cell = YDCPatternCell(V4L2_PIX_FMT_MJPEG);
+    std::vector<int64_t> seen;
+    std::vector<uint32_t> widths;
+    ASSERT_TRUE(yoreltest::WaitFor(
+        [&] {
+            uint32_t width = 0;
+            const int64_t number = PictureNumber(device, cell, &width);
+            if (number >= 0 && (seen.empty() || seen.back() != number))
+            {
+                seen.push_back(number);
+                widths.push_back(width);
+            }
+            return number >= 5;
+        },
+        std::chrono::seconds(90)));
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 3), 0) << "the 640 x 480 frame became a picture";
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 2), 1) << "each frame is taken";
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 4), 1) << "each frame is taken";
+    EXPECT_EQ(std::count(widths.begin(), widths.end(), 2048u), long(widths.size()));
+}
+
+TEST_F(CameraDevice, ADriverGrantingASmallerSizeChangesTheFrameSize)
+{
+    YDCSimulatedCamera camera = YuyvCamera();
+    camera.sizes = {YDCDiscreteSize(2048, 1536)};
+    camera.grantedWidth = 1920;
+    camera.grantedHeight = 1080;
+    YDCSimulatedVideoNode node(camera);
+    YDKPtr<YDCDocumentCameraDeviceImpl> device = Make(node);
+    doccamtest::EventRecorder events;
+    YDKPtr<YOSEventSource> source;
+    ASSERT_TRUE(device->GetEventSource(&source));
+    events.Listen(source);
+    ASSERT_TRUE(device->Open());
+    EXPECT_EQ(node.LastFormat().fmt.pix.width, 1920u);
+    EXPECT_EQ(device->GetFrameSize().width, 1920.0f);
+    EXPECT_EQ(device->GetFrameSize().height, 1080.0f);
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return events.Count(0x0104, 32) == 1; }));
+    // Pictures come at the granted size: the frames hold it whole.
+    uint32_t width = 0;
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return PictureNumber(device, 1, &width) >= 1; }, std::chrono::seconds(60)));
+    EXPECT_EQ(width, 1920u);
 }
 
 TEST_F(CameraDevice, AFrozenPictureStaysWhileFramesArrive)

@@ -1,0 +1,294 @@
+// The staged gallery end to end on an X server of its own (1366 x 768 with
+// a work area that leaves a panel at the bottom), beside the staged system
+// program as bus host: where its window stands and how it is painted, a
+// folder chosen with a click, the words of later starts, a pack named as a
+// "file://" entry and plainly, the help key, "<CLOSE>"; and the set-up run
+// without a window.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LogRingReader.h"
+#include "NotebookTestSupport.h"
+#include "ProcessPeer.h"
+#include "TestInstallation.h"
+#include "YOSDebugImpl.h"
+#include "YOSPrivateFolder.h"
+#include "YorelTestSupport.h"
+
+namespace
+{
+using notebooktest::Output;
+using notebooktest::VisibleWindow;
+using yoreltest::ProcessPeer;
+using yoreltest::TestInstallation;
+
+constexpr int kScreenWidth = 1366;
+constexpr int kWorkAreaHeight = 740;
+
+bool BusRuns()
+{
+    const char* home = std::getenv("HOME");
+    return YOSIsFileWriteLocked((std::string(home != nullptr ? home : "/tmp") + "/.yorel/msgbus-lock").c_str());
+}
+
+// Whether a line of the process at the level holds the text, from the ring's start.
+bool HasLine(pid_t process, const std::string& part, int32_t level = -1)
+{
+    for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(65536).unread)
+        if (record.processId == process && record.text.find(part) != std::string::npos &&
+            (level < 0 || record.level == level))
+            return true;
+    return false;
+}
+
+size_t CountLines(pid_t process, const std::string& part)
+{
+    size_t count = 0;
+    for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(65536).unread)
+        if (record.processId == process && record.text.find(part) != std::string::npos)
+            ++count;
+    return count;
+}
+
+bool Logged(pid_t process, const std::string& part, int32_t level = -1)
+{
+    return yoreltest::WaitFor([&] { return HasLine(process, part, level); }, std::chrono::seconds(60));
+}
+
+// A later start of the gallery with the arguments; its exit status.
+int Launch(const TestInstallation& installation, const std::vector<std::string>& arguments)
+{
+    ProcessPeer second((installation.Dir() + "/yorel-gallery").c_str(), arguments);
+    return second.WaitExit(std::chrono::seconds(60));
+}
+
+// The names in a folder (not "." and ".."), empty when it cannot be read.
+std::vector<std::string> Entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str()))
+    {
+        while (dirent* entry = ::readdir(dir))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.push_back(entry->d_name);
+        ::closedir(dir);
+    }
+    return names;
+}
+
+// A path as a "file://" entry: what the splitter would read as syntax is encoded.
+std::string FileEntry(const std::string& path)
+{
+    std::string entry = "file://";
+    for (char c : path)
+    {
+        if (c == '"' || c == '%' || c == '<' || c == '>')
+        {
+            char code[4];
+            std::snprintf(code, sizeof(code), "%%%02X", static_cast<unsigned char>(c));
+            entry += code;
+        }
+        else
+            entry.push_back(c);
+    }
+    return entry;
+}
+
+// The help pages' archive in the installation's help folder, which the
+// system program unpacks; the folder.
+std::string OwnHelp(const TestInstallation& installation)
+{
+    const std::string help = installation.Dir() + "/help";
+    ::mkdir(help.c_str(), 0755);
+    yoreltest::WriteFile(help + "/yorelhelp.zip", yoreltest::ReadFile(HELP_ARCHIVE));
+    return help;
+}
+
+class GalleryProgramTest : public notebooktest::ClassroomDisplayTest
+{
+protected:
+    void SetUp() override
+    {
+        notebooktest::ClassroomDisplayTest::SetUp();
+        // The log ring of this test's HOME, held while the programs run.
+        m_ring = std::make_unique<YOSDebugImpl>();
+        ::mkdir(GALLERY_SCREENSHOTS, 0755);
+        // A panel of 28 pixels at the bottom of the screen.
+        ASSERT_EQ(std::system(("xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA '0, 0, " +
+                               std::to_string(kScreenWidth) + ", " + std::to_string(kWorkAreaHeight) + "'")
+                                  .c_str()),
+                  0);
+    }
+    void TearDown() override
+    {
+        notebooktest::ClassroomDisplayTest::TearDown();
+        m_ring.reset();
+    }
+    std::string UserFolder() const { return m_home + "/.yorel"; }
+
+    std::unique_ptr<YOSDebugImpl> m_ring;
+};
+
+TEST_F(GalleryProgramTest, StandsAtTheRightEdgeTakesWordsAndPacksAndEndsOnClose)
+{
+    const TestInstallation& installation = *m_installation;
+    const std::string help = OwnHelp(installation);
+    ProcessPeer system((installation.Dir() + "/yorel-tray").c_str(), {});
+    ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
+    ProcessPeer gallery((installation.Dir() + "/yorel-gallery").c_str(), {});
+    ASSERT_GT(gallery.Pid(), 0);
+    std::string window;
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("^Gallery$")).empty(); },
+                                   std::chrono::seconds(90)));
+
+    // 280 wide at the right edge of the work area, and as tall.
+    notebooktest::WindowBox box{};
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] {
+            box = notebooktest::WindowGeometry(window);
+            return box.x == kScreenWidth - 280 && box.height == kWorkAreaHeight;
+        },
+        std::chrono::seconds(30)))
+        << box.x << "," << box.y << " " << box.width << "x" << box.height;
+    EXPECT_EQ(box.y, 0);
+    EXPECT_EQ(box.width, 280);
+
+    // The frame grey around the panes, the light edge beside each pane.
+    const std::string shot = std::string(GALLERY_SCREENSHOTS) + "/gallery_main_window.png";
+    const int middle = box.y + box.height / 2;
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] {
+            return std::system(("import -window root " + shot + " 2>/dev/null").c_str()) == 0 &&
+                   notebooktest::PicturePixel(shot, box.x + 279, middle) == 0xACA899 &&
+                   notebooktest::PicturePixel(shot, box.x + 3, middle) == 0xEAE9DC;
+        },
+        std::chrono::seconds(30)))
+        << std::hex << notebooktest::PicturePixel(shot, box.x + 279, middle) << " "
+        << notebooktest::PicturePixel(shot, box.x + 3, middle);
+    // Between the toolbar and the tree, the light edges of both.
+    EXPECT_EQ(notebooktest::PicturePixel(shot, box.x + 140, box.y + 3), 0xEAE9DC);
+
+    // A click on the second folder of the tree, below the gallery folder
+    // (which the start chose), makes the votes folder current.
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] {
+            for (int y = 45; y < 120; y += 4)
+            {
+                notebooktest::ClickIn(window, 60, y);
+                if (yoreltest::WaitFor([&] { return HasLine(gallery.Pid(), "The folder \\Votes is chosen"); },
+                                       std::chrono::milliseconds(700)))
+                    return true;
+            }
+            return false;
+        },
+        std::chrono::seconds(60)));
+
+    // Words of later starts: a folder word shows the folder and the start ends 0.
+    EXPECT_EQ(Launch(installation, {"MARKUPS"}), 0);
+    EXPECT_TRUE(Logged(gallery.Pid(), "The gallery shows the folder \\Markups"));
+    EXPECT_EQ(Launch(installation, {"VOTE"}), 0);
+    EXPECT_TRUE(Logged(gallery.Pid(), "The gallery shows the folder \\Votes"));
+    // The notebook's Insert, Gallery sends the bracketed word.
+    EXPECT_EQ(Launch(installation, {"<GALLERY>"}), 0);
+    EXPECT_TRUE(Logged(gallery.Pid(), "The gallery shows the folder \\Gallery"));
+    // A start without words (the toolbox's gallery button) minimizes the
+    // shown window, the next one restores it.
+    EXPECT_EQ(Launch(installation, {}), 0);
+    EXPECT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^Gallery$").empty(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(Launch(installation, {}), 0);
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("^Gallery$") == window; }, std::chrono::seconds(30)));
+    // "IMPORT_MARKUPS" imports the drop folder's lesson: the file goes once its item is saved.
+    // The lesson is a shipped item's, which the first start installed.
+    const std::string dropped = UserFolder() + "/markups/board.ink";
+    const std::string lesson = UserFolder() + "/gallery/circle.ink";
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return yoreltest::PathExists(lesson); }, std::chrono::seconds(60)));
+    ASSERT_EQ(std::system(("cp '" + lesson + "' '" + dropped + "'").c_str()), 0);
+    const size_t markupsShown = CountLines(gallery.Pid(), "The gallery shows the folder \\Markups");
+    EXPECT_EQ(Launch(installation, {"IMPORT_MARKUPS"}), 0);
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return !yoreltest::PathExists(dropped); }, std::chrono::seconds(60)));
+    // It is not taken for the plain word, which would show the folder.
+    EXPECT_EQ(CountLines(gallery.Pid(), "The gallery shows the folder \\Markups"), markupsShown);
+    // An unknown word is passed over with a line.
+    EXPECT_EQ(Launch(installation, {"FROBNICATE"}), 0);
+    EXPECT_TRUE(Logged(gallery.Pid(), "ignores the command word FROBNICATE", YOS_LOG_TRACE));
+
+    // A pack whose name holds quotes: as a "file://" entry it is imported
+    // into a pack folder of the imports; named plainly its quotes are lost,
+    // it names no file and nothing is imported.
+    const std::string pack = m_home + "/a \"b\" c.ycf";
+    ASSERT_EQ(std::system(("cp '" + std::string(GALLERY_SHIPPED_PACK) + "' '" + pack + "'").c_str()), 0);
+    EXPECT_EQ(Launch(installation, {pack}), 0);
+    EXPECT_TRUE(Logged(gallery.Pid(), "finds no file", YOS_LOG_TRACE));
+    EXPECT_FALSE(yoreltest::PathExists(UserFolder() + "/gallery/a__b__c_pack-folder.xml"));
+    EXPECT_EQ(Launch(installation, {FileEntry(pack)}), 0);
+    // The pack folder's descriptor, named after the folder.
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] { return yoreltest::PathExists(UserFolder() + "/gallery/a__b__c_pack-folder.xml"); },
+        std::chrono::seconds(90)));
+
+    // The gallery still answers a click after all of it.
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] {
+            const size_t before = CountLines(gallery.Pid(), "is chosen");
+            for (int y = 45; y < 140; y += 6)
+            {
+                notebooktest::ClickIn(window, 60, y);
+                if (yoreltest::WaitFor([&] { return CountLines(gallery.Pid(), "is chosen") > before; },
+                                       std::chrono::milliseconds(700)))
+                    return true;
+            }
+            return false;
+        },
+        std::chrono::seconds(60)));
+
+    // F1 asks the help for the gallery's page.
+    EXPECT_TRUE(notebooktest::Xdotool("windowfocus --sync " + window + " key F1"));
+    EXPECT_EQ(m_opener->Opened(), "file://" + help +
+                                      "/YorelHelp/Default_CSH.htm#Suite%20Software/Introduction/About%20Gallery.htm\n");
+
+    // "<CLOSE>" ends it through the system service, its index written.
+    EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
+    EXPECT_EQ(gallery.WaitExit(std::chrono::seconds(60)), 0);
+    EXPECT_TRUE(yoreltest::PathExists(UserFolder() + "/app_gallery/gallery.dat"));
+}
+
+TEST_F(GalleryProgramTest, TheSetUpRunInstallsTheShippedContentWithoutAWindow)
+{
+    {
+        // Without the document model the run fails and leaves the disk alone.
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        ASSERT_TRUE(yoreltest::ReplaceStagedPlugin(installation, "objectmodel.so"));
+        // The system program hosts the bus and runs the gallery's set-up.
+        ProcessPeer run((installation.Dir() + "/yorel-tray").c_str(), {"-install", "-silent"});
+        EXPECT_EQ(run.WaitExit(std::chrono::seconds(120)), 0);
+        EXPECT_TRUE(Entries(UserFolder() + "/gallery").empty());
+        EXPECT_FALSE(yoreltest::PathExists(UserFolder() + "/app_gallery/gallery.dat"));
+    }
+    const TestInstallation& installation = *m_installation;
+    // The inner installation took its folder away from the programs' cores.
+    ::setenv("YOREL_APPLICATION_DIR", installation.Dir().c_str(), 1);
+    ProcessPeer tray((installation.Dir() + "/yorel-tray").c_str(), {"-install", "-silent"});
+    bool windowSeen = false;
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] {
+            if (!Output("xwininfo -root -tree | grep '\"Gallery\"'").empty())
+                windowSeen = true;
+            return !Entries(UserFolder() + "/gallery").empty() &&
+                   yoreltest::PathExists(UserFolder() + "/app_gallery/gallery.dat");
+        },
+        std::chrono::seconds(120)));
+    EXPECT_EQ(tray.WaitExit(std::chrono::seconds(120)), 0);
+    EXPECT_FALSE(windowSeen);
+    // The shipped pack was installed: its items' descriptors are there.
+    EXPECT_GT(Entries(UserFolder() + "/gallery").size(), 3u);
+}
+} // namespace
