@@ -973,7 +973,7 @@ TEST_F(PageViewInputTest, ADevicesStrokeInProgressIsPaintedAtEachSample)
     Open(YOM_TOOL_SELECTION);
     Flush(m_view);
     YDKPtr<YOMStrokeBuilder> builder;
-    ASSERT_TRUE(g_oObjectFactory->CreateStrokeBuilder(nullptr, 0xFFD00000u, 255, 0, 0, &builder));
+    ASSERT_TRUE(YOMGlobals().objectFactory->CreateStrokeBuilder(nullptr, 0xFFD00000u, 255, 0, 0, &builder));
     builder->SetWidth(4);
     ASSERT_TRUE(builder->Begin(60, 100, 0));
     m_view->DrawStrokeInProgress(builder);
