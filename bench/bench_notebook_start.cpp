@@ -30,10 +30,9 @@
 #include <thread>
 #include <vector>
 
+#include "BenchLessonFile.h"
 #include "BenchRanges.h"
-#include "BenchStrokes.h"
 #include "BenchXServer.h"
-#include "YOMInkSerializer.h"
 
 namespace
 {
@@ -65,12 +64,7 @@ bool WriteLesson(const benchstrokes::LessonShape& shape, const std::string& path
 {
     benchstrokes::LessonWorld world((g_scratch / "maker-XXXXXX").c_str(), true);
     world.BuildLesson(shape);
-    YDKPtr<YOMSerializer> serializer;
-    serializer.Attach(new YOMInkSerializer());
-    const std::wstring wide(path.begin(), path.end());
-    const bool saved = serializer->Save(world.list, wide.c_str(), 0, 0, nullptr, nullptr, 1) == 0;
-    world.DropLesson();
-    return saved;
+    return benchlessonfile::SaveLesson(world, path);
 }
 
 // Runs a program (a path, or a name in the tree) in a process group of its

@@ -598,7 +598,13 @@ void YOMDocumentManagerImpl::_BeginStroke(YCSPen* pen, const YOSPOINT& point)
     if (width > 0 && std::isfinite(width))
         m_strokeBuilder->SetWidth(width);
     m_strokeBuilder->SetColor(look.color);
-    m_strokeBuilder->Begin(point.x, point.y, TickCount());
+    if (!m_strokeBuilder->Begin(point.x, point.y, TickCount()))
+        return;
+    // The pen's first point shows at once, as a dot under it.
+    YDKPtr<YOMStrokeBuilder> builder = m_strokeBuilder;
+    const std::vector<YOMView*> views = m_views;
+    for (YOMView* view : views)
+        view->DrawStrokeInProgress(builder);
 }
 
 void YOMDocumentManagerImpl::_EndStroke(const YOSPOINT& point)

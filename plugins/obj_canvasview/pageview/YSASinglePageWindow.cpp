@@ -18,6 +18,7 @@
 #include "yms/YMSMultimedia.h"
 #include "ycs/YCSDevices.h"
 #include "ygs/YGSGraphics.h"
+#include "yom/YOMInteraction.h"
 #include "yom/YOMObjectModel.h"
 #include "yws/YWSWindowSystem.h"
 
@@ -1175,6 +1176,50 @@ void YSASinglePageWindow::_DrawPageContent(YGSGraphics* graphics, const YOSRECT&
     graphics->RestoreState();
 }
 
+// Each sample repaints only the segment it added, at once: the pen is on
+// the board and the teacher watches the ink leave it.
+void YSASinglePageWindow::DrawStrokeInProgress(YOMStrokeBuilder* builder)
+{
+    m_deviceStroke = YDKPtr<YOMStrokeBuilder>(builder);
+    if (builder == nullptr || !builder->IsOpen())
+        return;
+    const uint32_t count = builder->GetPointCount();
+    const YOSPOINT* points = builder->GetPoints();
+    if (count == 0 || points == nullptr)
+        return;
+    const YOSPOINT& last = points[count - 1];
+    const YOSPOINT& before = points[count >= 2 ? count - 2 : 0];
+    const float reach = builder->GetWidth() / 2 + 2;
+    AddDirtyRect({std::min(last.x, before.x) - reach, std::min(last.y, before.y) - reach,
+                  std::max(last.x, before.x) + reach, std::max(last.y, before.y) + reach});
+    UpdateDirtyRect(true);
+}
+
+void YSASinglePageWindow::_DrawDeviceStroke(YGSGraphics* graphics)
+{
+    if (m_deviceStroke.IsNull() || !m_deviceStroke->IsOpen())
+    {
+        m_deviceStroke.Release();
+        return;
+    }
+    const uint32_t count = m_deviceStroke->GetPointCount();
+    const YOSPOINT* points = m_deviceStroke->GetPoints();
+    if (count == 0 || points == nullptr)
+        return;
+    const uint32_t alpha = m_deviceStroke->GetTransparency() & 0xFFu;
+    const uint32_t color = (m_deviceStroke->GetColor() & 0x00FFFFFFu) | (alpha << 24);
+    const float width = m_deviceStroke->GetWidth();
+    if (count == 1)
+    {
+        const YOSPOINT dot[] = {points[0], points[0]};
+        graphics->DrawLines(dot, 2, color, width, 0, YGS_LINE_CAP_STYLE_ROUND, YGS_LINE_CAP_STYLE_ROUND,
+                            YGS_LINE_JOIN_STYLE_ROUND);
+        return;
+    }
+    graphics->DrawLines(points, count, color, width, 0, YGS_LINE_CAP_STYLE_ROUND, YGS_LINE_CAP_STYLE_ROUND,
+                        YGS_LINE_JOIN_STYLE_ROUND);
+}
+
 void YSASinglePageWindow::_DrawOverlays(YGSGraphics* graphics, const YOSRECT& pageRect)
 {
     graphics->SaveState();
@@ -1214,6 +1259,7 @@ void YSASinglePageWindow::_DrawOverlays(YGSGraphics* graphics, const YOSRECT& pa
         if (m_pManager->GetLiveInk(&deviceInk) && !deviceInk.IsNull() &&
             !(liveInk = YOMAs<YOMDeviceLiveInk>(deviceInk)).IsNull())
             liveInk->Draw(graphics, 0);
+        _DrawDeviceStroke(graphics);
         for (const auto& band : m_rubberBands)
         {
             YOSRECT r = band.second;

@@ -251,7 +251,7 @@ public:
     // The remote container comes as an interface of the model.
     void ApplyRemoteSelection(YOSList* container, uint32_t state) override;
     void SetPenInputCallback(YOMPenInputCallback* callback, YOSBOOL drawLocally) override;
-    void DrawStrokeInProgress(YOMStrokeBuilder*) override {}
+    void DrawStrokeInProgress(YOMStrokeBuilder* builder) override;
     void OnConvertStep(int32_t) override {}
     void OnDocumentLoaded() override {}
     // The document manager tells the view so when its host window goes into
@@ -677,6 +677,7 @@ private:
     void _PaintBase(YGSGraphics* graphics, const YOSRECT& canvasRect, bool transition);
     void _PaintPage(YGSGraphics* graphics, const YOSRECT& canvasRect);
     void _DrawPageContent(YGSGraphics* graphics, const YOSRECT& pageRect, bool transition);
+    void _DrawDeviceStroke(YGSGraphics* graphics);
     // The page before the page change, where the current page's transition
     // uncovers it: white when there was none, nothing when its size differs.
     void _DrawPreviousPage(YGSGraphics* graphics, const YOSRECT& bounds);
@@ -841,6 +842,9 @@ private:
     // every change of a selection, so that none leaves a trail.
     std::map<uint32_t, YOSRECT> m_shownSelections;
     std::unique_ptr<YOMLiveInk> m_ink;
+    // A capture device's stroke while its pen is down; drawn over the page
+    // until the finished stroke joins it.
+    YDKPtr<YOMStrokeBuilder> m_deviceStroke;
     // The canvas pixel at (0, 0) of the graphics being painted.
     float m_fOriginX = 0;
     float m_fOriginY = 0;

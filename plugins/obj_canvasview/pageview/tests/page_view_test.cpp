@@ -965,6 +965,34 @@ TEST_F(PageViewInputTest, PenDrawsLiveAndFinishesOneStrokeAsOneUndoStep)
     EXPECT_EQ(Count(), 1u);
 }
 
+// A capture device's stroke shows while its pen is down, each sample's
+// segment painted before the call returns (no turn of the main loop), and
+// goes with the next repaint once the stroke is closed.
+TEST_F(PageViewInputTest, ADevicesStrokeInProgressIsPaintedAtEachSample)
+{
+    Open(YOM_TOOL_SELECTION);
+    Flush(m_view);
+    YDKPtr<YOMStrokeBuilder> builder;
+    ASSERT_TRUE(YOMGlobals().objectFactory->CreateStrokeBuilder(nullptr, 0xFFD00000u, 255, 0, 0, &builder));
+    builder->SetWidth(4);
+    ASSERT_TRUE(builder->Begin(60, 100, 0));
+    m_view->DrawStrokeInProgress(builder);
+    ASSERT_TRUE(builder->Move(120, 100, 10));
+    m_view->DrawStrokeInProgress(builder);
+    EXPECT_TRUE(Near(ScreenAt(90, 100), 0xD00000, 40)) << std::hex << ScreenAt(90, 100);
+    EXPECT_TRUE(Near(ScreenAt(160, 100), kWhite, 8)) << "not yet drawn there";
+    ASSERT_TRUE(builder->Move(200, 100, 20));
+    m_view->DrawStrokeInProgress(builder);
+    EXPECT_TRUE(Near(ScreenAt(160, 100), 0xD00000, 40)) << std::hex << ScreenAt(160, 100);
+    // Closed and not added to the page: gone with the next repaint.
+    YDKPtr<YOMObject> stroke;
+    ASSERT_TRUE(builder->End(200, 100, 30, &stroke));
+    m_view->DrawStrokeInProgress(builder);
+    m_view->RefreshAll();
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return Near(ScreenAt(160, 100), kWhite, 8); }, std::chrono::seconds(10)))
+        << std::hex << ScreenAt(160, 100);
+}
+
 // The page's size changes while a stroke is drawn (a device that connects
 // or goes as the lesson opens): the page under the pen keeps its size, so
 // the whole stroke lies where the pen went.

@@ -1,0 +1,444 @@
+// The pen's whole road: a capture bar's position report written into the
+// simulated USB bus of the real system program (dev_buslink_simbus, its FIFO)
+// to the first frame of the real notebook, connected to the bar, that shows
+// the point on its page, read back from the X server (XGetImage of a small
+// rectangle around the point until it changes). A stroke of 400 points at
+// 200 reports a second on a lesson of 50 and of 5,000 strokes, each report a
+// point of its own place on the board (its sequence number), beside the same
+// 400 points sent as loopback UDP packets to a bare GTK window that paints a
+// dot for each (reference_udp_dot), on the same Xvfb in the same run. Goals:
+// p99 <= 2 ms at 50 strokes, <= 1.2x that at 5,000, <= 5x the reference's
+// p99; lost 0 (every report painted once, in order).
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BenchLessonFile.h"
+#include "BenchXServer.h"
+#include "NotebookTestSupport.h"
+#include "PackageFixtures.h"
+#include "ProcessPeer.h"
+#include "ServiceTestSupport.h"
+#include "TestInstallation.h"
+
+// Last: Xlib's macros would rename what the headers above declare.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+using notebooktest::WindowBox;
+
+constexpr int kReports = 400;
+constexpr auto kReportGap = std::chrono::microseconds(5000); // 200 a second
+constexpr auto kPaintLimit = std::chrono::milliseconds(500);
+// The board: 68.30 x 38.40 inches, the page's 1366 x 768 units at 20 a unit.
+constexpr double kBoardWidth = 68.3, kBoardHeight = 38.4;
+
+// A board whose first pen is a red stylus, product 7, mounted flat.
+bool WriteBoardPackage(const std::string& devices)
+{
+    const std::string board =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DEVICE PRODUCTID=\"0x7\" STYLE=\"0\" NAME=\"Capture bar\">"
+        "<DESCRIPTION>A bar on a board</DESCRIPTION><FORM><SHAPE TYPE=\"RECT\"><RECT TOPLEFT=\"0,0\" "
+        "BOTTOMRIGHT=\"68.3,38.4\"/></SHAPE></FORM><MOUNTINGSTYLES><MOUNTINGSTYLE NAME=\"Flat\" ALIGNMENT=\"0x11\" "
+        "TRANSFORM=\"1,0,0,0,1,0,0,0,1\"><SURFACESHAPES><RECT TOPLEFT=\"0,0\" BOTTOMRIGHT=\"68.3,38.4\"/>"
+        "</SURFACESHAPES></MOUNTINGSTYLE></MOUNTINGSTYLES><PENS><STYLUS PENID=\"1\" STYLE=\"0x8\" WIDTH=\"0.25\" "
+        "COLOR=\"0xFFD00000\"/></PENS></DEVICE>";
+    return capturetest::WritePackage(devices + "/" + capturetest::PackageName(7), {{"device.xml", board}});
+}
+
+bool WriteLessonIn(int strokes, const std::string& path)
+{
+    benchstrokes::LessonWorld world("/tmp/yorel-penroad-lesson-XXXXXX", true);
+    YDKPtr<YOSList> objects;
+    g_oObjectFactory->CreateList(&objects);
+    for (const std::vector<YOSPOINT>& points : benchstrokes::RandomWalks(11, strokes, 50, 10, 1246, 10, 758))
+        objects->AddTail(benchstrokes::MakeStroke(world.factory, points, 3, 0xFF203080u));
+    YDKPtr<YOMObject> layer;
+    world.factory->CreateLayer(nullptr, objects, &layer);
+    YDKPtr<YOSList> layers, pages;
+    g_oObjectFactory->CreateList(&layers);
+    g_oObjectFactory->CreateList(&pages);
+    layers->AddTail(layer);
+    YDKPtr<YOMPage> page;
+    world.factory->CreatePage(nullptr, 1366, 768, 0xFFFFFFFFu, layers, &page);
+    pages->AddTail(page);
+    world.factory->CreateDocument(nullptr, pages, &world.document);
+    world.document->FinishBuild();
+    world.document->PrepareForUse();
+    g_oObjectFactory->CreateList(&world.list);
+    world.list->AddTail(static_cast<YOMObject*>(world.document.Get()));
+    return benchlessonfile::SaveLesson(world, path);
+}
+
+// A one-page 1366 x 768 lesson of random strokes of 50 points. The maker's
+// core runs in a HOME of its own, so that the system program started later
+// finds no bus of it.
+bool WriteLesson(int strokes, const std::string& path)
+{
+    const std::string home = std::getenv("HOME");
+    const bool saved = WriteLessonIn(strokes, path);
+    ::setenv("HOME", home.c_str(), 1);
+    return saved;
+}
+
+// Report i's place on the board in hundredths of an inch: rows of 58 points
+// 0.95 inch apart, four inches between rows, so that no point's pixels are
+// painted before its own report; right of the toolbox that floats over the
+// page's left edge.
+std::pair<int, int> BoardPoint(int i)
+{
+    const int row = i / 58, column = i % 58;
+    const int x = (row % 2 == 0 ? 900 + column * 95 : 900 + (57 - column) * 95);
+    return {x, 600 + row * 400};
+}
+
+struct Samples
+{
+    std::vector<double> micros;
+    int lost = 0;
+    std::vector<int> lostAt;
+};
+
+double Percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
+}
+
+// The screen's pixels of a small rectangle, as the server has them.
+class Pixels
+{
+public:
+    explicit Pixels(Display* display) : m_display(display) {}
+    std::vector<unsigned long> Read(int x, int y, int size) const
+    {
+        std::vector<unsigned long> pixels;
+        XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), x - size / 2, y - size / 2,
+                                  unsigned(size), unsigned(size), AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return pixels;
+        for (int j = 0; j < size; ++j)
+            for (int i = 0; i < size; ++i)
+                pixels.push_back(XGetPixel(image, i, j));
+        XDestroyImage(image);
+        return pixels;
+    }
+
+private:
+    Display* m_display;
+};
+
+// Sends each point with `send` at 200 a second and times it until the
+// pixels around its screen place change.
+template <class Send, class Place>
+Samples Measure(Display* display, Send send, Place place)
+{
+    const Pixels pixels(display);
+    Samples samples;
+    Clock::time_point due = Clock::now();
+    for (int i = 0; i < kReports; ++i)
+    {
+        const std::pair<int, int> at = place(i);
+        const std::vector<unsigned long> before = pixels.Read(at.first, at.second, 3);
+        std::this_thread::sleep_until(due);
+        const Clock::time_point sent = Clock::now();
+        send(i);
+        bool seen = false;
+        Clock::time_point painted = sent;
+        while (!seen && Clock::now() - sent < kPaintLimit)
+        {
+            const std::vector<unsigned long> now = pixels.Read(at.first, at.second, 3);
+            painted = Clock::now();
+            seen = !now.empty() && now != before;
+        }
+        if (!seen)
+        {
+            ++samples.lost;
+            samples.lostAt.push_back(i);
+        }
+        else
+            samples.micros.push_back(std::chrono::duration<double, std::micro>(painted - sent).count());
+        due = std::max(due + kReportGap, Clock::now());
+    }
+    return samples;
+}
+
+// The system program with the simulated bar and its FIFO, on the bench's
+// own X server, for the whole run.
+class Road
+{
+public:
+    Road()
+    {
+        const std::string dir = m_installation.Dir();
+        servicetest::LinkStagedSystem(m_installation, {"dev_buslink.so"});
+        ::symlink(SIMBUS_PLUGIN, (dir + "/system/dev_buslink_simbus.so").c_str());
+        ::mkdir((dir + "/devices").c_str(), 0755);
+        ::mkdir((dir + "/simbus").c_str(), 0755);
+        m_ok = capturetest::WriteDevicePackages(dir + "/devices") && WriteBoardPackage(dir + "/devices");
+        std::ofstream(dir + "/simbus/bars") << "bar 1 4 7 1\n";
+        m_ok = m_ok && ::mkfifo((dir + "/simbus/strokes").c_str(), 0600) == 0;
+        m_ok = m_ok && WriteLesson(50, dir + "/road50.ink") && WriteLesson(5000, dir + "/road5000.ink");
+        m_display = XOpenDisplay(nullptr);
+        m_ok = m_ok && m_display != nullptr;
+        if (!m_ok)
+        {
+            std::fprintf(stderr, "the installation, its lessons or the display could not be made\n");
+            return;
+        }
+        m_tray.reset(new yoreltest::ProcessPeer((dir + "/yorel-tray").c_str(), {}));
+        // The plug-in opens its FIFO once the services run.
+        const Clock::time_point limit = Clock::now() + std::chrono::seconds(60);
+        while (m_fifo < 0 && Clock::now() < limit)
+        {
+            m_fifo = ::open((dir + "/simbus/strokes").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (m_fifo < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        m_ok = m_fifo >= 0;
+        if (!m_ok)
+        {
+            std::string said;
+            for (const std::string& line : m_tray->Lines())
+                said += line + "\n";
+            std::fprintf(stderr, "the simulated bus's FIFO was never opened; the system program said:\n%s",
+                         said.c_str());
+        }
+    }
+    ~Road()
+    {
+        if (m_fifo >= 0)
+            ::close(m_fifo);
+        if (m_tray)
+        {
+            yoreltest::ProcessPeer shutdown((m_installation.Dir() + "/yorel-tray").c_str(),
+                                            {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
+            shutdown.WaitExit(std::chrono::seconds(60));
+            m_tray->WaitExit(std::chrono::seconds(60));
+        }
+        if (m_display != nullptr)
+            XCloseDisplay(m_display);
+    }
+    bool Ok() const { return m_ok; }
+    Display* XDisplay() const { return m_display; }
+    const std::string& Dir() const { return m_installation.Dir(); }
+    bool Write(const std::string& line)
+    {
+        const std::string text = line + "\n";
+        return ::write(m_fifo, text.data(), text.size()) == ssize_t(text.size());
+    }
+
+private:
+    yoreltest::TestInstallation m_installation{yoreltest::SystemProgram::Staged};
+    std::unique_ptr<yoreltest::ProcessPeer> m_tray;
+    Display* m_display = nullptr;
+    int m_fifo = -1;
+    bool m_ok = false;
+};
+
+Road* g_road = nullptr;
+
+// The white page within the notebook's view, left of its side panel.
+WindowBox PageBox(const std::string& picture)
+{
+    const WindowBox top = notebooktest::ColourBox(picture, "#FFFFFF", WindowBox{0, 66, 1214, 110});
+    const WindowBox right = notebooktest::ColourBox(picture, "#FFFFFF", WindowBox{140, 66, 1074, 676});
+    return WindowBox{top.x, top.y, top.width, right.y + right.height - top.y};
+}
+
+// The reference: the bare window and a socket to it.
+class Reference
+{
+public:
+    Reference() : m_peer(REFERENCE_UDP_DOT, {})
+    {
+        const std::string line = m_peer.WaitLine("ready", 0, std::chrono::seconds(30));
+        int port = 0;
+        if (std::sscanf(line.c_str(), "ready %d", &port) != 1)
+            return;
+        m_socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        m_address.sin_family = AF_INET;
+        m_address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_address.sin_port = htons(uint16_t(port));
+    }
+    ~Reference()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+        m_peer.Signal(SIGTERM);
+        m_peer.WaitExit(std::chrono::seconds(10));
+    }
+    bool Ok() const { return m_socket >= 0; }
+    void Send(int x, int y)
+    {
+        const std::string text = std::to_string(x) + " " + std::to_string(y);
+        ::sendto(m_socket, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&m_address),
+                 sizeof m_address);
+    }
+
+private:
+    yoreltest::ProcessPeer m_peer;
+    int m_socket = -1;
+    sockaddr_in m_address{};
+};
+
+void BM_ReportToPixels(benchmark::State& state)
+{
+    const int strokes = int(state.range(0));
+    if (g_road == nullptr || !g_road->Ok())
+    {
+        state.SkipWithError("the system program with the simulated bar did not start");
+        return;
+    }
+    Road& road = *g_road;
+    for (auto _ : state)
+    {
+        const std::string name = "road" + std::to_string(strokes);
+        yoreltest::ProcessPeer notebook("/bin/sh", {"-c", "exec \"$0\" \"$1\" >/dev/null 2>&1",
+                                                    road.Dir() + "/yorel-notebook", road.Dir() + "/" + name + ".ink"});
+        std::string window;
+        if (!yoreltest::WaitFor([&] { return !(window = notebooktest::VisibleWindow("^" + name)).empty(); },
+                                std::chrono::seconds(90)))
+        {
+            state.SkipWithError("the notebook's window did not show");
+            notebook.Signal(SIGTERM);
+            notebook.WaitExit(std::chrono::seconds(30));
+            return;
+        }
+        yoreltest::WaitFor([] { return false; }, std::chrono::seconds(2));
+        const WindowBox page = PageBox(notebooktest::Screenshot("pen_road_" + name + "_before.png"));
+        auto screen = [&](std::pair<int, int> board) {
+            return std::make_pair(page.x + int(board.first / 100.0 / kBoardWidth * page.width + 0.5),
+                                  page.y + int(board.second / 100.0 / kBoardHeight * page.height + 0.5));
+        };
+        // A lesson that was opened is attached to the bar by hand: File,
+        // then the first entry of Attach Device (above Exit), once the
+        // notebook lists the bar; a probe stroke near the bottom shows it.
+        const Pixels pixels(road.XDisplay());
+        const std::pair<int, int> probe = screen({3000, 3700});
+        const std::vector<unsigned long> blank = pixels.Read(probe.first, probe.second, 3);
+        auto probed = [&] {
+            road.Write("4 pen 16");
+            road.Write("4 pos 2900 3700");
+            road.Write("4 pos 3000 3700");
+            road.Write("4 up");
+            return yoreltest::WaitFor([&] { return pixels.Read(probe.first, probe.second, 3) != blank; },
+                                      std::chrono::seconds(2));
+        };
+        // Attach Device toggles: it is chosen again only when a probe has
+        // not shown for a while.
+        bool connected = false;
+        for (int attempt = 0; attempt < 4 && !connected && page.width > 0; ++attempt)
+        {
+            notebooktest::Xdotool("mousemove 21 12 sleep 0.2 click 1 sleep 0.5 key Up sleep 0.1 key Up sleep 0.1 "
+                                  "key Right sleep 0.3 key Return");
+            connected = yoreltest::WaitFor(probed, std::chrono::seconds(20));
+        }
+        if (!connected)
+        {
+            notebooktest::Screenshot("pen_road_" + name + "_unattached.png");
+            std::fprintf(stderr, "page %d,%d %dx%d, probe at %d,%d\n", page.x, page.y, page.width, page.height,
+                         probe.first, probe.second);
+            state.SkipWithError("the bar's ink never reached the notebook's page");
+            notebook.Signal(SIGTERM);
+            notebook.WaitExit(std::chrono::seconds(30));
+            return;
+        }
+        yoreltest::WaitFor([] { return false; }, std::chrono::milliseconds(500));
+
+        // The pen goes down at the stroke's start; each report after it is
+        // a sample.
+        road.Write("4 pen 16");
+        const Samples ours = Measure(
+            road.XDisplay(),
+            [&](int i) {
+                const std::pair<int, int> at = BoardPoint(i);
+                road.Write("4 pos " + std::to_string(at.first) + " " + std::to_string(at.second));
+            },
+            [&](int i) { return screen(BoardPoint(i)); });
+        road.Write("4 up");
+        yoreltest::WaitFor([] { return false; }, std::chrono::milliseconds(500));
+        notebooktest::Screenshot("pen_road_" + name + "_after.png");
+        notebook.Signal(SIGTERM);
+        notebook.WaitExit(std::chrono::seconds(30));
+
+        Samples reference;
+        {
+            Reference bare;
+            if (!bare.Ok())
+            {
+                state.SkipWithError("the reference window did not start");
+                return;
+            }
+            reference = Measure(
+                road.XDisplay(),
+                [&](int i) {
+                    const std::pair<int, int> at = screen(BoardPoint(i));
+                    bare.Send(at.first, at.second);
+                },
+                [&](int i) { return screen(BoardPoint(i)); });
+        }
+        if (!ours.lostAt.empty())
+        {
+            std::string which;
+            for (int i : ours.lostAt)
+                which += " " + std::to_string(i);
+            std::fprintf(stderr, "%d strokes: reports never painted:%s\n", strokes, which.c_str());
+        }
+        state.counters["median_us"] = Percentile(ours.micros, 0.5);
+        state.counters["p99_us"] = Percentile(ours.micros, 0.99);
+        state.counters["max_us"] = Percentile(ours.micros, 1.0);
+        state.counters["lost"] = ours.lost;
+        state.counters["ref_median_us"] = Percentile(reference.micros, 0.5);
+        state.counters["ref_p99_us"] = Percentile(reference.micros, 0.99);
+        state.counters["ref_max_us"] = Percentile(reference.micros, 1.0);
+        const double refP99 = Percentile(reference.micros, 0.99);
+        state.counters["p99_ratio"] = refP99 > 0 ? Percentile(ours.micros, 0.99) / refP99 : 0;
+    }
+}
+BENCHMARK(BM_ReportToPixels)->Arg(50)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
+
+int main(int argc, char** argv)
+{
+    char home[] = "/tmp/yorel-penroad-XXXXXX";
+    if (::mkdtemp(home) == nullptr)
+        return 1;
+    ::setenv("HOME", home, 1);
+    // The test installation links the programs and plug-ins staged here.
+    ::setenv("YOREL_STAGE", YOREL_STAGE_DIR, 1);
+    const pid_t server = benchxserver::Start("1366x768x24");
+    benchmark::Initialize(&argc, argv);
+    {
+        Road road;
+        g_road = &road;
+        benchmark::RunSpecifiedBenchmarks();
+        g_road = nullptr;
+    }
+    benchmark::Shutdown();
+    if (server > 0)
+        benchxserver::Stop(server);
+    std::system((std::string("rm -rf ") + home).c_str());
+    return 0;
+}
