@@ -300,12 +300,14 @@ YOSBOOL YCSDeviceCoreImpl::ModifyFlags(uint32_t remove, uint32_t add)
     }
     const uint32_t added = add & ~before;
     const uint32_t removed = remove & (before | add);
+    // Posted once the lock is let go: a hook of the source that asks the
+    // device for its shape would wait for it while this waits for the source.
     for (uint32_t bit : ycsdevice::kModifiableBits)
         if ((added & bit) != 0)
-            YCSFireDeviceChangedEvent(m_oEventSource, m_pDevice, YCS_DEVICE_CHANGED_STATE);
+            pending.Add(this, YCS_DEVICE_CHANGED_STATE);
     for (uint32_t bit : ycsdevice::kModifiableBits)
         if ((removed & bit) != 0)
-            YCSFireDeviceChangedEvent(m_oEventSource, m_pDevice, YCS_DEVICE_CHANGED_STATE);
+            pending.Add(this, YCS_DEVICE_CHANGED_STATE);
     return 1;
 }
 

@@ -3,6 +3,9 @@
 // leaves behind.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 #include "CaptureReplay.h"
 #include "FileTestHelpers.h"
 #include "RecordingLogger.h"
@@ -226,4 +229,61 @@ TEST_F(SimpleDevices, AClassWithoutSurfaceGetsNoDeviceAndSaysSo)
     EXPECT_EQ(list->GetCount(), 0u);
     list->Release();
 }
+
+// A hook of the device's source that asks the device for its shape from
+// another thread, as the location wizard's hook does on a device thread
+// while the interactive manager changes the device's flags: the change is
+// posted with the device free (it was posted under the device's lock, and
+// the two threads held each other up for good).
+class ShapeAskingHook final : public YOSEventHook
+{
+public:
+    explicit ShapeAskingHook(YCSDevice* device) : m_device(device) {}
+    int32_t Retain() override { return ++m_count; }
+    int32_t Release() override { return --m_count; }
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        return YOSQueryInterfaceAs<YOSEventHook>(this, id, out);
+    }
+    YOSBOOL HookEvent(YOSEvent*) override
+    {
+        // Kept past the call: a future let go here would wait for the ask.
+        m_asked.push_back(std::async(std::launch::async, [this] {
+            YDKPtr<YOSShape> shape;
+            m_device->GetShape(&shape);
+        }));
+        if (m_asked.back().wait_for(std::chrono::seconds(30)) == std::future_status::ready)
+            ++answered;
+        else
+            ++heldUp;
+        return 1;
+    }
+    int answered = 0;
+    int heldUp = 0;
+
+private:
+    YCSDevice* m_device;
+    std::vector<std::future<void>> m_asked;
+    int32_t m_count = 1;
+};
+
+TEST_F(SimpleDevices, AFlagChangeIsPostedWithTheDeviceFreeForItsSourcesHooks)
+{
+    YDKPtr<YCSDevice> device = Make(2, 9);
+    ASSERT_FALSE(device.IsNull());
+    capturetest::Drain();
+    YDKPtr<YOSEventSource> source;
+    ASSERT_TRUE(device->GetEventSource(&source) && !source.IsNull());
+    YDKPtr<YOSEventProcessor> processor;
+    ASSERT_TRUE(source->QueryInterface(IID_YOSEventProcessor, reinterpret_cast<void**>(processor.Receive())));
+    ShapeAskingHook hook(device);
+    ASSERT_TRUE(processor->AddHook(&hook));
+    EXPECT_TRUE(device->ModifyFlags(0, YCS_DEVICE_USER));
+    EXPECT_TRUE(device->ModifyFlags(YCS_DEVICE_USER, 0));
+    processor->RemoveHook(&hook);
+    capturetest::Drain();
+    EXPECT_GE(hook.answered, 2);
+    EXPECT_EQ(hook.heldUp, 0);
+}
+
 } // namespace
