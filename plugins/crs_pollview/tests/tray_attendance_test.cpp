@@ -391,6 +391,9 @@ protected:
         });
         if (!device)
             return nullptr;
+        // A device's own 5 s for the host's answers is too short for a
+        // sanitized system program on a loaded machine.
+        m_loop.Invoke([&] { device->SetReplyTimeout(60000); });
         m_reports.push_back(std::make_unique<clienttest::Reports>());
         m_reports.back()->Watch(*device, m_loop.Id());
         if (!m_loop.Invoke([&] {
