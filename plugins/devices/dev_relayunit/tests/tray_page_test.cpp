@@ -36,6 +36,21 @@ std::string VisibleSettingsWindow()
     return window;
 }
 
+// The settings window's Help button, bottom left, clicked as a person does.
+::testing::AssertionResult ClickHelp(const std::string& window)
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    std::sscanf(servicetest::CommandOutput("xdotool getwindowgeometry --shell " + window).c_str(),
+                "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &width, &height);
+    if (height <= 100)
+        return ::testing::AssertionFailure() << "the window is " << height << " high";
+    if (std::system(("xdotool mousemove --window " + window + " 50 " + std::to_string(height - 24) +
+                     " sleep 0.2 click 1")
+                        .c_str()) != 0)
+        return ::testing::AssertionFailure() << "xdotool failed";
+    return ::testing::AssertionSuccess();
+}
+
 TEST(ClassroomDevicesPage, TheSettingsWordShowsThePageAndItsHelpOpensItsTopic)
 {
     gdk_init_check(nullptr, nullptr);
@@ -64,15 +79,7 @@ TEST(ClassroomDevicesPage, TheSettingsWordShowsThePageAndItsHelpOpensItsTopic)
         EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_ERROR), "has no page 'BUTTON_CONNECT'"));
         EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_ERROR), "no Classroom Devices page"));
 
-        // The Help button, bottom left, as a person clicks it.
-        int x = 0, y = 0, width = 0, height = 0;
-        std::sscanf(servicetest::CommandOutput("xdotool getwindowgeometry --shell " + window).c_str(),
-                    "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &width, &height);
-        ASSERT_GT(height, 100);
-        ASSERT_EQ(std::system(("xdotool mousemove --window " + window + " 50 " + std::to_string(height - 24) +
-                               " sleep 0.2 click 1")
-                                  .c_str()),
-                  0);
+        ASSERT_TRUE(ClickHelp(window));
         EXPECT_EQ(opener.Opened(),
                   "file://" + help + "/YorelHelp/Default_CSH.htm#Customizing/Classroom%20Devices%20Settings.htm\n");
         EXPECT_TRUE(yoreltest::PathExists(help + "/YorelHelp/Customizing/Classroom Devices Settings.htm"));
@@ -116,14 +123,7 @@ TEST(ClassroomDevicesPage, TheTrayMenusSettingsItemShowsTheWindowAndAClickInTheL
         ASSERT_EQ(std::system(("xdotool mousemove --window " + window + " 115 171 sleep 0.2 click 1").c_str()), 0);
         yoreltest::WaitFor([] { return false; }, std::chrono::seconds(1));
         EXPECT_TRUE(traytest::KeepScreenshot("classroom_devices_from_tray_menu.png"));
-        int x = 0, y = 0, width = 0, height = 0;
-        std::sscanf(servicetest::CommandOutput("xdotool getwindowgeometry --shell " + window).c_str(),
-                    "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &width, &height);
-        ASSERT_GT(height, 100);
-        ASSERT_EQ(std::system(("xdotool mousemove --window " + window + " 50 " + std::to_string(height - 24) +
-                               " sleep 0.2 click 1")
-                                  .c_str()),
-                  0);
+        ASSERT_TRUE(ClickHelp(window));
         EXPECT_EQ(opener.Opened(),
                   "file://" + help + "/YorelHelp/Default_CSH.htm#Customizing/Classroom%20Devices%20Settings.htm\n");
 
