@@ -653,14 +653,15 @@ void YDCDocumentCameraDeviceImpl::Run()
         {
             m_pause(kFirstFramePauseMs);
             _SendCommand(m_words.streamStart);
+            // Presses made before the stream started are not acted on.
+            m_nLastStatus = ReadStatus();
+            // The lamp lights for the viewer only, and is set before anyone
+            // is told the stream runs.
+            SetLight(m_bBusHost ? 0 : 1);
             {
                 std::lock_guard<std::recursive_mutex> guard(m_lock);
                 m_bStreaming = true;
             }
-            // Presses made before the stream started are not acted on.
-            m_nLastStatus = ReadStatus();
-            // The lamp lights for the viewer only.
-            SetLight(m_bBusHost ? 0 : 1);
         }
         const bool known = buffer.index < 2 && m_buffers[buffer.index].address != nullptr;
         if (known && !m_bFrozen && !m_bBusHost && buffer.bytesused > 0)

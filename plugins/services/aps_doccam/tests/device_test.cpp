@@ -108,7 +108,8 @@ TEST_F(CameraDevice, AFrameNobodyTakesGoesBackToTheDriverAndTheNextComes)
     // Nobody draws: each published frame is given back after its second.
     ASSERT_TRUE(yoreltest::WaitFor([&] { return node.Requeued() >= 2; }, std::chrono::seconds(60)));
     const int64_t made = node.FramesMade();
-    EXPECT_GT(PictureNumber(device), 0);
+    // A picture is there only while a frame is published, so look until one is.
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return PictureNumber(device) > 0; }, std::chrono::seconds(60)));
     ASSERT_TRUE(yoreltest::WaitFor([&] { return node.FramesMade() > made + 3; }, std::chrono::seconds(60)))
         << "frames go on once one is taken";
 }
