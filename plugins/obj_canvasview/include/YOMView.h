@@ -9,6 +9,7 @@
 #include "YOSIds.h"
 #include "YOSInterface.h"
 #include "YOSObject.h"
+#include "yom/YOMInteraction.h"
 
 class YCSDevice;
 class YGSBitmapImage;
@@ -48,7 +49,11 @@ inline void YOMClearCommandState(YOM_COMMAND_STATE& state)
 
 // An outside pen that takes over a view's pointer input; it belongs to the
 // program that uses it.
-class YOMObjectPen;
+// An outside pen is a tool object of its owner: a pressing input gets it as
+// its tool, and the view draws its live output (SetObjectPen).
+class YOMObjectPen : public YOMToolObject
+{
+};
 
 // Pen input of a view, reported before the view acts on it. Points are page
 // units; button 147 is the touch and pen button.

@@ -1,7 +1,7 @@
-// What the page view hands to and hears from its neighbours: an outside pen
-// that takes over pointer input, the in-place text editor's notifications
-// and the region manager of activity pages (the callback that hears a view's
-// pen input is public, in YOMView.h).
+// What the page view hands to and hears from its neighbours: the in-place
+// text editor's notifications and the region manager of activity pages (the
+// outside pen and the callback that hears a view's pen input are public, in
+// YOMView.h).
 //
 // Threads: the GTK thread.
 #pragma once
@@ -19,12 +19,6 @@ class YOMDocumentManager;
 class YOMObject;
 class YOMView;
 class YOSTransform;
-
-// An outside pen is a tool object of its owner: a pressing input gets it as
-// its tool, and the view draws its live output.
-class YOMObjectPen : public YOMToolObject
-{
-};
 
 // The in-place text editor tells its page view, and takes the page's zoom
 // from it.
