@@ -1212,6 +1212,15 @@ YOSBOOL YWSWindowImpl::GetIdealSize(YOSSIZE* out)
     if (out == nullptr)
         return 0;
     return YWSOnGtkThread(L"GetIdealSize", [&]() -> YOSBOOL {
+        // A layout panel: what its controls ask for, whatever size it was made at.
+        if (GetKind() == YWS_KIND_PANEL && _Usable(L"GetIdealSize") && m_pClient != nullptr)
+        {
+            GtkRequisition requisition{0, 0};
+            gtk_widget_size_request(m_pClient, &requisition);
+            out->width = static_cast<float>(requisition.width);
+            out->height = static_cast<float>(requisition.height);
+            return 1;
+        }
         if (!_Usable(L"GetIdealSize") || !BarsIsKind(this, L"GetIdealSize", YWS_KIND_TOOLBAR))
             return 0;
         GtkRequisition requisition{0, 0};

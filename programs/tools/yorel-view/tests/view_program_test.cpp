@@ -1,0 +1,391 @@
+// The staged viewer as a teacher meets it, on an X server of the test's own
+// the size of a classroom display, with the system program, the toolbox and
+// the simulated cameras of dcm_simcamera (a camera is a file of the
+// installation's simcameras/ folder; its FIFO plays the camera's status and
+// button presses, and every command word it gets is recorded beside it).
+//
+// The screenshots kept: view_program_waiting.png (the waiting screen) and
+// view_program_live.png (the camera's picture as the page, with a stroke).
+#include <gtest/gtest.h>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "FifoScript.h"
+#include "LogRingReader.h"
+#include "ProcessPeer.h"
+#include "ServiceTestSupport.h"
+#include "TestInstallation.h"
+#include "ToolsProcessSupport.h"
+#include "YOSDebugImpl.h"
+#include "YorelTestSupport.h"
+
+namespace
+{
+using namespace toolstest;
+using yoreltest::ProcessPeer;
+using yoreltest::TestInstallation;
+
+constexpr std::chrono::seconds kShows(120);
+// Product 12's lamp words.
+const std::string kLightOn = "00020009";
+const std::string kLightOff = "00000009";
+const char* const kTitle = "Document Camera Viewer";
+
+std::string Shot(const std::string& name)
+{
+    return std::string(VIEW_SCREENSHOTS) + "/" + name + ".png";
+}
+
+// A screenshot's pixels, read once.
+class Picture
+{
+public:
+    explicit Picture(const std::string& file) : m_pixbuf(gdk_pixbuf_new_from_file(file.c_str(), nullptr)) {}
+    ~Picture()
+    {
+        if (m_pixbuf != nullptr)
+            g_object_unref(m_pixbuf);
+    }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+    bool Valid() const { return m_pixbuf != nullptr; }
+    int Width() const { return gdk_pixbuf_get_width(m_pixbuf); }
+    int Height() const { return gdk_pixbuf_get_height(m_pixbuf); }
+    // 0xRRGGBB, or -1 outside.
+    long At(int x, int y) const
+    {
+        if (m_pixbuf == nullptr || x < 0 || y < 0 || x >= Width() || y >= Height())
+            return -1;
+        const guchar* p = gdk_pixbuf_get_pixels(m_pixbuf) + y * gdk_pixbuf_get_rowstride(m_pixbuf) +
+                          x * gdk_pixbuf_get_n_channels(m_pixbuf);
+        return (long(p[0]) << 16) | (long(p[1]) << 8) | long(p[2]);
+    }
+    // Whether the part differs anywhere from the other picture's.
+    bool Differs(const Picture& other, const Geometry& part) const
+    {
+        for (int y = part.y; y < part.y + part.height; ++y)
+            for (int x = part.x; x < part.x + part.width; ++x)
+                if (At(x, y) != other.At(x, y))
+                    return true;
+        return false;
+    }
+
+private:
+    GdkPixbuf* m_pixbuf;
+};
+
+bool IsGrey(long rgb)
+{
+    const int r = int((rgb >> 16) & 0xFF), g = int((rgb >> 8) & 0xFF), b = int(rgb & 0xFF);
+    return rgb >= 0 && std::abs(r - 128) < 12 && std::abs(g - 128) < 12 && std::abs(b - 128) < 12;
+}
+
+bool IsWhite(long rgb)
+{
+    return rgb >= 0 && ((rgb >> 16) & 0xFF) > 235 && ((rgb >> 8) & 0xFF) > 235 && (rgb & 0xFF) > 235;
+}
+
+// The camera's picture on the screen: the box of the pattern's grey field
+// (x -1 when none shows).
+Geometry PictureBox(const Picture& shot, const Geometry& window)
+{
+    int left = -1, top = -1, right = -1, bottom = -1;
+    for (int y = window.y; y < window.y + window.height; y += 2)
+        for (int x = window.x; x < window.x + window.width; x += 2)
+            if (IsGrey(shot.At(x, y)))
+            {
+                left = left < 0 ? x : std::min(left, x);
+                top = top < 0 ? y : std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+    if (left < 0 || right - left < 100 || bottom - top < 75)
+        return Geometry{};
+    return Geometry{left, top, right - left + 1, bottom - top + 1};
+}
+
+// The pattern's marked corner (a white band across the top left quarter's
+// lower half) is where the picture's top left lies, and nowhere else.
+bool ShowsThePattern(const Picture& shot, const Geometry& box)
+{
+    const auto at = [&](double fx, double fy) {
+        return shot.At(box.x + int(box.width * fx), box.y + int(box.height * fy));
+    };
+    return IsWhite(at(0.12, 0.19)) && IsGrey(at(0.12, 0.5)) && IsGrey(at(0.88, 0.19)) && IsGrey(at(0.88, 0.81)) &&
+           IsGrey(at(0.12, 0.81));
+}
+
+class ViewProgram : public notebooktest::NotebookHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        NotebookHomeTest::SetUp();
+        ::mkdir(VIEW_SCREENSHOTS, 0755);
+    }
+
+    // The simulated cameras beside the staged plug-ins.
+    void AddSimulatedCameras(TestInstallation& installation, const std::set<std::string>& except = {})
+    {
+        servicetest::LinkStagedSystem(installation, except);
+        ASSERT_EQ(0, ::symlink(SIMCAMERA_PLUGIN, (installation.Dir() + "/system/dcm_simcamera.so").c_str()));
+        ASSERT_EQ(0, ::mkdir((installation.Dir() + "/simcameras").c_str(), 0755));
+        m_camera = installation.Dir() + "/simcameras/camera0.camera";
+    }
+    // Plugs the camera in.
+    void PlugIn(const std::string& size)
+    {
+        if (::access((m_camera + ".fifo").c_str(), F_OK) != 0)
+        {
+            ASSERT_EQ(0, ::mkfifo((m_camera + ".fifo").c_str(), 0600));
+        }
+        m_unit = yoreltest::FifoScript(m_camera + ".fifo", m_camera + ".played");
+        std::ofstream(m_camera + ".new") << "product 000c\nsize " << size << "\n";
+        ASSERT_EQ(0, ::rename((m_camera + ".new").c_str(), m_camera.c_str()));
+    }
+    std::vector<std::string> Words() const
+    {
+        std::ifstream in(m_camera + ".commands");
+        std::vector<std::string> words;
+        for (std::string line; std::getline(in, line);)
+            words.push_back(line);
+        return words;
+    }
+    std::string Lamp() const
+    {
+        const std::vector<std::string> words = Words();
+        for (auto it = words.rbegin(); it != words.rend(); ++it)
+            if (*it == kLightOn || *it == kLightOff)
+                return *it;
+        return "";
+    }
+    static std::string Viewer() { return notebooktest::VisibleWindow(kTitle); }
+    static bool ViewerShows() { return !Viewer().empty(); }
+    static bool ViewerGone()
+    {
+        return yoreltest::WaitFor([] { return notebooktest::VisibleWindows(kTitle).empty(); }, kShows);
+    }
+    std::string m_camera;
+    yoreltest::FifoScript m_unit;
+};
+
+// The applications button's drop-down arrow in the toolbox, as a person
+// sees it, and the menu it opens.
+Geometry OpenApplicationsMenu(const std::string& toolbox)
+{
+    Found arrow;
+    yoreltest::WaitFor([&] {
+        arrow = ArrowRightOf(toolbox, std::string(TOOLS_IMAGES) + "/applications.png", VIEW_SCREENSHOTS,
+                             "view_program_applications");
+        return arrow.x >= 0;
+    });
+    Geometry menu;
+    if (arrow.x < 0)
+        return menu;
+    yoreltest::WaitFor([&] {
+        if (OpenMenu().width == 0)
+            std::system(("xdotool mousemove " + std::to_string(arrow.x) + " " + std::to_string(arrow.y) +
+                         " sleep 0.1 click 1")
+                            .c_str());
+        return yoreltest::WaitFor([&] { return (menu = OpenMenu()).width > 0; }, std::chrono::seconds(5));
+    });
+    return menu;
+}
+
+TEST_F(ViewProgram, FromTheToolboxToALivePageThatTheCamerasViewButtonEndsAndStartsAgain)
+{
+    notebooktest::OwnXServer display(1366, 768);
+    ASSERT_TRUE(display.Running());
+    yoreltest::AdoptedPrograms adopted;
+    const YOSDebugImpl ring;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        AddSimulatedCameras(installation);
+        ProcessPeer tray((installation.Dir() + "/yorel-tray").c_str(), {});
+        ASSERT_TRUE(yoreltest::WaitFor([] { return BusRuns(); }, std::chrono::seconds(60)));
+        ProcessPeer tools((installation.Dir() + "/yorel-tools").c_str(), {});
+        ASSERT_TRUE(yoreltest::WaitFor([] { return Toolboxes().size() == 1; }, kShows));
+        const std::string toolbox = Toolboxes()[0];
+
+        // 1. The viewer is the last entry of the applications menu: the
+        // suite's programs, then the quick vote, the shade, the spotlight.
+        ASSERT_GT(OpenApplicationsMenu(toolbox).width, 0) << "no applications menu";
+        ASSERT_EQ(std::system("xdotool sleep 0.3 key Down sleep 0.1 key Down sleep 0.1 key Down sleep 0.1 key Down "
+                              "sleep 0.1 key Down sleep 0.1 key Down sleep 0.1 key Down sleep 0.1 key Down sleep 0.1 "
+                              "key Return"),
+                  0);
+        ASSERT_TRUE(yoreltest::WaitFor(ViewerShows, kShows)) << "the viewer did not start";
+        const std::string viewer = Viewer();
+        const Geometry window = GeometryOf(viewer);
+
+        // 2. No camera: the waiting screen, its spinner turning.
+        const std::string waiting = Shot("view_program_waiting");
+        const std::string later = Shot("view_program_waiting_later");
+        const Geometry ring{window.x + window.width / 2 - 80, window.y + window.height / 2 - 160, 160, 150};
+        EXPECT_TRUE(yoreltest::WaitFor([&] {
+            if (!Screenshot(waiting))
+                return false;
+            ::usleep(200000);
+            if (!Screenshot(later))
+                return false;
+            const Picture first(waiting), second(later);
+            return first.Valid() && second.Valid() &&
+                   first.At(window.x + 20, window.y + window.height - 20) == 0xC0C0C0 && first.Differs(second, ring);
+        }, kShows)) << "no turning spinner on the waiting screen";
+
+        // 3. The camera comes: its picture is the page, the lamp lit.
+        PlugIn("640 480");
+        const std::string live = Shot("view_program_live");
+        Geometry box;
+        EXPECT_TRUE(yoreltest::WaitFor([&] {
+            if (!Screenshot(live))
+                return false;
+            const Picture shot(live);
+            box = PictureBox(shot, window);
+            return box.x >= 0 && ShowsThePattern(shot, box);
+        }, kShows)) << "the camera's picture does not show";
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return Lamp() == kLightOn; }, kShows)) << "the lamp is not lit";
+
+        // 4. A pen stroke across the picture stays while the frames go on.
+        if (box.x >= 0)
+        {
+            Found pen;
+            EXPECT_TRUE(yoreltest::WaitFor([&] {
+                const std::string shot = Shot("view_program_toolbox");
+                const Geometry geometry = GeometryOf(toolbox);
+                if (!Screenshot(shot) || !Crop(shot, geometry, shot))
+                    return false;
+                pen = FindPicture(shot, std::string(TOOLS_IMAGES) + "/pen.png");
+                pen.x += geometry.x + 16;
+                pen.y += geometry.y + 16;
+                return pen.x >= geometry.x + 16;
+            }, kShows));
+            ASSERT_TRUE(ClickAt(pen.x, pen.y));
+            const int y = box.y + box.height * 3 / 4, x0 = box.x + box.width / 4, x1 = box.x + box.width * 3 / 4;
+            std::string drag = "xdotool mousemove " + std::to_string(x0) + " " + std::to_string(y) +
+                               " sleep 0.1 mousedown 1";
+            for (int i = 1; i <= 20; ++i)
+                drag += " sleep 0.03 mousemove " + std::to_string(x0 + (x1 - x0) * i / 20) + " " + std::to_string(y);
+            ASSERT_EQ(std::system((drag + " sleep 0.1 mouseup 1 sleep 0.1 mousemove 1300 20").c_str()), 0);
+            const auto stroked = [&] {
+                if (!Screenshot(live))
+                    return false;
+                const Picture shot(live);
+                int dark = 0;
+                for (int x = x0 + 10; x < x1 - 10; x += 10)
+                    for (int dy = -3; dy <= 3; ++dy)
+                        if (((shot.At(x, y + dy) >> 8) & 0xFF) < 60)
+                        {
+                            ++dark;
+                            break;
+                        }
+                return dark >= (x1 - x0 - 20) / 10 - 1 && ShowsThePattern(shot, box);
+            };
+            EXPECT_TRUE(yoreltest::WaitFor(stroked, kShows)) << "no stroke over the picture";
+            const size_t words = Words().size();
+            ::usleep(500000);
+            EXPECT_TRUE(yoreltest::WaitFor(stroked, kShows)) << "the stroke went with the frames";
+            EXPECT_GE(Words().size(), words);
+        }
+
+        // 5. The camera's view button ends the viewer; a second press starts
+        // it again, waiting for the camera the system program gives up.
+        ASSERT_TRUE(m_unit.Play({"status 16 1"}, kShows));
+        ASSERT_TRUE(m_unit.Play({"press 17 1"}, kShows));
+        EXPECT_TRUE(ViewerGone()) << "the view button did not end the viewer";
+        ASSERT_TRUE(m_unit.Play({"press 17 1"}, kShows));
+        EXPECT_TRUE(yoreltest::WaitFor(ViewerShows, kShows)) << "the view button did not start the viewer again";
+
+        // 6. A second start with "<TOGGLE>" ends the running one.
+        ProcessPeer toggle((installation.Dir() + "/yorel-view").c_str(), {"<TOGGLE>"});
+        EXPECT_EQ(toggle.WaitExit(std::chrono::seconds(60)), 0);
+        EXPECT_TRUE(ViewerGone()) << "\"<TOGGLE>\" did not end the viewer";
+
+        ASSERT_TRUE(AskToClose(toolbox));
+        EXPECT_EQ(tools.WaitExit(std::chrono::seconds(60)), 0);
+        ProcessPeer shutdown((installation.Dir() + "/yorel-tray").c_str(), {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
+        EXPECT_EQ(shutdown.WaitExit(std::chrono::seconds(60)), 0);
+        EXPECT_EQ(tray.WaitExit(std::chrono::seconds(60)), 0);
+    }
+    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
+}
+
+TEST_F(ViewProgram, WhileTheSystemProgramDoesNotAnswerTheWindowPaintsAndACloseRequestEndsItOnceTheOpenGivesUp)
+{
+    notebooktest::OwnXServer display(1366, 768);
+    ASSERT_TRUE(display.Running());
+    yoreltest::AdoptedPrograms adopted;
+    const YOSDebugImpl ring;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        AddSimulatedCameras(installation);
+        PlugIn("640 480");
+        ProcessPeer tray((installation.Dir() + "/yorel-tray").c_str(), {});
+        ASSERT_TRUE(yoreltest::WaitFor([] { return BusRuns(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !Words().empty(); }, kShows)) << "the system program has it";
+        ASSERT_TRUE(tray.Signal(SIGSTOP));
+        ProcessPeer view((installation.Dir() + "/yorel-view").c_str(), {});
+        ASSERT_TRUE(yoreltest::WaitFor(ViewerShows, kShows));
+        const std::string viewer = Viewer();
+        const Geometry window = GeometryOf(viewer);
+        const Geometry ring{window.x + window.width / 2 - 80, window.y + window.height / 2 - 160, 160, 150};
+        const std::string first = Shot("view_program_opening"), second = Shot("view_program_opening_later");
+        const auto start = std::chrono::steady_clock::now();
+        // The open waits for the stopped system program; the spinner turns.
+        EXPECT_TRUE(yoreltest::WaitFor([&] {
+            if (!Screenshot(first))
+                return false;
+            ::usleep(200000);
+            if (!Screenshot(second))
+                return false;
+            const Picture a(first), b(second);
+            return a.Valid() && b.Valid() && a.Differs(b, ring);
+        }, std::chrono::seconds(8))) << "the window stood still while the camera opened";
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
+        ASSERT_TRUE(AskToClose(viewer));
+        EXPECT_EQ(view.WaitExit(std::chrono::seconds(90)), 0);
+        ASSERT_TRUE(tray.Signal(SIGCONT));
+        ProcessPeer shutdown((installation.Dir() + "/yorel-tray").c_str(), {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
+        EXPECT_EQ(shutdown.WaitExit(std::chrono::seconds(60)), 0);
+        EXPECT_EQ(tray.WaitExit(std::chrono::seconds(60)), 0);
+    }
+    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
+}
+
+TEST_F(ViewProgram, WithoutTheCameraPlugInTheViewerDoesNotStart)
+{
+    notebooktest::OwnXServer display(1366, 768);
+    ASSERT_TRUE(display.Running());
+    yoreltest::AdoptedPrograms adopted;
+    const YOSDebugImpl ring;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        AddSimulatedCameras(installation, {"aps_doccam.so", "aps_doccam.yrf"});
+        ProcessPeer tray((installation.Dir() + "/yorel-tray").c_str(), {});
+        ASSERT_TRUE(yoreltest::WaitFor([] { return BusRuns(); }, std::chrono::seconds(60)));
+        ProcessPeer view((installation.Dir() + "/yorel-view").c_str(), {});
+        view.WaitExit(std::chrono::seconds(90));
+        EXPECT_TRUE(yoreltest::WaitFor([] {
+            for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(65536).unread)
+                if (record.text == "Unable to get pointer to the Document Camera Manager")
+                    return true;
+            return false;
+        }, kShows));
+        EXPECT_TRUE(notebooktest::VisibleWindows(kTitle).empty());
+        ProcessPeer shutdown((installation.Dir() + "/yorel-tray").c_str(), {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
+        EXPECT_EQ(shutdown.WaitExit(std::chrono::seconds(60)), 0);
+        EXPECT_EQ(tray.WaitExit(std::chrono::seconds(60)), 0);
+    }
+    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
+}
+} // namespace
