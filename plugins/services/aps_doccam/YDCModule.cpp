@@ -28,11 +28,16 @@ YDCVideoNode& Nodes()
         return *backend->GetVideoNode();
     return YDCKernelVideoNode();
 }
+// The pictures are made with the graphics plug-in where it is loaded (the
+// viewer); the system program's cameras, which only watch the buttons, need
+// none.
+constexpr uint32_t kFacilityMask = YDK_FACILITY_GRAPHICS | (YDK_FACILITY_GRAPHICS << YDK_FACILITY_OPTIONAL_SHIFT);
 } // namespace
 
 YDCModule::YDCModule(YOSRoot* root)
     : YOSModuleImpl(root, {kModuleName, L"This module provides device watching for the view application.",
-                           L"aps_doccam.yrf", YDK_MODULE_FLAG_SETUP, 0, {}, {IID_YHDHubFactory, IID_YDCCameraBackend},
+                           L"aps_doccam.yrf", YDK_MODULE_FLAG_SETUP, kFacilityMask, {},
+                           {IID_YHDHubFactory, IID_YDCCameraBackend},
                            {IID_YDCDocumentCameraManager}})
 {
 }

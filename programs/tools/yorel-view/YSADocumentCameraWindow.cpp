@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include <initializer_list>
 
 #include "YDCDocumentCamera.h"
@@ -265,7 +266,8 @@ void YSADocumentCameraWindow::_CreateToolbar()
         m_oToolbar->SetBounds(0, 0, m_toolbarSize.width, m_toolbarSize.height);
     m_oContainer->SetSize(clientWidth, m_toolbarSize.height);
     m_oToolsWindow->Move(std::floor(std::max(0.0f, (clientWidth - m_toolbarSize.width) / 2)), 0);
-    if (!g_oWindowFactory->CreateDockWindow(L"CONST_STR_VIEW_DOCK_WINDOW", kDockStyle, 0, 0, clientWidth,
+    // The dock's caption is a text a teacher reads, not its window name.
+    if (!g_oWindowFactory->CreateDockWindow(Text(L"STR_VIEW_NAME").c_str(), kDockStyle, 0, 0, clientWidth,
                                             m_toolbarSize.height, YWS_DOCK_TOP, YWS_DOCK_TOP, m_pWindow, &m_oDock) ||
         m_oDock.IsNull() || !m_oDock->SetClient(m_oContainer))
         YDK_LOG(YOS_LOG_ERROR, m_pWindow, L"The viewer's toolbar dock cannot be made");
@@ -609,6 +611,8 @@ void YSADocumentCameraWindow::_OpenDone(bool opened)
         m_nAttached = 1;
         if (m_oCamera->GetEventSource(&m_oCameraSource) && !m_oCameraSource.IsNull() && m_pEventManager != nullptr)
             m_pEventManager->AddListener(m_oCameraSource);
+        const YOSSIZE frame = m_oCamera->GetFrameSize();
+        YDK_LOG(YOS_LOG_STATUS, m_pWindow, L"The document camera is open: %.0f x %.0f", frame.width, frame.height);
         _SetPageToFrame();
         _RefreshPage();
     }
@@ -648,20 +652,18 @@ bool YSADocumentCameraWindow::_HasPicture()
         return false;
     const YOSSIZE frame = m_oCamera->GetFrameSize();
     const uint32_t width = static_cast<uint32_t>(frame.width), height = static_cast<uint32_t>(frame.height);
-    YDKPtr<YGSOffScreenGraphics> graphics;
-    if (width == 0 || height == 0 || !g_oGraphicsFactory->CreateOffScreenGraphics(width, height, &graphics) ||
+    YDKPtr<YGSGraphics> graphics;
+    YGSBitmapImage* bitmap = nullptr;
+    if (width == 0 || height == 0 || !g_oGraphicsFactory->CreateBitmapImage(width, height, &graphics) ||
         graphics.IsNull())
         return false;
-    // A new surface is all zero: a picture still black (a camera warming up)
-    // leaves it so.
-    graphics->BeginDraw();
+    // A new bitmap is all zero: a camera still warming up, with no picture
+    // to draw, leaves it so.
     m_oCamera->Draw(graphics);
-    graphics->EndDraw();
-    const uint8_t* pixels = graphics->GetPixelData();
-    if (pixels == nullptr)
+    std::vector<uint8_t> pixels(size_t(width) * height * 4, 0);
+    if (!graphics->GetImage(&bitmap) || bitmap == nullptr || !bitmap->GetPixelData(pixels.data()))
         return false;
-    const size_t bytes = size_t(width) * height * 4;
-    return std::any_of(pixels, pixels + bytes, [](uint8_t b) { return b != 0; });
+    return std::any_of(pixels.begin(), pixels.end(), [](uint8_t b) { return b != 0; });
 }
 
 void YSADocumentCameraWindow::OnCameraEvent(uint32_t code, YOSEvent* event)
@@ -675,6 +677,7 @@ void YSADocumentCameraWindow::OnCameraEvent(uint32_t code, YOSEvent* event)
         {
             if (!m_oCamera.IsNull() && _HasPicture())
             {
+                YDK_LOG(YOS_LOG_STATUS, m_pWindow, L"The document camera's first picture came");
                 EndWaiting();
                 _RedrawPage();
             }
@@ -992,6 +995,7 @@ void YSADocumentCameraWindow::OnEvent(YOSEvent* event)
     const YOS_EVENT_RECORD* record = event->GetData();
     if (group == YDC_CAMERA_EVENT_GROUP)
     {
+
         // Only the open camera's events.
         if (record != nullptr && !m_oCameraSource.IsNull() && YOSEventSender(record) == m_oCameraSource.Get())
             OnCameraEvent(code, event);

@@ -148,6 +148,10 @@ int ViewMain(const wchar_t* commandLine)
         application.AddService(&IID_YOMObjectFactory);
         application.AddService(&IID_YDCDocumentCameraManager);
         application.AddService(&IID_YOMClipboardManager);
+        // The camera plug-in's video backend, where one is installed (the
+        // simulated cameras of the tests), comes in the same load; nothing
+        // asks for it to be there.
+        application.AddService(&IID_YDCCameraBackend);
         application.Run(commandLine);
     }
     return 0;

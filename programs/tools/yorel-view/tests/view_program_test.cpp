@@ -204,11 +204,11 @@ Geometry OpenApplicationsMenu(const std::string& toolbox)
 
 TEST_F(ViewProgram, FromTheToolboxToALivePageThatTheCamerasViewButtonEndsAndStartsAgain)
 {
-    notebooktest::OwnXServer display(1366, 768);
-    ASSERT_TRUE(display.Running());
     yoreltest::AdoptedPrograms adopted;
     const YOSDebugImpl ring;
     {
+        notebooktest::OwnXServer display(1366, 768);
+        ASSERT_TRUE(display.Running());
         TestInstallation installation(yoreltest::SystemProgram::Staged);
         AddSimulatedCameras(installation);
         ProcessPeer tray((installation.Dir() + "/yorel-tray").c_str(), {});
@@ -322,11 +322,11 @@ TEST_F(ViewProgram, FromTheToolboxToALivePageThatTheCamerasViewButtonEndsAndStar
 
 TEST_F(ViewProgram, WhileTheSystemProgramDoesNotAnswerTheWindowPaintsAndACloseRequestEndsItOnceTheOpenGivesUp)
 {
-    notebooktest::OwnXServer display(1366, 768);
-    ASSERT_TRUE(display.Running());
     yoreltest::AdoptedPrograms adopted;
     const YOSDebugImpl ring;
     {
+        notebooktest::OwnXServer display(1366, 768);
+        ASSERT_TRUE(display.Running());
         TestInstallation installation(yoreltest::SystemProgram::Staged);
         AddSimulatedCameras(installation);
         PlugIn("640 480");
@@ -364,11 +364,11 @@ TEST_F(ViewProgram, WhileTheSystemProgramDoesNotAnswerTheWindowPaintsAndACloseRe
 
 TEST_F(ViewProgram, WithoutTheCameraPlugInTheViewerDoesNotStart)
 {
-    notebooktest::OwnXServer display(1366, 768);
-    ASSERT_TRUE(display.Running());
     yoreltest::AdoptedPrograms adopted;
     const YOSDebugImpl ring;
     {
+        notebooktest::OwnXServer display(1366, 768);
+        ASSERT_TRUE(display.Running());
         TestInstallation installation(yoreltest::SystemProgram::Staged);
         AddSimulatedCameras(installation, {"aps_doccam.so", "aps_doccam.yrf"});
         ProcessPeer tray((installation.Dir() + "/yorel-tray").c_str(), {});
