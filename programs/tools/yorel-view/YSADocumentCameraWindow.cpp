@@ -173,7 +173,9 @@ YSADocumentCameraWindow::~YSADocumentCameraWindow()
     if (m_pSettings != nullptr)
         m_pSettings->Release();
     m_pSettings = nullptr;
-    if (!m_oCamera.IsNull())
+    // Only a camera this window opened is closed: one whose open failed
+    // belongs to the system program still.
+    if (!m_oCamera.IsNull() && m_nAttached == 1)
     {
         if (!m_oCameraSource.IsNull() && m_pEventManager != nullptr)
             m_pEventManager->RemoveListener(m_oCameraSource);
@@ -620,6 +622,10 @@ void YSADocumentCameraWindow::_OpenDone(bool opened)
         YDK_LOG(YOS_LOG_STATUS, m_pWindow, L"The document camera did not open: the viewer waits for another");
     if (m_bCloseWhenOpened)
     {
+        // The open's thread ends before the window goes: its end is told to
+        // the window, which would be gone.
+        if (m_pEventManager != nullptr)
+            m_pEventManager->StopProcessingThread();
         m_bCloseWhenOpened = false;
         CloseWindow();
     }
