@@ -214,4 +214,57 @@ TEST_F(DevicesPageInTheTray, TwoBarsTappedInTurnAreCombinedIntoOneSurfaceThatOut
         << "the combination was stored";
     ShutDown(*tray);
 }
+
+// The Pens step: the page's Pens button, the bar's pen chosen in the list,
+// the palette's blue, the pen dialog's OK, then the page's OK. Another
+// process sees the pen blue, and so does one after the system program was
+// started again.
+TEST_F(DevicesPageInTheTray, APenMadeBlueOnThePageIsBlueForEveryProgramAndAfterARestart)
+{
+    auto tray = std::make_unique<ProcessPeer>(Tray().c_str(), std::vector<std::string>{});
+    auto styluses = [](ProcessPeer& client) {
+        std::string answer;
+        yoreltest::WaitFor([&] { return (answer = Ask(client, "styluses", "styluses")) != "styluses"; }, kDeadline);
+        return answer;
+    };
+    {
+        ProcessPeer client(DEVICE_PEER, {});
+        ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
+        const std::string before = styluses(client);
+        ASSERT_NE(before.find(":ffff0000:"), std::string::npos) << "the bar's pen starts red: " << before;
+
+        const std::string window = OpenDevicesPage();
+        ASSERT_FALSE(window.empty()) << "the settings window shows";
+        EXPECT_EQ(std::system(("xdotool mousemove --window " + window + " 484 250 click 1").c_str()), 0);
+        std::string dialog;
+        ASSERT_TRUE(yoreltest::WaitFor([&] {
+            dialog = Output("xdotool search --onlyvisible --name '^Pen Settings$' 2>/dev/null | head -1");
+            return !dialog.empty();
+        }, kDeadline)) << "the pen settings show";
+        // The pen's row, then the third colour of the palette's third row.
+        EXPECT_EQ(std::system(("xdotool mousemove --window " + dialog + " 60 59 sleep 0.3 click 1 sleep 0.5 " +
+                               "mousemove --window " + dialog + " 229 138 sleep 0.3 click 1 sleep 0.5")
+                                  .c_str()),
+                  0);
+        Shot(dialog, "tray_pens_blue.png");
+        EXPECT_EQ(std::system(("xdotool mousemove --window " + dialog + " 244 367 click 1").c_str()), 0);
+        EXPECT_TRUE(yoreltest::WaitFor([&] {
+            return Output("xdotool search --onlyvisible --name '^Pen Settings$' 2>/dev/null").empty();
+        }, kDeadline)) << "OK closes the pen settings";
+        EXPECT_EQ(std::system(("xdotool mousemove --window " + window + " 462 437 click 1").c_str()), 0);
+        std::string after;
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return (after = styluses(client)).find(":ff0000ff:") != std::string::npos; },
+                                       kDeadline))
+            << after;
+    }
+    ShutDown(*tray);
+    tray = std::make_unique<ProcessPeer>(Tray().c_str(), std::vector<std::string>{});
+    ProcessPeer client(DEVICE_PEER, {});
+    ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
+    std::string again;
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return (again = styluses(client)).find(":ff0000ff:") != std::string::npos; },
+                                   kDeadline))
+        << "the colour was stored: " << again;
+    ShutDown(*tray);
+}
 } // namespace
