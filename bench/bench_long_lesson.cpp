@@ -25,7 +25,8 @@
 
 #include "BenchInkWorld.h"
 #include "BenchLongLesson.h"
-#include "BenchXServer.h"
+#include "BenchRanges.h"
+#include "BenchStagedRun.h"
 #include "NotebookTestSupport.h"
 #include "ProcessPeer.h"
 #include "ServiceTestSupport.h"
@@ -49,14 +50,6 @@ constexpr int kTurns = 100;
 double Millis(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
 }
 
 bool WriteLessonIn(const std::string& path)
@@ -369,16 +362,16 @@ void BM_LongLesson(benchmark::State& state)
             Stop(bare);
         }
         state.counters["open_ms"] = open;
-        state.counters["turn_median_ms"] = Percentile(turns, 0.5);
-        state.counters["turn_p99_ms"] = Percentile(turns, 0.99);
+        state.counters["turn_median_ms"] = benchranges::Percentile(turns, 0.5);
+        state.counters["turn_p99_ms"] = benchranges::Percentile(turns, 0.99);
         state.counters["turns_lost"] = lost;
-        state.counters["ref_turn_median_ms"] = Percentile(reference, 0.5);
-        state.counters["ref_turn_p99_ms"] = Percentile(reference, 0.99);
+        state.counters["ref_turn_median_ms"] = benchranges::Percentile(reference, 0.5);
+        state.counters["ref_turn_p99_ms"] = benchranges::Percentile(reference, 0.99);
         state.counters["ref_turns_lost"] = referenceLost;
-        const double refP99 = Percentile(reference, 0.99);
-        state.counters["turn_p99_ratio"] = refP99 > 0 ? Percentile(turns, 0.99) / refP99 : 0;
+        const double refP99 = benchranges::Percentile(reference, 0.99);
+        state.counters["turn_p99_ratio"] = refP99 > 0 ? benchranges::Percentile(turns, 0.99) / refP99 : 0;
         state.counters["sorter_steps"] = double(frames.size());
-        state.counters["sorter_max_ms"] = Percentile(frames, 1.0);
+        state.counters["sorter_max_ms"] = benchranges::Percentile(frames, 1.0);
         state.counters["sorter_over_50ms"] =
             double(std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 50; }));
     }
@@ -388,23 +381,10 @@ BENCHMARK(BM_LongLesson)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealT
 
 int main(int argc, char** argv)
 {
-    char home[] = "/tmp/yorel-longlesson-home-XXXXXX";
-    if (::mkdtemp(home) == nullptr)
-        return 1;
-    ::setenv("HOME", home, 1);
-    // The test installation links the programs and plug-ins staged here.
-    ::setenv("YOREL_STAGE", YOREL_STAGE_DIR, 1);
-    const pid_t server = benchxserver::Start("1366x768x24");
-    benchmark::Initialize(&argc, argv);
-    {
+    return benchstaged::Main(argc, argv, YOREL_STAGE_DIR, "1366x768x24", [] {
         Classroom room;
         g_classroom = &room;
         benchmark::RunSpecifiedBenchmarks();
         g_classroom = nullptr;
-    }
-    benchmark::Shutdown();
-    if (server > 0)
-        benchxserver::Stop(server);
-    std::system((std::string("rm -rf ") + home).c_str());
-    return 0;
+    });
 }
