@@ -1,8 +1,9 @@
 // The collaboration multi-view's layout of 40 student views in a 1920 x 1040
 // area (grid, fitting, moving every view's window), against moving 40 plain
-// child windows to the same places. Each turn switches the page's aspect
-// between two values, so that every view moves.
-// Goal: at most 2 times the plain moves.
+// child windows to the same places (goal: at most 2 times the plain moves);
+// and the same layout against moving the 40 student views themselves to
+// those places, which is what the layout adds to the moves. Each turn
+// switches the page's aspect between two values, so that every view moves.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -28,7 +29,7 @@ struct NoCallback final : YSAMultiViewCallback
     bool IsPaused() override { return false; }
 };
 
-void BM_MultiViewLayout(benchmark::State& state)
+void RunLayout(benchmark::State& state, bool plainReference)
 {
     Fixture fixture;
     YSASetCoteachFactories(fixture.factory, fixture.objects);
@@ -69,8 +70,9 @@ void BM_MultiViewLayout(benchmark::State& state)
         {
             reference ^= 1;
             for (uint32_t i = 0; i < kViews; ++i)
-                plain[i]->SetBounds(places[reference][i].view.left, places[reference][i].view.top,
-                                    grids[reference].viewWidth, grids[reference].viewHeight);
+                (plainReference ? plain[i].Get() : students[i]->GetWindow())
+                    ->SetBounds(places[reference][i].view.left, places[reference][i].view.top,
+                                grids[reference].viewWidth, grids[reference].viewHeight);
             return true;
         });
 
@@ -83,9 +85,20 @@ void BM_MultiViewLayout(benchmark::State& state)
     parent->Destroy();
     YSASetCoteachFactories(nullptr, nullptr);
 }
+
+void BM_MultiViewLayout(benchmark::State& state)
+{
+    RunLayout(state, true);
+}
+
+void BM_MultiViewLayoutOverViewMoves(benchmark::State& state)
+{
+    RunLayout(state, false);
+}
 } // namespace
 
 BENCHMARK(BM_MultiViewLayout)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultiViewLayoutOverViewMoves)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

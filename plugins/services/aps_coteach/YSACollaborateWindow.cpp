@@ -898,10 +898,8 @@ void YSACollaborateWindow::OnWindowGroup160Code11(YWSWindow* window)
     m_nLastState = state;
 }
 
-void YSACollaborateWindow::OnWindowClose(YWSWindow* window, uint8_t*)
+void YSACollaborateWindow::_ReleaseDevices()
 {
-    if (window == nullptr || window != m_pWindow)
-        return;
     for (YSAStudentWindow* student : m_all)
     {
         YDKPtr<YTDDevice> device;
@@ -910,16 +908,18 @@ void YSACollaborateWindow::OnWindowClose(YWSWindow* window, uint8_t*)
     }
 }
 
+void YSACollaborateWindow::OnWindowClose(YWSWindow* window, uint8_t*)
+{
+    if (window != nullptr && window == m_pWindow)
+        _ReleaseDevices();
+}
+
 void YSACollaborateWindow::OnWindowClosed(YWSWindow* window)
 {
     if (window == nullptr || window != m_pWindow)
         return;
-    for (YSAStudentWindow* student : m_all)
-    {
-        YDKPtr<YTDDevice> device;
-        if (student->GetDevice(&device) && !device.IsNull())
-            _SetDeviceCollaborating(device, false, kStateReleased);
-    }
+    // A window destroyed without a close request lets go of the tablets too.
+    _ReleaseDevices();
     if (m_pClosed != nullptr)
         m_pClosed(this);
     else

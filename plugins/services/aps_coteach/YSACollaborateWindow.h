@@ -130,6 +130,8 @@ private:
     void _SetSelectEnabled();
     YDKPtr<YOMEditorTools> _DefaultEditorTools();
     void _Watch(YTDDevice* device, bool on);
+    // Every student's tablet: no longer collaborating (state 0).
+    void _ReleaseDevices();
 
     // The listener of the window's own children: a button's command reaches
     // every window above it, so only the main window hears commands.

@@ -345,9 +345,9 @@ void YSAMultiViewWindow::OnWindowSize(YWSWindow* window)
 {
     if (window == nullptr || window != m_pWindow)
         return;
-    float W = 0, H = 0;
+    float W = 0, H = 0, w = 0, h = 0;
     m_pWindow->GetClientSize(&W, &H);
-    if (!m_overlay.IsNull())
+    if (!m_overlay.IsNull() && m_overlay->GetSize(&w, &h) && (w != W || h != H))
         m_overlay->SetSize(W, H);
     LayoutStudentViews(true);
 }

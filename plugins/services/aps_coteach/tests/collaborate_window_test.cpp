@@ -131,18 +131,6 @@ std::string Shell(const std::string& command)
     return output;
 }
 
-bool Xdotool(const std::string& arguments)
-{
-    return std::system(("xdotool " + arguments).c_str()) == 0;
-}
-
-YOSPOINT OnScreen(YWSWindow* window, float x, float y)
-{
-    YOSPOINT point = {x, y};
-    g_oWindowSystem->ClientToScreen(window, &point);
-    return point;
-}
-
 std::vector<uint32_t> Pixels(YWSWindow* window, const YOSRECT& rect)
 {
     std::vector<uint32_t> pixels;
@@ -362,8 +350,7 @@ TEST_F(TeacherWindowTest, PauseAndShade)
     ASSERT_GT(square.right - square.left, 0);
     const std::vector<uint32_t> before = Pixels(host, square);
     const YOSPOINT middle = OnScreen(host, (square.left + square.right) / 2, (square.top + square.bottom) / 2);
-    ASSERT_TRUE(
-        Xdotool("mousemove " + std::to_string(int(middle.x)) + " " + std::to_string(int(middle.y)) + " click 1"));
+    ASSERT_TRUE(Xdotool("mousemove " + At(middle) + " click 1"));
     ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_pWindow->IsPaused(); }));
     // Away from the button, so that its tool tip does not cover it.
     ASSERT_TRUE(Xdotool("mousemove 5 300"));
@@ -383,8 +370,7 @@ TEST_F(TeacherWindowTest, PauseAndShade)
     Command(L"TOOLBAR_ITEM_ALL_DEVICES");
     EXPECT_EQ(students[2]->EnableCalls().size(), calls);
     Command(L"TOOLBAR_ITEM_ALL_TABLETS");
-    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(int(middle.x)) + " " + std::to_string(int(middle.y)) +
-                        " click 1 mousemove 5 300"));
+    ASSERT_TRUE(Xdotool("mousemove " + At(middle) + " click 1 mousemove 5 300"));
     ASSERT_TRUE(yoreltest::PumpUntil([&] { return !m_pWindow->IsPaused(); }));
 
     EXPECT_EQ(students[0]->EnableCalls().back().collaborateState, 1u);
@@ -410,13 +396,18 @@ TEST_F(TeacherWindowTest, PauseAndShade)
     yoreltest::PumpFor(std::chrono::milliseconds(100));
     EXPECT_FALSE(s_closed);
     EXPECT_TRUE(m_pWindow->GetWindow()->IsVisible());
+    // Every device shown: the four students' window, kept to look at.
+    Command(L"TOOLBAR_ITEM_ALL_DEVICES");
+    ASSERT_EQ(m_pWindow->GetMultiView()->GetStudentList().size(), 4u);
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return m_pWindow->GetAllList()[3]->IsPageShown(); }));
+    yoreltest::PumpFor(std::chrono::milliseconds(300));
     yoreltest::SaveScreen("coteach_teacher_window.png", 0, 0, 1024, 768);
     // The close button, pressed, then yes.
     g_nAnswer = 4;
     float bw = 0, bh = 0;
     m_pWindow->GetCloseButton()->GetSize(&bw, &bh);
     const YOSPOINT close = OnScreen(m_pWindow->GetCloseButton(), bw / 2, bh / 2);
-    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(int(close.x)) + " " + std::to_string(int(close.y)) + " click 1"));
+    ASSERT_TRUE(Xdotool("mousemove " + At(close) + " click 1"));
     ASSERT_TRUE(yoreltest::PumpUntil([] { return s_closed; }));
     EXPECT_EQ(g_nAsked, 2);
     m_pWindow = nullptr;
@@ -503,6 +494,17 @@ TEST_F(TeacherWindowTest, DevicesAndCounters)
     ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_pWindow->GetDisconnectedCount() == 0; }));
     EXPECT_FALSE(padView->IsDisconnected());
     EXPECT_FALSE(m_pWindow->GetDisconnectedWindow()->IsVisible());
+
+    // A device no student window was made for gets none.
+    YDKPtr<ybstest::FakeTabletDevice> stranger;
+    stranger.Attach(new ybstest::FakeTabletDevice(L"Stranger", YTD_PRODUCT_MOBILE, 0x5FF, 10000, 7500));
+    stranger->Connect(&g_handler, nullptr);
+    added.data = static_cast<YTDDevice*>(stranger.Get());
+    ASSERT_TRUE(YDKPostEventRecord(source, &added) != 0);
+    ASSERT_TRUE(PostDeviceChanged(stranger, YTD_DEVICE_CHANGED_CONNECTION));
+    yoreltest::PumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(m_pWindow->GetAllList().size(), 13u);
+    EXPECT_TRUE(stranger->EnableCalls().empty());
 
     // Renamed to a name no student has: its view is disconnected.
     pad->SetName(L"Somebody Else");

@@ -28,23 +28,6 @@ struct Recorder final : YSAMultiViewCallback
     void OnSelectionChanged() override { ++changes; }
     bool IsPaused() override { return paused; }
 };
-
-bool Xdotool(const std::string& arguments)
-{
-    return std::system(("xdotool " + arguments).c_str()) == 0;
-}
-
-YOSPOINT OnScreen(YWSWindow* window, float x, float y)
-{
-    YOSPOINT point = {x, y};
-    g_oWindowSystem->ClientToScreen(window, &point);
-    return point;
-}
-
-std::string At(const YOSPOINT& point)
-{
-    return std::to_string(static_cast<int>(point.x)) + " " + std::to_string(static_cast<int>(point.y));
-}
 } // namespace
 
 // The grid and the fitted views of a 1000 x 600 area for 1, 4 and 5 views.
