@@ -326,6 +326,8 @@ void BM_ReportToPixels(benchmark::State& state)
             notebook.WaitExit(std::chrono::seconds(30));
             return;
         }
+        // The window moves out from under the suite's toolbox once that shows.
+        notebooktest::WaitForPlaceBesideToolbox(window);
         yoreltest::WaitFor([] { return false; }, std::chrono::seconds(2));
         const WindowBox page = PageBox(notebooktest::Screenshot("pen_road_" + name + "_before.png"));
         auto screen = [&](std::pair<int, int> board) {
@@ -351,7 +353,8 @@ void BM_ReportToPixels(benchmark::State& state)
         bool connected = false;
         for (int attempt = 0; attempt < 4 && !connected && page.width > 0; ++attempt)
         {
-            notebooktest::Xdotool("mousemove 21 12 sleep 0.2 click 1 sleep 0.5 key Up sleep 0.1 key Up sleep 0.1 "
+            notebooktest::Xdotool("mousemove --window " + window +
+                                  " 21 12 sleep 0.2 click 1 sleep 0.5 key Up sleep 0.1 key Up sleep 0.1 "
                                   "key Right sleep 0.3 key Return");
             connected = yoreltest::WaitFor(probed, std::chrono::seconds(20));
         }
