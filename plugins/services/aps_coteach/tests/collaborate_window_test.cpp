@@ -141,6 +141,46 @@ std::vector<uint32_t> Pixels(YWSWindow* window, const YOSRECT& rect)
             pixels.push_back(yoreltest::ScreenPixel(static_cast<int>(origin.x) + x, static_cast<int>(origin.y) + y));
     return pixels;
 }
+// Answers the modal box the window shows, from inside its loop, by clicking
+// the button as a person does once the box has stopped moving.
+struct BoxAnswer
+{
+    gint response = 0;
+    std::string text;
+    bool answered = false;
+    int lastX = -1, lastY = -1;
+};
+BoxAnswer g_box;
+
+gboolean AnswerBox(gpointer)
+{
+    GtkWidget* box = yoreltest::ShownMessageDialog();
+    if (box == nullptr)
+        return TRUE;
+    GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(box), g_box.response);
+    GdkWindow* window = button != nullptr ? gtk_widget_get_window(button) : nullptr;
+    if (window == nullptr)
+        return TRUE;
+    GtkAllocation area;
+    gtk_widget_get_allocation(button, &area);
+    int x = 0, y = 0;
+    gdk_window_get_origin(window, &x, &y);
+    x += area.x + area.width / 2;
+    y += area.y + area.height / 2;
+    if (x != g_box.lastX || y != g_box.lastY)
+    {
+        g_box.lastX = x;
+        g_box.lastY = y;
+        return TRUE;
+    }
+    gchar* text = nullptr;
+    g_object_get(box, "text", &text, nullptr);
+    g_box.text = text != nullptr ? text : "";
+    g_free(text);
+    g_box.answered = true;
+    Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    return FALSE;
+}
 } // namespace
 
 class TeacherWindowTest : public ::testing::Test
@@ -669,4 +709,35 @@ TEST_F(TeacherWindowTest, ModeWordIsGivenBack)
     EXPECT_TRUE(yoreltest::PumpUntil([&] { return tools->GetMode() == YSA_COLLABORATION_TOOL_MODE; }));
     Close();
     EXPECT_EQ(tools->GetMode(), before);
+}
+
+// The close button asks with a yes/no box: no keeps the collaboration, yes
+// ends it.
+TEST_F(TeacherWindowTest, TheCloseButtonAsksFirst)
+{
+    YSASetCoteachConfirm(nullptr);
+    Add(L"Teacher", 0x901, YTD_PRODUCT_WIRELESS_PAD, 1);
+    Add(L"Pad A", 0x902);
+    Open();
+    for (gint response : {static_cast<gint>(YWS_MB_NO), static_cast<gint>(YWS_MB_YES)})
+    {
+        SCOPED_TRACE(response);
+        g_box = BoxAnswer();
+        g_box.response = response;
+        g_timeout_add(50, &AnswerBox, nullptr);
+        float bw = 0, bh = 0;
+        m_pWindow->GetCloseButton()->GetSize(&bw, &bh);
+        ASSERT_TRUE(Xdotool("mousemove " + At(OnScreen(m_pWindow->GetCloseButton(), bw / 2, bh / 2)) + " click 1"));
+        ASSERT_TRUE(yoreltest::PumpUntil([] { return g_box.answered && yoreltest::ShownMessageDialog() == nullptr; },
+                                         std::chrono::seconds(60)));
+        EXPECT_EQ(g_box.text, Narrow(YSACoteachString(L"STR_MESSAGE_CONFIRM_CLOSE")));
+        if (response == static_cast<gint>(YWS_MB_NO))
+        {
+            yoreltest::PumpFor(std::chrono::milliseconds(200));
+            EXPECT_FALSE(s_closed);
+            EXPECT_TRUE(m_pWindow->GetWindow()->IsVisible());
+        }
+    }
+    EXPECT_TRUE(yoreltest::PumpUntil([] { return s_closed; }));
+    m_pWindow = nullptr;
 }
