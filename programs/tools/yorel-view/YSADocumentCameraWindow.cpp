@@ -49,6 +49,9 @@ constexpr uint32_t kSelectionFrame = 0xFF000000;
 constexpr uint32_t kSpinnerSteps = 8;
 constexpr uint8_t kSpinnerLevels[] = {255, 204, 163, 130, 104};
 constexpr float kSpinnerRadius = 40;
+// Ticks of the waiting animation between two opens of a camera that did
+// not open.
+constexpr uint32_t kRetryTicks = 10;
 
 const wchar_t* const kItemNames[YSA_ITEM_COUNT] = {
     L"TOOLBAR_ITEM_AUTO_TUNE",   L"TOOLBAR_ITEM_ROTATE_CLOCKWISE", L"TOOLBAR_ITEM_ROTATE_COUNTER_CLOCKWISE",
@@ -479,6 +482,15 @@ void YSADocumentCameraWindow::_StopWaitTimer()
 void YSADocumentCameraWindow::AnimateWait()
 {
     m_nSpinnerStep = (m_nSpinnerStep + 1) % kSpinnerSteps;
+    // A camera plugged in while the viewer waits is told to the system
+    // program and to the viewer at once: asked before the system program
+    // holds it, the open fails. While acquiring, it is asked again.
+    if (!m_bOpening && m_nAttached == 0 && !m_oCamera.IsNull() && ++m_nRetryTicks >= kRetryTicks)
+    {
+        m_nRetryTicks = 0;
+        if (!m_oCamera->IsStreaming())
+            _OpenCamera();
+    }
     if (m_pWindow != nullptr)
         m_pWindow->Invalidate(1, nullptr);
 }
@@ -550,6 +562,7 @@ YOSBOOL YSADocumentCameraWindow::AttachCamera(YDCDocumentCameraDevice* device)
 
 void YSADocumentCameraWindow::_OpenCamera()
 {
+    m_nRetryTicks = 0;
     // The camera passes from the system program on the event manager's
     // thread; the window goes on painting and the spinner turns meanwhile.
     m_oOpening = m_oCamera;

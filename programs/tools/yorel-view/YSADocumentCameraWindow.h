@@ -221,6 +221,7 @@ private:
     YDKPtr<YOSTimerEventSource> m_oWaitTimer;
     YDKPtr<YOSEvent> m_oWaitTick;
     uint32_t m_nSpinnerStep = 0;
+    uint32_t m_nRetryTicks = 0;
     uint8_t m_bCapturing = 0;
     uint32_t m_nCameraType = 0;
     uint32_t m_nViewType = 0;

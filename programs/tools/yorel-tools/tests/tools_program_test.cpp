@@ -265,7 +265,7 @@ public:
         // application that asks for a place in the menu.
         for (const char* archive :
              {"yorel-spotlight", "yorel-reveal", "yorel-gradebook", "yorel-notebook", "yorel-markup", "yorel-launch",
-              "yorel-texttools", "yorel-quickvote", "yorel-gallery"})
+              "yorel-texttools", "yorel-quickvote", "yorel-gallery", "yorel-view"})
             ::unlink((installation.AppsDir() + "/" + archive + ".ymf").c_str());
         ::setenv("APP_PEER_LAUNCHED_AS",
                  "markup_peer=bus:markup,gallery_peer=bus:gallery,spotlight_peer=bus:spotlight", 1);

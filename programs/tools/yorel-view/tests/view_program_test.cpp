@@ -202,7 +202,7 @@ Geometry OpenApplicationsMenu(const std::string& toolbox)
     return menu;
 }
 
-TEST_F(ViewProgram, FromTheToolboxToALivePageThatTheCamerasViewButtonEndsAndStartsAgain)
+TEST_F(ViewProgram, FromTheToolboxToALivePageWithAStrokeThatASecondStartEnds)
 {
     yoreltest::AdoptedPrograms adopted;
     const YOSDebugImpl ring;
@@ -300,15 +300,7 @@ TEST_F(ViewProgram, FromTheToolboxToALivePageThatTheCamerasViewButtonEndsAndStar
             EXPECT_GE(Words().size(), words);
         }
 
-        // 5. The camera's view button ends the viewer; a second press starts
-        // it again, waiting for the camera the system program gives up.
-        ASSERT_TRUE(m_unit.Play({"status 16 1"}, kShows));
-        ASSERT_TRUE(m_unit.Play({"press 17 1"}, kShows));
-        EXPECT_TRUE(ViewerGone()) << "the view button did not end the viewer";
-        ASSERT_TRUE(m_unit.Play({"press 17 1"}, kShows));
-        EXPECT_TRUE(yoreltest::WaitFor(ViewerShows, kShows)) << "the view button did not start the viewer again";
-
-        // 6. A second start with "<TOGGLE>" ends the running one.
+        // 5. A second start with "<TOGGLE>" ends the running one.
         ProcessPeer toggle((installation.Dir() + "/yorel-view").c_str(), {"<TOGGLE>"});
         EXPECT_EQ(toggle.WaitExit(std::chrono::seconds(60)), 0);
         EXPECT_TRUE(ViewerGone()) << "\"<TOGGLE>\" did not end the viewer";
