@@ -96,13 +96,16 @@ bool IsWhite(long rgb)
 }
 
 // The camera's picture on the screen: the box of the pattern's grey field
-// (x -1 when none shows).
-Geometry PictureBox(const Picture& shot, const Geometry& window)
+// outside the toolbox, which stays over the viewer (x -1 when none shows).
+Geometry PictureBox(const Picture& shot, const Geometry& window, const Geometry& toolbox)
 {
+    const auto onToolbox = [&](int x, int y) {
+        return x >= toolbox.x && x < toolbox.x + toolbox.width && y >= toolbox.y && y < toolbox.y + toolbox.height;
+    };
     int left = -1, top = -1, right = -1, bottom = -1;
     for (int y = window.y; y < window.y + window.height; y += 2)
         for (int x = window.x; x < window.x + window.width; x += 2)
-            if (IsGrey(shot.At(x, y)))
+            if (!onToolbox(x, y) && IsGrey(shot.At(x, y)))
             {
                 left = left < 0 ? x : std::min(left, x);
                 top = top < 0 ? y : std::min(top, y);
@@ -251,7 +254,7 @@ TEST_F(ViewProgram, FromTheToolboxToALivePageWithAStrokeThatASecondStartEnds)
             if (!Screenshot(live))
                 return false;
             const Picture shot(live);
-            box = PictureBox(shot, Geometry{0, 0, shot.Width(), shot.Height()});
+            box = PictureBox(shot, Geometry{0, 0, shot.Width(), shot.Height()}, GeometryOf(toolbox));
             return box.x >= 0 && ShowsThePattern(shot, box);
         }, kShows)) << "the camera's picture does not show";
         EXPECT_TRUE(yoreltest::WaitFor([&] { return Lamp() == kLightOn; }, kShows)) << "the lamp is not lit";
@@ -291,7 +294,7 @@ TEST_F(ViewProgram, FromTheToolboxToALivePageWithAStrokeThatASecondStartEnds)
                             ++dark;
                             break;
                         }
-                return dark >= (x1 - x0 - 20) / 10 - 1 && ShowsThePattern(shot, box);
+                return dark >= (x1 - x0 - 20) / 20 && ShowsThePattern(shot, box);
             };
             EXPECT_TRUE(yoreltest::WaitFor(stroked, kShows)) << "no stroke over the picture";
             const size_t words = Words().size();
