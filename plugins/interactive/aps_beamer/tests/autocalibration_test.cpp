@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include "DeviceTestSupport.h"
@@ -32,23 +33,34 @@ protected:
     void TearDown() override
     {
         m_sim.SetFrameSource(nullptr);
+        LookAway();
         if (!m_touch.IsNull())
         {
-            m_touch->Disconnect();
+            // The reader and the host may wait for the GTK thread meanwhile.
+            EXPECT_TRUE(yoreltest::RunOnWorker([&] { m_touch->Disconnect(); }, std::chrono::seconds(30)));
             // The calibration's host closes its windows on the GTK thread.
-            yoreltest::PumpUntil([] { return YIPCalibrationWindow::LiveCount() == 0; });
+            EXPECT_TRUE(yoreltest::PumpUntil([] { return YIPCalibrationWindow::LiveCount() == 0; }));
         }
         m_touch.Release();
         DeviceTest::TearDown();
+    }
+
+    // The camera renders on the simulator's thread: it stops looking at the
+    // device before the device goes.
+    void LookAway()
+    {
+        std::lock_guard<std::mutex> hold(m_cameraLock);
+        m_camera = nullptr;
     }
 
     // What the camera sees: the first window on screen, or a dark room.
     std::vector<uint8_t> Render(uint16_t exposure, uint16_t gain)
     {
         ybstest::CameraPicture picture;
-        if (!m_touch.IsNull() && !m_blind.load())
+        std::lock_guard<std::mutex> hold(m_cameraLock);
+        if (m_camera != nullptr && !m_blind.load())
         {
-            std::vector<YIPCalibrationWindow*> windows = m_touch->GetCalibrationWindows();
+            std::vector<YIPCalibrationWindow*> windows = m_camera->GetCalibrationWindows();
             if (!windows.empty())
             {
                 picture.shown = true;
@@ -69,12 +81,25 @@ protected:
     {
         m_touch = projectortest::Connected(
             new YIPDeviceTouchImpl(projectortest::Node(5).c_str(), YBS_HARDWARE_VENDOR_ID, 0x10, 1));
+        {
+            std::lock_guard<std::mutex> hold(m_cameraLock);
+            m_camera = m_touch.Get();
+        }
         ASSERT_TRUE(yoreltest::PumpUntil([&] { return !m_sim.Shapes().empty(); }, std::chrono::seconds(60)));
         ASSERT_TRUE(m_touch->AreReportsEnabled());
         ASSERT_TRUE(m_sim.Play(std::string("empty 5")));
         ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_log.Count(L"1 Dropping 0 more points") == 1; }));
         ASSERT_TRUE(m_sim.Play(kFirstTouch));
         ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetCalibrationRequests() == 1; }));
+    }
+
+    // How many calibration windows are on screen (each handed out retained).
+    size_t Shown()
+    {
+        std::vector<YIPCalibrationWindow*> windows = m_touch->GetCalibrationWindows();
+        for (YIPCalibrationWindow* window : windows)
+            window->Release();
+        return windows.size();
     }
 
     // Where the projector reports a touch at the screen pixel.
@@ -104,6 +129,8 @@ protected:
     ybstest::CameraScene m_scene;
     ybstest::SimTouchProjector m_sim{1, 5};
     YDKPtr<YIPDeviceTouchImpl> m_touch;
+    std::mutex m_cameraLock;
+    YIPDeviceTouchImpl* m_camera = nullptr;
     std::atomic<bool> m_blind{false};
     std::atomic<int> m_patternsSeen{0};
 };
@@ -118,13 +145,18 @@ TEST_F(AutoCalibration, TheFirstTouchCalibratesStoresAndReportsCalibratedContact
     EXPECT_TRUE(m_touch->IsCalibrationValid());
     EXPECT_EQ(0, m_touch->GetDisplayIndex());
     EXPECT_EQ(0, m_interactive->calibrations.load());
-    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetCalibrationWindows().empty(); }));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return Shown() == 0; }));
     YDKRegistryKey key(YOS_REGISTRY_GLOBAL, YOS_REGISTRY_ROOT_SYSTEM, L"YIP\\Touch Projector", true);
     YDKPtr<YOSData> calibration, mask;
     EXPECT_TRUE(key.GetData(L"Projector Calibration", &calibration) && !calibration.IsNull());
     EXPECT_TRUE(key.GetData(L"Mask", &mask) && !mask.IsNull());
     // Touches after the five reports dropped once the run has restored the
-    // touch reports (which may come after the first empty ones).
+    // touch reports: the reader's last command of the run, after which it
+    // drops five reports (which may come after the first empty ones).
+    ASSERT_TRUE(yoreltest::PumpUntil([&] {
+        const std::vector<std::vector<uint8_t>> commands = m_sim.CameraCommands();
+        return !commands.empty() && commands.back() == std::vector<uint8_t>{2, 1, 0, 0, 0};
+    }));
     const size_t dropped = m_log.Count(L"1 Dropping 0 more points");
     bool ready = false;
     for (int attempt = 0; attempt < 20 && !ready; ++attempt)
@@ -134,8 +166,8 @@ TEST_F(AutoCalibration, TheFirstTouchCalibratesStoresAndReportsCalibratedContact
                                      std::chrono::seconds(3));
     }
     ASSERT_TRUE(ready);
-    // A touch in the middle of the screen is written back calibrated, on the
-    // screen.
+    // A touch in the middle of the screen is written back calibrated, where
+    // the camera saw it.
     const size_t before = m_sim.ContactReports().size();
     const std::string at = TouchAt(512, 384);
     ASSERT_TRUE(m_sim.Play(at + "; " + at + "; " + at + "; empty 1"));
@@ -144,10 +176,8 @@ TEST_F(AutoCalibration, TheFirstTouchCalibratesStoresAndReportsCalibratedContact
     const float x = float(report[6] | report[7] << 8) * 1024.0f / 32767.0f;
     const float y = float(report[8] | report[9] << 8) * 768.0f / 32767.0f;
     EXPECT_EQ(3, report[5]) << "touching from the third sighting";
-    EXPECT_GT(x, 0.0f);
-    EXPECT_LT(x, 1024.0f);
-    EXPECT_GT(y, 0.0f);
-    EXPECT_LT(y, 768.0f);
+    EXPECT_NEAR(512.0f, x, 2.0f);
+    EXPECT_NEAR(384.0f, y, 2.0f);
 }
 
 TEST_F(AutoCalibration, EscapeDuringAPatternHandsOverToTheManualCalibration)
@@ -172,7 +202,7 @@ TEST_F(AutoCalibration, EscapeDuringAPatternHandsOverToTheManualCalibration)
     ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetState() == YIP_STATE_EXTERNAL; }));
     EXPECT_EQ(1, m_interactive->calibrations.load());
     EXPECT_FALSE(m_touch->IsCalibrationValid());
-    EXPECT_TRUE(m_touch->GetCalibrationWindows().empty());
+    EXPECT_EQ(0u, Shown());
     EXPECT_EQ(1u, m_log.Count(L"Auto-calibration aborted by user"));
     // The start's exposure and gain go back, beside the run's own commands.
     EXPECT_TRUE(yoreltest::PumpUntil([&] {
@@ -191,11 +221,11 @@ TEST_F(AutoCalibration, AScreenTheCameraCannotFindIsSearchedAgainAndADisconnectE
     ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_log.Count(L"Auto-calibration retry timer triggered") >= 1; },
                                      std::chrono::seconds(240)));
     EXPECT_EQ(YIP_STATE_AUTO_RUNNING, m_touch->GetState());
-    EXPECT_FALSE(m_touch->GetCalibrationWindows().empty()) << "the identification window stays";
+    EXPECT_EQ(1u, Shown()) << "the identification window stays";
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(yoreltest::RunOnWorker([&] { m_touch->Disconnect(); }, std::chrono::seconds(30)));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-    EXPECT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetCalibrationWindows().empty(); }));
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return Shown() == 0; }));
     EXPECT_EQ(0, m_interactive->calibrations.load());
     EXPECT_EQ(YIP_STATE_UNCALIBRATED, m_touch->GetState()) << "plugged in again, it asks again";
 }
