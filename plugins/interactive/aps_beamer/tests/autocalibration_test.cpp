@@ -2,8 +2,8 @@
 // which renders what the calibration windows show (their own description)
 // through a known map of the 1024 x 768 screen into its frame: the run from
 // the first touch to a stored calibration and calibrated contacts, a screen
-// the camera cannot find, and Escape during a
-// pattern handing over to the manual calibration.
+// the camera cannot find, Escape during a pattern handing over to the manual
+// calibration, and a device let go of on the GTK thread during a run.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -42,6 +42,8 @@ protected:
             EXPECT_TRUE(yoreltest::PumpUntil([] { return YIPCalibrationWindow::LiveCount() == 0; }));
         }
         m_touch.Release();
+        // A step of the host in progress holds the device to its end.
+        EXPECT_TRUE(yoreltest::PumpUntil([] { return YIPDeviceTouchImpl::LiveCount() == 0; }));
         DeviceTest::TearDown();
     }
 
@@ -228,4 +230,23 @@ TEST_F(AutoCalibration, AScreenTheCameraCannotFindIsSearchedAgainAndADisconnectE
     EXPECT_TRUE(yoreltest::PumpUntil([&] { return Shown() == 0; }));
     EXPECT_EQ(0, m_interactive->calibrations.load());
     EXPECT_EQ(YIP_STATE_UNCALIBRATED, m_touch->GetState()) << "plugged in again, it asks again";
+}
+
+TEST_F(AutoCalibration, ADeviceLetGoOfOnTheGtkThreadWhileItsHostClosesAWindowGoesOnceTheStepEnds)
+{
+    m_blind.store(true);
+    ConnectAndTouch();
+    // The reader waits for the run's end; the host searches again and again.
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_log.Count(L"Auto-calibration retry timer triggered") >= 1; },
+                                     std::chrono::seconds(240)));
+    LookAway();
+    // From here this thread, the GTK thread, runs no main loop: the host's
+    // end of the run, closing the identification window, waits for it.
+    m_touch->Disconnect();
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return Shown() == 0; }, std::chrono::seconds(60)));
+    const auto start = std::chrono::steady_clock::now();
+    m_touch.Release();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(yoreltest::PumpUntil(
+        [] { return YIPCalibrationWindow::LiveCount() == 0 && YIPDeviceTouchImpl::LiveCount() == 0; }));
 }

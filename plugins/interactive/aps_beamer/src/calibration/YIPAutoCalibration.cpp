@@ -44,7 +44,19 @@ class YIPDeviceTouchImpl::CalibrationListener final : public YOSEventListenerCal
 {
 public:
     explicit CalibrationListener(YIPDeviceTouchImpl* owner) : m_owner(owner) {}
-    void OnEvent(YOSEvent* event) override { m_owner->OnCalibrationEvent(event); }
+    // A step holds the device. Let go of on the GTK thread meanwhile (which
+    // the step's windows wait for), it goes at the step's end here, where
+    // the host's sources come off without waiting; this listener goes with
+    // it, so nothing of it is touched after the release.
+    void OnEvent(YOSEvent* event) override
+    {
+        YIPDeviceTouchImpl* const owner = m_owner;
+        if (!owner->_RetainIfAlive())
+            return;
+        owner->OnCalibrationEvent(event);
+        owner->_CloseDropped();
+        owner->Release();
+    }
 
 private:
     YIPDeviceTouchImpl* const m_owner;
@@ -84,6 +96,17 @@ bool YIPDeviceTouchImpl::_PrepareCalibration()
     return true;
 }
 
+bool YIPDeviceTouchImpl::_RetainIfAlive()
+{
+    // A device already going (its destructor waits for this step) is not
+    // brought back.
+    int32_t count = m_nRefCount.load(std::memory_order_relaxed);
+    while (count > 0)
+        if (m_nRefCount.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel))
+            return true;
+    return false;
+}
+
 void YIPDeviceTouchImpl::_ShutDownCalibration()
 {
     if (!m_retryTimer.IsNull())
@@ -102,6 +125,7 @@ void YIPDeviceTouchImpl::_ShutDownCalibration()
         _ReleaseWindows();
         m_screenShape.Release();
     }
+    _CloseDropped();
     m_retryTimer.Release();
     m_abortTimer.Release();
     m_calibrationEvents.Release();
@@ -173,6 +197,7 @@ void YIPDeviceTouchImpl::BeginCalibration()
         _CaptureFrame(kFirstExposure, false);
         _ShowIdentificationWindows();
     }
+    _CloseDropped();
     // The rest of the run happens on the event host; a disconnect pulses
     // the event too.
     {
@@ -242,7 +267,7 @@ void YIPDeviceTouchImpl::_ReplaceWindows(std::vector<YIPCalibrationWindow*> wind
     old.swap(m_windows);
     m_windows = std::move(windows);
     _NoteShown();
-    ReleaseAll(old);
+    m_closing.insert(m_closing.end(), old.begin(), old.end());
 }
 
 void YIPDeviceTouchImpl::_ReleaseWindows()
@@ -250,7 +275,19 @@ void YIPDeviceTouchImpl::_ReleaseWindows()
     std::vector<YIPCalibrationWindow*> old;
     old.swap(m_windows);
     _NoteShown();
-    ReleaseAll(old);
+    m_closing.insert(m_closing.end(), old.begin(), old.end());
+}
+
+void YIPDeviceTouchImpl::_CloseDropped()
+{
+    // Closing a window waits for the GTK thread: never under the device
+    // lock, which the reader needs to end while that thread disconnects.
+    std::vector<YIPCalibrationWindow*> closing;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        closing.swap(m_closing);
+    }
+    ReleaseAll(closing);
 }
 
 void YIPDeviceTouchImpl::_NoteShown()
