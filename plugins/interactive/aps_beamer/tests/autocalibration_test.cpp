@@ -3,7 +3,8 @@
 // through a known map of the 1024 x 768 screen into its frame: the run from
 // the first touch to a stored calibration and calibrated contacts, a screen
 // the camera cannot find, Escape during a pattern handing over to the manual
-// calibration, and a device let go of on the GTK thread during a run.
+// calibration, a saturated frame, the cable pulled during each pattern and
+// plugged in again, and a device let go of on the GTK thread during a run.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -87,10 +88,12 @@ protected:
             std::lock_guard<std::mutex> hold(m_cameraLock);
             m_camera = m_touch.Get();
         }
-        ASSERT_TRUE(yoreltest::PumpUntil([&] { return !m_sim.Shapes().empty(); }, std::chrono::seconds(60)));
+        // Plugged in again, the projector gets its shape again.
+        const size_t shapes = m_sim.Shapes().size(), dropped = m_log.Count(L"1 Dropping 0 more points");
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_sim.Shapes().size() > shapes; }, std::chrono::seconds(60)));
         ASSERT_TRUE(m_touch->AreReportsEnabled());
         ASSERT_TRUE(m_sim.Play(std::string("empty 5")));
-        ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_log.Count(L"1 Dropping 0 more points") == 1; }));
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_log.Count(L"1 Dropping 0 more points") > dropped; }));
         ASSERT_TRUE(m_sim.Play(kFirstTouch));
         ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetCalibrationRequests() == 1; }));
     }
@@ -102,6 +105,38 @@ protected:
         for (YIPCalibrationWindow* window : windows)
             window->Release();
         return windows.size();
+    }
+
+    // The pattern of the painted window on screen (1 to 7, as the run shows
+    // them on one display: black on odd ones; 4, 5 and 9 dots), 0 for the
+    // identification window, -1 for none.
+    int ShownPattern()
+    {
+        int pattern = -1;
+        for (YIPCalibrationWindow* window : m_touch->GetCalibrationWindows())
+        {
+            const bool black = window->GetBackground() == 0xFF000000u;
+            const size_t dots = window->GetDots().size();
+            if (window->IsPainted())
+                pattern = dots == 0 ? (black ? 1 : 0) : dots == 4 ? 2 : dots == 5 ? 4 : 6;
+            if (window->IsPainted() && dots > 0 && black)
+                ++pattern;
+            window->Release();
+        }
+        return pattern;
+    }
+
+    // Pulling the cable: the device's end, with the main loop running.
+    void Unplug()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(yoreltest::RunOnWorker([&] { m_touch->Disconnect(); }, std::chrono::seconds(30)));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+        EXPECT_TRUE(yoreltest::PumpUntil([] { return YIPCalibrationWindow::LiveCount() == 0; }));
+        EXPECT_EQ(YIP_STATE_UNCALIBRATED, m_touch->GetState());
+        LookAway();
+        m_touch.Release();
+        ASSERT_TRUE(yoreltest::PumpUntil([] { return YIPDeviceTouchImpl::LiveCount() == 0; }));
     }
 
     // Where the projector reports a touch at the screen pixel.
@@ -249,4 +284,41 @@ TEST_F(AutoCalibration, ADeviceLetGoOfOnTheGtkThreadWhileItsHostClosesAWindowGoe
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_TRUE(yoreltest::PumpUntil(
         [] { return YIPCalibrationWindow::LiveCount() == 0 && YIPDeviceTouchImpl::LiveCount() == 0; }));
+}
+
+TEST_F(AutoCalibration, AFrameSaturatedAtTheFirstExposureEndsTheSearchAndTheRetryTimerRuns)
+{
+    m_scene.ambient = 300;
+    ConnectAndTouch();
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_log.Count(L"Auto-calibration retry timer triggered") >= 1; },
+                                     std::chrono::seconds(240)));
+    EXPECT_EQ(YIP_STATE_AUTO_RUNNING, m_touch->GetState());
+    EXPECT_EQ(1u, Shown()) << "the identification window stays";
+    // No lower exposure is tried.
+    std::vector<int> exposures;
+    for (const std::vector<uint8_t>& command : m_sim.CameraCommands())
+        if (command[1] == 2 && command[2] == 0)
+            exposures.push_back(command[3] | command[4] << 8);
+    EXPECT_EQ(std::vector<int>(exposures.size(), 258), exposures);
+    EXPECT_EQ(0u, m_log.Count(L"Screen found using exposure 258"));
+}
+
+// Pulled during each pattern the projector ends its run at once; plugged in
+// again it calibrates again.
+TEST_F(AutoCalibration, UnpluggedDuringEachPatternTheRunEndsAndPluggedInAgainItCalibrates)
+{
+    for (int pattern = 1; pattern <= 7; ++pattern)
+    {
+        SCOPED_TRACE("pattern " + std::to_string(pattern));
+        ConnectAndTouch();
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return ShownPattern() == pattern; }, std::chrono::seconds(240)))
+            << Trace();
+        Unplug();
+        EXPECT_EQ(0, m_interactive->calibrations.load());
+    }
+    ConnectAndTouch();
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetState() == YIP_STATE_CALIBRATED; },
+                                     std::chrono::seconds(240)))
+        << Trace();
+    EXPECT_TRUE(m_touch->IsCalibrationValid());
 }
