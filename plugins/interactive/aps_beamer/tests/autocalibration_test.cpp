@@ -4,7 +4,11 @@
 // the first touch to a stored calibration and calibrated contacts, a screen
 // the camera cannot find, Escape during a pattern handing over to the manual
 // calibration, a saturated frame, the cable pulled during each pattern and
-// plugged in again, and a device let go of on the GTK thread during a run.
+// plugged in again, a device let go of on the GTK thread during a run, and
+// the monitor the camera sees found among three by its dots.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +16,7 @@
 #include <string>
 
 #include "DeviceTestSupport.h"
+#include "OwnXServer.h"
 #include "YBSSimCameraScene.h"
 #include "YDKRegistryKey.h"
 #include "YIPCalibrationWindow.h"
@@ -64,13 +69,16 @@ protected:
         if (m_camera != nullptr && !m_blind.load())
         {
             std::vector<YIPCalibrationWindow*> windows = m_camera->GetCalibrationWindows();
-            if (!windows.empty())
+            const auto seen = std::find_if(windows.begin(), windows.end(), [&](YIPCalibrationWindow* window) {
+                return m_monitor < 0 || window->GetDisplay() == m_monitor;
+            });
+            if (seen != windows.end())
             {
                 picture.shown = true;
-                picture.background = windows[0]->GetBackground();
-                for (const YIP_CALIBRATION_DOT& dot : windows[0]->GetDots())
+                picture.background = (*seen)->GetBackground();
+                for (const YIP_CALIBRATION_DOT& dot : (*seen)->GetDots())
                     picture.dots.push_back({dot.x, dot.y, dot.width, dot.height, dot.colour});
-                for (const YIP_CALIBRATION_TEXT& text : windows[0]->GetTexts())
+                for (const YIP_CALIBRATION_TEXT& text : (*seen)->GetTexts())
                     picture.texts.push_back({text.left, text.top, text.right, text.bottom, text.colour});
                 m_patternsSeen.fetch_add(1);
             }
@@ -168,6 +176,8 @@ protected:
     YDKPtr<YIPDeviceTouchImpl> m_touch;
     std::mutex m_cameraLock;
     YIPDeviceTouchImpl* m_camera = nullptr;
+    // The monitor the projector shows, or -1: the first window's.
+    int32_t m_monitor = -1;
     std::atomic<bool> m_blind{false};
     std::atomic<int> m_patternsSeen{0};
 };
@@ -320,5 +330,75 @@ TEST_F(AutoCalibration, UnpluggedDuringEachPatternTheRunEndsAndPluggedInAgainItC
     ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetState() == YIP_STATE_CALIBRATED; },
                                      std::chrono::seconds(240)))
         << Trace();
+    EXPECT_TRUE(m_touch->IsCalibrationValid());
+}
+
+constexpr const char* kThreeMonitorsChild = "YIP_THREE_MONITORS_CHILD";
+
+// Three monitors of 1024 x 768 side by side: the test runs its checks in a
+// child process of this program on an X server of its own, whose screen
+// YOREL_MONITORS splits.
+TEST_F(AutoCalibration, OnThreeMonitorsTheMonitorTheCameraSeesIsFoundByItsDots)
+{
+    if (std::getenv(kThreeMonitorsChild) != nullptr)
+        GTEST_SKIP() << "the parent's case";
+    yoreltest::OwnServer server({"-screen", "0", "3072x768x24"});
+    ASSERT_GE(server.display, 0);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        setenv("DISPLAY", (":" + std::to_string(server.display)).c_str(), 1);
+        setenv("YOREL_MONITORS", "0,0,1024,768;1024,0,1024,768;2048,0,1024,768", 1);
+        setenv(kThreeMonitorsChild, "1", 1);
+        unsetenv("YOREL_LOG_NAME");
+        std::string self = "/proc/self/exe";
+        std::string filter = "--gtest_filter=AutoCalibration.OnThreeMonitorsChecksOnTheChildsServer";
+        char* argv[] = {self.data(), filter.data(), nullptr};
+        execv(self.c_str(), argv);
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    // ctest's time-out covers a hang.
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the checks failed (their output is above)";
+}
+
+TEST_F(AutoCalibration, OnThreeMonitorsChecksOnTheChildsServer)
+{
+    if (std::getenv(kThreeMonitorsChild) == nullptr)
+        GTEST_SKIP() << "runs in the child on a server of three monitors";
+    ASSERT_EQ(3u, g_oWindowSystem->GetDisplayCount());
+    // The projector shows the middle monitor.
+    m_monitor = 1;
+    ConnectAndTouch();
+    ASSERT_TRUE(yoreltest::PumpUntil(
+        [&] {
+            std::vector<YIPCalibrationWindow*> windows = m_touch->GetCalibrationWindows();
+            bool all = windows.size() == 3;
+            for (YIPCalibrationWindow* window : windows)
+            {
+                all = all && window->IsPainted() && window->GetDots().size() == size_t(window->GetDisplay() + 1);
+                window->Release();
+            }
+            return all;
+        },
+        std::chrono::seconds(240)))
+        << Trace();
+    // Monitor i shows i + 1 black dots in a row on white.
+    yoreltest::PumpFor(std::chrono::milliseconds(300));
+    yoreltest::SaveScreen("autocalibration_three_monitors.png", 0, 0, 3072, 768);
+    for (int monitor = 0; monitor < 3; ++monitor)
+    {
+        const int left = 1024 * monitor;
+        EXPECT_EQ(0xFFFFFFu, yoreltest::ScreenPixel(left + 40, 384) & 0xFFFFFF) << "monitor " << monitor;
+        for (int dot = 0; dot <= monitor; ++dot)
+            EXPECT_EQ(0u, yoreltest::ScreenPixel(left + 1024 * (dot + 1) / (monitor + 2), 384) & 0xFFFFFF)
+                << "monitor " << monitor << " dot " << dot;
+    }
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetState() == YIP_STATE_CALIBRATED; },
+                                     std::chrono::seconds(240)))
+        << Trace();
+    EXPECT_EQ(1, m_touch->GetDisplayIndex());
     EXPECT_TRUE(m_touch->IsCalibrationValid());
 }

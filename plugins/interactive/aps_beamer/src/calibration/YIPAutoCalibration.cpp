@@ -22,6 +22,9 @@ constexpr float kDotSize = 0.15f;
 constexpr int32_t kFirstExposure = 258;
 constexpr int32_t kExposureStep = 31;
 constexpr int32_t kLastPattern = 7;
+// The share of the screen, about its centre, searched for identification
+// dots.
+constexpr float kInnerShare = 0.85f;
 
 // Groups and codes of the calibration events.
 constexpr uint32_t kTimerGroup = 0;
@@ -421,7 +424,7 @@ void YIPDeviceTouchImpl::_StartScreenSearch()
         }
         else
         {
-            const std::vector<YOSPOINT> blobs = YIPFindBlobs(m_frame, m_screenShape, displays);
+            const std::vector<YOSPOINT> blobs = _FindIdentificationDots(displays);
             if (!blobs.empty())
             {
                 m_displayIndex.store(int32_t(blobs.size()) - 1);
@@ -440,6 +443,32 @@ void YIPDeviceTouchImpl::_StartScreenSearch()
         return;
     }
     _ReplaceWindows(next);
+}
+
+std::vector<YOSPOINT> YIPDeviceTouchImpl::_FindIdentificationDots(uint32_t displays)
+{
+    // The dots are black on white, and the blob search counts bright spots:
+    // on the frame as it is the white screen is the one spot it finds, and
+    // the monitor would never be told by its dots. So the frame is inverted,
+    // and only the inner part of the screen is searched, where its blurred
+    // edges do not turn into spots of their own (the dots lie well inside).
+    YOSPOINT inner[YIP_MASK_CORNERS];
+    YOSPOINT centre{0, 0};
+    for (const YOSPOINT& corner : m_mask)
+        centre = {centre.x + corner.x / YIP_MASK_CORNERS, centre.y + corner.y / YIP_MASK_CORNERS};
+    for (size_t i = 0; i < YIP_MASK_CORNERS; ++i)
+        inner[i] = {centre.x + kInnerShare * (m_mask[i].x - centre.x),
+                    centre.y + kInnerShare * (m_mask[i].y - centre.y)};
+    YDKPtr<YOSPolygonShape> polygon;
+    if (g_oGeometryFactory.IsNull() ||
+        !g_oGeometryFactory->CreatePolygonShape(inner, YIP_MASK_CORNERS, nullptr, &polygon) || polygon.IsNull())
+        return {};
+    YIPImage dark(m_frame.Width(), m_frame.Height());
+    const uint8_t* from = m_frame.Pixels();
+    uint8_t* to = dark.Pixels();
+    for (size_t i = 0; i < size_t(m_frame.Width()) * m_frame.Height(); ++i)
+        to[i] = uint8_t(255 - from[i]);
+    return YIPFindBlobs(dark, polygon.Get(), displays);
 }
 
 std::vector<YIPCalibrationWindow*> YIPDeviceTouchImpl::_ShowCalibrationPattern(int32_t pattern, int32_t exposure)

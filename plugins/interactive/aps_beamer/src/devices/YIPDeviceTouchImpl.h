@@ -130,6 +130,8 @@ private:
     void _ShowIdentificationWindows();
     void _OnWindowReady(YIPCalibrationWindow* window);
     void _StartScreenSearch();
+    // The dark spots inside the screen, at most one per display.
+    std::vector<YOSPOINT> _FindIdentificationDots(uint32_t displays);
     std::vector<YIPCalibrationWindow*> _ShowCalibrationPattern(int32_t pattern, int32_t exposure);
     void _FindCalibrationPoints(int32_t pattern, int32_t exposure, YIPCalibrationWindow* window);
     std::vector<YIPCalibrationWindow*> _ShowProceedingMessage();
