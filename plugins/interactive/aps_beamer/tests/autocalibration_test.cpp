@@ -6,9 +6,6 @@
 // calibration, a saturated frame, the cable pulled during each pattern and
 // plugged in again, a device let go of on the GTK thread during a run, and
 // the monitor the camera sees found among three by its dots.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -344,24 +341,10 @@ TEST_F(AutoCalibration, OnThreeMonitorsTheMonitorTheCameraSeesIsFoundByItsDots)
         GTEST_SKIP() << "the parent's case";
     yoreltest::OwnServer server({"-screen", "0", "3072x768x24"});
     ASSERT_GE(server.display, 0);
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        setenv("DISPLAY", (":" + std::to_string(server.display)).c_str(), 1);
-        setenv("YOREL_MONITORS", "0,0,1024,768;1024,0,1024,768;2048,0,1024,768", 1);
-        setenv(kThreeMonitorsChild, "1", 1);
-        unsetenv("YOREL_LOG_NAME");
-        std::string self = "/proc/self/exe";
-        std::string filter = "--gtest_filter=AutoCalibration.OnThreeMonitorsChecksOnTheChildsServer";
-        char* argv[] = {self.data(), filter.data(), nullptr};
-        execv(self.c_str(), argv);
-        _exit(127);
-    }
-    ASSERT_GT(child, 0);
-    int status = 0;
-    // ctest's time-out covers a hang.
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the checks failed (their output is above)";
+    EXPECT_EQ(0, yoreltest::RunChildOnServer(server.display, "AutoCalibration.OnThreeMonitorsChecksOnTheChildsServer",
+                                             {{kThreeMonitorsChild, "1"},
+                                              {"YOREL_MONITORS", "0,0,1024,768;1024,0,1024,768;2048,0,1024,768"}}))
+        << "the checks failed (their output is above)";
 }
 
 TEST_F(AutoCalibration, OnThreeMonitorsChecksOnTheChildsServer)
