@@ -112,8 +112,7 @@ private:
     void _LayOut();
     YDKPtr<YWSWindow> _CreateHostedToolbar(const wchar_t* name, YWSWindow* host);
     YWSWindow* _TreeWindow() const;
-    // The content pane comes with its own window; none yet.
-    YWSWindow* _ContentWindow() const { return nullptr; }
+    YWSWindow* _ContentWindow() const;
     bool _IsDropTarget(YWSWindow* sender) const;
     uint32_t _DragEffect(YWSDataObject* data, uint32_t allowed);
 
