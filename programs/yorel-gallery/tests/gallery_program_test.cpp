@@ -177,11 +177,12 @@ TEST_F(GalleryProgramTest, StandsAtTheRightEdgeTakesWordsAndPacksAndEndsOnClose)
     // Between the toolbar and the tree, the light edges of both.
     EXPECT_EQ(notebooktest::PicturePixel(shot, box.x + 140, box.y + 3), 0xEAE9DC);
 
-    // A click on the second folder of the tree, below the gallery folder
-    // (which the start chose), makes the votes folder current.
+    // A click on the second folder of the tree (below the toolbar and the
+    // search bar), under the gallery folder which the start chose, makes
+    // the votes folder current.
     EXPECT_TRUE(yoreltest::WaitFor(
         [&] {
-            for (int y = 45; y < 120; y += 4)
+            for (int y = 45; y < 200; y += 4)
             {
                 notebooktest::ClickIn(window, 60, y);
                 if (yoreltest::WaitFor([&] { return HasLine(gallery.Pid(), "The folder \\Votes is chosen"); },
@@ -239,7 +240,7 @@ TEST_F(GalleryProgramTest, StandsAtTheRightEdgeTakesWordsAndPacksAndEndsOnClose)
     EXPECT_TRUE(yoreltest::WaitFor(
         [&] {
             const size_t before = CountLines(gallery.Pid(), "is chosen");
-            for (int y = 45; y < 140; y += 6)
+            for (int y = 45; y < 200; y += 6)
             {
                 notebooktest::ClickIn(window, 60, y);
                 if (yoreltest::WaitFor([&] { return CountLines(gallery.Pid(), "is chosen") > before; },
@@ -260,6 +261,7 @@ TEST_F(GalleryProgramTest, StandsAtTheRightEdgeTakesWordsAndPacksAndEndsOnClose)
     EXPECT_EQ(gallery.WaitExit(std::chrono::seconds(60)), 0);
     EXPECT_TRUE(yoreltest::PathExists(UserFolder() + "/app_gallery/gallery.dat"));
 }
+
 
 TEST_F(GalleryProgramTest, TheSetUpRunInstallsTheShippedContentWithoutAWindow)
 {

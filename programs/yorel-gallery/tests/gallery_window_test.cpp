@@ -251,6 +251,46 @@ TEST_F(GalleryWindowTest, ShowingAFolderSelectsItAndTheToolbarFollowsTheTreesFoc
     EXPECT_FALSE(toolbar->IsItemEnabled(newFolder));
 }
 
+TEST_F(GalleryWindowTest, TheSearchBarSearchesAsATeacherTypesAndItsCancelButtonEmptiesIt)
+{
+    YWSWindow* edit = g_pSearchWindow->GetEdit();
+    YWSWindow* cancel = g_pSearchWindow->GetCancelButton();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_FALSE(cancel->IsEnabled());
+    ASSERT_EQ(ServedOutput("xdotool search --onlyvisible --name '^Gallery$' windowfocus --sync; echo $?"), "0");
+    // A click into the edit, as a person starts typing there.
+    YSA_PANE_RECT bar{};
+    ASSERT_TRUE(g_pGalleryWindow->GetPaneRect(g_pSearchWindow->GetWindow(), &bar));
+    const std::string main = ServedOutput("xdotool search --onlyvisible --name '^Gallery$' | head -1");
+    ServedOutput("xdotool mousemove --window " + main + " 150 " + std::to_string(static_cast<int>((bar.top + bar.bottom) / 2)) + " click 1");
+    ASSERT_TRUE(PumpUntil([&] { return edit->HasFocus() != 0; }));
+    ServedOutput("xdotool type --delay 60 'cat '");
+    ASSERT_TRUE(PumpUntil([&] { return g_pSearchWindow->GetSearchText() == L"cat "; }));
+    EXPECT_TRUE(PumpUntil([&] { return cancel->IsEnabled() != 0; }));
+    EXPECT_TRUE(PumpUntil([] { return !g_pGalleryManager->IsSearching(); }));
+    // The cancel button empties the edit and is off again.
+    g_pSearchWindow->OnWindowCommand(cancel, cancel->GetId());
+    EXPECT_EQ(g_pSearchWindow->GetSearchText(), L"");
+    EXPECT_FALSE(cancel->IsEnabled());
+    // Showing a folder empties the bar.
+    edit->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return edit->HasFocus() != 0; }));
+    ServedOutput("xdotool type --delay 60 dog");
+    ASSERT_TRUE(PumpUntil([&] { return g_pSearchWindow->GetSearchText() == L"dog"; }));
+    EXPECT_TRUE(PumpUntil([] { return !g_pGalleryManager->IsSearching(); }));
+    g_pGalleryManager->ShowFolder(g_pGalleryManager->GetVoteFolderPath());
+    EXPECT_EQ(g_pSearchWindow->GetSearchText(), L"");
+    EXPECT_FALSE(cancel->IsEnabled());
+    // Blanks only search nothing: the folder shows (which empties the bar)
+    // and the button stays on.
+    edit->SetText(L"   ");
+    g_pSearchWindow->OnWindowTextChanged(edit);
+    EXPECT_FALSE(g_pGalleryManager->IsSearching());
+    EXPECT_EQ(g_pGalleryManager->GetCurrentPath(), g_pGalleryManager->GetVoteFolderPath());
+    EXPECT_TRUE(cancel->IsEnabled());
+}
+
 TEST_F(GalleryWindowTest, ADropTakesOnlyThePacksOfItsFiles)
 {
     YDKPtr<YWSDataObject> data;
