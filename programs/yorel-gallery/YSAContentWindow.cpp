@@ -253,31 +253,11 @@ YSAContentWindow::~YSAContentWindow()
 {
     // Its listener leaves the window before the window goes.
     m_pSelectionManager.Release();
-    if (m_pWindow != nullptr)
-    {
-        if (m_pListener != nullptr)
-            m_pWindow->RemoveCallback(m_pListener, 1);
-        m_pWindow->Destroy();
-        m_pWindow->Release();
-    }
-    m_pWindow = nullptr;
+    YSAEndPaneWindow(m_pWindow, m_pListener);
     m_oPreviews.clear();
     m_oItemRects.clear();
     m_oViewItems.clear();
     m_groups.clear();
-}
-
-int32_t YSAContentWindow::Retain()
-{
-    return ++m_nRefCount;
-}
-
-int32_t YSAContentWindow::Release()
-{
-    const int32_t count = --m_nRefCount;
-    if (count == 0)
-        delete this;
-    return count;
 }
 
 void YSAContentWindow::SetFolderKey(const std::wstring& path)

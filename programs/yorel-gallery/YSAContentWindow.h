@@ -17,6 +17,7 @@
 
 #include "YDKPtr.h"
 #include "YDKWindow.h"
+#include "YSAGalleryPane.h"
 #include "YOMSelectionManager.h"
 #include "YSAGalleryManager.h"
 
@@ -90,6 +91,7 @@ uint32_t YSAProcessingFrameCount(const wchar_t* text);
 void YSASortNewestFirst(YSAGalleryItemList& items);
 
 class YSAContentWindow final : public YDKWindow<YWSVirtualScrollWindow>,
+                               public YSACountedWindow<YSAContentWindow>,
                                public YSAGalleryContentView,
                                public YOMSelectionManagerCallback
 {
@@ -98,8 +100,6 @@ public:
     YSAContentWindow(const YSAContentWindow&) = delete;
     YSAContentWindow& operator=(const YSAContentWindow&) = delete;
 
-    int32_t Retain();
-    int32_t Release();
     YWSVirtualScrollWindow* GetWindow() const { return m_pWindow; }
 
     // YSAGalleryContentView
@@ -162,6 +162,7 @@ public:
                       int32_t bottom) override;
 
 private:
+    friend class YSACountedWindow<YSAContentWindow>;
     ~YSAContentWindow() override;
 
     void _DrawProcessing(YGSGraphics* graphics, const YOSRECT& dirty, float width, float height);
@@ -170,7 +171,6 @@ private:
     YGSImage* _Preview(YSAGalleryItem* item);
     void _Toggle(float x, float y);
 
-    std::atomic<int32_t> m_nRefCount{1};
     YSA_CONTENT_METRICS m_metrics;
     std::vector<YSAContentGroup> m_groups;
     std::map<const YSAGalleryItem*, YOSRECT> m_oItemRects;

@@ -219,19 +219,6 @@ YSAGalleryWindow::~YSAGalleryWindow()
     m_paneRects.clear();
 }
 
-int32_t YSAGalleryWindow::Retain()
-{
-    return ++m_nRefCount;
-}
-
-int32_t YSAGalleryWindow::Release()
-{
-    const int32_t count = --m_nRefCount;
-    if (count == 0)
-        delete this;
-    return count;
-}
-
 // The window table's toolbars dock on their top-level; inside the host the
 // bar is a toolbar of its own holding the table's items.
 YDKPtr<YWSWindow> YSAGalleryWindow::_CreateHostedToolbar(const wchar_t* name, YWSWindow* host)

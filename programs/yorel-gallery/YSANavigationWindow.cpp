@@ -51,32 +51,12 @@ YSANavigationWindow::YSANavigationWindow(YWSWindow* parent)
 YSANavigationWindow::~YSANavigationWindow()
 {
     m_oMenu.Release();
-    if (m_pWindow != nullptr)
-    {
-        if (m_pListener != nullptr)
-            m_pWindow->RemoveCallback(m_pListener, 1);
-        m_pWindow->Destroy();
-        m_pWindow->Release();
-    }
-    m_pWindow = nullptr;
+    YSAEndPaneWindow(m_pWindow, m_pListener);
     if (!g_oWindowSystem.IsNull())
         for (const auto& entry : m_oPathsById)
             g_oWindowSystem->ReleaseId(entry.first);
     m_oPathsById.clear();
     m_oIdsByPath.clear();
-}
-
-int32_t YSANavigationWindow::Retain()
-{
-    return ++m_nRefCount;
-}
-
-int32_t YSANavigationWindow::Release()
-{
-    const int32_t count = --m_nRefCount;
-    if (count == 0)
-        delete this;
-    return count;
 }
 
 uint32_t YSANavigationWindow::AddFolder(const std::wstring& path, uint32_t imageKind, bool sorted)

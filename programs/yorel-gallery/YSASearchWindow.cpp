@@ -47,30 +47,10 @@ YSASearchWindow::YSASearchWindow(YWSWindow* parent)
 
 YSASearchWindow::~YSASearchWindow()
 {
-    if (m_pWindow != nullptr)
-    {
-        if (m_pListener != nullptr)
-            m_pWindow->RemoveCallback(m_pListener, 1);
-        m_pWindow->Destroy();
-        m_pWindow->Release();
-    }
-    m_pWindow = nullptr;
+    YSAEndPaneWindow(m_pWindow, m_pListener);
     m_oCancel.Release();
     m_oEdit.Release();
     m_oLabel.Release();
-}
-
-int32_t YSASearchWindow::Retain()
-{
-    return ++m_nRefCount;
-}
-
-int32_t YSASearchWindow::Release()
-{
-    const int32_t count = --m_nRefCount;
-    if (count == 0)
-        delete this;
-    return count;
 }
 
 std::wstring YSASearchWindow::TrimTrailingBlanks(const std::wstring& text)

@@ -12,17 +12,17 @@
 
 #include "YDKPtr.h"
 #include "YDKWindow.h"
+#include "YSAGalleryPane.h"
 #include "YSAGalleryManager.h"
 
-class YSASearchWindow final : public YDKWindow<YWSWindow>, public YSAGallerySearchView
+class YSASearchWindow final : public YDKWindow<YWSWindow>,
+                                public YSACountedWindow<YSASearchWindow>, public YSAGallerySearchView
 {
 public:
     explicit YSASearchWindow(YWSWindow* parent);
     YSASearchWindow(const YSASearchWindow&) = delete;
     YSASearchWindow& operator=(const YSASearchWindow&) = delete;
 
-    int32_t Retain();
-    int32_t Release();
     // The bar's own window (a pane of the main window); null when the
     // layout could not be made.
     YWSWindow* GetWindow() const { return m_pWindow; }
@@ -43,10 +43,10 @@ public:
     void OnWindowDraw(YWSWindow* sender, YGSGraphics* graphics, int32_t, int32_t, int32_t, int32_t) override;
 
 private:
+    friend class YSACountedWindow<YSASearchWindow>;
     ~YSASearchWindow() override;
     void _TextChanged();
 
-    std::atomic<int32_t> m_nRefCount{1};
     YDKPtr<YWSWindow> m_oLabel;
     YDKPtr<YWSWindow> m_oEdit;
     YDKPtr<YWSWindow> m_oCancel;
