@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "YDKServices.h"
 #include "YDKString.h"
 #include "YICActivityData.h"
 #include "YICActivityDataDTO.h"
@@ -39,3 +40,23 @@ constexpr uint32_t YIC_HEADING_COLOR = 0xFF2668CE;
 constexpr uint32_t YIC_SELECTION_FILL = 0x192668CE;
 constexpr uint32_t YIC_SELECTION_FRAME = 0xFF2668CE;
 constexpr float YIC_HEADING_SIZE = 8.0f;
+
+// A module text, or its key where the archive has none.
+inline const wchar_t* YICModuleText(const wchar_t* key)
+{
+    const wchar_t* text = YDKGetModuleString(key);
+    return text != nullptr ? text : key;
+}
+
+// A step's QueryInterface: itself for YOSInterface and YICLessonWizardView.
+inline YOSBOOL YICStepQueryInterface(YICLessonWizardView* step, const YOSIID& id, void** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    if (!YOSIsEqualId(id, IID_YOSInterface) && !YOSIsEqualId(id, IID_YICLessonWizardView))
+        return 0;
+    step->Retain();
+    *out = step;
+    return 1;
+}

@@ -34,12 +34,6 @@ const wchar_t* const kHelpTopics[YIC_WIZARD_STEP_COUNT + 1] = {
     L"Suite Software/Using Yorelsuite/Diviveve/Creating an Activity/AW_4_Review.htm",
     L"Suite Software/Using Yorelsuite/Diviveve/Creating an Activity/Activity Wizard.htm"};
 
-const wchar_t* DialogText(const wchar_t* key)
-{
-    const wchar_t* text = YDKGetModuleString(key);
-    return text != nullptr ? text : key;
-}
-
 // The stored description as an element: the page keeps the element itself;
 // a document's root element does as well.
 YDKPtr<YOSXMLElement> DescriptionElement(YOSObject* description)
@@ -118,9 +112,9 @@ uint32_t YICLessonWizardWindowImpl::DoModal(YWSWindow* host, uint32_t mode, YOSO
     m_nMode = mode;
     m_oDescription = YDKPtr<YOSObject>(description);
     if (mode == YIC_WIZARD_NEW)
-        m_title = YDKString(DialogText(L"STR_WIZARD_DIALOG_TITLE"));
+        m_title = YDKString(YICModuleText(L"STR_WIZARD_DIALOG_TITLE"));
     else if ((mode == YIC_WIZARD_EDIT || mode == YIC_WIZARD_REFRESH) && description != nullptr)
-        m_title = YDKString(DialogText(mode == YIC_WIZARD_EDIT ? L"STR_EDIT_ACTIVITY" : L"STR_UPDATE_CHOICES"));
+        m_title = YDKString(YICModuleText(mode == YIC_WIZARD_EDIT ? L"STR_EDIT_ACTIVITY" : L"STR_UPDATE_CHOICES"));
     else
         return YIC_WIZARD_CANCELLED;
 
@@ -135,7 +129,7 @@ uint32_t YICLessonWizardWindowImpl::DoModal(YWSWindow* host, uint32_t mode, YOSO
     YDKPtr<YOSArray> subjects;
     if (!m_oManager->AvailableSubjects(&subjects) || subjects.IsNull() || subjects->GetCount() == 0)
     {
-        YDKMessageBox(nullptr, DialogText(YIC_NO_DATA_MESSAGE), m_title.GetBuffer(), YWS_MB_OK);
+        YDKMessageBox(nullptr, YICModuleText(YIC_NO_DATA_MESSAGE), m_title.GetBuffer(), YWS_MB_OK);
         m_oHandle->Detach();
         return YIC_WIZARD_CANCELLED;
     }
@@ -240,6 +234,8 @@ bool YICLessonWizardWindowImpl::_CreateSteps()
         const int32_t reached = _RestoreChain();
         if (reached != static_cast<int32_t>(YIC_STEP_REVIEW))
         {
+            YDK_LOG(YOS_LOG_ERROR, static_cast<YICLessonWizardWindow*>(this),
+                    L"The stored activity does not restore (step %d)", static_cast<int>(reached));
             _EndRun(m_nMode == YIC_WIZARD_REFRESH ? YIC_WIZARD_RESULT_REFRESH_UNUSABLE
                                                   : m_nMode == YIC_WIZARD_EDIT ? YIC_WIZARD_RESULT_EDIT_UNUSABLE
                                                                                : YIC_WIZARD_RESULT_CANCELLED);
@@ -322,7 +318,7 @@ void YICLessonWizardWindowImpl::_HighlightStep(uint32_t step)
 void YICLessonWizardWindowImpl::_ShowInstruction(uint32_t step)
 {
     if (step < YIC_WIZARD_STEP_COUNT && !m_oInstruction.IsNull())
-        m_oInstruction->SetText(DialogText(kInstructions[step]));
+        m_oInstruction->SetText(YICModuleText(kInstructions[step]));
 }
 
 void YICLessonWizardWindowImpl::EnableNextButton()
@@ -345,7 +341,7 @@ void YICLessonWizardWindowImpl::RedrawDialog()
 
 void YICLessonWizardWindowImpl::_Message(const wchar_t* key, YWSWindow* parent)
 {
-    YDKMessageBox(parent, DialogText(key), m_title.GetBuffer(), YWS_MB_OK);
+    YDKMessageBox(parent, YICModuleText(key), m_title.GetBuffer(), YWS_MB_OK);
 }
 
 bool YICLessonWizardWindowImpl::_SelectChoicesMade()
@@ -441,7 +437,7 @@ void YICLessonWizardWindowImpl::Next()
         m_steps[YIC_STEP_REFINE]->Initialize(data, nullptr, 0);
         if (!_AnyBucketHasItems())
         {
-            const uint32_t answer = YDKMessageBox(m_pWindow, DialogText(L"STR_ERROR_TEMPLATE_NO_VALID_ITEMS"),
+            const uint32_t answer = YDKMessageBox(m_pWindow, YICModuleText(L"STR_ERROR_TEMPLATE_NO_VALID_ITEMS"),
                                                   m_title.GetBuffer(), YWS_MB_OK);
             if (answer == YWS_MB_OK)
                 return;
@@ -460,7 +456,7 @@ void YICLessonWizardWindowImpl::Next()
         m_oManager->SetStep(YIC_STEP_REVIEW);
         _ShowInstruction(YIC_STEP_REVIEW);
         if (!m_buttons[YIC_WIZARD_NEXT].IsNull())
-            m_buttons[YIC_WIZARD_NEXT]->SetText(DialogText(L"STR_FINISH_BUTTON"));
+            m_buttons[YIC_WIZARD_NEXT]->SetText(YICModuleText(L"STR_FINISH_BUTTON"));
         break;
     case YIC_STEP_REVIEW:
         m_steps[YIC_STEP_REVIEW]->Store(data);
@@ -503,7 +499,7 @@ void YICLessonWizardWindowImpl::Back()
     else if (step == YIC_STEP_REVIEW)
     {
         if (!m_buttons[YIC_WIZARD_NEXT].IsNull())
-            m_buttons[YIC_WIZARD_NEXT]->SetText(DialogText(L"STR_NEXT_BUTTON"));
+            m_buttons[YIC_WIZARD_NEXT]->SetText(YICModuleText(L"STR_NEXT_BUTTON"));
         _ShowStep(YIC_STEP_REFINE);
         m_steps[YIC_STEP_REFINE]->Initialize(data, nullptr, 0);
         m_oManager->SetStep(YIC_STEP_REFINE);

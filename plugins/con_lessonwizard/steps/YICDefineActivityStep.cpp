@@ -27,12 +27,6 @@ const wchar_t* const kListNames[YIC_DEFINE_LIST_COUNT] = {L"SubjectVirtualScroll
 const wchar_t* const kHeadingKeys[YIC_DEFINE_LIST_COUNT] = {L"STR_LABEL_SUBJECT", L"STR_LABEL_GRADE",
                                                            L"STR_LABEL_TEMPLATES"};
 
-const wchar_t* DefineText(const wchar_t* key)
-{
-    const wchar_t* text = YDKGetModuleString(key);
-    return text != nullptr ? text : key;
-}
-
 bool IsActive(const YIC_DEFINE_ACTIVITY_DATA& entry)
 {
     return entry.enabled != 0 || entry.withoutDisabledImage != 0;
@@ -107,9 +101,9 @@ YICDefineActivityStep::YICDefineActivityStep(YICLessonWizardManagerCallback* man
     ++YICWizardObjectCount();
     if (!g_oRoot.IsNull())
         g_oRoot->GetInterface(IID_YOMCanvasViewFactory, m_oViewFactory.Receive());
-    m_label = YDKString(DefineText(L"STR_LABEL_DEFINE"));
+    m_label = YDKString(YICModuleText(L"STR_LABEL_DEFINE"));
     for (uint32_t list = 0; list < YIC_DEFINE_LIST_COUNT; ++list)
-        m_headings[list] = YDKString(DefineText(kHeadingKeys[list]));
+        m_headings[list] = YDKString(YICModuleText(kHeadingKeys[list]));
     m_font = YDKGetDefaultFontName();
     m_oChosenAges = YICNewArray();
     _Measure();
@@ -182,18 +176,6 @@ YICDefineActivityStep::~YICDefineActivityStep()
         callback = nullptr;
     }
     --YICWizardObjectCount();
-}
-
-YOSBOOL YICDefineActivityStep::QueryInterface(const YOSIID& id, void** out)
-{
-    if (out == nullptr)
-        return 0;
-    *out = nullptr;
-    if (!YOSIsEqualId(id, IID_YOSInterface) && !YOSIsEqualId(id, IID_YICLessonWizardView))
-        return 0;
-    Retain();
-    *out = static_cast<YICLessonWizardView*>(this);
-    return 1;
 }
 
 void YICDefineActivityStep::_Measure()

@@ -33,7 +33,7 @@ public:
     explicit YICDefineActivityStep(YICLessonWizardManagerCallback* manager);
     ~YICDefineActivityStep() override;
 
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YICStepQueryInterface(this, id, out); }
 
     YDKString GetLabel() override { return m_label; }
     uint32_t Initialize(YICActivityData* data, YICActivityDataDTO* description, YOSBOOL refresh) override;

@@ -1,5 +1,5 @@
 // The select, refine and review steps as far as they are built: each
-// restores its part of a stored activity and keeps its choices (the
+// restores its share of a stored activity and keeps its choices (the
 // template's page and topics, the choice pool, the page built with its
 // objective), so that an edit reaches the review step and a refresh builds
 // the page without a window. Their windows say only that the step is not
@@ -20,12 +20,6 @@ namespace
 constexpr uint32_t kPlaceholderStyle = 0x4002;
 constexpr uint32_t kPlaceholderTextFlags = 18;
 
-const wchar_t* StepText(const wchar_t* key)
-{
-    const wchar_t* text = YDKGetModuleString(key);
-    return text != nullptr ? text : key;
-}
-
 YDKPtr<YICItem> FindItem(YOSArray* items, const YDKString& key)
 {
     YDKPtr<YICItem> found;
@@ -41,7 +35,7 @@ class PlaceholderStep : public YDKCounted<YICLessonWizardView>, public YDKWindow
 {
 public:
     PlaceholderStep(YICLessonWizardManagerCallback* manager, const wchar_t* name, const wchar_t* label)
-        : m_oManager(manager), m_label(StepText(label)), m_font(YDKGetDefaultFontName())
+        : m_oManager(manager), m_label(YICModuleText(label)), m_font(YDKGetDefaultFontName())
     {
         ++YICWizardObjectCount();
         YWSWindow* pane = manager != nullptr ? manager->GetWizardPane() : nullptr;
@@ -65,17 +59,7 @@ public:
         --YICWizardObjectCount();
     }
 
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        if (out == nullptr)
-            return 0;
-        *out = nullptr;
-        if (!YOSIsEqualId(id, IID_YOSInterface) && !YOSIsEqualId(id, IID_YICLessonWizardView))
-            return 0;
-        Retain();
-        *out = static_cast<YICLessonWizardView*>(this);
-        return 1;
-    }
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YICStepQueryInterface(this, id, out); }
     YDKString GetLabel() override { return m_label; }
     YOSBOOL ReleasePanes() override { return 0; }
     YWSWindow* GetWindow() override { return m_pWindow; }
@@ -104,7 +88,7 @@ public:
         graphics->DrawLines(bottom, 2, YIC_STEP_LINE_COLOR, 1.0f, 0, 0, 0, 0);
         graphics->DrawText(m_label.GetBuffer(), 10, 10, width - 10, 30, m_font.GetBuffer(), YIC_HEADING_SIZE,
                            YGS_TEXT_STYLE_BOLD, kPlaceholderTextFlags, YGS_TEXT_ALIGN_LEFT, YIC_HEADING_COLOR);
-        graphics->DrawText(StepText(L"STR_STEP_NOT_BUILT"), 10, 34, width - 10, height - 10, m_font.GetBuffer(),
+        graphics->DrawText(YICModuleText(L"STR_STEP_NOT_BUILT"), 10, 34, width - 10, height - 10, m_font.GetBuffer(),
                            YIC_HEADING_SIZE, 0, kPlaceholderTextFlags, YGS_TEXT_ALIGN_LEFT, 0xFF000000);
     }
 
@@ -126,15 +110,31 @@ public:
     uint32_t Initialize(YICActivityData* data, YICActivityDataDTO* description, YOSBOOL) override
     {
         ++m_nInitialized;
+        const uint32_t code = _Restore(data, description);
+        if (code != 0)
+            YDK_LOG(YOS_LOG_ERROR, static_cast<YICLessonWizardView*>(this), L"The topics do not restore: %ls",
+                    m_why);
+        return code;
+    }
+    void Store(YICActivityData*) override { m_oManager->RefreshActivityData(); }
+
+private:
+    uint32_t _Fail(const wchar_t* why, uint32_t code = 1)
+    {
+        m_why = why;
+        return code;
+    }
+    uint32_t _Restore(YICActivityData* data, YICActivityDataDTO* description)
+    {
         if (data == nullptr || data->templateInfo.IsNull())
-            return 1;
+            return _Fail(L"no template");
         YICTemplateInfo* info = data->templateInfo;
         YDKPtr<YOMDocument> document;
         YDKPtr<YOMPage> page;
         info->ResetPageState();
         if (!YICExtractTemplatePage(info->packagePath.GetBuffer(), &document) || !YICGetFirstPage(document, &page) ||
             !YICMatchTemplatePage(info, page) || !data->SetActivityPage(page))
-            return 1;
+            return _Fail(L"the template's page");
         const std::vector<YDKObject<YIC_TOPIC_DATA>*> topics = YICTopicsOf(info->topics);
         for (YDKObject<YIC_TOPIC_DATA>* topic : topics)
         {
@@ -150,7 +150,7 @@ public:
                 stored.push_back(&box->GetValue());
         });
         if (topics.empty() || stored.size() != topics.size())
-            return 1;
+            return _Fail(L"another number of topics");
         for (size_t t = 0; t < topics.size(); ++t)
         {
             YIC_TOPIC_DATA& topic = topics[t]->GetValue();
@@ -158,10 +158,10 @@ public:
             const int32_t code =
                 m_oManager->AvailableTopics(data->GetMinimumAge(), data->GetMaximumAge(), count, &topic);
             if (code != YIC_TOPICS_AVAILABLE)
-                return code == YIC_TOPICS_NO_TRANSLATIONS ? 2 : 1;
+                return _Fail(L"no attributes for the ages", code == YIC_TOPICS_NO_TRANSLATIONS ? 2 : 1);
             topic.chosenItem = FindItem(topic.attributes, stored[t]->name);
             if (topic.chosenItem.IsNull() || !m_oManager->LoadCategoryValues(&topic))
-                return 1;
+                return _Fail(L"an attribute the repository lacks");
             const std::vector<YDKObject<YIC_CATEGORY_DATA>*> categories = YICCategoriesOf(topic.categories);
             std::vector<YDKString> values;
             YICForEachElement(stored[t]->categories, [&](YOSInterface* element) {
@@ -169,18 +169,19 @@ public:
                     values.push_back(value->GetValue());
             });
             if (values.size() != categories.size())
-                return 1;
+                return _Fail(L"another number of categories");
             for (size_t c = 0; c < categories.size(); ++c)
             {
                 categories[c]->GetValue().chosenValue = FindItem(categories[c]->GetValue().values, values[c]);
                 if (categories[c]->GetValue().chosenValue.IsNull())
-                    return 1;
+                    return _Fail(L"a value the repository lacks");
             }
         }
         data->SetFeedback(static_cast<uint16_t>(description->feedback));
         return 0;
     }
-    void Store(YICActivityData*) override { m_oManager->RefreshActivityData(); }
+
+    const wchar_t* m_why = L"";
 };
 
 // The choice pool: restored from the description, else drawn anew.
@@ -198,7 +199,11 @@ public:
         m_nMode = description != nullptr ? description->mode : m_oManager->GetDefaultItemMode();
         const YOSBOOL drawn = description != nullptr ? m_oManager->RestoreChoicePool(m_nMode, description, &m_oPool)
                                                      : m_oManager->GetShuffledItems(m_nMode, &m_oPool);
-        return drawn && !m_oPool.IsNull() && m_oPool->GetCount() > 0 ? 0 : 1;
+        if (drawn && !m_oPool.IsNull() && m_oPool->GetCount() > 0)
+            return 0;
+        YDK_LOG(YOS_LOG_ERROR, static_cast<YICLessonWizardView*>(this), L"No choice pool for mode %d",
+                static_cast<int>(m_nMode));
+        return 1;
     }
     YOSBOOL ReleasePanes() override
     {
