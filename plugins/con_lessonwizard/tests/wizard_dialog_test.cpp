@@ -10,6 +10,7 @@
 #include "YICWizardSteps.h"
 #include "YICCatalogServices.h"
 #include "YICLocalRepositoryImpl.h"
+#include "YICTemplatePackage.h"
 #include "yom/YOMObjectModel.h"
 
 namespace wizardui
@@ -18,6 +19,22 @@ namespace
 {
 ::testing::Environment* const g_environment =
     ::testing::AddGlobalTestEnvironment(new yoreltest::WindowSystemEnvironment(true, "en_US.UTF-8", Services()));
+
+// The core keeps the first temporary folder it is asked for: the first
+// template page is taken out here, in the process's own, and not in the
+// folder of a case that goes when the case ends.
+class TemplateFolderEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        YDKPtr<YOMDocument> document;
+        const std::string package =
+            yoreltest::Process().installation->Dir() + "/system/con_lessonwizard/templates/two_groups.ywt";
+        ASSERT_TRUE(YICExtractTemplatePage(YDKFromUTF8(package.c_str()).c_str(), &document));
+    }
+};
+::testing::Environment* const g_templates = ::testing::AddGlobalTestEnvironment(new TemplateFolderEnvironment());
 
 std::string Utf8(YWSWindow* window)
 {
@@ -163,7 +180,10 @@ TEST_F(WizardDialogTest, RefreshBuildsThePageWithoutAWindowOrGivesEighteen)
             &shown);
         const uint32_t result = dialog->DoModal(nullptr, test.mode, Description(test.changes));
         g_source_remove(watch);
-        EXPECT_EQ(result, test.result) << test.mode;
+        std::string logged;
+        for (const std::string& line : yoreltest::LoggedLines(YOS_LOG_ERROR, ""))
+            logged += line + "\n";
+        EXPECT_EQ(result, test.result) << test.mode << "\n" << logged;
         EXPECT_FALSE(shown);
         EXPECT_EQ(MappedTopLevels(), 0);
         if (test.result != YIC_WIZARD_FINISHED)

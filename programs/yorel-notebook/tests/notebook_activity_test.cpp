@@ -6,7 +6,7 @@
 // activity. Screenshots: notebook_activity_insert_menu.png (the menu's
 // activity items, greyed without an activity), notebook_activity_added.png
 // (the page in the sorter and the view), notebook_activity_page_menu.png.
-// Then the activity wizard itself over the demo pack: the page's New
+// Then the activity wizard itself over the demo pack: Insert > New
 // Activity... opens it on its define step, a teacher picks SCIENCE, 8-10
 // and the first template, and Cancel leaves the lesson as it was
 // (notebook_wizard_define_step.png).
@@ -159,12 +159,11 @@ TEST_F(NotebookActivityTest, TheWizardOpensOnItsDefineStepAndCancelLeavesTheLess
         };
         ASSERT_TRUE(pageShows(kLessonBlue, "notebook_wizard_lesson.png"));
 
-        // The page's own menu, New Activity...: the wizard on its define step.
+        // Insert > New Activity...: the wizard on its define step.
         std::string wizard;
         ASSERT_TRUE(yoreltest::WaitFor(
             [&] {
-                Xdotool("mousemove " + std::to_string(kPageX + 200) + " " + std::to_string(kPageY - 64) +
-                        " sleep 0.3 click 3 sleep 1 mousemove_relative 70 120 sleep 0.3 click 1");
+                ChooseInsert(79);
                 return yoreltest::WaitFor([&] { return !(wizard = VisibleWindow("Activity Wizard")).empty(); },
                                           std::chrono::seconds(15));
             },
