@@ -24,10 +24,15 @@ YICLessonWizardModule::YICLessonWizardModule(YOSRoot* root)
 
 YOSBOOL YICLessonWizardModule::CreateServices()
 {
-    g_oWizardFactory.Attach(new YICLessonWizardFactoryImpl());
-    g_oWizardFactory->Retain();
-    if (!RegisterService(IID_YICLessonWizardFactory, g_oWizardFactory.Get()))
+    // The globals are this module's only once its factory is registered: a
+    // second copy whose start fails leaves the running one's alone.
+    YDKPtr<YICLessonWizardFactoryImpl> factory;
+    factory.Attach(new YICLessonWizardFactoryImpl());
+    factory->Retain();
+    if (!RegisterService(IID_YICLessonWizardFactory, factory.Get()))
         return 0;
+    m_bOwnsGlobals = true;
+    g_oWizardFactory = factory;
     g_oRepositoryManager.Release();
     if (g_oRoot.IsNull() || !g_oRoot->GetInterface(IID_YICRepositoryManager, g_oRepositoryManager.Receive()) ||
         g_oRepositoryManager.IsNull())
@@ -39,7 +44,11 @@ YOSBOOL YICLessonWizardModule::CreateServices()
 
 YOSBOOL YICLessonWizardModule::Shutdown()
 {
-    g_oRepositoryManager.Release();
-    g_oWizardFactory.Release();
+    if (m_bOwnsGlobals)
+    {
+        g_oRepositoryManager.Release();
+        g_oWizardFactory.Release();
+        m_bOwnsGlobals = false;
+    }
     return YOSModuleImpl::Shutdown();
 }

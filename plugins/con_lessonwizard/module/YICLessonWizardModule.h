@@ -15,4 +15,7 @@ public:
 
 protected:
     YOSBOOL CreateServices() override;
+
+private:
+    bool m_bOwnsGlobals = false;
 };

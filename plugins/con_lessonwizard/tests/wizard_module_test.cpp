@@ -10,6 +10,7 @@
 #include "YICCatalogServices.h"
 #include "YICCollectionWalk.h"
 #include "YICLessonWizardGlobals.h"
+#include "YICLessonWizardFactoryImpl.h"
 #include "YICLessonWizardModule.h"
 #include "YorelTestSupport.h"
 #include "yic/YICLessonWizard.h"
@@ -82,9 +83,13 @@ TEST(WizardModuleTest, ListsStartsAndStops)
     EXPECT_TRUE(Registered());
     EXPECT_EQ(g_oRepositoryManager.Get(), static_cast<YICRepositoryManager*>(repositories.Get()));
     EXPECT_NE(g_nWizardDragFormat, 0u);
-    // The id is taken: a second module's start fails and leaves the first.
+    // The id is taken: a second module's start fails and leaves the first
+    // with its factory and its repository manager.
+    YICLessonWizardFactoryImpl* const running = g_oWizardFactory.Get();
     EXPECT_FALSE(module->Initialize());
     EXPECT_TRUE(Registered());
+    EXPECT_EQ(g_oWizardFactory.Get(), running);
+    EXPECT_EQ(g_oRepositoryManager.Get(), static_cast<YICRepositoryManager*>(repositories.Get()));
     second->Shutdown();
     EXPECT_FALSE(Registered());
     EXPECT_TRUE(g_oRepositoryManager.IsNull());
