@@ -1182,7 +1182,52 @@ void YWSWindowImpl::OnSizeAllocate(int width, int height)
     m_nAllocatedHeight = height;
     m_fWidth = static_cast<float>(width);
     m_fHeight = static_cast<float>(height);
+    _FillGroup();
     Dispatch(YWS_GROUP_WINDOW, YWS_EVENT_SIZE_CHANGED);
+}
+
+void YWSWindowImpl::_FillGroup()
+{
+    float width = 0, height = 0;
+    if (m_groupFills.empty() || !GetClientSize(&width, &height))
+        return;
+    for (const auto& fill : m_groupFills)
+    {
+        if (std::find(m_children.begin(), m_children.end(), fill.first) == m_children.end() || fill.first->IsDead())
+            continue;
+        const YWS_GROUP_PLACEMENT& margins = fill.second;
+        fill.first->SetBounds(margins.left, margins.top, std::max(1.0f, width - margins.left - margins.right),
+                              std::max(1.0f, height - margins.top - margins.bottom));
+    }
+}
+
+YOSBOOL YWSWindowImpl::AddToGroup(YWSWindow* group, YWSWindow* child, uint32_t placement,
+                                  const YWS_GROUP_PLACEMENT* layout)
+{
+    YWSWindowImpl* holder = From(group);
+    YWSWindowImpl* filler = From(child);
+    return YWSOnGtkThread(L"AddToGroup", [&]() -> YOSBOOL {
+        if (!_Usable(L"AddToGroup", false) || holder == nullptr || filler == nullptr || holder->IsDead() ||
+            filler->IsDead() || filler->m_pParent != holder || placement != YWS_GROUP_FILL ||
+            (layout != nullptr && layout->size != sizeof(YWS_GROUP_PLACEMENT)) ||
+            (holder != this && holder->m_pLayoutRoot != this))
+        {
+            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"AddToGroup: no child of the group to place");
+            return 0;
+        }
+        const YWS_GROUP_PLACEMENT margins = layout != nullptr ? *layout : YWS_GROUP_PLACEMENT();
+        auto& fills = holder->m_groupFills;
+        fills.erase(std::remove_if(fills.begin(), fills.end(),
+                                   [&](const std::pair<YWSWindowImpl*, YWS_GROUP_PLACEMENT>& fill) {
+                                       return fill.first == filler ||
+                                              std::find(holder->m_children.begin(), holder->m_children.end(),
+                                                        fill.first) == holder->m_children.end();
+                                   }),
+                    fills.end());
+        fills.emplace_back(filler, margins);
+        holder->_FillGroup();
+        return 1;
+    });
 }
 
 void YWSWindowImpl::_FillMouse(YWS_MOUSE_PAYLOAD& mouse, uint8_t button, double x, double y, unsigned state) const

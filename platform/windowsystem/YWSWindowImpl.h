@@ -454,6 +454,10 @@ private:
     // A top-level's whole size as last set or configured (0: not yet known).
     float m_fFrameWidth = 0, m_fFrameHeight = 0;
     int m_nAllocatedWidth = -1, m_nAllocatedHeight = -1;
+    // Children that fill this window (AddToGroup), not retained: one that
+    // left m_children is skipped.
+    std::vector<std::pair<YWSWindowImpl*, YWS_GROUP_PLACEMENT>> m_groupFills;
+    void _FillGroup();
     // Buttons pressed here and not yet released (YWS button bytes as bits
     // from 0x93), and where the pointer was last reported.
     uint32_t m_nHeldButtons = 0;
@@ -522,6 +526,8 @@ public:
     YOSBOOL SetIcon(YGSBitmapImage* image) override;
     // Opacity and inputs handed on (YWSOpenURL.cpp).
     YOSBOOL ForwardInput(const YWS_EVENT_RECORD* record) override;
+    YOSBOOL AddToGroup(YWSWindow* group, YWSWindow* child, uint32_t placement,
+                       const YWS_GROUP_PLACEMENT* layout) override;
     // Lists and sliders (YWSListSlider.cpp).
     YOSBOOL SetHeaderText(const wchar_t* text) override;
     int32_t GetSliderPosition() override;

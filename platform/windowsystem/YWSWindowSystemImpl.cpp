@@ -539,7 +539,7 @@ YOSBOOL YWSWindowSystemImpl::GetSystemSize(uint32_t kind, YOSSIZE* out)
     if (out == nullptr)
         return 0;
     *out = YOSSIZE{0, 0};
-    if (kind != YWS_SIZE_SCROLL_BAR)
+    if (kind != YWS_SIZE_SCROLL_BAR && kind != YWS_SIZE_HORIZONTAL_SCROLL_BAR)
     {
         YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindowSystem*>(this), L"GetSystemSize: no size %u", kind);
         return 0;
@@ -548,7 +548,8 @@ YOSBOOL YWSWindowSystemImpl::GetSystemSize(uint32_t kind, YOSSIZE* out)
         float size = kSystemHeadlessScrollBar;
         if (HasDisplay())
         {
-            GtkWidget* bar = gtk_vscrollbar_new(nullptr);
+            // A horizontal bar's height is a vertical one's width.
+            GtkWidget* bar = kind == YWS_SIZE_SCROLL_BAR ? gtk_vscrollbar_new(nullptr) : gtk_hscrollbar_new(nullptr);
             g_object_ref_sink(bar);
             gint slider = 0;
             gint trough = 0;

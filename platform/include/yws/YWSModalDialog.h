@@ -13,4 +13,16 @@ public:
     // presses, in place of the layout's DEFAULT; a disabled default button
     // presses nothing. False for an item none of its buttons has.
     virtual YOSBOOL SetDefaultButton(uint16_t item) = 0;
+    // What callers tell a dialog once it is set up (1) and before they end
+    // it (0); GTK lays out and shows dialogs by itself, so both do nothing.
+    YOSBOOL SetDialogReady(YOSBOOL ready)
+    {
+        (void)ready;
+        return 1;
+    }
+    YOSBOOL SetDialogActive(YOSBOOL active)
+    {
+        (void)active;
+        return 1;
+    }
 };

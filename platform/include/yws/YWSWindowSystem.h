@@ -117,7 +117,21 @@ constexpr uint32_t YWS_COLOR_WINDOW = 1;
 constexpr uint32_t YWS_COLOR_SEPARATOR = 10;
 constexpr uint32_t YWS_COLOR_NEUTRAL = 12;
 constexpr uint32_t YWS_COLOR_PANEL = 13;
+constexpr uint32_t YWS_SIZE_HORIZONTAL_SCROLL_BAR = 2;
 constexpr uint32_t YWS_SIZE_SCROLL_BAR = 3;
+
+// AddToGroup: the child fills the group's client, inset by the record's
+// margins, and follows its size.
+constexpr uint32_t YWS_GROUP_FILL = 2;
+struct YWS_GROUP_PLACEMENT
+{
+    uint32_t size = sizeof(YWS_GROUP_PLACEMENT); // 24
+    uint32_t flags = 0;
+    float left = 0;
+    float top = 0;
+    float right = 0;
+    float bottom = 0;
+};
 
 // YWSWindowTable::CreateMenu flags: a popup (context) menu or a menu bar.
 constexpr uint32_t YWS_MENU_POPUP = 0x10001000;
@@ -468,7 +482,16 @@ public:
     // to its host. The caller gives the point in this window's client
     // coordinates. False for other groups and for a destroyed window.
     virtual YOSBOOL ForwardInput(const YWS_EVENT_RECORD* record) = 0;
-
+    // Places a child of the group control (a window of this window's
+    // layout, or this window) as the placement code says (YWS_GROUP_FILL
+    // only); false for a child of another window, another code or a record
+    // of another size.
+    virtual YOSBOOL AddToGroup(YWSWindow* group, YWSWindow* child, uint32_t placement,
+                               const YWS_GROUP_PLACEMENT* layout)
+    {
+        (void)group, (void)child, (void)placement, (void)layout;
+        return 0;
+    }
 };
 
 // A scroll bar of a scroll window. Positions are content pixels from 0 to

@@ -91,7 +91,10 @@ TEST(WindowSystemPlugin, WithoutADisplayOnlyTheHiddenMessageWindowIsMade)
     YOSSIZE size{};
     EXPECT_TRUE(g_oWindowSystem->GetMetric(YWS_SIZE_SCROLL_BAR, &size));
     EXPECT_EQ(size.width, 16.0f);
-    EXPECT_FALSE(g_oWindowSystem->GetSystemSize(2, &size));
+    // A horizontal bar's height is the same.
+    EXPECT_TRUE(g_oWindowSystem->GetSystemSize(YWS_SIZE_HORIZONTAL_SCROLL_BAR, &size));
+    EXPECT_EQ(size.height, 16.0f);
+    EXPECT_FALSE(g_oWindowSystem->GetSystemSize(4, &size));
 
     // The message window needs no display, shows nothing and takes no child.
     window = MessageWindow();

@@ -109,6 +109,12 @@ std::vector<std::string> Missing(const Entries& archive, const std::set<std::str
                 missing.push_back(key + " names no file: " + image->second);
             continue;
         }
+        if (key.compare(0, 7, "LAYOUT_") == 0 || key.compare(0, 5, "MENU_") == 0)
+        {
+            if (Table(index->second, "WINDOWTABLE").count(key) == 0)
+                missing.push_back(key + " is no layout");
+            continue;
+        }
         if (strings.count(key) == 0)
             missing.push_back(key + " is no text");
         for (const char* locale : kLocales)

@@ -108,6 +108,10 @@ TEST(ClassroomDevicesPage, TheTrayMenusSettingsItemShowsTheWindowAndAClickInTheL
         ASSERT_TRUE(area.Ready());
         yoreltest::LoggingOpener opener(home);
         TestInstallation installation(yoreltest::SystemProgram::Staged);
+        // The list's rows stand where this test clicks only without the
+        // activity wizard, whose needs bring the notebook's page.
+        ASSERT_TRUE(yoreltest::LeaveStagedPlugins(installation,
+                                                  [](const std::string& name) { return name == "con_lessonwizard.so"; }));
         const std::string help = installation.Dir() + "/help";
         ::mkdir(help.c_str(), 0755);
         yoreltest::WriteFile(help + "/yorelhelp.zip", yoreltest::ReadFile(HELP_ARCHIVE));

@@ -1,0 +1,4 @@
+// The plug-in's exported entry.
+#include "YICLessonWizardModule.h"
+
+YDK_IMPLEMENT_MODULE(YICLessonWizardModule)

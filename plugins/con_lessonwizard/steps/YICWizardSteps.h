@@ -1,0 +1,15 @@
+// The wizard's four steps as the dialog makes them, each with the run's
+// manager and a count of one reference. The define step is whole; select,
+// refine and review restore a stored activity and build its page, while
+// their windows only say that they are not here yet. GTK thread only.
+#pragma once
+
+#include "YICLessonWizardManagerCallback.h"
+#include "YICLessonWizardView.h"
+
+YICLessonWizardView* YICCreateDefineStep(YICLessonWizardManagerCallback* manager);
+YICLessonWizardView* YICCreateSelectStep(YICLessonWizardManagerCallback* manager);
+YICLessonWizardView* YICCreateRefineStep(YICLessonWizardManagerCallback* manager);
+YICLessonWizardView* YICCreateReviewStep(YICLessonWizardManagerCallback* manager);
+// How often a select, refine or review step ran Initialize (0 for others).
+uint32_t YICStepInitializeCount(YICLessonWizardView* step);

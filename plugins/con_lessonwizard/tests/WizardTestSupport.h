@@ -1,0 +1,156 @@
+// The wizard plug-in's tests on the test's X server: a core of the test
+// process with the window system, the object view and the wizard plug-in
+// of an installation holding the demo pack; the test's own copy of the
+// wizard (its static library) bound to the core's repository manager and
+// the staged archive; runs of the dialog driven from inside its modal loop;
+// and the description of a demo activity taken along the manager's road.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "FileTestHelpers.h"
+#include "WindowTestSupport.h"
+#include "YDKFacilities.h"
+#include "YDKGlobals.h"
+#include "YDKXMLUtils.h"
+#include "YICCollectionWalk.h"
+#include "YICLessonWizardGlobals.h"
+#include "YICLessonWizardWindowImpl.h"
+#include "YorelTestSupport.h"
+
+namespace wizardui
+{
+inline yoreltest::WindowSystemServices Services()
+{
+    yoreltest::WindowSystemServices more;
+    more.services = {IID_YICLessonWizardFactory, IID_YOMCanvasViewFactory};
+    more.prepare = [](yoreltest::TestInstallation& installation) {
+        const yoreltest::ToolResult imported = yoreltest::RunTool(
+            std::string("'") + CONTENT_IMPORTER + "' --installation '" + installation.Dir() + "' '" +
+            CONTENT_DEMO_PACK + "' 2>&1");
+        ASSERT_EQ(imported.status, 0) << imported.output;
+    };
+    return more;
+}
+
+// The run's dialog while `during` runs inside its modal loop, once its
+// window shows; `during` ends the run.
+inline uint32_t RunWhileOpen(YICLessonWizardWindowImpl* dialog, uint32_t mode, YOSObject* description,
+                             const std::function<void(YICLessonWizardWindowImpl*)>& during)
+{
+    struct Driver
+    {
+        YICLessonWizardWindowImpl* dialog;
+        std::function<void(YICLessonWizardWindowImpl*)> during;
+        bool ran = false;
+    } driver{dialog, during};
+    const guint source = g_timeout_add(
+        20,
+        [](gpointer data) -> gboolean {
+            Driver* self = static_cast<Driver*>(data);
+            if (YICLessonWizardWindowImpl::Running() != self->dialog || self->dialog->GetDialogWindow() == nullptr ||
+                !self->dialog->GetDialogWindow()->IsVisible())
+                return TRUE;
+            self->ran = true;
+            self->during(self->dialog);
+            // A failed assertion leaves `during` early: the run still ends.
+            if (YICLessonWizardWindowImpl::Running() == self->dialog)
+                self->dialog->Cancel();
+            return FALSE;
+        },
+        &driver);
+    const uint32_t result = dialog->DoModal(nullptr, mode, description);
+    if (!driver.ran)
+        g_source_remove(source);
+    return result;
+}
+
+// The mapped top-levels of this process.
+inline int MappedTopLevels()
+{
+    int count = 0;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* item = all; item != nullptr; item = item->next)
+        if (gtk_widget_get_mapped(GTK_WIDGET(item->data)))
+            ++count;
+    g_list_free(all);
+    return count;
+}
+
+// A point of a window's client on the screen.
+inline YOSPOINT OnScreen(YWSWindow* window, float x, float y)
+{
+    YOSPOINT point{x, y};
+    g_oWindowSystem->ClientToScreen(window, &point);
+    return point;
+}
+
+// Clicks there as a person does, with Ctrl held when asked: held until
+// this process has seen the click, which asks for the key's state then.
+inline void ClickAt(const YOSPOINT& point, bool ctrl = false)
+{
+    const std::string click =
+        "xdotool mousemove " + std::to_string(int(point.x)) + " " + std::to_string(int(point.y)) + " click 1 2>&1";
+    if (!ctrl)
+    {
+        yoreltest::RunTool(click);
+        return;
+    }
+    yoreltest::RunTool("xdotool keydown ctrl 2>&1");
+    yoreltest::PumpUntil([] { return (g_oWindowSystem->IsKeyDown(79) & YWS_KEY_HELD) != 0; },
+                         std::chrono::seconds(5));
+    yoreltest::RunTool(click);
+    yoreltest::PumpFor(std::chrono::milliseconds(500));
+    yoreltest::RunTool("xdotool keyup ctrl 2>&1");
+}
+
+class WizardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(yoreltest::BindModuleArchive(L"con_lessonwizard.yrf"));
+        g_oRepositoryManager.Release();
+        ASSERT_TRUE(g_oRoot->GetInterface(IID_YICRepositoryManager, g_oRepositoryManager.Receive()));
+    }
+    void TearDown() override
+    {
+        g_oRepositoryManager.Release();
+        yoreltest::UnbindModuleArchive();
+    }
+
+    // The description of the scripted demo activity (SCIENCE, 8 to 10,
+    // the two-group template by habitat into land and water, its pool of
+    // seed 7), each text replaced by its replacement first.
+    YDKPtr<YOSXMLElement> Description(const std::vector<std::pair<std::string, std::string>>& changes = {})
+    {
+        std::string text = yoreltest::ReadFile(std::string(WIZARD_ENGINE_DATA) + "/script_habitat_seed7.txt");
+        const size_t start = text.find("<ACTIVITY");
+        const size_t end = text.find("</ACTIVITY>");
+        EXPECT_NE(start, std::string::npos);
+        EXPECT_NE(end, std::string::npos);
+        text = text.substr(start, end + 11 - start);
+        for (const auto& change : changes)
+        {
+            const size_t at = text.find(change.first);
+            EXPECT_NE(at, std::string::npos) << change.first;
+            if (at != std::string::npos)
+                text.replace(at, change.first.size(), change.second);
+        }
+        YDKPtr<YOSXMLDocument> document;
+        YDKPtr<YOSXMLElement> root;
+        EXPECT_TRUE(YDKStringToXML(YDKFromUTF8(text.c_str()).c_str(), &document));
+        if (!document.IsNull())
+            document->GetDocumentElement(&root);
+        m_documents.push_back(document);
+        return root;
+    }
+
+    std::vector<YDKPtr<YOSXMLDocument>> m_documents;
+};
+} // namespace wizardui
