@@ -262,7 +262,7 @@ TEST_F(NotebookStoredInk, ClickingDownloadInkPutsTheStoredStrokesOnNewPages)
             kShown));
 
         // The system program shows its download dialog over the settings
-        // window; the bar stops sending at 40 %, and the dialog's Cancel
+        // window; the bar holds back at 40 %, and the dialog's Cancel
         // ends the download with no page added and the bar's ink kept.
         ybstest::InkEncoder many;
         for (int stroke = 0; stroke < 200; ++stroke)
