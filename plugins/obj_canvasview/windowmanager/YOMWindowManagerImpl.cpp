@@ -311,20 +311,19 @@ void YOMWindowManagerImpl::OnResynced()
     if (m_bOwner || g_oWindowSystem.IsNull())
         return;
     for (Local& entry : m_local)
-    {
-        // The owner's list that came with the synchronisation is what it
-        // holds; what was asked before went nowhere.
-        entry.requested = _HasGlobal(m_nProcessId, entry.window->GetId());
         g_oWindowSystem->PostWindowMessage(entry.window, m_nShareMessage, 0);
-    }
 }
 
 void YOMWindowManagerImpl::_Reshare(YWSWindow* window)
 {
     const YOSRECT rect = WindowRect(window);
     Guard guard(this);
-    if (!m_bOwner)
-        _Share(window, !YOMWindowRectEmpty(rect), rect);
+    Local* entry = m_bOwner ? nullptr : _Find(window);
+    if (entry == nullptr)
+        return;
+    // The owner's list that came with the synchronisation is what it holds.
+    entry->requested = _HasGlobal(m_nProcessId, window->GetId());
+    _Share(window, !YOMWindowRectEmpty(rect), rect);
 }
 
 YOSBOOL YOMWindowManagerImpl::GetData(int32_t kind, YOSData** out)
