@@ -30,7 +30,8 @@
 #include <vector>
 
 #include "BenchLessonFile.h"
-#include "BenchXServer.h"
+#include "BenchRanges.h"
+#include "BenchStagedRun.h"
 #include "NotebookTestSupport.h"
 #include "PackageFixtures.h"
 #include "ProcessPeer.h"
@@ -117,14 +118,6 @@ struct Samples
     int lost = 0;
     std::vector<int> lostAt;
 };
-
-double Percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
-}
 
 // The screen's pixels of a small rectangle, as the server has them.
 class Pixels
@@ -326,6 +319,8 @@ void BM_ReportToPixels(benchmark::State& state)
             notebook.WaitExit(std::chrono::seconds(30));
             return;
         }
+        // The window moves out from under the suite's toolbox once that shows.
+        notebooktest::WaitForPlaceBesideToolbox(window);
         yoreltest::WaitFor([] { return false; }, std::chrono::seconds(2));
         const WindowBox page = PageBox(notebooktest::Screenshot("pen_road_" + name + "_before.png"));
         auto screen = [&](std::pair<int, int> board) {
@@ -351,7 +346,8 @@ void BM_ReportToPixels(benchmark::State& state)
         bool connected = false;
         for (int attempt = 0; attempt < 4 && !connected && page.width > 0; ++attempt)
         {
-            notebooktest::Xdotool("mousemove 21 12 sleep 0.2 click 1 sleep 0.5 key Up sleep 0.1 key Up sleep 0.1 "
+            notebooktest::Xdotool("mousemove --window " + window +
+                                  " 21 12 sleep 0.2 click 1 sleep 0.5 key Up sleep 0.1 key Up sleep 0.1 "
                                   "key Right sleep 0.3 key Return");
             connected = yoreltest::WaitFor(probed, std::chrono::seconds(20));
         }
@@ -406,15 +402,15 @@ void BM_ReportToPixels(benchmark::State& state)
                 which += " " + std::to_string(i);
             std::fprintf(stderr, "%d strokes: reports never painted:%s\n", strokes, which.c_str());
         }
-        state.counters["median_us"] = Percentile(ours.micros, 0.5);
-        state.counters["p99_us"] = Percentile(ours.micros, 0.99);
-        state.counters["max_us"] = Percentile(ours.micros, 1.0);
+        state.counters["median_us"] = benchranges::Percentile(ours.micros, 0.5);
+        state.counters["p99_us"] = benchranges::Percentile(ours.micros, 0.99);
+        state.counters["max_us"] = benchranges::Percentile(ours.micros, 1.0);
         state.counters["lost"] = ours.lost;
-        state.counters["ref_median_us"] = Percentile(reference.micros, 0.5);
-        state.counters["ref_p99_us"] = Percentile(reference.micros, 0.99);
-        state.counters["ref_max_us"] = Percentile(reference.micros, 1.0);
-        const double refP99 = Percentile(reference.micros, 0.99);
-        state.counters["p99_ratio"] = refP99 > 0 ? Percentile(ours.micros, 0.99) / refP99 : 0;
+        state.counters["ref_median_us"] = benchranges::Percentile(reference.micros, 0.5);
+        state.counters["ref_p99_us"] = benchranges::Percentile(reference.micros, 0.99);
+        state.counters["ref_max_us"] = benchranges::Percentile(reference.micros, 1.0);
+        const double refP99 = benchranges::Percentile(reference.micros, 0.99);
+        state.counters["p99_ratio"] = refP99 > 0 ? benchranges::Percentile(ours.micros, 0.99) / refP99 : 0;
     }
 }
 BENCHMARK(BM_ReportToPixels)->Arg(50)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -422,23 +418,10 @@ BENCHMARK(BM_ReportToPixels)->Arg(50)->Arg(5000)->Iterations(1)->Unit(benchmark:
 
 int main(int argc, char** argv)
 {
-    char home[] = "/tmp/yorel-penroad-XXXXXX";
-    if (::mkdtemp(home) == nullptr)
-        return 1;
-    ::setenv("HOME", home, 1);
-    // The test installation links the programs and plug-ins staged here.
-    ::setenv("YOREL_STAGE", YOREL_STAGE_DIR, 1);
-    const pid_t server = benchxserver::Start("1366x768x24");
-    benchmark::Initialize(&argc, argv);
-    {
+    return benchstaged::Main(argc, argv, YOREL_STAGE_DIR, "1366x768x24", [] {
         Road road;
         g_road = &road;
         benchmark::RunSpecifiedBenchmarks();
         g_road = nullptr;
-    }
-    benchmark::Shutdown();
-    if (server > 0)
-        benchxserver::Stop(server);
-    std::system((std::string("rm -rf ") + home).c_str());
-    return 0;
+    });
 }

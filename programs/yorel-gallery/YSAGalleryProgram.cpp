@@ -10,8 +10,10 @@
 #include "YSAFileEntries.h"
 #include "YSAGalleryManager.h"
 #include "YSAGalleryStorage.h"
+#include "YSAContentWindow.h"
 #include "YSAGalleryWindow.h"
 #include "YSANavigationWindow.h"
+#include "YSASearchWindow.h"
 #include "yws/YWSWindowSystem.h"
 
 YDKPtr<YOSInterface> g_pObjectFactory;
@@ -23,6 +25,8 @@ YDKPtr<YOSInterface> g_pClipboardManager;
 
 YSAGalleryWindow* g_pGalleryWindow = nullptr;
 YSANavigationWindow* g_pNavigationWindow = nullptr;
+YSASearchWindow* g_pSearchWindow = nullptr;
+YSAContentWindow* g_pContentWindow = nullptr;
 
 bool g_bMultiKeyword = false;
 uint32_t g_nGalleryFolderFormat = 0;
@@ -104,16 +108,23 @@ bool YSAMakeGalleryWindows()
     g_pGalleryWindow = new YSAGalleryWindow();
     if (!g_pGalleryWindow->IsValid())
         return false;
+    YWSWindow* main = g_pGalleryWindow->GetWindow();
     g_pGalleryWindow->AddPane(g_pGalleryWindow->GetToolbarHost(), 0);
-    // The search bar comes with its own pane.
-    g_pNavigationWindow = new YSANavigationWindow(g_pGalleryWindow->GetWindow());
-    // Until the content pane comes (the pane that stretches, flags 3, with
-    // the tree's flags 1), the tree takes the height.
+    g_pSearchWindow = new YSASearchWindow(main);
+    if (g_pSearchWindow->GetWindow() != nullptr)
+        g_pGalleryWindow->AddPane(g_pSearchWindow->GetWindow(), 0);
+    g_pNavigationWindow = new YSANavigationWindow(main);
     if (g_pNavigationWindow->GetWindow() != nullptr)
-        g_pGalleryWindow->AddPane(g_pNavigationWindow->GetWindow(), 3);
+        g_pGalleryWindow->AddPane(g_pNavigationWindow->GetWindow(), 1);
+    // The content pane takes the height the others leave.
+    g_pContentWindow = new YSAContentWindow(main);
+    if (g_pContentWindow->GetWindow() != nullptr)
+        g_pGalleryWindow->AddPane(g_pContentWindow->GetWindow(), 3);
     if (g_pGalleryManager != nullptr)
     {
         YSA_GALLERY_VIEWS views;
+        views.search = g_pSearchWindow->GetWindow() != nullptr ? g_pSearchWindow : nullptr;
+        views.content = g_pContentWindow->GetWindow() != nullptr ? g_pContentWindow : nullptr;
         views.tree = g_pNavigationWindow;
         views.main = g_pGalleryWindow;
         views.events = g_pGalleryWindow->GetEventManager();
@@ -122,17 +133,26 @@ bool YSAMakeGalleryWindows()
     return true;
 }
 
+namespace
+{
+template <class Pane> void ReleasePane(Pane*& pane, YWSWindow* window)
+{
+    if (pane == nullptr)
+        return;
+    if (g_pGalleryWindow != nullptr && window != nullptr)
+        g_pGalleryWindow->RemovePane(window);
+    pane->Release();
+    pane = nullptr;
+}
+} // namespace
+
 void YSAReleaseGalleryWindows()
 {
     if (g_pGalleryManager != nullptr)
         g_pGalleryManager->SetViews(YSA_GALLERY_VIEWS());
-    if (g_pNavigationWindow != nullptr)
-    {
-        if (g_pGalleryWindow != nullptr)
-            g_pGalleryWindow->RemovePane(g_pNavigationWindow->GetWindow());
-        g_pNavigationWindow->Release();
-        g_pNavigationWindow = nullptr;
-    }
+    ReleasePane(g_pContentWindow, g_pContentWindow != nullptr ? g_pContentWindow->GetWindow() : nullptr);
+    ReleasePane(g_pSearchWindow, g_pSearchWindow != nullptr ? g_pSearchWindow->GetWindow() : nullptr);
+    ReleasePane(g_pNavigationWindow, g_pNavigationWindow != nullptr ? g_pNavigationWindow->GetWindow() : nullptr);
     if (g_pGalleryWindow != nullptr)
         g_pGalleryWindow->Release();
     g_pGalleryWindow = nullptr;

@@ -10,8 +10,10 @@
 #include "YOSIds.h"
 
 class YOSInterface;
+class YSAContentWindow;
 class YSAGalleryWindow;
 class YSANavigationWindow;
+class YSASearchWindow;
 
 // A gallery folder's path as wide text, on drag data and the clipboard.
 YOS_DEFINE_GUID(YSA_GALLERY_FOLDER_DATA_FORMAT_ID, 0xCCF0F0EF, 0xA884, 0x4C58, 0xBB, 0x2B, 0xCF, 0xC2, 0xD0, 0x7E,
@@ -41,6 +43,8 @@ extern YDKPtr<YOSInterface> g_pClipboardManager;
 
 extern YSAGalleryWindow* g_pGalleryWindow;
 extern YSANavigationWindow* g_pNavigationWindow;
+extern YSASearchWindow* g_pSearchWindow;
+extern YSAContentWindow* g_pContentWindow;
 
 // Set by the start words "MULTI_KEYWORD" (properties of several items).
 extern bool g_bMultiKeyword;

@@ -5,6 +5,7 @@
 #include "ygs/YGSGraphics.h"
 #include "YOSFileSystem.h"
 #include "YOSObject.h"
+#include "YSAContentWindow.h"
 #include "YSAGalleryProgram.h"
 #include "YSAGalleryStorage.h"
 #include "YSANavigationWindow.h"
@@ -218,19 +219,6 @@ YSAGalleryWindow::~YSAGalleryWindow()
     m_paneRects.clear();
 }
 
-int32_t YSAGalleryWindow::Retain()
-{
-    return ++m_nRefCount;
-}
-
-int32_t YSAGalleryWindow::Release()
-{
-    const int32_t count = --m_nRefCount;
-    if (count == 0)
-        delete this;
-    return count;
-}
-
 // The window table's toolbars dock on their top-level; inside the host the
 // bar is a toolbar of its own holding the table's items.
 YDKPtr<YWSWindow> YSAGalleryWindow::_CreateHostedToolbar(const wchar_t* name, YWSWindow* host)
@@ -329,6 +317,11 @@ YWSWindow* YSAGalleryWindow::_TreeWindow() const
     return g_pNavigationWindow != nullptr ? g_pNavigationWindow->GetWindow() : nullptr;
 }
 
+YWSWindow* YSAGalleryWindow::_ContentWindow() const
+{
+    return g_pContentWindow != nullptr ? g_pContentWindow->GetWindow() : nullptr;
+}
+
 void YSAGalleryWindow::UpdateCommands()
 {
     if (m_oToolbar.IsNull())
@@ -357,7 +350,8 @@ bool YSAGalleryWindow::IsAnimating() const
 
 void YSAGalleryWindow::StartProgressAnimation(const std::wstring& text)
 {
-    (void)text; // the content pane shows it
+    if (g_pContentWindow != nullptr)
+        g_pContentWindow->SetMessage(text);
     if (!m_oTimer.IsNull())
         m_oTimer->Start();
 }
@@ -366,6 +360,8 @@ void YSAGalleryWindow::StopProgressAnimation()
 {
     if (!m_oTimer.IsNull())
         m_oTimer->Stop();
+    if (g_pContentWindow != nullptr)
+        g_pContentWindow->SetMessage(std::wstring());
 }
 
 void YSAGalleryWindow::SetWorkState(uint32_t state)
@@ -410,7 +406,8 @@ void YSAGalleryWindow::OnEvent(YOSEvent* event)
         return;
     if (event->GetCode() == kAnimationEvent)
     {
-        // The content pane's processing frames come with the pane.
+        if (g_pContentWindow != nullptr)
+            g_pContentWindow->NextProcessingFrame();
         return;
     }
     Retain();

@@ -17,6 +17,7 @@
 #include "YDKEventManager.h"
 #include "YDKPtr.h"
 #include "YDKWindow.h"
+#include "YSAGalleryPane.h"
 #include "YSAGalleryManager.h"
 
 class YWSDataObject;
@@ -44,15 +45,14 @@ void YSALayOutPanes(float width, float height, std::vector<YSA_PANE_PLACE>& pane
 // The entries of a file list whose extension, lower-cased, is "ycf".
 std::vector<std::wstring> YSACollectPackFiles(YWSDataObject* data);
 
-class YSAGalleryWindow final : public YDKWindow<YWSWindow>, public YSAGalleryMainView
+class YSAGalleryWindow final : public YDKWindow<YWSWindow>,
+                                public YSACountedWindow<YSAGalleryWindow>, public YSAGalleryMainView
 {
 public:
     YSAGalleryWindow();
     YSAGalleryWindow(const YSAGalleryWindow&) = delete;
     YSAGalleryWindow& operator=(const YSAGalleryWindow&) = delete;
 
-    int32_t Retain();
-    int32_t Release();
     bool IsValid() const { return m_pWindow != nullptr; }
     YWSWindow* GetWindow() override { return m_pWindow; }
     YDKEventManager* GetEventManager() const { return m_pEventManager; }
@@ -107,17 +107,16 @@ public:
                           uint32_t* effect) override;
 
 private:
+    friend class YSACountedWindow<YSAGalleryWindow>;
     ~YSAGalleryWindow() override;
 
     void _LayOut();
     YDKPtr<YWSWindow> _CreateHostedToolbar(const wchar_t* name, YWSWindow* host);
     YWSWindow* _TreeWindow() const;
-    // The content pane comes with its own window; none yet.
-    YWSWindow* _ContentWindow() const { return nullptr; }
+    YWSWindow* _ContentWindow() const;
     bool _IsDropTarget(YWSWindow* sender) const;
     uint32_t _DragEffect(YWSDataObject* data, uint32_t allowed);
 
-    std::atomic<int32_t> m_nRefCount{1};
     YDKEventManager* m_pEventManager = nullptr;
     std::vector<YDKPtr<YWSWindow>> m_panes;
     std::map<YWSWindow*, uint32_t> m_paneFlags;

@@ -7,6 +7,7 @@ namespace
 {
 constexpr uint16_t kNoItem = 0xFFFF;
 constexpr uint32_t kTreeStyle = 0x1000;
+constexpr float kTreeSize = 200;
 } // namespace
 
 YSANavigationWindow::YSANavigationWindow(YWSWindow* parent)
@@ -29,7 +30,7 @@ YSANavigationWindow::YSANavigationWindow(YWSWindow* parent)
     YDKGetImage(L"IMAGE_FOLDER_GALLERY", &m_oGalleryImage);
     YDKGetImage(L"IMAGE_FOLDER_LOCATION", &m_oLocationImage);
     if (g_oWindowFactory.IsNull() || parent == nullptr ||
-        !g_oWindowFactory->CreateTreeWindow(L"GALLERY_NAVIGATION_TREE_WINDOW", 0, 0, 200, 200, kTreeStyle, 0, parent,
+        !g_oWindowFactory->CreateTreeWindow(L"GALLERY_NAVIGATION_TREE_WINDOW", 0, 0, kTreeSize, kTreeSize, kTreeStyle, 0, parent,
                                             &m_pWindow) ||
         m_pWindow == nullptr)
     {
@@ -39,6 +40,8 @@ YSANavigationWindow::YSANavigationWindow(YWSWindow* parent)
     }
     if (!g_oWindowTable.IsNull())
         g_oWindowTable->AttachHotKeys(m_pWindow, L"HOT_KEY_GALLERY");
+    // The main window keeps the tree's height.
+    m_pWindow->SetSize(kTreeSize, kTreeSize);
     if (m_pListener != nullptr)
         m_pWindow->AddCallback(m_pListener);
     m_pWindow->EnableDragDrop(1);
@@ -48,32 +51,12 @@ YSANavigationWindow::YSANavigationWindow(YWSWindow* parent)
 YSANavigationWindow::~YSANavigationWindow()
 {
     m_oMenu.Release();
-    if (m_pWindow != nullptr)
-    {
-        if (m_pListener != nullptr)
-            m_pWindow->RemoveCallback(m_pListener, 1);
-        m_pWindow->Destroy();
-        m_pWindow->Release();
-    }
-    m_pWindow = nullptr;
+    YSAEndPaneWindow(m_pWindow, m_pListener);
     if (!g_oWindowSystem.IsNull())
         for (const auto& entry : m_oPathsById)
             g_oWindowSystem->ReleaseId(entry.first);
     m_oPathsById.clear();
     m_oIdsByPath.clear();
-}
-
-int32_t YSANavigationWindow::Retain()
-{
-    return ++m_nRefCount;
-}
-
-int32_t YSANavigationWindow::Release()
-{
-    const int32_t count = --m_nRefCount;
-    if (count == 0)
-        delete this;
-    return count;
 }
 
 uint32_t YSANavigationWindow::AddFolder(const std::wstring& path, uint32_t imageKind, bool sorted)

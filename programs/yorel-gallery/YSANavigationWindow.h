@@ -12,20 +12,20 @@
 
 #include "YDKPtr.h"
 #include "YDKWindow.h"
+#include "YSAGalleryPane.h"
 #include "YSAGalleryManager.h"
 #include "yws/YWSGridTree.h"
 
 class YGSBitmapImage;
 
-class YSANavigationWindow final : public YDKWindow<YWSTreeWindow>, public YSAGalleryFolderTreeView
+class YSANavigationWindow final : public YDKWindow<YWSTreeWindow>,
+                                public YSACountedWindow<YSANavigationWindow>, public YSAGalleryFolderTreeView
 {
 public:
     explicit YSANavigationWindow(YWSWindow* parent);
     YSANavigationWindow(const YSANavigationWindow&) = delete;
     YSANavigationWindow& operator=(const YSANavigationWindow&) = delete;
 
-    int32_t Retain();
-    int32_t Release();
     YWSTreeWindow* GetWindow() const { return m_pWindow; }
 
     // YSAGalleryFolderTreeView. AddFolder answers the item's id, 0xFFFF
@@ -54,9 +54,9 @@ public:
     void OnWindowDropDrop(YWSWindow*, uint8_t, float, float, YWSDataObject*, uint32_t, uint32_t* effect) override;
 
 private:
+    friend class YSACountedWindow<YSANavigationWindow>;
     ~YSANavigationWindow() override;
 
-    std::atomic<int32_t> m_nRefCount{1};
     std::map<uint16_t, std::wstring> m_oPathsById;
     std::map<std::wstring, uint16_t> m_oIdsByPath;
     YDKPtr<YGSBitmapImage> m_oGalleryImage;

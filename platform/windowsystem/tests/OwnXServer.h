@@ -3,7 +3,12 @@
 // such as two monitors.
 #pragma once
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "XvfbProcess.h"
@@ -26,5 +31,35 @@ struct OwnServer
     }
     ~OwnServer() { StopXvfb(pid); }
 };
+
+// Runs this program's test of the gtest filter in a child process on the
+// display, with the environment values set (an empty value unsets one);
+// answers its exit status. The child ends itself; ctest's time-out covers a
+// hang.
+inline int RunChildOnServer(int display, const std::string& filter,
+                            const std::vector<std::pair<std::string, std::string>>& environment)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+        for (const auto& value : environment)
+            if (value.second.empty())
+                unsetenv(value.first.c_str());
+            else
+                setenv(value.first.c_str(), value.second.c_str(), 1);
+        unsetenv("YOREL_LOG_NAME");
+        std::string self = "/proc/self/exe";
+        std::string argument = "--gtest_filter=" + filter;
+        char* argv[] = {self.data(), argument.data(), nullptr};
+        execv(self.c_str(), argv);
+        _exit(127);
+    }
+    if (pid < 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 
 } // namespace yoreltest

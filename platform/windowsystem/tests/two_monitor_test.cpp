@@ -29,26 +29,8 @@ bool SameRect(const YOSRECT& a, const YOSRECT& b)
 // Runs this program's TwoMonitors checks on the display; answers the exit status.
 int RunChild(int display, const char* monitors)
 {
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
-        setenv(kChildVariable, "1", 1);
-        if (monitors != nullptr)
-            setenv("YOREL_MONITORS", monitors, 1);
-        else
-            unsetenv("YOREL_MONITORS");
-        unsetenv("YOREL_LOG_NAME");
-        std::string self = "/proc/self/exe";
-        std::string filter = "--gtest_filter=TwoMonitors.ChecksOnTheChildsServer";
-        char* argv[] = {self.data(), filter.data(), nullptr};
-        execv(self.c_str(), argv);
-        _exit(127);
-    }
-    int status = 0;
-    // The child ends itself; ctest's timeout covers a hang.
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return RunChildOnServer(display, "TwoMonitors.ChecksOnTheChildsServer",
+                            {{kChildVariable, "1"}, {"YOREL_MONITORS", monitors != nullptr ? monitors : ""}});
 }
 
 TEST(TwoMonitors, FullScreenAndMonitorQueriesOnTwoMonitors)

@@ -10,6 +10,8 @@
 //   shape D L T R B       SetShape with a rect              -> shaped
 //   ellipse D L T R B     SetShape with an ellipse          -> shaped
 //   getshape D            -> shape D TYPE L T R B
+//   styluses              -> styluses ID:ARGB:WIDTH ... (registered styluses,
+//                         widths in inches)
 //   name D TEXT           SetName                           -> named
 //   devices               -> devices P:D:N:FLAGS ... (registered devices)
 //   storage P D CAP USED  (host) a device whose connection has a fake
@@ -47,6 +49,7 @@
 #include "FakeStorage.h"
 #include "ReplayStrokes.h"
 #include "YCSCaptureGlobals.h"
+#include "YCSPenManagerImpl.h"
 #include "YCSDeviceCoreImpl.h"
 #include "YCSDeviceManagerImpl.h"
 #include "YCSMessageDevice.h"
@@ -442,6 +445,29 @@ int main(int argc, char** argv)
                 if (!device.IsNull())
                     device->SetShape(MakeShape(command == "ellipse", l, t, r, b));
                 Say("shaped");
+            }
+            else if (command == "styluses")
+            {
+                // Every registered stylus as this process sees it.
+                std::string answer = "styluses";
+                YDKPtr<YOSList> pens;
+                YDKPtr<YOSEnumeration> walk;
+                if (g_pYCSPenManager->GetPens(0, 0, &pens) && !pens.IsNull())
+                    pens->CreateEnumeration(&walk);
+                while (!walk.IsNull() && walk->HasMore())
+                {
+                    YOSInterface* item = nullptr;
+                    YDKPtr<YCSStylus> stylus;
+                    if (walk->GetNext(&item) && item != nullptr)
+                        item->QueryInterface(IID_YCSStylus, stylus.Receive());
+                    if (stylus.IsNull())
+                        continue;
+                    char entry[64];
+                    std::snprintf(entry, sizeof(entry), " %u:%08x:%.2f", stylus->GetStylusID(), stylus->GetColor(),
+                                  double(stylus->GetWidth()));
+                    answer += entry;
+                }
+                Say(answer);
             }
             else if (command == "getshape")
             {

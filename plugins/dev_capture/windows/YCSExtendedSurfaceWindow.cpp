@@ -283,6 +283,12 @@ void YCSExtendedSurfaceWindow::OnDeviceEvent(YOSEvent* event)
         if (reinterpret_cast<const YCS_DEVICE_BUTTON_RECORD*>(record)->value == 0)
             _Assign(device);
     }
+    // The teacher is told to tap each board with a pen: boards that report
+    // a tap as pen data, as capture bars do, are assigned by its touch.
+    else if ((id & 0xFFFFu) == YCS_DEVICE_DATA_DOWN)
+    {
+        _Assign(device);
+    }
     else if (YOSEventGroup(id) == YCS_EVENT_GROUP_CHANGE && !device->IsConnected())
     {
         PostCommand(YWS_ID_CANCEL);

@@ -101,6 +101,9 @@ public:
 
 // Enable-flag bits of a tablet device.
 constexpr uint32_t YTD_ENABLE_INTERACTIVE = 0x02;
+// The device's student takes part in a collaboration (with its collaborate
+// state: 0 released, 1 shown, 2 hidden, 3 paused).
+constexpr uint32_t YTD_FLAG_COLLABORATING = 0x04;
 constexpr uint32_t YTD_ENABLE_TEACHER = 0x10;
 // Pad numbers: 0 the teacher's pad, 1 to 99 students', 100 none.
 constexpr uint8_t YTD_PAD_NONE = 100;

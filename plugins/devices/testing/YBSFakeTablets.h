@@ -110,7 +110,27 @@ public:
         *flags = enabled;
         return enabled != 0 ? 1 : 0;
     }
-    YOSBOOL SetEnabled(uint32_t, uint32_t, uint32_t, uint32_t) override { return 1; }
+    // Recorded; the interactive flag and collaborate state are kept.
+    YOSBOOL SetEnabled(uint32_t set, uint32_t newInteractive, uint32_t state, uint32_t mask) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_enables.push_back(EnableCall{set, newInteractive, state, mask});
+        interactive = newInteractive;
+        collaborateState = state;
+        return 1;
+    }
+    struct EnableCall
+    {
+        uint32_t set;
+        uint32_t interactive;
+        uint32_t collaborateState;
+        uint32_t mask;
+    };
+    std::vector<EnableCall> EnableCalls()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_enables;
+    }
     YOSBOOL IsNumbered() override { return 1; }
     uint32_t GetMode() override { return mode; }
     YOSBOOL SetMode(uint32_t newMode) override
@@ -265,6 +285,7 @@ private:
     std::vector<TabletEvent> m_seen;
     std::vector<SentPen> m_sent;
     std::vector<DocumentSync> m_syncs;
+    std::vector<EnableCall> m_enables;
 };
 
 // Makes a device per device id asked (the same one again for the same id)

@@ -1,11 +1,13 @@
 #include "YSACoteachGlobals.h"
 
+#include "YDKFacilities.h"
 #include "YDKGlobals.h"
 #include "YDKImage.h"
 #include "YDKServices.h"
 #include "YOMObjectView.h"
 #include "YOSIds.h"
 #include "YOSSystem.h"
+#include "YTDTablet.h"
 #include "ygs/YGSGraphics.h"
 #include "yom/YOMObjectModel.h"
 
@@ -22,6 +24,14 @@ YDKPtr<YOMObjectFactory>& GivenObjects()
     static YDKPtr<YOMObjectFactory> objects;
     return objects;
 }
+
+YDKPtr<YTDDeviceManager>& GivenDevices()
+{
+    static YDKPtr<YTDDeviceManager> devices;
+    return devices;
+}
+
+uint32_t (*g_pConfirm)(YWSWindow*) = nullptr;
 } // namespace
 
 void YSASetCoteachFactories(YOMCanvasViewFactory* views, YOMObjectFactory* objects)
@@ -66,4 +76,36 @@ void YSADrawImageIn(YGSGraphics* graphics, YGSBitmapImage* image, const YOSRECT&
 {
     if (graphics != nullptr && image != nullptr)
         graphics->DrawImageScaled(image, rect.left, rect.top, rect.right, rect.bottom);
+}
+
+void YSASetCoteachDeviceManager(YTDDeviceManager* manager)
+{
+    GivenDevices() = YDKPtr<YTDDeviceManager>(manager);
+}
+
+YDKPtr<YTDDeviceManager> YSACoteachDeviceManager()
+{
+    YDKPtr<YTDDeviceManager> manager = GivenDevices();
+    if (manager.IsNull() && !g_oRoot.IsNull())
+        g_oRoot->GetInterface(IID_YTDDeviceManager, manager.Receive());
+    return manager;
+}
+
+void YSASetCoteachConfirm(uint32_t (*answer)(YWSWindow* window))
+{
+    g_pConfirm = answer;
+}
+
+uint32_t YSACoteachConfirmClose(YWSWindow* window)
+{
+    if (g_pConfirm != nullptr)
+        return g_pConfirm(window);
+    if (g_oWindowFactory.IsNull())
+        return 0;
+    const std::wstring caption = YSACoteachString(L"STR_CONFIRMATION");
+    const std::wstring text = YSACoteachString(L"STR_MESSAGE_CONFIRM_CLOSE");
+    YDKPtr<YWSMessageBox> box;
+    if (!g_oWindowFactory->CreateMessageBox(caption.c_str(), text.c_str(), 12, &box) || box.IsNull())
+        return 0;
+    return box->DoModal(window);
 }

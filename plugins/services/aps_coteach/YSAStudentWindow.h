@@ -67,6 +67,7 @@ public:
     void SetConnected(bool connected);
     void SetShade(bool on);
     void SetAwayState(uint32_t state);
+    uint32_t GetAwayState() const { return m_nAwayState; }
     void SetPaused(bool on);
     // The page view's tablet tool (the style may be null: the selection).
     void SetPenStyle(YOMToolObject* style, uint32_t toolCode);

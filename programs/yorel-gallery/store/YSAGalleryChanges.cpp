@@ -95,6 +95,9 @@ void YSAGalleryManager::AddObjects(const std::wstring& folder, YOSList* list, ui
         added.push_back(item);
         AddItem(item, true);
     }
+    // The worker leaves the windows to the job's end.
+    if (_OnWorkerThread())
+        return;
     ShowFolder(folder);
     if (m_views.content != nullptr)
         m_views.content->SelectItems(added);

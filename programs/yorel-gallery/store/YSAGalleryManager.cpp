@@ -156,7 +156,9 @@ void YSAGalleryManager::_InsertItem(YSAGalleryItem* item, bool sorted)
     {
         const std::wstring& path = *item->GetFolders().begin();
         m_oFolders[path] = YDKPtr<YSAGalleryItem>(item);
-        if (m_views.tree != nullptr)
+        if (_OnWorkerThread())
+            _QueueTreeChange(true, path, !item->IsFixed());
+        else if (m_views.tree != nullptr)
             m_views.tree->AddFolder(path, 0, !item->IsFixed());
     }
     m_members.insert(item);
@@ -186,7 +188,9 @@ void YSAGalleryManager::RemoveItem(YSAGalleryItem* item, bool deleteFiles, bool 
             if (found != m_oFolders.end() && found->second.Get() == item)
             {
                 m_oFolders.erase(found);
-                if (m_views.tree != nullptr)
+                if (_OnWorkerThread())
+                    _QueueTreeChange(false, path, false);
+                else if (m_views.tree != nullptr)
                     m_views.tree->RemoveFolder(path);
             }
         }
@@ -398,12 +402,18 @@ bool YSAGalleryManager::GetFileNameReplacement(wchar_t character, wchar_t* repla
 
 void YSAGalleryManager::ShowFolder(const std::wstring& path)
 {
-    if (m_views.tree == nullptr)
+    // The windows are the GTK thread's; the job's end shows the folder.
+    if (m_views.tree == nullptr || _OnWorkerThread())
         return;
+    // Emptying the search bar stops a search.
     if (m_views.search != nullptr)
         m_views.search->ClearSearch();
+    // While a job fills the store, the end's refresh shows the folder's items.
+    const bool running = m_bWorking && _IsWorkerRunning();
+    if (!running)
+        _ApplyTreeChanges();
     m_strCurrentPath = path;
-    if (m_views.content != nullptr)
+    if (m_views.content != nullptr && !running)
     {
         YSAGalleryItemList items;
         GetItems(m_strCurrentPath.c_str(), items, false, false, false);

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -119,6 +120,14 @@ struct YSA_GALLERY_VIEWS
     // event manager): the worker's calls reach the GTK thread through it;
     // without it the worker posts nothing. Retained while set.
     YDKEventManager* events = nullptr;
+};
+
+// The request of a search job: the text (blanks at its end already
+// dropped by the search bar) and the folder whose subtree it searches.
+struct YSA_GALLERY_SEARCH
+{
+    std::wstring query;
+    std::wstring folder;
 };
 
 // A work operation: runs on the worker thread with the argument the
@@ -359,6 +368,23 @@ public:
     static uint32_t _EnableWindows(void* record);
     static uint32_t _Refresh(void* record);
 
+    // ---- Search: the items of the current folder's subtree (sub-folders
+    // too, not the folder itself) whose name or a keyword holds the text,
+    // without regard to case, found by a job on the worker while the tree
+    // and the content pane are disabled; the search bar stays usable.
+    // Stops a running search first; an empty text (or null) shows the
+    // current folder. A load or import that runs keeps its job: the text
+    // is then not searched.
+    void Search(const wchar_t* query);
+    // Whether a search job runs (from Search to its results shown).
+    bool IsSearching() const { return m_bSearchJob; }
+    // The search job (YSA_GALLERY_SEARCH, freed here); posts nothing once
+    // stopped.
+    uint32_t _Search(void* request);
+    // GTK thread: the results into the content pane and the windows enabled
+    // again; results of a folder that is no longer current are dropped.
+    static uint32_t _SearchCompleted(void* record);
+
     // YOSThreadCallback: the worker runs the work operation.
     void Run() override;
 
@@ -457,6 +483,15 @@ private:
     bool _InstallGalleryContent(bool* loaded);
 
     void _InsertItem(YSAGalleryItem* item, bool sorted);
+    // Whether this thread runs the manager's work operation, and whether
+    // one runs at all.
+    bool _OnWorkerThread() const;
+    bool _IsWorkerRunning() const;
+    // The folder tree is the GTK thread's: what the worker adds and removes
+    // waits here until the job has ended (or the GTK thread shows a folder
+    // with no job running).
+    void _QueueTreeChange(bool add, const std::wstring& path, bool sorted);
+    void _ApplyTreeChanges();
     // RemoveItem for an item that a new one replaces: the files both name
     // stay, so that replacing an item by itself loses nothing.
     void _ReplaceItem(YSAGalleryItem* old, YSAGalleryItem* replacement, bool unregisterFolder);
@@ -507,6 +542,20 @@ private:
     std::vector<std::wstring> m_oPendingPacks;
     // Set by the first load: a store is filled from disk once.
     bool m_bStoreLoaded = false;
+    struct TreeChange
+    {
+        bool add = false;
+        std::wstring path;
+        bool sorted = false;
+    };
+    std::mutex m_treeLock;
+    std::vector<TreeChange> m_oTreeChanges;
+    // Read by the search job before each item; cleared to stop it.
+    std::atomic<bool> m_bSearching{false};
+    bool m_bSearchJob = false;
+    // The last search's results and the folder it searched (under m_oLock).
+    YSAGalleryItemList m_oSearchResults;
+    std::wstring m_strSearchFolder;
     // The views' event manager, for the worker (under m_oLock).
     YDKPtr<YDKEventManager> m_oEvents;
 };

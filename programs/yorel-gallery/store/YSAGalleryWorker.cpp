@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -161,6 +162,40 @@ void YSAGalleryManager::SetViews(const YSA_GALLERY_VIEWS& views)
     m_views = views;
 }
 
+bool YSAGalleryManager::_OnWorkerThread() const
+{
+    return t_pWorkerManager == this;
+}
+
+bool YSAGalleryManager::_IsWorkerRunning() const
+{
+    return !m_oWorkerThread.IsNull() && m_oWorkerThread->IsRunning();
+}
+
+void YSAGalleryManager::_QueueTreeChange(bool add, const std::wstring& path, bool sorted)
+{
+    std::lock_guard<std::mutex> guard(m_treeLock);
+    m_oTreeChanges.push_back(TreeChange{add, path, sorted});
+}
+
+void YSAGalleryManager::_ApplyTreeChanges()
+{
+    std::vector<TreeChange> changes;
+    {
+        std::lock_guard<std::mutex> guard(m_treeLock);
+        changes.swap(m_oTreeChanges);
+    }
+    if (m_views.tree == nullptr)
+        return;
+    for (const TreeChange& change : changes)
+    {
+        if (change.add)
+            m_views.tree->AddFolder(change.path, 0, change.sorted);
+        else
+            m_views.tree->RemoveFolder(change.path);
+    }
+}
+
 void YSAGalleryManager::_EnablePanes(bool enable)
 {
     if (m_views.search != nullptr)
@@ -215,6 +250,7 @@ void YSAGalleryManager::_StopWorker()
     JoinThread(m_oWorkerThread);
     m_oWorkerThread.Release();
     m_runWork = nullptr;
+    _ApplyTreeChanges();
     if (m_views.main != nullptr)
         m_views.main->StopProgressAnimation();
 }
@@ -484,6 +520,7 @@ uint32_t YSAGalleryManager::_Refresh(void* record)
 
 void YSAGalleryManager::_EndJob()
 {
+    _ApplyTreeChanges();
     _EnablePanes(true);
     if (m_views.main != nullptr)
     {
@@ -497,4 +534,99 @@ void YSAGalleryManager::_EndJob()
         packs.swap(m_oPendingPacks);
         ImportFiles(packs, false);
     }
+}
+
+void YSAGalleryManager::Search(const wchar_t* query)
+{
+    if (m_bWorking && !m_bSearchJob)
+        return;
+    m_bSearching.store(false, std::memory_order_release);
+    _StopWorker();
+    if (m_bSearchJob)
+    {
+        // What the stopped search posted (its results) changes nothing now.
+        ++m_nJob;
+        m_bSearchJob = false;
+        m_bWorking = false;
+        if (m_views.main != nullptr)
+            m_views.main->SetWorkState(YSA_WORK_STATE_IDLE);
+    }
+    if (m_views.tree != nullptr)
+        m_views.tree->Enable(true);
+    if (m_views.content != nullptr)
+        m_views.content->Enable(true);
+    if (query == nullptr || *query == 0)
+    {
+        ShowFolder(m_strCurrentPath);
+        return;
+    }
+    YDK_LOG(YOS_LOG_STATUS, nullptr, L"The gallery searches %ls for \"%ls\"", m_strCurrentPath.c_str(), query);
+    m_bSearching.store(true, std::memory_order_release);
+    YSA_GALLERY_SEARCH* request = new YSA_GALLERY_SEARCH{query, m_strCurrentPath};
+    _SetWork([this](void* argument) { return _Search(argument); }, request);
+    if (m_views.tree != nullptr)
+        m_views.tree->Enable(false);
+    if (m_views.content != nullptr)
+        m_views.content->Enable(false);
+    m_bSearchJob = true;
+    if (!_StartWorker(std::wstring()))
+    {
+        m_bSearchJob = false;
+        m_bSearching.store(false, std::memory_order_release);
+        delete request;
+        m_pWorkArgument = nullptr;
+    }
+}
+
+uint32_t YSAGalleryManager::_Search(void* argument)
+{
+    std::unique_ptr<YSA_GALLERY_SEARCH> request(static_cast<YSA_GALLERY_SEARCH*>(argument));
+    if (!request)
+        return 0;
+    YSAGalleryItemList candidates, found;
+    GetItems(request->folder.c_str(), candidates, true, false, false);
+    for (const YDKPtr<YSAGalleryItem>& item : candidates)
+    {
+        if (!m_bSearching.load(std::memory_order_acquire))
+            return 0;
+        if (item->Matches(request->query))
+            found.push_back(item);
+    }
+    {
+        SyncGuard guard(m_oLock);
+        m_oSearchResults.swap(found);
+        m_strSearchFolder = request->folder;
+    }
+    PostedCall* call = new PostedCall;
+    call->function = &_SearchCompleted;
+    _Post(call, false);
+    return 1;
+}
+
+uint32_t YSAGalleryManager::_SearchCompleted(void* record)
+{
+    const PostedCall* call = static_cast<const PostedCall*>(record);
+    YSAGalleryManager* self = call->manager;
+    if (!self->_IsCurrent(call))
+        return 1;
+    YSAGalleryItemList results;
+    std::wstring folder;
+    {
+        SyncGuard guard(self->m_oLock);
+        results.swap(self->m_oSearchResults);
+        folder.swap(self->m_strSearchFolder);
+    }
+    self->m_bSearchJob = false;
+    const bool stale = folder != self->m_strCurrentPath;
+    if (self->m_views.content != nullptr && !stale)
+    {
+        YDK_LOG(YOS_LOG_STATUS, nullptr, L"The gallery's search found %u items",
+                static_cast<unsigned>(results.size()));
+        self->m_views.content->SetItems(results);
+    }
+    self->_EndJob();
+    // A folder shown meanwhile gets its own items, never the results.
+    if (stale)
+        self->ShowFolder(self->m_strCurrentPath);
+    return 1;
 }

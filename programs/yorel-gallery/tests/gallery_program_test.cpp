@@ -2,8 +2,9 @@
 // a work area that leaves a panel at the bottom), beside the staged system
 // program as bus host: where its window stands and how it is painted, a
 // folder chosen with a click, the words of later starts, a pack named as a
-// "file://" entry and plainly, the help key, "<CLOSE>"; and the set-up run
-// without a window.
+// "file://" entry and plainly, the help key, "<CLOSE>"; a teacher's search
+// typed into the search bar, its cancel button, a group opened by a click;
+// and the set-up run without a window.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -12,11 +13,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "LogRingReader.h"
+#include "ScreenPictures.h"
 #include "NotebookTestSupport.h"
 #include "ProcessPeer.h"
 #include "TestInstallation.h"
@@ -177,11 +180,12 @@ TEST_F(GalleryProgramTest, StandsAtTheRightEdgeTakesWordsAndPacksAndEndsOnClose)
     // Between the toolbar and the tree, the light edges of both.
     EXPECT_EQ(notebooktest::PicturePixel(shot, box.x + 140, box.y + 3), 0xEAE9DC);
 
-    // A click on the second folder of the tree, below the gallery folder
-    // (which the start chose), makes the votes folder current.
+    // A click on the second folder of the tree (below the toolbar and the
+    // search bar), under the gallery folder which the start chose, makes
+    // the votes folder current.
     EXPECT_TRUE(yoreltest::WaitFor(
         [&] {
-            for (int y = 45; y < 120; y += 4)
+            for (int y = 45; y < 200; y += 4)
             {
                 notebooktest::ClickIn(window, 60, y);
                 if (yoreltest::WaitFor([&] { return HasLine(gallery.Pid(), "The folder \\Votes is chosen"); },
@@ -239,7 +243,7 @@ TEST_F(GalleryProgramTest, StandsAtTheRightEdgeTakesWordsAndPacksAndEndsOnClose)
     EXPECT_TRUE(yoreltest::WaitFor(
         [&] {
             const size_t before = CountLines(gallery.Pid(), "is chosen");
-            for (int y = 45; y < 140; y += 6)
+            for (int y = 45; y < 200; y += 6)
             {
                 notebooktest::ClickIn(window, 60, y);
                 if (yoreltest::WaitFor([&] { return CountLines(gallery.Pid(), "is chosen") > before; },
@@ -259,6 +263,154 @@ TEST_F(GalleryProgramTest, StandsAtTheRightEdgeTakesWordsAndPacksAndEndsOnClose)
     EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
     EXPECT_EQ(gallery.WaitExit(std::chrono::seconds(60)), 0);
     EXPECT_TRUE(yoreltest::PathExists(UserFolder() + "/app_gallery/gallery.dat"));
+}
+
+
+// The names and keywords of generated items: item i is named after word
+// i % 6 and has the next word as its keyword.
+const char* const kWords[] = {"zebu", "okapi", "quokka", "tapir", "dingo", "koala"};
+
+// Descriptors of `count` pictures in \Gallery\Animals, without previews,
+// for the store's load to find.
+void WriteItems(const std::string& storage, int count)
+{
+    ::mkdir(storage.c_str(), 0755);
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string base = "searched" + std::to_string(i);
+        std::ofstream(storage + "/" + base + ".ink") << "content " << i;
+        char signature[33];
+        std::snprintf(signature, sizeof(signature), "%032x", 0x100000 + i);
+        std::ofstream(storage + "/" + base + ".xml")
+            << "<?xml version=\"1.0\" ?>\n<GALLERY VERSION=\"3,00,0,0\">\n  <IMAGE SIGNATURE=\"" << signature
+            << "\" NAME=\"" << kWords[i % 6] << i << "\" FILE_NAME=\"" << base
+            << ".ink\" PREVIEW_FILE_NAME=\"\" ATTRIBUTES=\"0x00000000\">\n"
+            << "    <FOLDERS><FOLDER><![CDATA[\\Gallery\\Animals]]></FOLDER></FOLDERS>\n"
+            << "    <KEYWORDS><KEYWORD><![CDATA[" << kWords[(i + 1) % 6] << "]]></KEYWORD></KEYWORDS>\n  </IMAGE>\n"
+            << "</GALLERY>\n";
+    }
+}
+
+// Where the archive's picture shows in the window on the screen (window
+// coordinates); x -1 when it does not.
+yoreltest::Found InWindow(const std::string& window, const std::string& picture, const std::string& name)
+{
+    const notebooktest::WindowBox box = notebooktest::WindowGeometry(window);
+    const std::string shot = std::string(GALLERY_SCREENSHOTS) + "/" + name + ".png";
+    yoreltest::Found found;
+    if (std::system(("import -window root -crop " + notebooktest::CropOf(box) + " +repage " + shot + " 2>/dev/null")
+                        .c_str()) != 0)
+        return found;
+    return yoreltest::FindPicture(shot, std::string(GALLERY_IMAGES) + "/" + picture + ".png");
+}
+
+// The search edit, found as a person finds it: a click, then a letter; a
+// letter that went to the folder tree's type-ahead is taken back. Its height
+// in the window, -1 when not found.
+int FindSearchEdit(const std::string& window, pid_t gallery)
+{
+    int found = -1;
+    yoreltest::WaitFor(
+        [&] {
+            for (int y = 40; y < 90 && found < 0; y += 3)
+            {
+                notebooktest::Xdotool("windowfocus --sync " + window);
+                notebooktest::ClickIn(window, 150, y);
+                notebooktest::Xdotool("type --delay 80 o");
+                if (yoreltest::WaitFor([&] { return HasLine(gallery, "for \"o\""); }, std::chrono::milliseconds(700)))
+                    found = y;
+                else
+                    notebooktest::Xdotool("key Escape");
+            }
+            return found >= 0;
+        },
+        std::chrono::seconds(60));
+    return found;
+}
+
+// Clicks down the tree's rows below the search bar until the folder is chosen.
+bool ChooseFolder(const std::string& window, pid_t gallery, int from, const std::string& folder)
+{
+    return yoreltest::WaitFor(
+        [&] {
+            for (int y = from; y < from + 160; y += 4)
+            {
+                notebooktest::ClickIn(window, 60, y);
+                if (yoreltest::WaitFor([&] { return HasLine(gallery, "The folder " + folder + " is chosen"); },
+                                       std::chrono::milliseconds(700)))
+                    return true;
+            }
+            return false;
+        },
+        std::chrono::seconds(60));
+}
+
+TEST_F(GalleryProgramTest, ATeacherSearchesTheStoreAndOpensAGroupOfTheGalleryFolder)
+{
+    const TestInstallation& installation = *m_installation;
+    ProcessPeer system((installation.Dir() + "/yorel-tray").c_str(), {});
+    ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
+    std::string window;
+    {
+        // The first start installs the shipped content; the next one loads
+        // the 300 items from their descriptors.
+        ProcessPeer first((installation.Dir() + "/yorel-gallery").c_str(), {});
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("^Gallery$")).empty(); },
+                                       std::chrono::seconds(90)));
+        ASSERT_TRUE(Logged(first.Pid(), "The content pane shows", YOS_LOG_TRACE));
+        EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
+        EXPECT_EQ(first.WaitExit(std::chrono::seconds(60)), 0);
+    }
+    WriteItems(UserFolder() + "/gallery", 300);
+    ::unlink((UserFolder() + "/app_gallery/gallery.dat").c_str());
+    ProcessPeer gallery((installation.Dir() + "/yorel-gallery").c_str(), {});
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("^Gallery$")).empty(); },
+                                   std::chrono::seconds(90)));
+    ASSERT_TRUE(Logged(gallery.Pid(), "The content pane shows", YOS_LOG_TRACE));
+
+    const int editY = FindSearchEdit(window, gallery.Pid());
+    ASSERT_GE(editY, 0);
+    // "okapi " searches "okapi" without the blank: 50 names and 50 keywords.
+    ASSERT_TRUE(notebooktest::Xdotool("type --delay 120 'kapi '"));
+    EXPECT_TRUE(Logged(gallery.Pid(), "for \"okapi\""));
+    EXPECT_FALSE(HasLine(gallery.Pid(), "for \"okapi \""));
+    EXPECT_TRUE(Logged(gallery.Pid(), "search found 100 items"));
+    std::system(("import -window root " + std::string(GALLERY_SCREENSHOTS) + "/gallery_search.png 2>/dev/null").c_str());
+
+    // The cancel button at the row's end empties the edit and shows the folder again.
+    const size_t shown = CountLines(gallery.Pid(), "The content pane shows");
+    notebooktest::ClickIn(window, 280 - 6 - 12, editY);
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return CountLines(gallery.Pid(), "The content pane shows") > shown; },
+                                   std::chrono::seconds(30)));
+    notebooktest::ClickIn(window, 150, editY);
+    ASSERT_TRUE(notebooktest::Xdotool("type --delay 120 dingo"));
+    EXPECT_TRUE(Logged(gallery.Pid(), "for \"dingo\""));
+
+    // Choosing a folder in the tree empties the bar: the next letter searches alone.
+    EXPECT_TRUE(ChooseFolder(window, gallery.Pid(), editY + 20, "\\Votes"));
+    notebooktest::ClickIn(window, 150, editY);
+    ASSERT_TRUE(notebooktest::Xdotool("type --delay 120 q"));
+    EXPECT_TRUE(Logged(gallery.Pid(), "for \"q\""));
+    EXPECT_FALSE(HasLine(gallery.Pid(), "for \"dingoq\""));
+    notebooktest::Xdotool("key BackSpace");
+
+    // Back in the gallery folder its groups are collapsed: a click on the
+    // first closed arrow opens its group.
+    EXPECT_EQ(Launch(installation, {"<GALLERY>"}), 0);
+    EXPECT_TRUE(Logged(gallery.Pid(), "The gallery shows the folder \\Gallery"));
+    yoreltest::Found arrow;
+    ASSERT_TRUE(yoreltest::WaitFor(
+        [&] { return (arrow = InWindow(window, "item_closed", "gallery_collapsed")).x >= 0; },
+        std::chrono::seconds(30)));
+    notebooktest::ClickIn(window, arrow.x + 8, arrow.y + 8);
+    yoreltest::Found open;
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return (open = InWindow(window, "item_open", "gallery_expanded")).x >= 0; },
+                                   std::chrono::seconds(30)));
+    EXPECT_EQ(open.y, arrow.y);
+
+    std::system(("import -window root " + std::string(GALLERY_SCREENSHOTS) + "/gallery_group_open.png 2>/dev/null").c_str());
+    EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
+    EXPECT_EQ(gallery.WaitExit(std::chrono::seconds(60)), 0);
 }
 
 TEST_F(GalleryProgramTest, TheSetUpRunInstallsTheShippedContentWithoutAWindow)

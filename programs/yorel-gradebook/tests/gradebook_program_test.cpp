@@ -134,11 +134,13 @@ bool ShowsCaption(const std::string& shot, const std::string& text)
     return yoreltest::ShowsDockCaption(shot, text, GRADEBOOK_SCREENSHOTS);
 }
 
-// What the sqlite3 tool answers on the gradebook file of this HOME.
+// What the sqlite3 tool answers on the gradebook file of this HOME. It
+// waits for a write of the program's to end, as the program waits for it:
+// without a time-out it answers "database is locked" at once.
 std::string Sql(const std::string& home, const std::string& statement)
 {
-    std::string out = Output(std::string(GRADEBOOK_SQLITE3) + " '" + home + "/.yorel/yorel/vote/gradebook.db' \"" +
-                             statement + "\"");
+    std::string out = Output(std::string(GRADEBOOK_SQLITE3) + " -cmd '.timeout 10000' '" + home +
+                             "/.yorel/yorel/vote/gradebook.db' \"" + statement + "\"");
     while (!out.empty() && out.back() == '\n')
         out.pop_back();
     return out;

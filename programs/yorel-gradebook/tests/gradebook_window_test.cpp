@@ -124,7 +124,7 @@ std::string Sql(const std::string& statement)
         !files->GetCurrentDirectory(&folder))
         return "no user folder";
     const std::string file = YDKToUTF8(folder->GetBuffer()) + "/yorel/vote/gradebook.db";
-    return Output(std::string(GRADEBOOK_SQLITE3) + " '" + file + "' \"" + statement + "\"");
+    return Output(std::string(GRADEBOOK_SQLITE3) + " -cmd '.timeout 10000' '" + file + "' \"" + statement + "\"");
 }
 
 YDKPtr<YVMClass> ClassNamed(const std::wstring& name)

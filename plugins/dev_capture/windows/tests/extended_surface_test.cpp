@@ -182,7 +182,7 @@ TEST_F(ExtendedSurface, TheTilingsOfferedFollowTheCandidateBoards)
     }
 }
 
-// 1 x 2: each tap assigns the next cell and moves the target; a second tap
+// 1 x 2: each tap (button 0, or a pen's touch) assigns the next cell and moves the target; a second tap
 // of a board and a button other than 0 assign nothing. The name is typed
 // once every cell has its board; OK follows the name, and Return presses it.
 TEST_F(ExtendedSurface, TwoTapsAndATypedNameCombineTheBoardsInTapOrder)
@@ -217,7 +217,8 @@ TEST_F(ExtendedSurface, TwoTapsAndATypedNameCombineTheBoardsInTapOrder)
         EXPECT_EQ(window.GetBoards().size(), 1u) << "a repeated tap and button 1 assign nothing";
         EXPECT_FALSE(edit->IsEnabled());
 
-        Tap(left);
+        // A pen's touch is a tap too, as a capture bar reports it.
+        capturetest::Replay(left, "down 10 10\nup 10 10\n");
         EXPECT_TRUE(yoreltest::WaitFor([&] { return edit->IsEnabled() != 0; })) << "every cell has its board";
         EXPECT_FALSE(ok->IsEnabled()) << "no name yet";
         Tap(right);

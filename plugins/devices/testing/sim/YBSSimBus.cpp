@@ -75,6 +75,12 @@ void SimDevice::OnWrite(uint8_t endpoint, std::function<void(const uint8_t*, siz
     m_sinks[endpoint] = std::move(sink);
 }
 
+void SimDevice::AnswerWrites(uint8_t endpoint, uint8_t reply, size_t packetSize, Answer answer)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_answers[endpoint] = {reply, packetSize, std::move(answer)};
+}
+
 std::vector<std::vector<uint8_t>> SimDevice::Written(uint8_t endpoint)
 {
     std::lock_guard<std::mutex> hold(m_lock);
@@ -173,6 +179,17 @@ int SimDevice::Transfer(uint8_t endpoint, uint8_t* data, int length, int* transf
         auto sink = m_sinks.find(endpoint);
         if (sink != m_sinks.end() && sink->second)
             sink->second(data, size_t(length));
+        auto answering = m_answers.find(endpoint);
+        if (answering != m_answers.end() && answering->second.answer && answering->second.packetSize > 0)
+        {
+            const std::vector<uint8_t> replies = answering->second.answer(data, size_t(length));
+            Queue& replyQueue = m_queues[answering->second.reply];
+            for (size_t at = 0; at < replies.size(); at += answering->second.packetSize)
+                replyQueue.Push(YBS_USB_SUCCESS, replies.data() + at,
+                                std::min(replies.size() - at, answering->second.packetSize));
+            if (!replies.empty())
+                m_changed.notify_all();
+        }
         *transferred = length;
         return YBS_USB_SUCCESS;
     }

@@ -69,6 +69,13 @@ public:
     // OUT transfers on the endpoint also hand their bytes to `sink`, under
     // the device's lock (it must not call the device); empty: none.
     void OnWrite(uint8_t endpoint, std::function<void(const uint8_t*, size_t)> sink);
+    // OUT transfers on the endpoint hand their bytes to `answer`, under the
+    // device's lock (it must not call the device); what it returns is queued
+    // on `reply` in packets of `packetSize` before the transfer ends, as a
+    // device that answers at once: no reader waits for a thread of the
+    // simulator, however loaded the machine. Empty: none.
+    typedef std::function<std::vector<uint8_t>(const uint8_t*, size_t)> Answer;
+    void AnswerWrites(uint8_t endpoint, uint8_t reply, size_t packetSize, Answer answer);
 
     // What the OUT endpoint took, one entry per transfer.
     std::vector<std::vector<uint8_t>> Written(uint8_t endpoint);
@@ -124,6 +131,13 @@ private:
     std::map<uint8_t, int> m_waiting;
     std::map<uint8_t, bool> m_stalled;
     std::map<uint8_t, std::function<void(const uint8_t*, size_t)>> m_sinks;
+    struct Answering
+    {
+        uint8_t reply = 0;
+        size_t packetSize = 0;
+        Answer answer;
+    };
+    std::map<uint8_t, Answering> m_answers;
     bool m_unplugged = false;
     int m_handles = 0;
     bool m_claimed = false;

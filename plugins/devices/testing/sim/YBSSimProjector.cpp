@@ -14,6 +14,7 @@ constexpr uint8_t kReportCamera = 2;
 constexpr uint8_t kReportShape = 3;
 constexpr uint8_t kReportStatus = 4;
 constexpr uint8_t kCommandVersion = 5;
+constexpr uint8_t kCommandReportMode = 1;
 constexpr uint8_t kCommandExposure = 2;
 constexpr uint8_t kCommandTile = 8;
 constexpr uint8_t kCommandShape = 9;
@@ -155,18 +156,28 @@ SimTouchProjector::SimTouchProjector(uint8_t bus, uint8_t address, bool hasVersi
             m_frame[size_t(y) * kWidth + x] = uint8_t((x / 3 + y) & 0xFF);
     m_values[kCommandExposure] = 300;
     m_values[4] = 8;
-    // Under the device's lock: only queued here, answered on a thread.
-    m_device->OnWrite(kOut, [this](const uint8_t* data, size_t length) {
+    // Answered at once under the device's lock, as the camera does: the host
+    // reads a tile's blocks within its 50 ms transfer time-out. Only a frame
+    // to render goes to the thread, and what comes after it waits its turn.
+    m_device->AnswerWrites(kOut, kIn, kReportSize, [this](const uint8_t* data, size_t length) {
         std::lock_guard<std::mutex> hold(m_lock);
-        m_pending.emplace_back(data, data + length);
-        m_changed.notify_all();
+        std::vector<uint8_t> message(data, data + length);
+        std::vector<uint8_t> replies;
+        if (!m_pending.empty() || _Renders(message))
+        {
+            m_pending.push_back(std::move(message));
+            m_changed.notify_all();
+        }
+        else
+            _Handle(message, &replies);
+        return replies;
     });
     m_answerer = std::thread([this] { _Answer(); });
 }
 
 SimTouchProjector::~SimTouchProjector()
 {
-    m_device->OnWrite(kOut, nullptr);
+    m_device->AnswerWrites(kOut, kIn, kReportSize, nullptr);
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_stop = true;
@@ -272,10 +283,10 @@ void SimTouchProjector::_Answer()
         m_changed.wait(hold, [this] { return m_stop || !m_pending.empty(); });
         if (m_stop)
             return;
-        const std::vector<uint8_t> message = std::move(m_pending.front());
-        m_pending.pop_front();
-        if (m_source && message.size() >= kReportSize && message[0] == kReportCamera && message[1] == kCommandTile &&
-            Word(&message[3]) == 0 && Word(&message[5]) == 0)
+        // Kept queued until its replies are sent, so that no later message
+        // is answered before them.
+        const std::vector<uint8_t> message = m_pending.front();
+        if (_Renders(message))
         {
             const FrameSource source = m_source;
             const uint16_t exposure = m_values[kCommandExposure], gain = m_values[4];
@@ -290,7 +301,15 @@ void SimTouchProjector::_Answer()
         hold.unlock();
         m_device->SendPackets(kIn, replies.data(), replies.size(), kReportSize);
         hold.lock();
+        m_pending.pop_front();
     }
+}
+
+bool SimTouchProjector::_Renders(const std::vector<uint8_t>& message) const
+{
+    // Tile blocks switched on: a frame's tiles follow.
+    return m_source && message.size() >= kReportSize && message[0] == kReportCamera &&
+           message[1] == kCommandReportMode && message[2] == 0 && message[3] == 1;
 }
 
 void SimTouchProjector::_Reply(const std::vector<uint8_t>& reply, std::vector<uint8_t>* replies)

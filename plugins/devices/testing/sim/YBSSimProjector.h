@@ -84,8 +84,9 @@ public:
     // at first.
     void SetFrame(const std::vector<uint8_t>& pixels);
     // The camera: asked for the frame at the exposure and gain set now
-    // whenever a frame's first tile is asked for, on the simulator's thread
-    // without its lock (none: the frame stays as set).
+    // whenever the host switches to tile blocks (before a frame's tiles), on
+    // the simulator's thread without its lock, the switch answered once the
+    // frame is there (none: the frame stays as set).
     typedef std::function<std::vector<uint8_t>(uint16_t exposure, uint16_t gain)> FrameSource;
     void SetFrameSource(FrameSource source);
     std::vector<uint8_t> Frame();
@@ -103,6 +104,7 @@ public:
 
 private:
     void _Answer();
+    bool _Renders(const std::vector<uint8_t>& message) const;
     void _Handle(const std::vector<uint8_t>& message, std::vector<uint8_t>* replies);
     void _Reply(const std::vector<uint8_t>& reply, std::vector<uint8_t>* replies);
 

@@ -2,14 +2,18 @@
 // which renders what the calibration windows show (their own description)
 // through a known map of the 1024 x 768 screen into its frame: the run from
 // the first touch to a stored calibration and calibrated contacts, a screen
-// the camera cannot find, and Escape during a
-// pattern handing over to the manual calibration.
+// the camera cannot find, Escape during a pattern handing over to the manual
+// calibration, a saturated frame, the cable pulled during each pattern and
+// plugged in again, a device let go of on the GTK thread during a run, and
+// the monitor the camera sees found among three by its dots.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include "DeviceTestSupport.h"
+#include "OwnXServer.h"
 #include "YBSSimCameraScene.h"
 #include "YDKRegistryKey.h"
 #include "YIPCalibrationWindow.h"
@@ -32,30 +36,46 @@ protected:
     void TearDown() override
     {
         m_sim.SetFrameSource(nullptr);
+        LookAway();
         if (!m_touch.IsNull())
         {
-            m_touch->Disconnect();
+            // The reader and the host may wait for the GTK thread meanwhile.
+            EXPECT_TRUE(yoreltest::RunOnWorker([&] { m_touch->Disconnect(); }, std::chrono::seconds(30)));
             // The calibration's host closes its windows on the GTK thread.
-            yoreltest::PumpUntil([] { return YIPCalibrationWindow::LiveCount() == 0; });
+            EXPECT_TRUE(yoreltest::PumpUntil([] { return YIPCalibrationWindow::LiveCount() == 0; }));
         }
         m_touch.Release();
+        // A step of the host in progress holds the device to its end.
+        EXPECT_TRUE(yoreltest::PumpUntil([] { return YIPDeviceTouchImpl::LiveCount() == 0; }));
         DeviceTest::TearDown();
+    }
+
+    // The camera renders on the simulator's thread: it stops looking at the
+    // device before the device goes.
+    void LookAway()
+    {
+        std::lock_guard<std::mutex> hold(m_cameraLock);
+        m_camera = nullptr;
     }
 
     // What the camera sees: the first window on screen, or a dark room.
     std::vector<uint8_t> Render(uint16_t exposure, uint16_t gain)
     {
         ybstest::CameraPicture picture;
-        if (!m_touch.IsNull() && !m_blind.load())
+        std::lock_guard<std::mutex> hold(m_cameraLock);
+        if (m_camera != nullptr && !m_blind.load())
         {
-            std::vector<YIPCalibrationWindow*> windows = m_touch->GetCalibrationWindows();
-            if (!windows.empty())
+            std::vector<YIPCalibrationWindow*> windows = m_camera->GetCalibrationWindows();
+            const auto seen = std::find_if(windows.begin(), windows.end(), [&](YIPCalibrationWindow* window) {
+                return m_monitor < 0 || window->GetDisplay() == m_monitor;
+            });
+            if (seen != windows.end())
             {
                 picture.shown = true;
-                picture.background = windows[0]->GetBackground();
-                for (const YIP_CALIBRATION_DOT& dot : windows[0]->GetDots())
+                picture.background = (*seen)->GetBackground();
+                for (const YIP_CALIBRATION_DOT& dot : (*seen)->GetDots())
                     picture.dots.push_back({dot.x, dot.y, dot.width, dot.height, dot.colour});
-                for (const YIP_CALIBRATION_TEXT& text : windows[0]->GetTexts())
+                for (const YIP_CALIBRATION_TEXT& text : (*seen)->GetTexts())
                     picture.texts.push_back({text.left, text.top, text.right, text.bottom, text.colour});
                 m_patternsSeen.fetch_add(1);
             }
@@ -69,12 +89,59 @@ protected:
     {
         m_touch = projectortest::Connected(
             new YIPDeviceTouchImpl(projectortest::Node(5).c_str(), YBS_HARDWARE_VENDOR_ID, 0x10, 1));
-        ASSERT_TRUE(yoreltest::PumpUntil([&] { return !m_sim.Shapes().empty(); }, std::chrono::seconds(60)));
+        {
+            std::lock_guard<std::mutex> hold(m_cameraLock);
+            m_camera = m_touch.Get();
+        }
+        // Plugged in again, the projector gets its shape again.
+        const size_t shapes = m_sim.Shapes().size(), dropped = m_log.Count(L"1 Dropping 0 more points");
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_sim.Shapes().size() > shapes; }, std::chrono::seconds(60)));
         ASSERT_TRUE(m_touch->AreReportsEnabled());
         ASSERT_TRUE(m_sim.Play(std::string("empty 5")));
-        ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_log.Count(L"1 Dropping 0 more points") == 1; }));
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_log.Count(L"1 Dropping 0 more points") > dropped; }));
         ASSERT_TRUE(m_sim.Play(kFirstTouch));
         ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetCalibrationRequests() == 1; }));
+    }
+
+    // How many calibration windows are on screen (each handed out retained).
+    size_t Shown()
+    {
+        std::vector<YIPCalibrationWindow*> windows = m_touch->GetCalibrationWindows();
+        for (YIPCalibrationWindow* window : windows)
+            window->Release();
+        return windows.size();
+    }
+
+    // The pattern of the painted window on screen (1 to 7, as the run shows
+    // them on one display: black on odd ones; 4, 5 and 9 dots), 0 for the
+    // identification window, -1 for none.
+    int ShownPattern()
+    {
+        int pattern = -1;
+        for (YIPCalibrationWindow* window : m_touch->GetCalibrationWindows())
+        {
+            const bool black = window->GetBackground() == 0xFF000000u;
+            const size_t dots = window->GetDots().size();
+            if (window->IsPainted())
+                pattern = dots == 0 ? (black ? 1 : 0) : dots == 4 ? 2 : dots == 5 ? 4 : 6;
+            if (window->IsPainted() && dots > 0 && black)
+                ++pattern;
+            window->Release();
+        }
+        return pattern;
+    }
+
+    // Pulling the cable: the device's end, with the main loop running.
+    void Unplug()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(yoreltest::RunOnWorker([&] { m_touch->Disconnect(); }, std::chrono::seconds(30)));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+        EXPECT_TRUE(yoreltest::PumpUntil([] { return YIPCalibrationWindow::LiveCount() == 0; }));
+        EXPECT_EQ(YIP_STATE_UNCALIBRATED, m_touch->GetState());
+        LookAway();
+        m_touch.Release();
+        ASSERT_TRUE(yoreltest::PumpUntil([] { return YIPDeviceTouchImpl::LiveCount() == 0; }));
     }
 
     // Where the projector reports a touch at the screen pixel.
@@ -104,6 +171,10 @@ protected:
     ybstest::CameraScene m_scene;
     ybstest::SimTouchProjector m_sim{1, 5};
     YDKPtr<YIPDeviceTouchImpl> m_touch;
+    std::mutex m_cameraLock;
+    YIPDeviceTouchImpl* m_camera = nullptr;
+    // The monitor the projector shows, or -1: the first window's.
+    int32_t m_monitor = -1;
     std::atomic<bool> m_blind{false};
     std::atomic<int> m_patternsSeen{0};
 };
@@ -118,13 +189,18 @@ TEST_F(AutoCalibration, TheFirstTouchCalibratesStoresAndReportsCalibratedContact
     EXPECT_TRUE(m_touch->IsCalibrationValid());
     EXPECT_EQ(0, m_touch->GetDisplayIndex());
     EXPECT_EQ(0, m_interactive->calibrations.load());
-    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetCalibrationWindows().empty(); }));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return Shown() == 0; }));
     YDKRegistryKey key(YOS_REGISTRY_GLOBAL, YOS_REGISTRY_ROOT_SYSTEM, L"YIP\\Touch Projector", true);
     YDKPtr<YOSData> calibration, mask;
     EXPECT_TRUE(key.GetData(L"Projector Calibration", &calibration) && !calibration.IsNull());
     EXPECT_TRUE(key.GetData(L"Mask", &mask) && !mask.IsNull());
     // Touches after the five reports dropped once the run has restored the
-    // touch reports (which may come after the first empty ones).
+    // touch reports: the reader's last command of the run, after which it
+    // drops five reports (which may come after the first empty ones).
+    ASSERT_TRUE(yoreltest::PumpUntil([&] {
+        const std::vector<std::vector<uint8_t>> commands = m_sim.CameraCommands();
+        return !commands.empty() && commands.back() == std::vector<uint8_t>{2, 1, 0, 0, 0};
+    }));
     const size_t dropped = m_log.Count(L"1 Dropping 0 more points");
     bool ready = false;
     for (int attempt = 0; attempt < 20 && !ready; ++attempt)
@@ -134,8 +210,8 @@ TEST_F(AutoCalibration, TheFirstTouchCalibratesStoresAndReportsCalibratedContact
                                      std::chrono::seconds(3));
     }
     ASSERT_TRUE(ready);
-    // A touch in the middle of the screen is written back calibrated, on the
-    // screen.
+    // A touch in the middle of the screen is written back calibrated, where
+    // the camera saw it.
     const size_t before = m_sim.ContactReports().size();
     const std::string at = TouchAt(512, 384);
     ASSERT_TRUE(m_sim.Play(at + "; " + at + "; " + at + "; empty 1"));
@@ -144,10 +220,8 @@ TEST_F(AutoCalibration, TheFirstTouchCalibratesStoresAndReportsCalibratedContact
     const float x = float(report[6] | report[7] << 8) * 1024.0f / 32767.0f;
     const float y = float(report[8] | report[9] << 8) * 768.0f / 32767.0f;
     EXPECT_EQ(3, report[5]) << "touching from the third sighting";
-    EXPECT_GT(x, 0.0f);
-    EXPECT_LT(x, 1024.0f);
-    EXPECT_GT(y, 0.0f);
-    EXPECT_LT(y, 768.0f);
+    EXPECT_NEAR(512.0f, x, 2.0f);
+    EXPECT_NEAR(384.0f, y, 2.0f);
 }
 
 TEST_F(AutoCalibration, EscapeDuringAPatternHandsOverToTheManualCalibration)
@@ -172,7 +246,7 @@ TEST_F(AutoCalibration, EscapeDuringAPatternHandsOverToTheManualCalibration)
     ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetState() == YIP_STATE_EXTERNAL; }));
     EXPECT_EQ(1, m_interactive->calibrations.load());
     EXPECT_FALSE(m_touch->IsCalibrationValid());
-    EXPECT_TRUE(m_touch->GetCalibrationWindows().empty());
+    EXPECT_EQ(0u, Shown());
     EXPECT_EQ(1u, m_log.Count(L"Auto-calibration aborted by user"));
     // The start's exposure and gain go back, beside the run's own commands.
     EXPECT_TRUE(yoreltest::PumpUntil([&] {
@@ -191,11 +265,123 @@ TEST_F(AutoCalibration, AScreenTheCameraCannotFindIsSearchedAgainAndADisconnectE
     ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_log.Count(L"Auto-calibration retry timer triggered") >= 1; },
                                      std::chrono::seconds(240)));
     EXPECT_EQ(YIP_STATE_AUTO_RUNNING, m_touch->GetState());
-    EXPECT_FALSE(m_touch->GetCalibrationWindows().empty()) << "the identification window stays";
+    EXPECT_EQ(1u, Shown()) << "the identification window stays";
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(yoreltest::RunOnWorker([&] { m_touch->Disconnect(); }, std::chrono::seconds(30)));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-    EXPECT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetCalibrationWindows().empty(); }));
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return Shown() == 0; }));
     EXPECT_EQ(0, m_interactive->calibrations.load());
     EXPECT_EQ(YIP_STATE_UNCALIBRATED, m_touch->GetState()) << "plugged in again, it asks again";
+}
+
+TEST_F(AutoCalibration, ADeviceLetGoOfOnTheGtkThreadWhileItsHostClosesAWindowGoesOnceTheStepEnds)
+{
+    m_blind.store(true);
+    ConnectAndTouch();
+    // The reader waits for the run's end; the host searches again and again.
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_log.Count(L"Auto-calibration retry timer triggered") >= 1; },
+                                     std::chrono::seconds(240)));
+    LookAway();
+    // From here this thread, the GTK thread, runs no main loop: the host's
+    // end of the run, closing the identification window, waits for it.
+    m_touch->Disconnect();
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return Shown() == 0; }, std::chrono::seconds(60)));
+    const auto start = std::chrono::steady_clock::now();
+    m_touch.Release();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(yoreltest::PumpUntil(
+        [] { return YIPCalibrationWindow::LiveCount() == 0 && YIPDeviceTouchImpl::LiveCount() == 0; }));
+}
+
+TEST_F(AutoCalibration, AFrameSaturatedAtTheFirstExposureEndsTheSearchAndTheRetryTimerRuns)
+{
+    m_scene.ambient = 300;
+    ConnectAndTouch();
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_log.Count(L"Auto-calibration retry timer triggered") >= 1; },
+                                     std::chrono::seconds(240)));
+    EXPECT_EQ(YIP_STATE_AUTO_RUNNING, m_touch->GetState());
+    EXPECT_EQ(1u, Shown()) << "the identification window stays";
+    // No lower exposure is tried.
+    std::vector<int> exposures;
+    for (const std::vector<uint8_t>& command : m_sim.CameraCommands())
+        if (command[1] == 2 && command[2] == 0)
+            exposures.push_back(command[3] | command[4] << 8);
+    EXPECT_EQ(std::vector<int>(exposures.size(), 258), exposures);
+    EXPECT_EQ(0u, m_log.Count(L"Screen found using exposure 258"));
+}
+
+// Pulled during each pattern the projector ends its run at once; plugged in
+// again it calibrates again.
+TEST_F(AutoCalibration, UnpluggedDuringEachPatternTheRunEndsAndPluggedInAgainItCalibrates)
+{
+    for (int pattern = 1; pattern <= 7; ++pattern)
+    {
+        SCOPED_TRACE("pattern " + std::to_string(pattern));
+        ConnectAndTouch();
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return ShownPattern() == pattern; }, std::chrono::seconds(240)))
+            << Trace();
+        Unplug();
+        EXPECT_EQ(0, m_interactive->calibrations.load());
+    }
+    ConnectAndTouch();
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetState() == YIP_STATE_CALIBRATED; },
+                                     std::chrono::seconds(240)))
+        << Trace();
+    EXPECT_TRUE(m_touch->IsCalibrationValid());
+}
+
+constexpr const char* kThreeMonitorsChild = "YIP_THREE_MONITORS_CHILD";
+
+// Three monitors of 1024 x 768 side by side: the test runs its checks in a
+// child process of this program on an X server of its own, whose screen
+// YOREL_MONITORS splits.
+TEST_F(AutoCalibration, OnThreeMonitorsTheMonitorTheCameraSeesIsFoundByItsDots)
+{
+    if (std::getenv(kThreeMonitorsChild) != nullptr)
+        GTEST_SKIP() << "the parent's case";
+    yoreltest::OwnServer server({"-screen", "0", "3072x768x24"});
+    ASSERT_GE(server.display, 0);
+    EXPECT_EQ(0, yoreltest::RunChildOnServer(server.display, "AutoCalibration.OnThreeMonitorsChecksOnTheChildsServer",
+                                             {{kThreeMonitorsChild, "1"},
+                                              {"YOREL_MONITORS", "0,0,1024,768;1024,0,1024,768;2048,0,1024,768"}}))
+        << "the checks failed (their output is above)";
+}
+
+TEST_F(AutoCalibration, OnThreeMonitorsChecksOnTheChildsServer)
+{
+    if (std::getenv(kThreeMonitorsChild) == nullptr)
+        GTEST_SKIP() << "runs in the child on a server of three monitors";
+    ASSERT_EQ(3u, g_oWindowSystem->GetDisplayCount());
+    // The projector shows the middle monitor.
+    m_monitor = 1;
+    ConnectAndTouch();
+    ASSERT_TRUE(yoreltest::PumpUntil(
+        [&] {
+            std::vector<YIPCalibrationWindow*> windows = m_touch->GetCalibrationWindows();
+            bool all = windows.size() == 3;
+            for (YIPCalibrationWindow* window : windows)
+            {
+                all = all && window->IsPainted() && window->GetDots().size() == size_t(window->GetDisplay() + 1);
+                window->Release();
+            }
+            return all;
+        },
+        std::chrono::seconds(240)))
+        << Trace();
+    // Monitor i shows i + 1 black dots in a row on white.
+    yoreltest::PumpFor(std::chrono::milliseconds(300));
+    yoreltest::SaveScreen("autocalibration_three_monitors.png", 0, 0, 3072, 768);
+    for (int monitor = 0; monitor < 3; ++monitor)
+    {
+        const int left = 1024 * monitor;
+        EXPECT_EQ(0xFFFFFFu, yoreltest::ScreenPixel(left + 40, 384) & 0xFFFFFF) << "monitor " << monitor;
+        for (int dot = 0; dot <= monitor; ++dot)
+            EXPECT_EQ(0u, yoreltest::ScreenPixel(left + 1024 * (dot + 1) / (monitor + 2), 384) & 0xFFFFFF)
+                << "monitor " << monitor << " dot " << dot;
+    }
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetState() == YIP_STATE_CALIBRATED; },
+                                     std::chrono::seconds(240)))
+        << Trace();
+    EXPECT_EQ(1, m_touch->GetDisplayIndex());
+    EXPECT_TRUE(m_touch->IsCalibrationValid());
 }

@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,25 @@ public:
         g_oResource.Release();
     }
 };
+
+// The pointer as a person moves it, through xdotool.
+inline bool Xdotool(const std::string& arguments)
+{
+    return std::system(("xdotool " + arguments).c_str()) == 0;
+}
+
+// A point of the window's client area on the screen.
+inline YOSPOINT OnScreen(YWSWindow* window, float x, float y)
+{
+    YOSPOINT point = {x, y};
+    g_oWindowSystem->ClientToScreen(window, &point);
+    return point;
+}
+
+inline std::string At(const YOSPOINT& point)
+{
+    return std::to_string(static_cast<int>(point.x)) + " " + std::to_string(static_cast<int>(point.y));
+}
 
 inline bool FileExists(const std::wstring& path)
 {

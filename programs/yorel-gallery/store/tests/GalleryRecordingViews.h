@@ -3,7 +3,9 @@
 // main window in one object, for the tests of the store and its worker.
 #pragma once
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "YDKPlatform.h"
@@ -11,7 +13,8 @@
 
 namespace gallerytest
 {
-// What the store tells the windows, as the calls came (GTK thread only).
+// What the store tells the windows, as the calls came on the thread that
+// made the recorder (the GTK thread's).
 class RecordingViews final : public YSAGalleryFolderTreeView,
                              public YSAGalleryContentView,
                              public YSAGallerySearchView,
@@ -20,44 +23,44 @@ class RecordingViews final : public YSAGalleryFolderTreeView,
 public:
     uint32_t AddFolder(const std::wstring& path, uint32_t imageKind, bool sorted) override
     {
-        calls.push_back("add " + YDKToUTF8(path.c_str()) + " " + std::to_string(imageKind) + (sorted ? " sorted" : ""));
+        Record("add " + YDKToUTF8(path.c_str()) + " " + std::to_string(imageKind) + (sorted ? " sorted" : ""));
         return 1;
     }
-    void RemoveFolder(const std::wstring& path) override { calls.push_back("remove " + YDKToUTF8(path.c_str())); }
-    void SelectFolder(const std::wstring& path) override { calls.push_back("select " + YDKToUTF8(path.c_str())); }
-    void SetFolderKey(const std::wstring& path) override { calls.push_back("key " + YDKToUTF8(path.c_str())); }
-    void SetItems(const YSAGalleryItemList& items) override { calls.push_back("items" + Listed(items)); }
+    void RemoveFolder(const std::wstring& path) override { Record("remove " + YDKToUTF8(path.c_str())); }
+    void SelectFolder(const std::wstring& path) override { Record("select " + YDKToUTF8(path.c_str())); }
+    void SetFolderKey(const std::wstring& path) override { Record("key " + YDKToUTF8(path.c_str())); }
+    void SetItems(const YSAGalleryItemList& items) override { Record("items" + Listed(items)); }
     void SetMessage(const std::wstring& text) override
     {
-        calls.push_back("message " + YDKToUTF8(text.c_str()));
-        messages.push_back(YDKToUTF8(text.c_str()));
+        if (Record("message " + YDKToUTF8(text.c_str())))
+            messages.push_back(YDKToUTF8(text.c_str()));
     }
-    void SelectItems(const YSAGalleryItemList& items) override { calls.push_back("selected" + Listed(items)); }
+    void SelectItems(const YSAGalleryItemList& items) override { Record("selected" + Listed(items)); }
     void GetSelection(YSAGalleryItemList& items) override
     {
         items.insert(items.end(), selection.begin(), selection.end());
     }
-    void SetFocus() override { calls.push_back("content focus"); }
-    void ClearSearch() override { calls.push_back("clear search"); }
-    void UpdateCommands() override { calls.push_back("commands"); }
+    void SetFocus() override { Record("content focus"); }
+    void ClearSearch() override { Record("clear search"); }
+    void UpdateCommands() override { Record("commands"); }
     void StartProgressAnimation(const std::wstring& text) override
     {
-        calls.push_back("start " + YDKToUTF8(text.c_str()));
-        busy = true;
+        if (Record("start " + YDKToUTF8(text.c_str())))
+            busy = true;
     }
     void StopProgressAnimation() override
     {
-        calls.push_back("stop");
-        busy = false;
+        if (Record("stop"))
+            busy = false;
     }
-    void SetWorkState(uint32_t state) override { calls.push_back("work state " + std::to_string(state)); }
-    void PrepareFocus() override { calls.push_back("prepare focus"); }
+    void SetWorkState(uint32_t state) override { Record("work state " + std::to_string(state)); }
+    void PrepareFocus() override { Record("prepare focus"); }
     YWSWindow* GetWindow() override { return nullptr; }
     // The three panes share the recorder; each Enable is one line.
     void Enable(bool enable) override
     {
-        calls.push_back(enable ? "enable" : "disable");
-        enabled = enable;
+        if (Record(enable ? "enable" : "disable"))
+            enabled = enable;
     }
     YSA_GALLERY_VIEWS Views(YDKEventManager* events = nullptr)
     {
@@ -83,12 +86,25 @@ public:
 
     std::vector<std::string> calls;
     std::vector<std::string> messages;
+    // Calls that came from another thread than the recorder's (counted,
+    // never recorded: the windows are the GTK thread's alone).
+    std::atomic<int> offThread{0};
     // What the content pane has selected.
     YSAGalleryItemList selection;
     bool busy = false;
     bool enabled = true;
 
 private:
+    bool Record(const std::string& call)
+    {
+        if (std::this_thread::get_id() != m_owner)
+        {
+            ++offThread;
+            return false;
+        }
+        calls.push_back(call);
+        return true;
+    }
     static std::string Listed(const YSAGalleryItemList& items)
     {
         std::string names;
@@ -96,5 +112,7 @@ private:
             names += " " + YDKToUTF8(item->GetName().c_str());
         return names;
     }
+
+    const std::thread::id m_owner = std::this_thread::get_id();
 };
 } // namespace gallerytest

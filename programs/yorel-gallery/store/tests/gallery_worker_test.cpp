@@ -5,9 +5,11 @@
 // job of 2,000 steps runs, waits for the GTK thread, or has lost its window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <thread>
 
 #include "GalleryContentTestSupport.h"
@@ -104,6 +106,128 @@ protected:
     gallerytest::RecordingViews m_views;
     std::unique_ptr<gallerytest::MessageWindowEvents> m_events;
 };
+
+// A content item of its own content filed in the folder, added to the store.
+YDKPtr<YSAGalleryItem> AddNamed(const std::wstring& name, const std::wstring& folder, const YSAStringSet& keywords = {})
+{
+    static int s_made = 0;
+    YDKPtr<YSAGalleryItem> item;
+    item.Attach(new YSAGalleryItem(YSA_ITEM_IMAGE, nullptr, nullptr, false, false));
+    item->SetName(name);
+    std::ofstream(Narrow(item->GetContentPath())) << "content " << ++s_made;
+    item->ComputeSignature();
+    item->UpdateSortKey();
+    item->SetFolders(YSAStringSet{folder});
+    item->SetKeywords(keywords);
+    g_pGalleryManager->AddItem(item, false);
+    return item;
+}
+
+// The names a list call of the content pane showed, sorted.
+std::vector<std::string> Shown(const std::string& call)
+{
+    std::vector<std::string> names;
+    std::string rest = call.substr(std::string("items").size());
+    // Names are single words here, each after a blank.
+    size_t at = 0;
+    while ((at = rest.find(' ', at)) != std::string::npos)
+    {
+        const size_t next = rest.find(' ', at + 1);
+        names.push_back(rest.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
+        at = next;
+        if (next == std::string::npos)
+            break;
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A search run to its end: the last list the pane showed.
+class GallerySearchTest : public GalleryWorkerTest
+{
+protected:
+    void SetUp() override
+    {
+        GalleryWorkerTest::SetUp();
+        m_folder = Store()->GetGalleryFolderPath() + L"\\Animals";
+        Store()->_EnsureFolderPath(m_folder + L"\\Cats");
+        Store()->_EnsureFolderPath(m_folder + L"\\Dogs");
+    }
+    std::vector<std::string> Search(const std::wstring& query)
+    {
+        m_views.calls.clear();
+        Store()->Search(query.c_str());
+        EXPECT_TRUE(PumpUntil([] { return !Store()->IsSearching() && !Store()->IsWorking(); }));
+        const std::vector<std::string> lists = m_views.Of("items");
+        EXPECT_EQ(lists.size(), 1u);
+        return lists.empty() ? std::vector<std::string>{"(none)"} : Shown(lists.back());
+    }
+    std::wstring m_folder;
+};
+
+TEST_F(GallerySearchTest, FindsTheSubtreesItemsAndFoldersByNameOrKeywordWhateverTheCase)
+{
+    AddNamed(L"Tabby", m_folder + L"\\Cats", {L"Striped CAT"});
+    AddNamed(L"Mouser", m_folder, {L"hunter"});
+    AddNamed(L"Catalog", m_folder + L"\\Dogs");
+    AddNamed(L"CatOutside", Store()->GetVoteFolderPath());
+    AddNamed(L"\u05e9\u05dc\u05d5\u05dd", m_folder);
+    Store()->ShowFolder(m_folder);
+    // Name or keyword, either case; the sub-folder by its name; never the
+    // folder searched itself, nor what lies outside it.
+    EXPECT_EQ(Search(L"cAt"), (std::vector<std::string>{"Catalog", "Cats", "Tabby"}));
+    EXPECT_EQ(Search(L"HUNT"), (std::vector<std::string>{"Mouser"}));
+    EXPECT_EQ(Search(L"Animals"), std::vector<std::string>{});
+    // A blank is matched as it stands.
+    EXPECT_EQ(Search(L" "), (std::vector<std::string>{"Tabby"}));
+    EXPECT_EQ(Search(L"\u05dc\u05d5"), (std::vector<std::string>{YDKToUTF8(L"\u05e9\u05dc\u05d5\u05dd")}));
+    // Texts of any length and characters search and end.
+    EXPECT_EQ(Search(std::wstring(10000, L'x')), std::vector<std::string>{});
+    EXPECT_EQ(Search(L"\x01\t\x7f"), std::vector<std::string>{});
+    // The search leaves the folder current; the empty text shows it again.
+    EXPECT_EQ(Store()->GetCurrentPath(), m_folder);
+    m_views.calls.clear();
+    Store()->Search(L"");
+    EXPECT_EQ(Shown(m_views.Of("items").back()),
+              (std::vector<std::string>{"Catalog", "Mouser", "Tabby", YDKToUTF8(L"\u05e9\u05dc\u05d5\u05dd")}));
+    EXPECT_EQ(m_views.offThread, 0);
+}
+
+TEST_F(GallerySearchTest, ANewTextStopsTheRunningSearchAndAStaleResultIsNeverShown)
+{
+    for (int i = 0; i < 5000; ++i)
+        AddNamed(L"item" + std::to_wstring(i), m_folder + (i % 2 ? L"\\Cats" : L"\\Dogs"), {L"k" + std::to_wstring(i)});
+    Store()->ShowFolder(m_folder);
+    // Each keystroke stops the search before it: only the last one's list shows.
+    m_views.calls.clear();
+    for (const wchar_t* text : {L"i", L"it", L"ite", L"item4", L"item49", L"item499"})
+        Store()->Search(text);
+    ASSERT_TRUE(PumpUntil([] { return !Store()->IsSearching(); }));
+    yoreltest::PumpFor(std::chrono::milliseconds(100));
+    ASSERT_EQ(m_views.Of("items").size(), 1u);
+    EXPECT_EQ(Shown(m_views.Of("items")[0]),
+              (std::vector<std::string>{"item499", "item4990", "item4991", "item4992", "item4993", "item4994",
+                                        "item4995", "item4996", "item4997", "item4998", "item4999"}));
+
+    // Emptying the text during a search shows the folder and no result.
+    m_views.calls.clear();
+    Store()->Search(L"k1");
+    Store()->Search(L"");
+    yoreltest::PumpFor(std::chrono::milliseconds(200));
+    ASSERT_EQ(m_views.Of("items").size(), 1u);
+    EXPECT_EQ(Shown(m_views.Of("items")[0]).size(), 5000u);
+
+    // A folder shown before the results arrive keeps its own items.
+    m_views.calls.clear();
+    Store()->Search(L"item1");
+    Store()->ShowFolder(m_folder + L"\\Cats");
+    ASSERT_TRUE(PumpUntil([] { return !Store()->IsSearching() && !Store()->IsWorking(); }));
+    yoreltest::PumpFor(std::chrono::milliseconds(100));
+    ASSERT_FALSE(m_views.Of("items").empty());
+    EXPECT_EQ(Shown(m_views.Of("items").back()).size(), 2500u);
+    EXPECT_EQ(m_views.offThread, 0);
+}
+
 
 TEST_F(GalleryWorkerTest, ProgressShowsOncePerChangeAndTheLastShownValueStaysAcrossJobs)
 {
@@ -222,6 +346,50 @@ TEST_F(GalleryWorkerTest, PacksHandedInWhileAJobRunsAreImportedTogetherWhenItEnd
     EXPECT_TRUE(Store()->GetPendingPacks().empty());
     ASSERT_TRUE(PumpUntil([] { return !Store()->IsWorking(); }));
     EXPECT_EQ(m_views.Of("start"), (std::vector<std::string>{"start Importing gallery content: 0%"}));
+}
+
+TEST_F(GalleryWorkerTest, FoldersAJobAddsAndRemovesReachTheTreeOnTheGtkThreadAtTheJobsEnd)
+{
+    const std::wstring gallery = Store()->GetGalleryFolderPath();
+    YDKPtr<YSAGalleryItem> old;
+    ASSERT_TRUE(CreateFolderItem((gallery + L"\\Old").c_str(), false, false, &old));
+    Store()->AddItem(old, true);
+    m_views.calls.clear();
+    std::atomic<bool> gate{false};
+    Store()->_SetWork(
+        [&](void*) {
+            for (const wchar_t* name : {L"\\Birds", L"\\Cats"})
+            {
+                YDKPtr<YSAGalleryItem> folder;
+                if (CreateFolderItem((gallery + name).c_str(), false, false, &folder))
+                    Store()->AddItem(folder, true);
+            }
+            Store()->RemoveItem(old, true, true);
+            while (!gate && !Store()->IsWorkCancelled())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Store()->PostJobEnd(true);
+            return 1u;
+        },
+        nullptr);
+    ASSERT_TRUE(Store()->_StartWorker(L"Loading"));
+    // A folder shown meanwhile (a command word) touches neither the tree's
+    // items nor the store the job fills; the job's end shows it.
+    ASSERT_TRUE(PumpUntil([] { return Store()->FolderExists(Store()->GetGalleryFolderPath() + L"\\Cats"); }));
+    Store()->ShowFolder(gallery);
+    EXPECT_TRUE(m_views.Of("add").empty());
+    EXPECT_TRUE(m_views.Of("items").empty());
+    gate = true;
+    ASSERT_TRUE(PumpUntil([] { return !Store()->IsWorking(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !m_views.Of("items").empty(); }));
+    EXPECT_EQ(m_views.offThread, 0);
+    const std::string top = Narrow(gallery);
+    EXPECT_EQ(m_views.Of("add"),
+              (std::vector<std::string>{"add " + top + "\\Birds 0 sorted", "add " + top + "\\Cats 0 sorted"}));
+    EXPECT_EQ(m_views.Of("remove"), (std::vector<std::string>{"remove " + top + "\\Old"}));
+    // The tree has its folders before the panes come back.
+    const auto enable = std::find(m_views.calls.begin(), m_views.calls.end(), "enable");
+    const auto removed = std::find(m_views.calls.begin(), m_views.calls.end(), "remove " + top + "\\Old");
+    EXPECT_LT(removed - m_views.calls.begin(), enable - m_views.calls.begin());
 }
 
 TEST_F(GalleryWorkerTest, AnExitDuringALoadOf2000ItemsEndsItAndLosesNothing)

@@ -22,6 +22,9 @@ constexpr float kDotSize = 0.15f;
 constexpr int32_t kFirstExposure = 258;
 constexpr int32_t kExposureStep = 31;
 constexpr int32_t kLastPattern = 7;
+// The share of the screen, about its centre, searched for identification
+// dots.
+constexpr float kInnerShare = 0.85f;
 
 // Groups and codes of the calibration events.
 constexpr uint32_t kTimerGroup = 0;
@@ -44,7 +47,19 @@ class YIPDeviceTouchImpl::CalibrationListener final : public YOSEventListenerCal
 {
 public:
     explicit CalibrationListener(YIPDeviceTouchImpl* owner) : m_owner(owner) {}
-    void OnEvent(YOSEvent* event) override { m_owner->OnCalibrationEvent(event); }
+    // A step holds the device. Let go of on the GTK thread meanwhile (which
+    // the step's windows wait for), it goes at the step's end here, where
+    // the host's sources come off without waiting; this listener goes with
+    // it, so nothing of it is touched after the release.
+    void OnEvent(YOSEvent* event) override
+    {
+        YIPDeviceTouchImpl* const owner = m_owner;
+        if (!owner->_RetainIfAlive())
+            return;
+        owner->OnCalibrationEvent(event);
+        owner->_CloseDropped();
+        owner->Release();
+    }
 
 private:
     YIPDeviceTouchImpl* const m_owner;
@@ -84,6 +99,17 @@ bool YIPDeviceTouchImpl::_PrepareCalibration()
     return true;
 }
 
+bool YIPDeviceTouchImpl::_RetainIfAlive()
+{
+    // A device already going (its destructor waits for this step) is not
+    // brought back.
+    int32_t count = m_nRefCount.load(std::memory_order_relaxed);
+    while (count > 0)
+        if (m_nRefCount.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel))
+            return true;
+    return false;
+}
+
 void YIPDeviceTouchImpl::_ShutDownCalibration()
 {
     if (!m_retryTimer.IsNull())
@@ -102,6 +128,7 @@ void YIPDeviceTouchImpl::_ShutDownCalibration()
         _ReleaseWindows();
         m_screenShape.Release();
     }
+    _CloseDropped();
     m_retryTimer.Release();
     m_abortTimer.Release();
     m_calibrationEvents.Release();
@@ -173,6 +200,7 @@ void YIPDeviceTouchImpl::BeginCalibration()
         _CaptureFrame(kFirstExposure, false);
         _ShowIdentificationWindows();
     }
+    _CloseDropped();
     // The rest of the run happens on the event host; a disconnect pulses
     // the event too.
     {
@@ -242,7 +270,7 @@ void YIPDeviceTouchImpl::_ReplaceWindows(std::vector<YIPCalibrationWindow*> wind
     old.swap(m_windows);
     m_windows = std::move(windows);
     _NoteShown();
-    ReleaseAll(old);
+    m_closing.insert(m_closing.end(), old.begin(), old.end());
 }
 
 void YIPDeviceTouchImpl::_ReleaseWindows()
@@ -250,7 +278,19 @@ void YIPDeviceTouchImpl::_ReleaseWindows()
     std::vector<YIPCalibrationWindow*> old;
     old.swap(m_windows);
     _NoteShown();
-    ReleaseAll(old);
+    m_closing.insert(m_closing.end(), old.begin(), old.end());
+}
+
+void YIPDeviceTouchImpl::_CloseDropped()
+{
+    // Closing a window waits for the GTK thread: never under the device
+    // lock, which the reader needs to end while that thread disconnects.
+    std::vector<YIPCalibrationWindow*> closing;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        closing.swap(m_closing);
+    }
+    ReleaseAll(closing);
 }
 
 void YIPDeviceTouchImpl::_NoteShown()
@@ -384,7 +424,7 @@ void YIPDeviceTouchImpl::_StartScreenSearch()
         }
         else
         {
-            const std::vector<YOSPOINT> blobs = YIPFindBlobs(m_frame, m_screenShape, displays);
+            const std::vector<YOSPOINT> blobs = _FindIdentificationDots(displays);
             if (!blobs.empty())
             {
                 m_displayIndex.store(int32_t(blobs.size()) - 1);
@@ -403,6 +443,32 @@ void YIPDeviceTouchImpl::_StartScreenSearch()
         return;
     }
     _ReplaceWindows(next);
+}
+
+std::vector<YOSPOINT> YIPDeviceTouchImpl::_FindIdentificationDots(uint32_t displays)
+{
+    // The dots are black on white, and the blob search counts bright spots:
+    // on the frame as it is the white screen is the one spot it finds, and
+    // the monitor would never be told by its dots. So the frame is inverted,
+    // and only the inner part of the screen is searched, where its blurred
+    // edges do not turn into spots of their own (the dots lie well inside).
+    YOSPOINT inner[YIP_MASK_CORNERS];
+    YOSPOINT centre{0, 0};
+    for (const YOSPOINT& corner : m_mask)
+        centre = {centre.x + corner.x / YIP_MASK_CORNERS, centre.y + corner.y / YIP_MASK_CORNERS};
+    for (size_t i = 0; i < YIP_MASK_CORNERS; ++i)
+        inner[i] = {centre.x + kInnerShare * (m_mask[i].x - centre.x),
+                    centre.y + kInnerShare * (m_mask[i].y - centre.y)};
+    YDKPtr<YOSPolygonShape> polygon;
+    if (g_oGeometryFactory.IsNull() ||
+        !g_oGeometryFactory->CreatePolygonShape(inner, YIP_MASK_CORNERS, nullptr, &polygon) || polygon.IsNull())
+        return {};
+    YIPImage dark(m_frame.Width(), m_frame.Height());
+    const uint8_t* from = m_frame.Pixels();
+    uint8_t* to = dark.Pixels();
+    for (size_t i = 0; i < size_t(m_frame.Width()) * m_frame.Height(); ++i)
+        to[i] = uint8_t(255 - from[i]);
+    return YIPFindBlobs(dark, polygon.Get(), displays);
 }
 
 std::vector<YIPCalibrationWindow*> YIPDeviceTouchImpl::_ShowCalibrationPattern(int32_t pattern, int32_t exposure)

@@ -40,6 +40,8 @@ const wchar_t* CameraValueName(uint8_t command)
 }
 } // namespace
 
+std::atomic<int32_t> YIPDeviceTouchImpl::s_live{0};
+
 YIPDeviceTouchImpl::YIPDeviceTouchImpl(const wchar_t* name, uint16_t vendorId, uint16_t usbProductId,
                                        int32_t interfaceNumber)
     : YIPDeviceImpl(name, vendorId, usbProductId, interfaceNumber, kTouchProduct, kTouchDeviceId,
@@ -51,6 +53,7 @@ YIPDeviceTouchImpl::YIPDeviceTouchImpl(const wchar_t* name, uint16_t vendorId, u
     identity.k = YIPTouchFilterScale();
     SetFilter(&identity);
     std::copy(kDefaultMask, kDefaultMask + YIP_MASK_CORNERS, m_mask);
+    s_live.fetch_add(1);
 }
 
 YIPDeviceTouchImpl::~YIPDeviceTouchImpl()
@@ -58,6 +61,7 @@ YIPDeviceTouchImpl::~YIPDeviceTouchImpl()
     // The reader calls this kind's operations: it ends first.
     Disconnect();
     _ShutDownCalibration();
+    s_live.fetch_sub(1);
 }
 
 YOSBOOL YIPDeviceTouchImpl::GetVersions(YOSList** out)

@@ -81,6 +81,8 @@ public:
     // The automatic calibration's windows on screen now, each retained.
     std::vector<YIPCalibrationWindow*> GetCalibrationWindows();
     int32_t GetDisplayIndex() const { return m_displayIndex.load(); }
+    // Touch projectors not yet destroyed, in the process.
+    static int32_t LiveCount() { return s_live.load(); }
 
     // The automatic calibration's events, on the device's event host.
     void OnCalibrationEvent(YOSEvent* event);
@@ -128,15 +130,22 @@ private:
     void _ShowIdentificationWindows();
     void _OnWindowReady(YIPCalibrationWindow* window);
     void _StartScreenSearch();
+    // The dark spots inside the screen, at most one per display.
+    std::vector<YOSPOINT> _FindIdentificationDots(uint32_t displays);
     std::vector<YIPCalibrationWindow*> _ShowCalibrationPattern(int32_t pattern, int32_t exposure);
     void _FindCalibrationPoints(int32_t pattern, int32_t exposure, YIPCalibrationWindow* window);
     std::vector<YIPCalibrationWindow*> _ShowProceedingMessage();
     void _EndAutoCalibration();
     void _ReplaceWindows(std::vector<YIPCalibrationWindow*> windows);
+    // Both leave the windows that drop out for _CloseDropped.
     void _ReleaseWindows();
+    void _CloseDropped();
     void _NoteShown();
     bool _IsCurrent(YIPCalibrationWindow* window);
+    // A reference for a calibration step, unless the device is going.
+    bool _RetainIfAlive();
 
+    static std::atomic<int32_t> s_live;
     std::atomic<bool> m_reportsEnabled{false};
     std::atomic<bool> m_calibrationValid{false};
     std::atomic<uint32_t> m_dropCounter{YIP_TOUCH_DROPPED_REPORTS};
@@ -173,6 +182,7 @@ private:
     // Under the device lock; a retained copy under its own lock for the
     // simulated camera, which must not wait for the device.
     std::vector<YIPCalibrationWindow*> m_windows;
+    std::vector<YIPCalibrationWindow*> m_closing;
     std::mutex m_shownLock;
     std::vector<YIPCalibrationWindow*> m_shown;
     uint32_t m_readyCount = 0;

@@ -1,0 +1,35 @@
+// The main of a benchmark that runs the staged suite's programs: a HOME of
+// its own (removed at the end), the test installation's stage and an X
+// server of the screen given, then `run` between benchmark's set-up and
+// shut-down.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "BenchXServer.h"
+
+namespace benchstaged
+{
+template <class Run> int Main(int& argc, char** argv, const char* stage, const char* screen, Run run)
+{
+    char home[] = "/tmp/yorel-bench-home-XXXXXX";
+    if (::mkdtemp(home) == nullptr)
+        return 1;
+    ::setenv("HOME", home, 1);
+    // The test installation links the programs and plug-ins staged here.
+    ::setenv("YOREL_STAGE", stage, 1);
+    const pid_t server = benchxserver::Start(screen);
+    benchmark::Initialize(&argc, argv);
+    run();
+    benchmark::Shutdown();
+    if (server > 0)
+        benchxserver::Stop(server);
+    std::system((std::string("rm -rf ") + home).c_str());
+    return 0;
+}
+} // namespace benchstaged
