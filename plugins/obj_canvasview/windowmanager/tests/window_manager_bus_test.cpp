@@ -41,10 +41,6 @@ TEST(WindowManagerBus, AnotherProgramsFloatingWindowMovesTheArrangedOneAndItsEnd
     yoreltest::AdoptedPrograms adopted;
     {
         yoreltest::TestInstallation installation(yoreltest::SystemProgram::Staged);
-        // Without the activity wizard: with it the programs' window lists
-        // here differ (left to find out).
-        ASSERT_TRUE(yoreltest::LeaveStagedPlugins(installation,
-                                                  [](const std::string& name) { return name == "con_lessonwizard.so"; }));
         ProcessPeer a(DOCUMENT_PEER, {});
         ASSERT_FALSE(a.WaitLine("ready", 0, kBusDeadline).empty()) << ::testing::PrintToString(a.Lines());
         auto b = std::make_unique<ProcessPeer>(DOCUMENT_PEER, std::vector<std::string>{});
