@@ -160,7 +160,9 @@ TEST_F(ToolsProgram, EveryFurtherPenGetsAToolboxAndAToggleClosesThemAll)
         ASSERT_TRUE(ShowsToolboxes(2));
         const std::string uid = second.substr(4);
         // Without zoom, text, pictures and the colour picker.
-        EXPECT_TRUE(yoreltest::WaitFor([&] { return suite.Ask("mode " + uid, "mode ") == "mode " + uid + " FFFFF1BD"; }));
+        std::string mode;
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return (mode = suite.Ask("mode " + uid, "mode ")) == "mode " + uid + " FFFFF1BD"; }))
+            << mode;
         // Every set has its toolbox: a toggle closes them all and the program
         // ends within 5 s of the second start handing its word over.
         ProcessPeer toggle((installation.Dir() + "/yorel-tools").c_str(), {"<TOGGLE>"});
