@@ -830,6 +830,19 @@ YOSBOOL YWSWindowImpl::GetClientSize(float* width, float* height)
 
 YOSBOOL YWSWindowImpl::SetBounds(float x, float y, float width, float height)
 {
+    // A shown top-level gets both in one request: a move and a resize of
+    // their own come back one at a time, the new place with the old size
+    // first, and a reader between them sees a window that never stood there.
+    YWSOnGtkThread(L"SetBounds", [&]() -> YOSBOOL {
+        if (!_Usable(L"SetBounds", false) || IsBar() || !_IsScreenPlaced() || !gtk_widget_get_mapped(m_pOuter))
+            return 0;
+        GdkWindow* window = gtk_widget_get_window(m_pOuter);
+        if (window == nullptr)
+            return 0;
+        gdk_window_move_resize(window, WindowPixels(x), WindowPixels(y), std::max(1, WindowPixels(width)),
+                               std::max(1, WindowPixels(height)));
+        return 1;
+    });
     return Move(x, y) && SetSize(width, height) ? 1 : 0;
 }
 

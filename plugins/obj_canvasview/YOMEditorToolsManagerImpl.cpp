@@ -19,8 +19,14 @@ std::atomic<bool> g_bTooManyLogged{false};
 class YOMEditorToolsManagerImpl::Guard
 {
 public:
-    explicit Guard(YOMEditorToolsManagerImpl* manager) : m_pManager(manager), m_object(manager->m_object)
+    explicit Guard(YOMEditorToolsManagerImpl* manager) : m_pManager(manager)
     {
+        {
+            std::lock_guard<std::mutex> count(manager->m_guardLock);
+            m_object = manager->m_object;
+            if (!m_object.IsNull())
+                ++manager->m_nGuards;
+        }
         if (!m_object.IsNull())
             m_object->Lock();
         m_pManager->m_stateLock.lock();
@@ -33,8 +39,15 @@ public:
             m_pManager->m_lockOwner.store(std::thread::id());
         m_pManager->m_stateLock.unlock();
         // The outermost unlock sends what was marked changed.
-        if (!m_object.IsNull())
-            m_object->Unlock();
+        if (m_object.IsNull())
+            return;
+        m_object->Unlock();
+        m_object.Release();
+        {
+            std::lock_guard<std::mutex> count(m_pManager->m_guardLock);
+            --m_pManager->m_nGuards;
+        }
+        m_pManager->m_guardsGone.notify_all();
     }
     Guard(const Guard&) = delete;
     Guard& operator=(const Guard&) = delete;
@@ -52,8 +65,17 @@ YOMEditorToolsManagerImpl::YOMEditorToolsManagerImpl(bool owner)
 YOMEditorToolsManagerImpl::~YOMEditorToolsManagerImpl()
 {
     Shutdown();
-    // The object's last release waits for a callback in progress.
-    m_object.Release();
+    // The object's last release waits for a callback in progress, but a
+    // guard's copy on the object's own thread may be the last: those end
+    // first, and no guard takes the object any more.
+    YDKPtr<YOSMessageObject> object;
+    {
+        std::unique_lock<std::mutex> count(m_guardLock);
+        object = m_object;
+        m_object.Release();
+        m_guardsGone.wait(count, [this] { return m_nGuards == 0; });
+    }
+    object.Release();
     m_messageSource.Release();
 }
 
@@ -114,6 +136,7 @@ void YOMEditorToolsManagerImpl::Initialize()
         object->GetEventSource(&m_messageSource);
     {
         std::lock_guard<std::recursive_mutex> guard(m_stateLock);
+        std::lock_guard<std::mutex> count(m_guardLock);
         m_object = object;
     }
     // A client tells the owner its inputs once its creation has returned.

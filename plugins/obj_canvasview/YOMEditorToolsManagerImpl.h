@@ -113,6 +113,11 @@ private:
     const bool m_bOwner;
     const std::thread::id m_mainThread;
     YDKPtr<YOSMessageObject> m_object;
+    // Guards holding a copy of the object: the manager ends only once none
+    // is left, as a guard's unlock calls back into it.
+    std::mutex m_guardLock;
+    std::condition_variable m_guardsGone;
+    int m_nGuards = 0;
     YDKPtr<YOSEventSource> m_messageSource;
     std::recursive_mutex m_stateLock;
     // Which thread holds the Guard and how deep.

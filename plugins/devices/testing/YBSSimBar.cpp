@@ -21,6 +21,8 @@ size_t HostPacketLength(uint8_t command) { return command == 0x53 ? 4 : size_t(c
 
 constexpr size_t kMemorySize = 0x10000;
 constexpr size_t kTransferPiece = 64;
+// A transfer held back at its stop point sends a byte this often.
+constexpr int kHeldBackPauseMs = 100;
 const std::vector<uint8_t> kAck = {0x44, 0x55, 0, 0, 0};
 
 uint8_t Check(const std::vector<uint8_t>& bytes, size_t count)
@@ -255,6 +257,8 @@ void SimBar::_Handle(const std::vector<uint8_t>& packet)
         const uint32_t announced = c.announcedLength >= 0 ? uint32_t(c.announcedLength) : uint32_t(c.ink.size());
         if (m_transfer.joinable())
         {
+            // A transfer held back at its stop point ends with the new request.
+            m_stopTransfer = true;
             guard.unlock();
             m_transfer.join();
             guard.lock();
@@ -313,7 +317,27 @@ void SimBar::_Transfer(std::vector<uint8_t> ink, uint32_t announced, int64_t sto
         SendRaw(std::vector<uint8_t>(ink.begin() + long(at), ink.begin() + long(std::min(end, at + kTransferPiece))));
     }
     if (stopAt < 0)
+    {
         _Send({0x84, 0, 0, 0, 0});
+        return;
+    }
+    // Held back, the rest comes a byte at a time, slower than anyone waits
+    // for but never so silent that the host gives the transfer up: a stop
+    // of its own is for the host's cancel, however slow the host is.
+    const size_t whole = std::min<size_t>(ink.size(), announced);
+    for (size_t at = end; at < whole; ++at)
+    {
+        {
+            std::unique_lock<std::mutex> guard(m_lock);
+            if (m_changed.wait_for(guard, std::chrono::milliseconds(kHeldBackPauseMs),
+                                   [this] { return m_stop || m_stopTransfer; }))
+            {
+                ++m_stoppedTransfers;
+                return;
+            }
+        }
+        SendRaw(std::vector<uint8_t>(1, ink[at]));
+    }
 }
 
 size_t SimBar::_TakeRaw(const uint8_t* bytes, size_t count)
@@ -488,7 +512,8 @@ bool SimBar::WriteFixture(const std::string& path)
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    // Nothing received yet is an empty file: fwrite takes no null buffer.
+    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
 }
 

@@ -60,8 +60,9 @@ struct SimBarConfig
     int64_t announcedLength = -1;
     // The request for the ink goes unanswered.
     bool answerInk = true;
-    // The transfer stops after this many data bytes and is not closed, as
-    // a bar pulled midway; -1: it runs to its end.
+    // The transfer holds back after this many data bytes, as a bar on a
+    // failing link: the rest comes a byte a tenth of a second until the
+    // host stops it, and it is not closed; -1: it runs to its end.
     int64_t stopTransferAt = -1;
 };
 
@@ -105,8 +106,8 @@ public:
     // Puts ink into the bar's memory, as a teacher writing without a
     // computer would.
     void LoadInk(const std::vector<uint8_t>& ink);
-    // The next transfers stop after this many data bytes, as a bar carried
-    // away midway; -1: they run to their end.
+    // The next transfers hold back after this many data bytes (see
+    // stopTransferAt); -1: they run to their end.
     void StopTransfersAt(int64_t bytes);
     std::vector<uint8_t> Ink();
     // `count` bytes of the configuration memory from `address`.

@@ -57,6 +57,28 @@ protected:
         ASSERT_EQ(Ask(*m_host, "settool 10004", "settool"), "settool");
         for (ProcessPeer* peer : clientPeers)
             ASSERT_EQ(AskUntil(*peer, "gettool", "tool 10004"), "tool 10004");
+        // Such a client applies the owner's values as they come but hears
+        // the owner's events only once its synchronisation has ended, which
+        // can be later still: the owner's "page home" goes out until each
+        // client has heard one. A last "page end" heard means that every
+        // one sent before is in (a source delivers in order).
+        const auto send = [this](const std::string& id) {
+            return Ask(*m_host, "command <COMMAND NAME=\"YOM_SEND_COMMAND\" ID=\"" + id + "\"/>", "command");
+        };
+        for (ProcessPeer* peer : clientPeers)
+        {
+            const size_t mark = peer->LineCount();
+            ASSERT_TRUE(yoreltest::WaitFor(
+                [&] {
+                    send("PAGE_HOME");
+                    return !peer->WaitLine("event 4/4/0 3002", mark, std::chrono::seconds(2)).empty();
+                },
+                kDeadline));
+        }
+        const size_t marks[2] = {m_a->LineCount(), m_b ? m_b->LineCount() : 0};
+        ASSERT_EQ(send("PAGE_END"), "command");
+        for (size_t i = 0; i < clientPeers.size(); ++i)
+            ASSERT_FALSE(clientPeers[i]->WaitLine("event 4/4/0 3003", marks[i], kDeadline).empty());
     }
 
     yoreltest::TestInstallation m_installation;

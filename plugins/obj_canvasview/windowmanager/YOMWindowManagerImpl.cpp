@@ -86,7 +86,10 @@ YOMWindowManagerImpl::YOMWindowManagerImpl()
     }
     // Its own message: the module's is the page views'.
     if (!g_oWindowSystem.IsNull())
+    {
         m_nArrangeMessage = g_oWindowSystem->AllocateId();
+        m_nShareMessage = g_oWindowSystem->AllocateId();
+    }
 }
 
 YOMWindowManagerImpl::~YOMWindowManagerImpl()
@@ -98,6 +101,8 @@ YOMWindowManagerImpl::~YOMWindowManagerImpl()
     m_local.clear();
     if (m_nArrangeMessage != 0 && !g_oWindowSystem.IsNull())
         g_oWindowSystem->FreeId(m_nArrangeMessage);
+    if (m_nShareMessage != 0 && !g_oWindowSystem.IsNull())
+        g_oWindowSystem->FreeId(m_nShareMessage);
 }
 
 YOSBOOL YOMWindowManagerImpl::QueryInterface(const YOSIID& id, void** out)
@@ -207,10 +212,14 @@ void YOMWindowManagerImpl::_Share(YWSWindow* window, bool add, const YOSRECT& re
     if (entry == nullptr)
         return;
     const uint32_t windowId = window->GetId();
-    const bool shared = _HasGlobal(m_nProcessId, windowId);
-    if (add && !shared)
+    // Shown again before the owner's list without it came back, it is
+    // asked for again all the same.
+    if (add == entry->requested)
+        return;
+    entry->requested = add;
+    if (add)
         _Send(YOM_WINDOW_REQUEST_ADD, entry->kind, windowId, rect);
-    else if (!add && shared)
+    else
         _Send(YOM_WINDOW_REQUEST_REMOVE, entry->kind, windowId, {0, 0, 0, 0});
 }
 
@@ -294,6 +303,29 @@ void YOMWindowManagerImpl::ApplyData(int32_t kind, const uint8_t* bytes, uint32_
             g_oWindowSystem->PostWindowMessage(entry.window, m_nArrangeMessage, 3);
 }
 
+void YOMWindowManagerImpl::OnResynced()
+{
+    // This is the object's delivery thread, whose posts stay in this
+    // process: the windows' own thread sends the requests.
+    Guard guard(this);
+    if (m_bOwner || g_oWindowSystem.IsNull())
+        return;
+    for (Local& entry : m_local)
+        g_oWindowSystem->PostWindowMessage(entry.window, m_nShareMessage, 0);
+}
+
+void YOMWindowManagerImpl::_Reshare(YWSWindow* window)
+{
+    const YOSRECT rect = WindowRect(window);
+    Guard guard(this);
+    Local* entry = m_bOwner ? nullptr : _Find(window);
+    if (entry == nullptr)
+        return;
+    // The owner's list that came with the synchronisation is what it holds.
+    entry->requested = _HasGlobal(m_nProcessId, window->GetId());
+    _Share(window, !YOMWindowRectEmpty(rect), rect);
+}
+
 YOSBOOL YOMWindowManagerImpl::GetData(int32_t kind, YOSData** out)
 {
     if (out == nullptr)
@@ -373,6 +405,9 @@ void YOMWindowManagerImpl::OnEvent(YOSEvent* event)
     else if (group == YWS_GROUP_PAINT && code == YWS_EVENT_COMMAND &&
              (record->command.command & 0xFFFFu) == m_nArrangeMessage)
         _Arrange(window);
+    else if (group == YWS_GROUP_PAINT && code == YWS_EVENT_COMMAND && m_nShareMessage != 0 &&
+             (record->command.command & 0xFFFFu) == m_nShareMessage)
+        _Reshare(window);
 }
 
 void YOMWindowManagerImpl::_Track(YWSWindow* window)

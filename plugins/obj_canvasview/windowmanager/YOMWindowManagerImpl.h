@@ -36,6 +36,9 @@ public:
         // reported by the window system after the arranging flag is down.
         bool applied;
         YOSRECT appliedRect;
+        // A client's last request for it: shared or not. The owner's list
+        // it holds may not show that request yet.
+        bool requested = false;
     };
 
     YOMWindowManagerImpl();
@@ -61,7 +64,9 @@ public:
     void ApplyData(int32_t kind, const uint8_t* bytes, uint32_t length) override;
     YOSBOOL GetData(int32_t kind, YOSData** out) override;
     void OnDisconnected() override {}
-    void OnResynced() override {}
+    // Requests posted before the owner was reached went nowhere: each
+    // registered window is shared (or withdrawn) again on its own thread.
+    void OnResynced() override;
     YOSBOOL SerializeEvent(YOSEvent* event, YOSData** out) override;
     YOSBOOL DeserializeEvent(const uint8_t* bytes, uint32_t length, YOSEvent** out) override;
     // The registered windows' events.
@@ -98,12 +103,14 @@ private:
     void _Post();
     void _Track(YWSWindow* window);
     void _Arrange(YWSWindow* window);
+    void _Reshare(YWSWindow* window);
     void _Apply(Local& entry, const YOSRECT& rect);
 
     bool m_bOwner = true;
     bool m_bArranging = false;
     uint32_t m_nProcessId = 0;
     uint16_t m_nArrangeMessage = 0;
+    uint16_t m_nShareMessage = 0;
     uint32_t m_nKitType = 0;
     std::recursive_mutex m_lock;
     YDKPtr<YOSMessageObject> m_object;

@@ -20,6 +20,7 @@
 #include "FileTestHelpers.h"
 #include "LoggingOpener.h"
 #include "NotebookTestSupport.h"
+#include "PopupMenus.h"
 #include "ProcessPeer.h"
 #include "TestInstallation.h"
 #include "YorelTestSupport.h"
@@ -120,6 +121,21 @@ bool ClickAt(int x, int y, const std::string& after = std::string())
     return Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.3 click 1 " + after);
 }
 
+// A click of the button at the place until a pop-up menu shows there, as
+// a person clicks again when nothing came; whether one showed.
+bool OpenMenuAt(int x, int y, int button)
+{
+    return yoreltest::WaitFor(
+        [&] {
+            if (yoreltest::ShownMenu().width > 0)
+                return true;
+            Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.3 click " +
+                    std::to_string(button));
+            return yoreltest::WaitFor([] { return yoreltest::ShownMenu().width > 0; }, std::chrono::seconds(5));
+        },
+        std::chrono::seconds(60));
+}
+
 // The suite on a lesson on a classroom display; a notebook left running
 // by a failure is ended first.
 class NotebookPageToolsTest : public notebooktest::ClassroomDisplayTest
@@ -149,9 +165,17 @@ protected:
                                 std::chrono::seconds(90)))
             return box;
         EXPECT_TRUE(notebooktest::WaitForPlaceBesideToolbox(m_window));
-        // The page paints after the window shows.
-        yoreltest::WaitFor([&] { return (box = ColourBox(Screenshot(shot), colour, kPageArea)).width > 10; },
-                           std::chrono::seconds(60));
+        // The page paints after the window shows, and once more laid out
+        // beside the toolbox: the box is taken where two looks in a row
+        // find it.
+        yoreltest::WaitFor(
+            [&] {
+                const WindowBox before = box;
+                box = ColourBox(Screenshot(shot), colour, kPageArea);
+                return box.width > 10 && box.x == before.x && box.y == before.y && box.width == before.width &&
+                       box.height == before.height;
+            },
+            std::chrono::seconds(60));
         return box;
     }
     // The suite on a lesson `name`.ink whose first page holds the objects
@@ -447,7 +471,7 @@ TEST_F(NotebookActivityMenuTest, TheActivityClipOpensTheActivityMenuAndCheckMark
     ASSERT_GT(red.width, 20);
 
     // A click on the clip opens the menu there; its second entry checks.
-    ASSERT_TRUE(ClickAt(map.X(37), map.Y(736), "sleep 1.5"));
+    ASSERT_TRUE(OpenMenuAt(map.X(37), map.Y(736), 1)) << "no menu at the clip";
     Screenshot("notebook_activity_menu.png");
     ASSERT_TRUE(Xdotool("key Down sleep 0.3 key Down sleep 0.3 key Return sleep 1"));
     std::string shot;
@@ -459,8 +483,7 @@ TEST_F(NotebookActivityMenuTest, TheActivityClipOpensTheActivityMenuAndCheckMark
         << "the item shows no mark";
     // The clip's context menu is the activity's too: its third entry resets,
     // which sends the item home.
-    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(map.X(37)) + " " + std::to_string(map.Y(736)) +
-                        " sleep 0.3 click 3 sleep 1.5"));
+    ASSERT_TRUE(OpenMenuAt(map.X(37), map.Y(736), 3)) << "no context menu at the clip";
     Screenshot("notebook_activity_context_menu.png");
     ASSERT_TRUE(Xdotool("key Down sleep 0.3 key Down sleep 0.3 key Down sleep 0.3 key Return sleep 1"));
     WindowBox home;

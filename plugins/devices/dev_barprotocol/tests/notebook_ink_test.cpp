@@ -219,9 +219,17 @@ TEST_F(NotebookStoredInk, ClickingDownloadInkPutsTheStoredStrokesOnNewPages)
         // The untitled lesson connects to the bar and downloads at once,
         // as its settings say; the bar's memory is empty yet.
         ASSERT_TRUE(yoreltest::WaitFor([&] { return TransfersEnded(1); }, kShown)) << "the first download ended";
-        std::pair<int, int> pane;
+        // The window moves out from under the toolbox and lays its status
+        // bar out again: the pane is taken where two looks in a row find it.
+        ASSERT_TRUE(notebooktest::WaitForPlaceBesideToolbox(window));
+        std::pair<int, int> pane{-1, -1};
         ASSERT_TRUE(yoreltest::WaitFor(
-            [&] { return (pane = Picture("bar_ink_connected.png").DownloadPane()).first >= 0; }, kShown))
+            [&] {
+                const std::pair<int, int> before = pane;
+                pane = Picture("bar_ink_connected.png").DownloadPane();
+                return pane.first >= 0 && pane == before;
+            },
+            kShown))
             << "the bar's memory reads as used: the pane shows";
 
         // The Notebook page of the settings: the storage is cleared after a
@@ -262,7 +270,7 @@ TEST_F(NotebookStoredInk, ClickingDownloadInkPutsTheStoredStrokesOnNewPages)
             kShown));
 
         // The system program shows its download dialog over the settings
-        // window; the bar stops sending at 40 %, and the dialog's Cancel
+        // window; the bar holds back at 40 %, and the dialog's Cancel
         // ends the download with no page added and the bar's ink kept.
         ybstest::InkEncoder many;
         for (int stroke = 0; stroke < 200; ++stroke)

@@ -82,6 +82,10 @@ std::vector<uint8_t> ReadBytes(const std::string& path)
 TEST_F(BarProtocolTest, RecordModeWritesTheSessionAsAByteFixture)
 {
     BarLink link(SimBarConfig(), &m_clock);
+    // Asked before the host has spoken, the bar has said nothing yet.
+    const std::string before = m_installation->Dir() + "/before.bin";
+    ASSERT_TRUE(link.Bar().WriteFixture(before));
+    EXPECT_TRUE(ReadBytes(before).empty());
     ASSERT_TRUE(link.Setup());
     ASSERT_TRUE(link.Bar().WaitForCommand(0x31));
     const std::string path = m_installation->Dir() + "/session.bin";

@@ -201,7 +201,11 @@ TEST_F(DevicesPageInTheTray, TwoBarsTappedInTurnAreCombinedIntoOneSurfaceThatOut
         }, kDeadline)) << first << " / " << second;
         Shot(window, "tray_combined.png");
         // One surface holds both.
-        EXPECT_EQ(first.substr(0, first.rfind(' ')).substr(9), second.substr(0, second.rfind(' ')).substr(9));
+        const auto surface = [](const std::string& answer) {
+            const size_t end = answer.rfind(' ');
+            return end != std::string::npos && end > 9 ? answer.substr(9, end - 9) : answer;
+        };
+        EXPECT_EQ(surface(first), surface(second));
     }
     ShutDown(*tray);
     tray = std::make_unique<ProcessPeer>(Tray().c_str(), std::vector<std::string>{});

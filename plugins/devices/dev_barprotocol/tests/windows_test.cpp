@@ -314,7 +314,7 @@ void CancelDownloadDialog()
 
 TEST_F(BarDialogs, TheDownloadDialogAnimatesShowsProgressAndItsCancelEndsTheDownload)
 {
-    // The bar stops sending at 40 %, as one carried away midway.
+    // The bar holds back at 40 %, as one on a failing link.
     const std::vector<uint8_t> ink = LotsOfInk();
     SimBarConfig config = BarWithInk(ink);
     config.stopTransferAt = int64_t(ink.size() * 40 / 100);

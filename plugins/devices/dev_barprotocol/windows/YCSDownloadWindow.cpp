@@ -22,6 +22,23 @@ const wchar_t* DownloadText(const wchar_t* key)
     const wchar_t* text = YDKGetModuleString(key);
     return text != nullptr ? text : L"";
 }
+
+// Whether the window is the dialog or one of its controls: a button's
+// command names the button as its sender.
+bool WithinDialog(YWSWindow* window, YWSWindow* dialog)
+{
+    YDKPtr<YWSWindow> at(window);
+    for (int depth = 0; !at.IsNull() && depth < 16; ++depth)
+    {
+        if (at.Get() == dialog)
+            return true;
+        YDKPtr<YWSWindow> parent;
+        if (!at->GetParent(&parent))
+            break;
+        at = parent;
+    }
+    return false;
+}
 } // namespace downloaddialog
 
 using namespace downloaddialog;
@@ -140,7 +157,7 @@ void YCSDownloadWindow::_End(uint32_t result)
 
 void YCSDownloadWindow::OnWindowCommand(YWSWindow* sender, uint16_t id)
 {
-    if (sender == nullptr || sender != m_pWindow || id != YWS_ID_CANCEL || m_bEnded)
+    if (sender == nullptr || !WithinDialog(sender, m_pWindow) || id != YWS_ID_CANCEL || m_bEnded)
         return;
     // The transfer stops at the click, not when the loop has let go.
     if (m_bRunning)

@@ -9,7 +9,7 @@
 //   ADDRESS unplug                      pulls the bar off the bus
 //   ADDRESS record PATH                 writes its session as a byte fixture
 //   ADDRESS memory PATH                 the file's bytes become its stored ink
-//   ADDRESS stopat BYTES                its transfers stop after so many bytes (-1: whole)
+//   ADDRESS stopat BYTES                its transfers hold back after so many bytes (-1: whole)
 // Each line played is appended to "simbus/played", so a test knows when.
 #include <cstdio>
 #include <fstream>

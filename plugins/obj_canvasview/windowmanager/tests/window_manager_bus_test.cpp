@@ -1,7 +1,8 @@
 // The window manager across processes: the staged system program owns the
 // list ("YOMWindowManager"), two document_peer programs on the test's X
 // server register real top-level windows, one arranged and one floating; one
-// of them is killed by pid and its entries go at the next change.
+// of them is killed by pid and its entries go at the next change. A floating
+// window hidden and shown again while the owner is stopped is listed again.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -23,15 +24,23 @@ using yoreltest::ProcessPeer;
 using canvastest::Ask;
 using canvastest::AskUntil;
 
+// The staged system program of the installation, or 0.
+pid_t SystemProgramOf(const yoreltest::TestInstallation& installation)
+{
+    for (const auto& process : yoreltest::Processes())
+    {
+        const std::string line = yoreltest::CommandLineOf(process.first);
+        if (line.find(installation.Dir()) != std::string::npos && line.find("yorel-tray") != std::string::npos)
+            return process.first;
+    }
+    return 0;
+}
+
 TEST(WindowManagerBus, AnotherProgramsFloatingWindowMovesTheArrangedOneAndItsEndBringsItBack)
 {
     yoreltest::AdoptedPrograms adopted;
     {
         yoreltest::TestInstallation installation(yoreltest::SystemProgram::Staged);
-        // Without the activity wizard: with it the programs' window lists
-        // here differ (left to find out).
-        ASSERT_TRUE(yoreltest::LeaveStagedPlugins(installation,
-                                                  [](const std::string& name) { return name == "con_lessonwizard.so"; }));
         ProcessPeer a(DOCUMENT_PEER, {});
         ASSERT_FALSE(a.WaitLine("ready", 0, kBusDeadline).empty()) << ::testing::PrintToString(a.Lines());
         auto b = std::make_unique<ProcessPeer>(DOCUMENT_PEER, std::vector<std::string>{});
@@ -82,6 +91,51 @@ TEST(WindowManagerBus, AnotherProgramsFloatingWindowMovesTheArrangedOneAndItsEnd
 
         EXPECT_EQ(Ask(a, "unregister 0", "unregistered"), "unregistered 0 1");
         EXPECT_EQ(AskUntil(a, "globals", "globals 2" + small + third), "globals 2" + small + third);
+        EXPECT_EQ(Ask(a, "quit", "bye"), "bye");
+        EXPECT_EQ(a.WaitExit(kBusDeadline), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+TEST(WindowManagerBus, AFloatingWindowShownAgainBeforeTheOwnerAnsweredIsListedAgain)
+{
+    yoreltest::AdoptedPrograms adopted;
+    {
+        yoreltest::TestInstallation installation(yoreltest::SystemProgram::Staged);
+        ProcessPeer a(DOCUMENT_PEER, {});
+        ASSERT_FALSE(a.WaitLine("ready", 0, kBusDeadline).empty()) << ::testing::PrintToString(a.Lines());
+        ProcessPeer b(DOCUMENT_PEER, {});
+        ASSERT_FALSE(b.WaitLine("ready", 0, kBusDeadline).empty()) << ::testing::PrintToString(b.Lines());
+        ASSERT_EQ(Ask(a, "window 100 100 600 400", "window"), "window 0");
+        ASSERT_EQ(Ask(a, "show 0", "shown"), "shown 0");
+        ASSERT_EQ(AskUntil(a, "geometry 0", "geometry 0 100,100,700,500"), "geometry 0 100,100,700,500");
+        ASSERT_EQ(Ask(a, "register 0 arranged", "registered"), "registered 0");
+        // Listed before B's, so that the list's order is known.
+        ASSERT_EQ(AskUntil(a, "globals", "globals 1 0:100,100,700,500"), "globals 1 0:100,100,700,500");
+        ASSERT_EQ(Ask(b, "window 50 50 150 500", "window"), "window 0");
+        ASSERT_EQ(Ask(b, "register 0 shared", "registered"), "registered 0");
+        ASSERT_EQ(Ask(b, "show 0", "shown"), "shown 0");
+        const std::string both = "globals 2 0:100,100,700,500 1:50,50,200,550";
+        ASSERT_EQ(AskUntil(b, "globals", both), both);
+        ASSERT_EQ(AskUntil(a, "geometry 0", "geometry 0 200,100,700,500"), "geometry 0 200,100,700,500");
+
+        // With the owner stopped, B's list still holds its window when it
+        // shows it again: both requests go all the same, in order.
+        const pid_t owner = SystemProgramOf(installation);
+        ASSERT_GT(owner, 0);
+        ASSERT_EQ(::kill(owner, SIGSTOP), 0);
+        const std::string hidden = Ask(b, "hide 0", "hidden"), shown = Ask(b, "show 0", "shown");
+        // Time for B to hear of both from the X server; the list cannot
+        // change meanwhile.
+        yoreltest::WaitFor([] { return false; }, std::chrono::seconds(2));
+        ::kill(owner, SIGCONT);
+        ASSERT_EQ(hidden, "hidden 0");
+        ASSERT_EQ(shown, "shown 0");
+        EXPECT_EQ(AskUntil(a, "globals", both), both);
+        EXPECT_EQ(AskUntil(a, "geometry 0", "geometry 0 200,100,700,500"), "geometry 0 200,100,700,500");
+
+        EXPECT_EQ(Ask(b, "quit", "bye"), "bye");
+        EXPECT_EQ(b.WaitExit(kBusDeadline), 0);
         EXPECT_EQ(Ask(a, "quit", "bye"), "bye");
         EXPECT_EQ(a.WaitExit(kBusDeadline), 0);
     }

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "WindowTestSupport.h"
 #include "XdotoolHand.h"
@@ -16,6 +18,9 @@
 #include "YorelTestSupport.h"
 #include "windowmanager/YOMWindowManagerImpl.h"
 #include "yws/YWSWindowSystem.h"
+
+// Last: its macros would name what the headers above declare.
+#include <X11/Xlib.h>
 
 namespace
 {
@@ -111,6 +116,63 @@ protected:
     YDKPtr<YWSWindow> m_window;
     std::vector<YDKPtr<YWSWindow>> m_windows;
 };
+
+// The sizes the X server reports for the top-level of the title while the
+// change is made and the test pumps until it is done.
+std::vector<std::string> ReportedWhile(const std::function<void()>& change, const std::string& title,
+                                       const std::function<bool()>& done)
+{
+    std::vector<std::string> reported;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return reported;
+    Window window = 0, root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0)
+        for (unsigned int i = 0; i < count && window == 0; ++i)
+        {
+            char* name = nullptr;
+            if (XFetchName(display, children[i], &name) != 0 && name != nullptr && title == name)
+                window = children[i];
+            if (name != nullptr)
+                XFree(name);
+        }
+    if (children != nullptr)
+        XFree(children);
+    if (window == 0)
+    {
+        XCloseDisplay(display);
+        return reported;
+    }
+    XSelectInput(display, window, StructureNotifyMask);
+    XSync(display, False);
+    change();
+    yoreltest::PumpUntil(done, std::chrono::seconds(30));
+    yoreltest::PumpFor(std::chrono::milliseconds(300));
+    XSync(display, False);
+    while (XPending(display) > 0)
+    {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == ConfigureNotify)
+            reported.push_back(std::to_string(event.xconfigure.width) + "x" + std::to_string(event.xconfigure.height));
+    }
+    XCloseDisplay(display);
+    return reported;
+}
+
+TEST_F(WindowManagerTest, NewBoundsReachTheXServerWholeNotAMoveAndThenAResize)
+{
+    // A move and a resize of their own: the new place came with the old
+    // size first, and the window manager arranged by that.
+    const std::vector<std::string> reported = ReportedWhile(
+        [&] { ASSERT_TRUE(m_window->SetBounds(200, 150, 500, 300)); }, "Arranged window",
+        [&] { return Text(YOMWindowManagerImpl::WindowRect(m_window)) == "200,150,700,450"; });
+    ASSERT_FALSE(reported.empty());
+    for (const std::string& size : reported)
+        EXPECT_EQ(size, "500x300") << ::testing::PrintToString(reported);
+}
 
 TEST_F(WindowManagerTest, AnswersItsInterfaceAndKeepsItsOwnArrangeMessage)
 {
