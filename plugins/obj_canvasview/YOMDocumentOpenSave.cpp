@@ -1222,7 +1222,8 @@ void YOMDocumentManagerImpl::_OnCloseRequest(uint8_t* answer)
     }
     else if (!_MayClose())
         keep = 1;
-    if (answer != nullptr)
+    // Only ever a refusal: another listener of the host may keep it too.
+    if (answer != nullptr && keep != 0)
         *answer = keep;
 }
 

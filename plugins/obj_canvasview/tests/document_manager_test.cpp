@@ -1812,9 +1812,10 @@ protected:
         struct stat info;
         return ::stat(path.c_str(), &info) == 0;
     }
-    uint8_t RequestClose(YWSWindow* host, YOMDocumentManagerImpl* manager = nullptr)
+    // earlier: what a listener before the manager answered (1 keeps).
+    uint8_t RequestClose(YWSWindow* host, YOMDocumentManagerImpl* manager = nullptr, uint8_t earlier = 0)
     {
-        uint8_t answer = 0xFF;
+        uint8_t answer = earlier;
         YWS_EVENT_RECORD record =
             YWSMakeEventRecord(YOMEventType(YOM_TYPE_KIT), YWS_GROUP_CLOSE, YWS_EVENT_CLOSE_REQUEST, host);
         record.close.answer = &answer;
@@ -2550,6 +2551,12 @@ TEST_F(DocumentFilesTest, CloseWaitsForTheSaveAndStaysWhenItFails)
     EXPECT_TRUE(Exists(Path("close.ink")));
     EXPECT_FALSE(m_manager->IsModified());
     EXPECT_EQ(m_control.notes.front(), "OnClosing");
+}
+
+TEST_F(DocumentFilesTest, AWindowAnotherListenerKeepsStaysKept)
+{
+    EXPECT_EQ(RequestClose(m_host), 0) << "nothing to save: it may go";
+    EXPECT_EQ(RequestClose(m_host, nullptr, 1), 1) << "the host's own listener keeps it, the manager lets it";
 }
 
 // A process of its own (the state does not go back): at session end another
