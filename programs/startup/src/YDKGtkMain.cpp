@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <pango/pangocairo.h>
 
@@ -57,6 +58,55 @@ int OnDisplayLost(Display*)
     std::fflush(nullptr);
     ::_exit(1);
 }
+
+// A window destroyed by another client (xdotool's windowclose, a window
+// manager's forced close) is drawn on and configured until GDK reads the
+// server's notice: those requests fail, and GDK's handler would end the
+// process with exit(), whose static destructors then run under the live
+// core. A BadWindow or BadDrawable about a window of this process's own
+// (not a foreign one) is dropped; from then on so are the errors of what
+// was made from it and could not be: pixmaps, graphics contexts and RENDER
+// pictures. Every other error goes to GDK's handler, traps included.
+XErrorHandler g_gdkErrorHandler = nullptr;
+int g_nRenderBadPicture = -1;
+bool g_bWindowVanished = false;
+
+bool OfAVanishedWindow(const XErrorEvent& error)
+{
+    const int code = error.error_code;
+    if (code == BadWindow || code == BadDrawable)
+    {
+        GdkWindow* window = gdk_window_lookup(static_cast<GdkNativeWindow>(error.resourceid));
+        if (window != nullptr && gdk_window_get_window_type(window) != GDK_WINDOW_FOREIGN)
+        {
+            if (!g_bWindowVanished)
+            {
+                const char* name = g_get_prgname();
+                std::fprintf(stderr, "%s: a window of ours was destroyed by another client; its X errors are dropped.\n",
+                             name != nullptr ? name : "program");
+            }
+            g_bWindowVanished = true;
+            return true;
+        }
+        return g_bWindowVanished;
+    }
+    return g_bWindowVanished && (code == BadPixmap || code == BadGC || code == g_nRenderBadPicture);
+}
+
+int OnXError(Display* display, XErrorEvent* error)
+{
+    if (error != nullptr && OfAVanishedWindow(*error))
+        return 0;
+    return g_gdkErrorHandler != nullptr ? g_gdkErrorHandler(display, error) : 0;
+}
+
+void DropErrorsOfVanishedWindows()
+{
+    int opcode = 0, event = 0, error = 0;
+    if (XQueryExtension(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), "RENDER", &opcode, &event, &error))
+        g_nRenderBadPicture = error + 1; // RENDER's BadPicture
+    g_gdkErrorHandler = XSetErrorHandler(&OnXError);
+}
 } // namespace
 
 int YDKRunWithGtk(int* argc, char*** argv, const std::function<int(bool hasDisplay)>& body)
@@ -83,6 +133,7 @@ int YDKRunWithGtk(int* argc, char*** argv, const std::function<int(bool hasDispl
     if (hasDisplay)
     {
         XSetIOErrorHandler(&OnDisplayLost);
+        DropErrorsOfVanishedWindows();
         // Pango reads the font configuration on a thread of its own once the
         // first font map is made. Made here, that read runs beside the core's
         // set-up; made with the first text, it held the GTK thread for tens

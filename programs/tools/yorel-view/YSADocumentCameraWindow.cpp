@@ -582,7 +582,9 @@ uint32_t YSADocumentCameraWindow::_OpenOnThread(void* data)
     window->m_bOpenResult = window->m_oOpening->Open() != 0;
     // The window holds a reference for the open: the answer always reaches
     // the GTK thread, through the manager while its window lives.
-    if (window->m_pEventManager == nullptr || window->m_pEventManager->PostCall(&_OpenReturned, window) < 0)
+    const int32_t call = window->m_pEventManager != nullptr ? window->m_pEventManager->PostCall(&_OpenReturned, window) : -1;
+    window->m_nOpenCall = call;
+    if (call < 0)
     {
         if (g_oSystem.IsNull() || !g_oSystem->RunOnMainThread(&_OpenReturnedOnMain, window))
             window->Release();
@@ -602,6 +604,18 @@ uint32_t YSADocumentCameraWindow::_OpenReturned(void* data)
     window->_OpenDone(window->m_bOpenResult);
     window->Release();
     return 0;
+}
+
+void YSADocumentCameraWindow::FinishOpen()
+{
+    if (!m_bOpening || m_pEventManager == nullptr)
+        return;
+    // Keeps the GTK thread serving the open's window calls until it returns.
+    m_pEventManager->StopProcessingThread();
+    const int32_t call = m_nOpenCall.exchange(-1);
+    // On the GTK thread a posted call not run yet runs now.
+    if (call >= 0)
+        m_pEventManager->WaitForCall(call);
 }
 
 void YSADocumentCameraWindow::_OpenDone(bool opened)

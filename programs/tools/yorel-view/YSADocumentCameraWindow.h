@@ -89,6 +89,9 @@ public:
     // Closes the window, which ends the program; while a camera is being
     // opened, once the open has returned.
     void CloseWindow();
+    // Waits for an open in progress and takes its answer here: at the exit,
+    // the window and what it listens to go before the plug-ins do.
+    void FinishOpen();
 
     // For tests and the program.
     YWSWindow* GetMainWindow() const { return m_pWindow; }
@@ -232,6 +235,7 @@ private:
     bool m_bOpening = false;
     bool m_bCloseWhenOpened = false;
     std::atomic<bool> m_bOpenResult{false};
+    std::atomic<int32_t> m_nOpenCall{-1};
     YDKPtr<YDCDocumentCameraDevice> m_oOpening;
     bool m_bDestroying = false;
 };

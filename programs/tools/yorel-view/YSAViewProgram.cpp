@@ -38,6 +38,7 @@ void ReleaseWindow()
     g_pCameraWindow = nullptr;
     if (window != nullptr)
     {
+        window->FinishOpen();
         window->CloseWindow();
         window->Release();
     }

@@ -97,24 +97,34 @@ bool IsWhite(long rgb)
 
 // The camera's picture on the screen: the box of the pattern's grey field
 // outside the toolbox, which stays over the viewer (x -1 when none shows).
+// Only rows and columns with a long stretch of grey count: the toolbar's
+// disabled items and the title's text are grey too.
 Geometry PictureBox(const Picture& shot, const Geometry& window, const Geometry& toolbox)
 {
     const auto onToolbox = [&](int x, int y) {
         return x >= toolbox.x && x < toolbox.x + toolbox.width && y >= toolbox.y && y < toolbox.y + toolbox.height;
     };
-    int left = -1, top = -1, right = -1, bottom = -1;
-    for (int y = window.y; y < window.y + window.height; y += 2)
-        for (int x = window.x; x < window.x + window.width; x += 2)
+    std::vector<int> rows(size_t(std::max(0, window.height)), 0), columns(size_t(std::max(0, window.width)), 0);
+    for (int y = window.y; y < window.y + window.height; ++y)
+        for (int x = window.x; x < window.x + window.width; ++x)
             if (!onToolbox(x, y) && IsGrey(shot.At(x, y)))
             {
-                left = left < 0 ? x : std::min(left, x);
-                top = top < 0 ? y : std::min(top, y);
-                right = std::max(right, x);
-                bottom = std::max(bottom, y);
+                ++rows[size_t(y - window.y)];
+                ++columns[size_t(x - window.x)];
             }
-    if (left < 0 || right - left < 100 || bottom - top < 75)
+    constexpr int kStretch = 100;
+    const auto first = [&](const std::vector<int>& counts) {
+        const auto it = std::find_if(counts.begin(), counts.end(), [](int n) { return n >= kStretch; });
+        return it == counts.end() ? -1 : int(it - counts.begin());
+    };
+    const auto last = [&](const std::vector<int>& counts) {
+        const auto it = std::find_if(counts.rbegin(), counts.rend(), [](int n) { return n >= kStretch; });
+        return it == counts.rend() ? -1 : int(counts.rend() - it) - 1;
+    };
+    const int left = first(columns), right = last(columns), top = first(rows), bottom = last(rows);
+    if (left < 0 || top < 0 || right - left < 100 || bottom - top < 75)
         return Geometry{};
-    return Geometry{left, top, right - left + 1, bottom - top + 1};
+    return Geometry{window.x + left, window.y + top, right - left + 1, bottom - top + 1};
 }
 
 // The pattern's marked corner (a white band across the top left quarter's
@@ -350,8 +360,43 @@ TEST_F(ViewProgram, WhileTheSystemProgramDoesNotAnswerTheWindowPaintsAndACloseRe
         }, std::chrono::seconds(8))) << "the window stood still while the camera opened";
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
         ASSERT_TRUE(AskToClose(viewer));
-        EXPECT_NE(view.WaitExit(std::chrono::seconds(90)), -1) << "the close request did not end the viewer";
+        EXPECT_EQ(view.WaitExit(std::chrono::seconds(90)), 0) << "the close request did not end the viewer cleanly";
         ASSERT_TRUE(tray.Signal(SIGCONT));
+        ProcessPeer shutdown((installation.Dir() + "/yorel-tray").c_str(), {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
+        EXPECT_EQ(shutdown.WaitExit(std::chrono::seconds(60)), 0);
+        EXPECT_EQ(tray.WaitExit(std::chrono::seconds(60)), 0);
+    }
+    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
+}
+
+// xdotool's windowclose destroys the window on the server, as some window
+// managers' close does: whatever is drawn meanwhile fails, and the program
+// still ends as after a close.
+TEST_F(ViewProgram, AWindowDestroyedByAnotherClientWhileThePicturePaintsEndsTheViewerCleanly)
+{
+    yoreltest::AdoptedPrograms adopted;
+    const YOSDebugImpl ring;
+    {
+        notebooktest::OwnXServer display(1366, 768);
+        ASSERT_TRUE(display.Running());
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        AddSimulatedCameras(installation);
+        PlugIn("640 480");
+        ProcessPeer tray((installation.Dir() + "/yorel-tray").c_str(), {});
+        ASSERT_TRUE(yoreltest::WaitFor([] { return BusRuns(); }, std::chrono::seconds(60)));
+        ProcessPeer view((installation.Dir() + "/yorel-view").c_str(), {});
+        ASSERT_TRUE(yoreltest::WaitFor(ViewerShows, kShows));
+        const std::string viewer = Viewer();
+        const std::string live = Shot("view_program_destroyed");
+        EXPECT_TRUE(yoreltest::WaitFor([&] {
+            if (!Screenshot(live))
+                return false;
+            const Picture shot(live);
+            const Geometry box = PictureBox(shot, Geometry{0, 0, shot.Width(), shot.Height()}, Geometry{});
+            return box.x >= 0 && ShowsThePattern(shot, box);
+        }, kShows)) << "the camera's picture does not show";
+        ASSERT_EQ(std::system(("xdotool windowclose " + viewer).c_str()), 0);
+        EXPECT_EQ(view.WaitExit(std::chrono::seconds(90)), 0) << "the viewer did not end cleanly";
         ProcessPeer shutdown((installation.Dir() + "/yorel-tray").c_str(), {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
         EXPECT_EQ(shutdown.WaitExit(std::chrono::seconds(60)), 0);
         EXPECT_EQ(tray.WaitExit(std::chrono::seconds(60)), 0);
