@@ -369,6 +369,35 @@ TEST_F(ViewProgram, WhileTheSystemProgramDoesNotAnswerTheWindowPaintsAndACloseRe
     EXPECT_EQ(servicetest::EndStrays(adopted), 0);
 }
 
+// At session end the viewer is ended with SIGUSR1, which may come while a
+// camera opens: the exit waits for the open, and nothing of the window
+// outlives the plug-ins.
+TEST_F(ViewProgram, ASessionEndWhileTheCameraOpensEndsTheViewerCleanly)
+{
+    yoreltest::AdoptedPrograms adopted;
+    const YOSDebugImpl ring;
+    {
+        notebooktest::OwnXServer display(1366, 768);
+        ASSERT_TRUE(display.Running());
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        AddSimulatedCameras(installation);
+        PlugIn("640 480");
+        ProcessPeer tray((installation.Dir() + "/yorel-tray").c_str(), {});
+        ASSERT_TRUE(yoreltest::WaitFor([] { return BusRuns(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !Words().empty(); }, kShows)) << "the system program has it";
+        ASSERT_TRUE(tray.Signal(SIGSTOP));
+        ProcessPeer view((installation.Dir() + "/yorel-view").c_str(), {});
+        ASSERT_TRUE(yoreltest::WaitFor(ViewerShows, kShows));
+        ASSERT_TRUE(view.Signal(SIGUSR1));
+        EXPECT_EQ(view.WaitExit(std::chrono::seconds(90)), 0) << "the session end did not end the viewer cleanly";
+        ASSERT_TRUE(tray.Signal(SIGCONT));
+        ProcessPeer shutdown((installation.Dir() + "/yorel-tray").c_str(), {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
+        EXPECT_EQ(shutdown.WaitExit(std::chrono::seconds(60)), 0);
+        EXPECT_EQ(tray.WaitExit(std::chrono::seconds(60)), 0);
+    }
+    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
+}
+
 // xdotool's windowclose destroys the window on the server, as some window
 // managers' close does: whatever is drawn meanwhile fails, and the program
 // still ends as after a close.
