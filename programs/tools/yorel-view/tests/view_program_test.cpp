@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -182,6 +183,7 @@ protected:
                 return *it;
         return "";
     }
+    void WithTheViewer(bool stopped, const std::function<void(ProcessPeer&, const std::string&)>& during);
     static std::string Viewer() { return notebooktest::VisibleWindow(kTitle); }
     static bool ViewerShows() { return !Viewer().empty(); }
     static bool ViewerGone()
@@ -327,7 +329,11 @@ TEST_F(ViewProgram, FromTheToolboxToALivePageWithAStrokeThatASecondStartEnds)
     EXPECT_EQ(servicetest::EndStrays(adopted), 0);
 }
 
-TEST_F(ViewProgram, WhileTheSystemProgramDoesNotAnswerTheWindowPaintsAndACloseRequestEndsItOnceTheOpenGivesUp)
+// The viewer started beside the system program and a camera; with
+// `stopped`, while the system program, which holds the camera, is stopped,
+// so that the viewer's open waits the full ten seconds. `during` runs once
+// the viewer's window shows; the system program then goes on and ends.
+void ViewProgram::WithTheViewer(bool stopped, const std::function<void(ProcessPeer&, const std::string&)>& during)
 {
     yoreltest::AdoptedPrograms adopted;
     const YOSDebugImpl ring;
@@ -339,11 +345,30 @@ TEST_F(ViewProgram, WhileTheSystemProgramDoesNotAnswerTheWindowPaintsAndACloseRe
         PlugIn("640 480");
         ProcessPeer tray((installation.Dir() + "/yorel-tray").c_str(), {});
         ASSERT_TRUE(yoreltest::WaitFor([] { return BusRuns(); }, std::chrono::seconds(60)));
-        ASSERT_TRUE(yoreltest::WaitFor([&] { return !Words().empty(); }, kShows)) << "the system program has it";
-        ASSERT_TRUE(tray.Signal(SIGSTOP));
-        ProcessPeer view((installation.Dir() + "/yorel-view").c_str(), {});
-        ASSERT_TRUE(yoreltest::WaitFor(ViewerShows, kShows));
-        const std::string viewer = Viewer();
+        if (stopped)
+        {
+            ASSERT_TRUE(yoreltest::WaitFor([&] { return !Words().empty(); }, kShows)) << "the system program has it";
+            ASSERT_TRUE(tray.Signal(SIGSTOP));
+        }
+        {
+            ProcessPeer view((installation.Dir() + "/yorel-view").c_str(), {});
+            ASSERT_TRUE(yoreltest::WaitFor(ViewerShows, kShows));
+            during(view, Viewer());
+        }
+        if (stopped)
+        {
+            ASSERT_TRUE(tray.Signal(SIGCONT));
+        }
+        ProcessPeer shutdown((installation.Dir() + "/yorel-tray").c_str(), {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
+        EXPECT_EQ(shutdown.WaitExit(std::chrono::seconds(60)), 0);
+        EXPECT_EQ(tray.WaitExit(std::chrono::seconds(60)), 0);
+    }
+    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
+}
+
+TEST_F(ViewProgram, WhileTheSystemProgramDoesNotAnswerTheWindowPaintsAndACloseRequestEndsItOnceTheOpenGivesUp)
+{
+    WithTheViewer(true, [](ProcessPeer& view, const std::string& viewer) {
         const Geometry window = GeometryOf(viewer);
         const Geometry ring{window.x + window.width / 2 - 80, window.y + window.height / 2 - 160, 160, 150};
         const std::string first = Shot("view_program_opening"), second = Shot("view_program_opening_later");
@@ -361,12 +386,7 @@ TEST_F(ViewProgram, WhileTheSystemProgramDoesNotAnswerTheWindowPaintsAndACloseRe
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
         ASSERT_TRUE(AskToClose(viewer));
         EXPECT_EQ(view.WaitExit(std::chrono::seconds(90)), 0) << "the close request did not end the viewer cleanly";
-        ASSERT_TRUE(tray.Signal(SIGCONT));
-        ProcessPeer shutdown((installation.Dir() + "/yorel-tray").c_str(), {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
-        EXPECT_EQ(shutdown.WaitExit(std::chrono::seconds(60)), 0);
-        EXPECT_EQ(tray.WaitExit(std::chrono::seconds(60)), 0);
-    }
-    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
+    });
 }
 
 // At session end the viewer is ended with SIGUSR1, which may come while a
@@ -374,28 +394,10 @@ TEST_F(ViewProgram, WhileTheSystemProgramDoesNotAnswerTheWindowPaintsAndACloseRe
 // outlives the plug-ins.
 TEST_F(ViewProgram, ASessionEndWhileTheCameraOpensEndsTheViewerCleanly)
 {
-    yoreltest::AdoptedPrograms adopted;
-    const YOSDebugImpl ring;
-    {
-        notebooktest::OwnXServer display(1366, 768);
-        ASSERT_TRUE(display.Running());
-        TestInstallation installation(yoreltest::SystemProgram::Staged);
-        AddSimulatedCameras(installation);
-        PlugIn("640 480");
-        ProcessPeer tray((installation.Dir() + "/yorel-tray").c_str(), {});
-        ASSERT_TRUE(yoreltest::WaitFor([] { return BusRuns(); }, std::chrono::seconds(60)));
-        ASSERT_TRUE(yoreltest::WaitFor([&] { return !Words().empty(); }, kShows)) << "the system program has it";
-        ASSERT_TRUE(tray.Signal(SIGSTOP));
-        ProcessPeer view((installation.Dir() + "/yorel-view").c_str(), {});
-        ASSERT_TRUE(yoreltest::WaitFor(ViewerShows, kShows));
+    WithTheViewer(true, [](ProcessPeer& view, const std::string&) {
         ASSERT_TRUE(view.Signal(SIGUSR1));
         EXPECT_EQ(view.WaitExit(std::chrono::seconds(90)), 0) << "the session end did not end the viewer cleanly";
-        ASSERT_TRUE(tray.Signal(SIGCONT));
-        ProcessPeer shutdown((installation.Dir() + "/yorel-tray").c_str(), {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
-        EXPECT_EQ(shutdown.WaitExit(std::chrono::seconds(60)), 0);
-        EXPECT_EQ(tray.WaitExit(std::chrono::seconds(60)), 0);
-    }
-    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
+    });
 }
 
 // xdotool's windowclose destroys the window on the server, as some window
@@ -403,19 +405,7 @@ TEST_F(ViewProgram, ASessionEndWhileTheCameraOpensEndsTheViewerCleanly)
 // still ends as after a close.
 TEST_F(ViewProgram, AWindowDestroyedByAnotherClientWhileThePicturePaintsEndsTheViewerCleanly)
 {
-    yoreltest::AdoptedPrograms adopted;
-    const YOSDebugImpl ring;
-    {
-        notebooktest::OwnXServer display(1366, 768);
-        ASSERT_TRUE(display.Running());
-        TestInstallation installation(yoreltest::SystemProgram::Staged);
-        AddSimulatedCameras(installation);
-        PlugIn("640 480");
-        ProcessPeer tray((installation.Dir() + "/yorel-tray").c_str(), {});
-        ASSERT_TRUE(yoreltest::WaitFor([] { return BusRuns(); }, std::chrono::seconds(60)));
-        ProcessPeer view((installation.Dir() + "/yorel-view").c_str(), {});
-        ASSERT_TRUE(yoreltest::WaitFor(ViewerShows, kShows));
-        const std::string viewer = Viewer();
+    WithTheViewer(false, [](ProcessPeer& view, const std::string& viewer) {
         const std::string live = Shot("view_program_destroyed");
         EXPECT_TRUE(yoreltest::WaitFor([&] {
             if (!Screenshot(live))
@@ -426,11 +416,7 @@ TEST_F(ViewProgram, AWindowDestroyedByAnotherClientWhileThePicturePaintsEndsTheV
         }, kShows)) << "the camera's picture does not show";
         ASSERT_EQ(std::system(("xdotool windowclose " + viewer).c_str()), 0);
         EXPECT_EQ(view.WaitExit(std::chrono::seconds(90)), 0) << "the viewer did not end cleanly";
-        ProcessPeer shutdown((installation.Dir() + "/yorel-tray").c_str(), {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
-        EXPECT_EQ(shutdown.WaitExit(std::chrono::seconds(60)), 0);
-        EXPECT_EQ(tray.WaitExit(std::chrono::seconds(60)), 0);
-    }
-    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
+    });
 }
 
 TEST_F(ViewProgram, WithoutTheCameraPlugInTheViewerDoesNotStart)
