@@ -295,7 +295,8 @@ TEST_F(ToolsEndToEnd, TheNotebookMovesOutFromUnderTheToolboxAndBackWhenItCloses)
 // The gallery as a teacher reaches it: the toolbox's gallery button shows
 // the staged gallery, a second press puts it away and a third brings it
 // back; put away once more, the notebook's Insert > Gallery brings it back
-// on the gallery folder. tools_end_to_end_gallery.png: the gallery at the
+// on the gallery folder, and so does its status bar's gallery pane.
+// tools_end_to_end_gallery.png: the gallery at the
 // right edge over the notebook after the menu.
 TEST_F(ToolsEndToEnd, TheGalleryButtonAndTheNotebooksInsertMenuBringTheGallery)
 {
@@ -377,6 +378,27 @@ TEST_F(ToolsEndToEnd, TheGalleryButtonAndTheNotebooksInsertMenuBringTheGallery)
             std::chrono::seconds(120)))
             << "Insert > Gallery did not bring the gallery on its gallery folder";
         EXPECT_TRUE(Screenshot(Shot("tools_end_to_end_gallery")));
+
+        // Put away again, the gallery pane of the notebook's status bar
+        // (its picture, found as a person sees it) brings it back the same way.
+        ASSERT_TRUE(pressUntil(false));
+        const size_t beforePane = shownGallery();
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                const Geometry now = GeometryOf(notebook);
+                const Geometry bar{now.x, now.y + now.height - 28, now.width, 28};
+                if (!Screenshot(Shot("tools_end_to_end_gallery_pane")) ||
+                    !Crop(Shot("tools_end_to_end_gallery_pane"), bar, Shot("tools_end_to_end_gallery_bar")))
+                    return false;
+                const Found pane = FindPicture(Shot("tools_end_to_end_gallery_bar"), GALLERY_PANE_PICTURE);
+                if (pane.x < 0)
+                    return false;
+                ClickAt(bar.x + pane.x + 8, bar.y + pane.y + 8);
+                return yoreltest::WaitFor([&] { return galleryShows() && shownGallery() > beforePane; },
+                                          std::chrono::seconds(20));
+            },
+            std::chrono::seconds(120)))
+            << "the gallery pane did not bring the gallery on its gallery folder";
         // The gallery took the keyboard when it came back, and no window
         // manager here hands it back on a click: File > Exit, the menu's last item.
         EXPECT_EQ(std::system(("xdotool mousemove " + std::to_string(at.x + 20) + " " + std::to_string(at.y + 12) +
