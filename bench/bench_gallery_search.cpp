@@ -38,7 +38,7 @@ constexpr double kRatioGoal = 3;
 constexpr double kLateGoalMs = 100;
 const wchar_t* const kWords[] = {L"Apple", L"Bear", L"Cello", L"Dune", L"Owl", L"Ferry", L"Goose", L"Harp"};
 // One item, 1 in 8 names and their keywords, every item (its keyword), none.
-const wchar_t* const kTexts[] = {L"owl 4242", L"goose", L"keyword", L"zebra"};
+const wchar_t* const kTexts[] = {L"owl 4244", L"goose", L"keyword", L"zebra"};
 
 struct Strings
 {
