@@ -393,6 +393,43 @@ TEST_F(GalleryTransferTest, AFolderGoesAnywhereButIntoItsOwnSubtreeAndNothingInt
     EXPECT_TRUE(Store()->CanPasteData(objects));
 }
 
+// Copy puts the selection, and the tree's copy the current folder, on the
+// window system's clipboard; paste is offered where it may go.
+TEST_F(GalleryTransferTest, CopiesReachTheClipboardAndArePastableWhereTheyMayGo)
+{
+    const std::wstring folder = Folder(L"Copied");
+    const std::wstring other = Folder(L"Elsewhere");
+    Picture(folder);
+    Store()->Copy();
+    YDKPtr<YWSDataObject> board;
+    ASSERT_TRUE(g_oWindowSystem->GetClipboard(&board));
+    EXPECT_TRUE(board->HasFormat(g_nGalleryItemFormat));
+    EXPECT_TRUE(board->HasFormat(Store()->GetItemFormat()));
+    EXPECT_TRUE(Store()->CanPaste());
+    Store()->ShowFolder(Store()->GetVoteFolderPath());
+    EXPECT_FALSE(Store()->CanPaste());
+
+    // The current folder, not into itself.
+    Store()->ShowFolder(folder);
+    Store()->CopyFolder();
+    board.Release();
+    ASSERT_TRUE(g_oWindowSystem->GetClipboard(&board));
+    EXPECT_TRUE(board->HasFormat(g_nGalleryFolderFormat));
+    EXPECT_FALSE(Store()->CanPaste());
+    Store()->ShowFolder(other);
+    EXPECT_TRUE(Store()->CanPaste());
+    // A top folder stays where it is.
+    Store()->ShowFolder(m_gallery);
+    Store()->CopyFolder();
+    board.Release();
+    ASSERT_TRUE(g_oWindowSystem->GetClipboard(&board));
+    Store()->ShowFolder(other);
+    EXPECT_TRUE(board->HasFormat(g_nGalleryFolderFormat)) << "the last folder copied stays";
+    YDKPtr<RecordingData> data = Adopt(new RecordingData(YWS_DATA_KIND_CLIPBOARD));
+    Store()->SetFolderDragData(data, folder);
+    EXPECT_TRUE(Store()->CanPasteData(data, other));
+}
+
 TEST_F(GalleryTransferTest, EnablersFollowTheSelection)
 {
     const std::wstring folder = Folder(L"Lessons");
