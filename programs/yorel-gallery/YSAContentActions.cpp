@@ -179,13 +179,7 @@ void YSAContentWindow::ShowContextMenu(float x, float y)
     {
         _BuildOpenFolderMenu(menu);
         if (!manager->CanMoveSelectionToGallery())
-        {
-            const uint32_t index = menu->FindItem(m_nInstall);
-            const uint16_t separator = index != YWS_NO_INDEX ? menu->GetItemIdAt(index + 1) : YWS_ID_NONE;
-            menu->DeleteItem(m_nInstall);
-            if (separator != YWS_ID_NONE)
-                menu->DeleteItem(separator);
-        }
+            YSARemoveMenuItemAndSeparator(menu, m_nInstall);
         menu->EnableItem(m_nOpenFolderItem, manager->HasCommonFolders() ? 1 : 0);
         menu->EnableItem(m_nInsertFile, 0);
     }

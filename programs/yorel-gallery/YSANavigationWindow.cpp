@@ -195,13 +195,7 @@ void YSANavigationWindow::OnWindowContextMenu(YWSWindow* sender, float x, float 
         m_oMenu.IsNull())
         return;
     if (!manager->CanMoveImportsToGallery())
-    {
-        const uint32_t index = m_oMenu->FindItem(m_nInstall);
-        const uint16_t separator = index != YWS_NO_INDEX ? m_oMenu->GetItemIdAt(index + 1) : YWS_ID_NONE;
-        m_oMenu->DeleteItem(m_nInstall);
-        if (separator != YWS_ID_NONE)
-            m_oMenu->DeleteItem(separator);
-    }
+        YSARemoveMenuItemAndSeparator(m_oMenu, m_nInstall);
     // New folder, paste, rename and properties come with the store's
     // editing; until then they stay off, as does delete, which asks the
     // teacher first.

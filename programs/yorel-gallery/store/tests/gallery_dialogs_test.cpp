@@ -511,6 +511,25 @@ gboolean NoteFilePrinter(GtkPrinter* printer, gpointer data)
     return TRUE;
 }
 
+// The page count pdfinfo reads from the PDF once it is written (60 s at
+// most); empty when it never reads, with pdfinfo's output in `output`.
+std::string PdfPages(const std::string& pdf, std::string& output)
+{
+    if (!PumpUntil(
+            [&] {
+                output.clear();
+                return YDKRunProcess("pdfinfo", {"pdfinfo", pdf}, YDK_PROCESS_CAPTURE_OUTPUT, &output) == 0;
+            },
+            std::chrono::seconds(60)))
+        return std::string();
+    std::istringstream lines(output);
+    std::string pages;
+    for (std::string line; std::getline(lines, line);)
+        if (line.compare(0, 6, "Pages:") == 0)
+            pages = line.substr(line.find_first_not_of(' ', 6));
+    return pages;
+}
+
 TEST_F(GalleryDialogsTest, APrintedPageIsAOnePagePdf)
 {
     GtkPrinter* filePrinter = nullptr;
@@ -541,20 +560,8 @@ TEST_F(GalleryDialogsTest, APrintedPageIsAOnePagePdf)
                           L"Animals", L"Printed from the gallery", 1));
     printer->EndPrintJob();
     std::string output;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            output.clear();
-            return YDKRunProcess("pdfinfo", {"pdfinfo", pdf}, YDK_PROCESS_CAPTURE_OUTPUT, &output) == 0;
-        },
-        std::chrono::seconds(60)))
-        << "pdfinfo (package poppler-utils) reads " << pdf;
-    std::istringstream lines(output);
-    std::string pages;
-    for (std::string line; std::getline(lines, line);)
-    {
-        if (line.compare(0, 6, "Pages:") == 0)
-            pages = line.substr(line.find_first_not_of(' ', 6));
-    }
+    const std::string pages = PdfPages(pdf, output);
+    ASSERT_FALSE(pages.empty()) << "pdfinfo (package poppler-utils) reads " << pdf;
     EXPECT_EQ(pages, "1") << output;
     const std::string shot = std::string(YWS_SCREENSHOT_DIR) + "/gallery_printed_page";
     EXPECT_EQ(YDKRunProcess("pdftoppm", {"pdftoppm", "-r", "50", "-png", "-singlefile", pdf, shot}, 0, nullptr), 0);
@@ -684,18 +691,6 @@ TEST_F(GalleryDialogsTest, PrintingTheSelectionGivesOnePagePerItem)
         g_source_remove(source);
     ASSERT_TRUE(answer.answered);
     std::string output;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            output.clear();
-            return YDKRunProcess("pdfinfo", {"pdfinfo", pdf}, YDK_PROCESS_CAPTURE_OUTPUT, &output) == 0;
-        },
-        std::chrono::seconds(60)))
-        << "pdfinfo reads " << pdf;
-    std::istringstream lines(output);
-    std::string pages;
-    for (std::string line; std::getline(lines, line);)
-        if (line.compare(0, 6, "Pages:") == 0)
-            pages = line.substr(line.find_first_not_of(' ', 6));
-    EXPECT_EQ(pages, "3") << output;
+    EXPECT_EQ(PdfPages(pdf, output), "3") << output;
     Store()->SetViews(YSA_GALLERY_VIEWS());
 }
