@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "YDKObject.h"
 #include "YDKPtr.h"
 #include "YDKString.h"
 #include "ygs/YGSGraphics.h"
@@ -25,6 +26,12 @@ struct YIC_BUCKET_INFO
     uint16_t commandId = 0;
     YDKString name;
 };
+
+// Boxes of bubbles are equal only when they are the same record.
+inline int32_t YDKBoxCompare(const YIC_BUCKET_INFO& a, const YIC_BUCKET_INFO& b)
+{
+    return YDKCompareAddresses(&a, &b);
+}
 
 class YICItemDisplayHost
 {
