@@ -8,6 +8,7 @@
 
 #include "WizardTestSupport.h"
 #include "SelectStepSupport.h"
+#include "XdotoolHand.h"
 
 namespace wizardui
 {
@@ -250,6 +251,87 @@ TEST_F(SelectStepTest, AStoredActivityRestoresItsChoicesOrAnswersOne)
         EXPECT_FALSE(run->GetButton(YIC_WIZARD_NEXT)->IsEnabled());
         run->Cancel();
     });
+}
+} // namespace
+} // namespace wizardui
+
+namespace wizardui
+{
+namespace
+{
+// The combo box's open menu: the mapped popup holding a menu.
+GtkWidget* OpenPopupMenu()
+{
+    GtkWidget* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* item = all; item != nullptr && found == nullptr; item = item->next)
+    {
+        GtkWidget* top = GTK_WIDGET(item->data);
+        GtkWidget* child = GTK_IS_BIN(top) ? gtk_bin_get_child(GTK_BIN(top)) : nullptr;
+        if (gtk_widget_get_mapped(top) && child != nullptr && GTK_IS_MENU(child))
+            found = child;
+    }
+    g_list_free(all);
+    return found;
+}
+
+// A teacher's choice with the pointer: the list clicked open, the entry of
+// that text clicked in its menu.
+void PickWithThePointer(YWSWindow* list, const std::string& text)
+{
+    ASSERT_NE(list, nullptr);
+    uint32_t index = list->GetItemCount();
+    for (uint32_t i = 0; i < list->GetItemCount(); ++i)
+    {
+        YDKPtr<YOSString> shown;
+        if (list->GetItemText(list->GetItemIdAt(i), &shown) && Utf8Of(shown) == text)
+            index = i;
+    }
+    ASSERT_LT(index, list->GetItemCount()) << text;
+    float width = 0, height = 0;
+    list->GetSize(&width, &height);
+    const YOSPOINT middle = OnScreen(list, width / 2, height / 2);
+    ASSERT_TRUE(yoreltest::Xdotool("mousemove " + std::to_string(int(middle.x)) + " " + std::to_string(int(middle.y)) +
+                                   " sleep 0.05 click 1"));
+    GtkWidget* entry = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        GtkWidget* menu = OpenPopupMenu();
+        if (menu == nullptr)
+            return false;
+        GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
+        entry = static_cast<GtkWidget*>(g_list_nth_data(items, index));
+        g_list_free(items);
+        return entry != nullptr && gtk_widget_get_mapped(entry);
+    })) << "the menu of " << text;
+    PumpFor(std::chrono::milliseconds(300));
+    gint x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(entry), &x, &y);
+    GtkAllocation at{};
+    gtk_widget_get_allocation(entry, &at);
+    ASSERT_TRUE(yoreltest::Xdotool("mousemove " + std::to_string(x + at.x + at.width / 2) + " " +
+                                   std::to_string(y + at.y + at.height / 2) + " sleep 0.1 click 1"));
+    EXPECT_TRUE(PumpUntil([&] { return Shown(list) == text; })) << text;
+}
+
+TEST_F(SelectStepTest, ATeacherPicksHabitatLandAndWaterWithThePointer)
+{
+    YDKPtr<YICLessonWizardWindowImpl> dialog;
+    dialog.Attach(new YICLessonWizardWindowImpl());
+    const uint32_t result = RunWhileOpen(dialog, YIC_WIZARD_NEW, nullptr, [](YICLessonWizardWindowImpl* run) {
+        ToSelectStep(run, L"Sort into two groups");
+        YICTopicSelectionStep* step = Select(run);
+        ASSERT_NE(step, nullptr);
+        YWSWindow* next = run->GetButton(YIC_WIZARD_NEXT);
+        PickWithThePointer(step->GetTopicDropDown(0), "habitat");
+        ASSERT_TRUE(PumpUntil([&] { return step->GetCategoryDropDown(0, 0)->IsEnabled() != 0; }));
+        EXPECT_FALSE(next->IsEnabled());
+        PickWithThePointer(step->GetCategoryDropDown(0, 0), "land");
+        EXPECT_FALSE(next->IsEnabled());
+        PickWithThePointer(step->GetCategoryDropDown(0, 1), "water");
+        EXPECT_TRUE(PumpUntil([&] { return next->IsEnabled() != 0; }));
+        run->Cancel();
+    });
+    EXPECT_EQ(result, YIC_WIZARD_CANCELLED);
 }
 } // namespace
 } // namespace wizardui
