@@ -12,6 +12,7 @@
 #include "YICActivityItem.h"
 #include "YICChoicePoolItemDisplay.h"
 #include "YICItemDisplay.h"
+#include "YICLayoutFunctions.h"
 #include "YICLessonWizardGlobals.h"
 #include "yws/YWSDataTransfer.h"
 
@@ -121,7 +122,14 @@ public:
         *out = image;
         return image != nullptr;
     }
-    void SetInclusion(int32_t setting, YWSWindow*) override { settings.push_back(setting); }
+    // As the refine step does: the display's selection gets the setting.
+    void SetInclusion(int32_t setting, YWSWindow*) override
+    {
+        settings.push_back(setting);
+        YDKPtr<YOSList> added, removed;
+        if (display != nullptr)
+            display->SetSelectionInclusion(setting, YIC_ITEM_MODE_TEXT, &added, &removed);
+    }
     YOSList* GetChoicePool() override { return pool; }
     void SetChoicePool(YOSList* list) override { pool = YDKPtr<YOSList>(list); }
     YOSBOOL GetBucketInfos(YOSArray** out) override
@@ -145,6 +153,7 @@ public:
     int32_t GetSequenceNumber() override { return sequence; }
 
     static constexpr uint16_t kEmptyCommand = 900;
+    YICItemDisplay* display = nullptr;
     YDKPtr<YOSList> pool;
     int32_t sequence = 0;
     std::vector<std::string> bubbles;
@@ -297,6 +306,98 @@ TEST_F(ItemDisplaysTest, ThePoolShowsTwentyPlacesAndMovesTwoDraggedPlaces)
         EXPECT_EQ(host.settings, std::vector<int32_t>{1});
         EXPECT_EQ(pool->GetLastMenu(), 1u);
         pool.Release();
+        run->Cancel();
+    });
+}
+GtkWidget* FindLabel(GtkWidget* root)
+{
+    if (GTK_IS_LABEL(root))
+        return root;
+    GtkWidget* found = nullptr;
+    if (GTK_IS_CONTAINER(root))
+    {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(root));
+        for (GList* child = children; child != nullptr && found == nullptr; child = child->next)
+            found = FindLabel(GTK_WIDGET(child->data));
+        g_list_free(children);
+    }
+    return found;
+}
+
+// A shown tool tip's text; empty while none shows.
+std::string ShownToolTip()
+{
+    std::string text;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* item = all; item != nullptr; item = item->next)
+    {
+        GtkWidget* top = GTK_WIDGET(item->data);
+        if (!gtk_widget_get_mapped(top) || gtk_widget_get_name(top) == nullptr ||
+            std::string(gtk_widget_get_name(top)) != "gtk-tooltip")
+            continue;
+        GtkWidget* label = FindLabel(top);
+        if (label != nullptr)
+            text = gtk_label_get_text(GTK_LABEL(label));
+    }
+    g_list_free(all);
+    return text;
+}
+
+TEST_F(ItemDisplaysTest, TheLibraryWrapsLongNamesShowsThemWholeAndIncludesThroughItsMenu)
+{
+    YDKPtr<YICLessonWizardWindowImpl> dialog;
+    dialog.Attach(new YICLessonWizardWindowImpl());
+    RunWhileOpen(dialog, YIC_WIZARD_NEW, nullptr, [&](YICLessonWizardWindowImpl* run) {
+        ToRefineStep(run);
+        TestHost host;
+        YDKPtr<YOSList> items = RunItems(run, 25);
+        ASSERT_GE(items->GetCount(), 10u);
+        YWSWindow* stepWindow = run->GetStep(YIC_STEP_REFINE)->GetWindow();
+        float width = 0, height = 0;
+        stepWindow->GetClientSize(&width, &height);
+        YDKPtr<YICLibraryItemDisplay> library;
+        library.Attach(new YICLibraryItemDisplay(&host, run->GetManager(), YDKString(L"en_us"), width - 20, 150, 10,
+                                                 height - 160, stepWindow));
+        ASSERT_NE(library->GetWindow(), nullptr);
+        host.display = library;
+        library->SetItems(items);
+
+        // The rows the cells take are the height it scrolls over.
+        float clientWidth = 0, clientHeight = 0, virtualWidth = 0, virtualHeight = 0;
+        library->GetWindow()->GetClientSize(&clientWidth, &clientHeight);
+        const std::vector<YIC_ITEM_DISPLAY_INFO>& cells = library->GetCells();
+        ASSERT_EQ(cells.size(), items->GetCount());
+        const std::vector<YOSRECT> laid = YICLayoutCells(cells.size(), clientWidth, YICColumnOffset(clientWidth));
+        EXPECT_EQ(cells.back().cell.top, laid.back().top);
+        ASSERT_TRUE(PumpUntil([&] {
+            library->GetWindow()->GetContentSize(&virtualWidth, &virtualHeight);
+            return virtualHeight == YICCellRows(laid) * 65.0f + 10;
+        })) << virtualHeight;
+
+        // A name longer than its cell ends in the ellipsis; its tool tip shows it whole.
+        const auto longName = std::find_if(cells.begin(), cells.end(), [](const YIC_ITEM_DISPLAY_INFO& c) {
+            return c.text != c.fullText && c.text.GetLength() > 0 &&
+                   c.text.GetAt(c.text.GetLength() - 1) == YIC_ELLIPSIS;
+        });
+        ASSERT_NE(longName, cells.end()) << "the demo's elephant";
+        const std::string whole = YDKToUTF8(longName->fullText.GetBuffer());
+        const YOSPOINT over = OnScreen(library->GetWindow(), longName->cell.left + 30, longName->cell.top + 30);
+        ASSERT_TRUE(yoreltest::Xdotool("mousemove " + std::to_string(int(over.x) - 3) + " " +
+                                       std::to_string(int(over.y)) + " sleep 0.1 mousemove " +
+                                       std::to_string(int(over.x)) + " " + std::to_string(int(over.y))));
+        EXPECT_TRUE(PumpUntil([&] { return ShownToolTip() == whole; }, std::chrono::seconds(10))) << whole;
+
+        // Include through the menu reaches the item in its bucket.
+        const size_t index = size_t(longName - cells.begin());
+        YDKPtr<YICActivityItemDAO> item = cells[index].item;
+        ASSERT_NE(item->GetInclusion(), 1);
+        ASSERT_TRUE(yoreltest::Xdotool("mousemove " + std::to_string(int(over.x)) + " " + std::to_string(int(over.y)) +
+                                       " sleep 0.05 click 1 sleep 0.2 click 3 sleep 0.8 key Down key Return"));
+        EXPECT_TRUE(PumpUntil([&] { return !host.settings.empty(); }));
+        EXPECT_EQ(host.settings, std::vector<int32_t>{1});
+        EXPECT_EQ(item->GetInclusion(), 1) << "the bucket's item is included";
+        host.display = nullptr;
+        library.Release();
         run->Cancel();
     });
 }
