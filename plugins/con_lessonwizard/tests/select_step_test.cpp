@@ -259,6 +259,58 @@ namespace wizardui
 {
 namespace
 {
+// The related values a topic's attribute brings (the inference's "isa"
+// relations, tested with the engine) as a map the test sets: a value
+// related to the chosen one takes its category back to the prompt, an
+// unrelated one stays.
+TEST_F(SelectStepTest, ARelatedValueClearsItsCategoryAndAnUnrelatedOneStays)
+{
+    YDKPtr<YICLessonWizardWindowImpl> dialog;
+    dialog.Attach(new YICLessonWizardWindowImpl());
+    RunWhileOpen(dialog, YIC_WIZARD_NEW, nullptr, [](YICLessonWizardWindowImpl* run) {
+        ToSelectStep(run, L"Sort into two groups");
+        YICTopicSelectionStep* step = Select(run);
+        ASSERT_NE(step, nullptr);
+        Choose(step, step->GetTopicDropDown(0), "habitat");
+        Choose(step, step->GetCategoryDropDown(0, 0), "land");
+        YDKPtr<YICActivityData> data = DataOf(run);
+        YIC_TOPIC_DATA& topic = YICTopicsOf(data->templateInfo->topics)[0]->GetValue();
+        YDKPtr<YICItem> land, water;
+        for (const YDKPtr<YICItem>& value :
+             YICElementsAs<YICItem>(YICCategoriesOf(topic.categories)[1]->GetValue().values))
+        {
+            if (YICItemKey(value) == YDKString(L"land"))
+                land = value;
+            if (YICItemKey(value) == YDKString(L"water"))
+                water = value;
+        }
+        ASSERT_FALSE(land.IsNull());
+        ASSERT_FALSE(water.IsNull());
+        // water stands for a value of its own first, then its relatives.
+        auto relate = [&](std::vector<YICItem*> relatives) {
+            YDKPtr<YOSMap> map;
+            ASSERT_TRUE(g_oObjectFactory->CreateMap(&map));
+            YDKPtr<YOSList> list = YICNewList();
+            for (YICItem* item : relatives)
+                list->AddTail(item);
+            YDKPtr<YDKObject<unsigned int>> key;
+            key.Attach(new YDKObject<unsigned int>(static_cast<unsigned int>(water->GetID())));
+            map->SetAt(key.Get(), list.Get());
+            topic.relatedValues = map;
+        };
+        relate({water.Get()});
+        Choose(step, step->GetCategoryDropDown(0, 1), "water");
+        EXPECT_EQ(Shown(step->GetCategoryDropDown(0, 0)), "land") << "an unrelated value stays";
+        EXPECT_TRUE(run->GetButton(YIC_WIZARD_NEXT)->IsEnabled());
+        relate({water.Get(), land.Get()});
+        Choose(step, step->GetCategoryDropDown(0, 1), "water");
+        EXPECT_EQ(Shown(step->GetCategoryDropDown(0, 0)), "Choose a category") << "a related value goes";
+        EXPECT_EQ(Shown(step->GetCategoryDropDown(0, 1)), "water");
+        EXPECT_FALSE(run->GetButton(YIC_WIZARD_NEXT)->IsEnabled());
+        run->Cancel();
+    });
+}
+
 // The combo box's open menu: the mapped popup holding a menu.
 GtkWidget* OpenPopupMenu()
 {
