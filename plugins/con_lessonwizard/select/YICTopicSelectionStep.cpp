@@ -731,10 +731,7 @@ void YICTopicSelectionStep::Store(YICActivityData* data)
 
 void YICTopicSelectionStep::OnWindowKeyDown(YWSWindow*, uint8_t key)
 {
-    if (key != YIC_KEY_CLOSE_WIZARD)
-        return;
-    if (YWSWindow* dialog = m_oManager->GetDialogWindow())
-        dialog->Close();
+    YICCloseOnWizardKey(m_oManager, key);
 }
 
 bool YICTopicSelectionStep::_EnsureTransform()

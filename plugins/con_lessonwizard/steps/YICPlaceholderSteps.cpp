@@ -57,13 +57,7 @@ public:
     // How often Initialize ran, for tests.
     uint32_t GetInitializeCount() const { return m_nInitialized; }
 
-    void OnWindowKeyDown(YWSWindow*, uint8_t key) override
-    {
-        if (key != YIC_KEY_CLOSE_WIZARD)
-            return;
-        if (YWSWindow* dialog = m_oManager->GetDialogWindow())
-            dialog->Close();
-    }
+    void OnWindowKeyDown(YWSWindow*, uint8_t key) override { YICCloseOnWizardKey(m_oManager, key); }
     void OnWindowDraw(YWSWindow* sender, YGSGraphics* graphics, int32_t, int32_t, int32_t, int32_t) override
     {
         if (sender != m_pWindow || graphics == nullptr)
