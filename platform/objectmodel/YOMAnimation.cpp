@@ -1041,9 +1041,23 @@ public:
     YOSBOOL IsRunning(uint32_t mask) override
     {
         DocumentLock hold(m_pNode);
-        bool running = Running(m_pNode, mask);
-        ForObjects(m_pNode, [&](YOMNode* child) { running = running || Running(child, mask); });
-        return running ? 1 : 0;
+        if (Running(m_pNode, mask))
+            return 1;
+        if (m_pNode->GetType() != YOM_OBJECT_PAGE)
+            return 0;
+        // Only objects with facets run: the page's list of them, which its
+        // frames keep too, instead of every object of a page of thousands
+        // at each paint of a view.
+        YOMFacets& facets = YOMFacetsOf(m_pNode);
+        if (!facets.players)
+            facets.players.reset(new YOMPlayers());
+        YOMPlayers& players = *facets.players;
+        if (players.tree != YOMTreeStamp() || players.stale)
+            ListPlayers(m_pNode, players);
+        for (const YOMPlayer& player : players.list)
+            if (Running(player.node, mask))
+                return 1;
+        return 0;
     }
     YOSBOOL Stop(uint32_t mask) override
     {
