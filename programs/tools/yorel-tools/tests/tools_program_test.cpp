@@ -152,7 +152,8 @@ TEST_F(ToolsProgram, EveryFurtherPenGetsAToolboxAndAToggleClosesThemAll)
         TestInstallation installation(yoreltest::SystemProgram::Staged);
         // Without the activity wizard: the system program's object view,
         // which wants its factory, then starts its services after the vote
-        // view's, seconds late under load. The programs made their pens'
+        // view's, whose first start writes the anonymous class's students
+        // one at a time, seconds under load. The programs made their pens'
         // tool sets before, and the whole tables they send when the owner
         // comes replace each other's there: the second pen's set goes.
         ASSERT_TRUE(yoreltest::LeaveStagedPlugins(installation,
