@@ -407,6 +407,9 @@ YOSBOOL YOMEditorToolsManagerImpl::GetAllEditorTools(YOSArray** out)
 void YOMEditorToolsManagerImpl::OnResynced()
 {
     Guard guard(this);
+    // What was sent before went to no owner: no echo of it comes, and the
+    // table sent now is the one the owner takes.
+    m_sentTables.clear();
     _Publish();
 }
 
@@ -420,9 +423,15 @@ YOSBOOL YOMEditorToolsManagerImpl::GetData(int32_t kind, YOSData** out)
     std::vector<YOM_MSGBUS_INPUT_DATA> inputs;
     {
         Guard guard(this);
+        // The inputs of a received table whose tool sets are still being
+        // made count: sent without them, the table would remove them from
+        // every process.
+        std::map<YWS_INPUT_INFO, uint32_t, YOMInputLess> all = m_toCreate;
         for (const auto& entry : m_table)
             if (!entry.second.IsNull())
-                inputs.push_back({entry.first, entry.second->GetUID()});
+                all[entry.first] = entry.second->GetUID();
+        for (const auto& entry : all)
+            inputs.push_back({entry.first, entry.second});
     }
     if (inputs.size() > YOM_MAX_INPUTS && !g_bTooManyLogged.exchange(true))
         YDK_LOG(YOS_LOG_ERROR, static_cast<YOMEditorToolsManager*>(this),
@@ -449,21 +458,27 @@ void YOMEditorToolsManagerImpl::ApplyData(int32_t kind, const uint8_t* bytes, ui
     {
         Guard guard(this);
         const std::vector<uint8_t> heard(bytes, bytes + length);
-        const auto sent = std::find(m_sentTables.begin(), m_sentTables.end(), heard);
-        if (sent != m_sentTables.end())
+        // The newest equal one: a table sent twice is heard back as the later.
+        const auto sent = std::find(m_sentTables.rbegin(), m_sentTables.rend(), heard);
+        if (sent != m_sentTables.rend())
         {
-            const bool stale = sent + 1 != m_sentTables.end();
-            m_sentTables.erase(m_sentTables.begin(), sent + 1);
+            const bool stale = sent != m_sentTables.rbegin();
+            m_sentTables.erase(m_sentTables.begin(), sent.base());
             if (stale)
                 return;
         }
         m_bPublishing = false;
         Table stale = m_table;
+        std::map<YWS_INPUT_INFO, uint32_t, YOMInputLess> unwanted = m_toCreate;
         bool entered = false;
         for (const YOM_MSGBUS_INPUT_DATA& entry : received)
         {
             stale.erase(entry.input);
+            unwanted.erase(entry.input);
             if (m_table.find(entry.input) != m_table.end())
+                continue;
+            const auto pending = m_toCreate.find(entry.input);
+            if (pending != m_toCreate.end() && pending->second == entry.uid)
                 continue;
             YDKPtr<YOMEditorToolsImpl> same;
             for (const auto& held : m_table)
@@ -480,8 +495,13 @@ void YOMEditorToolsManagerImpl::ApplyData(int32_t kind, const uint8_t* bytes, ui
             else if (std::none_of(toCreate.begin(), toCreate.end(), [&](const YOM_MSGBUS_INPUT_DATA& queued) {
                          return YOMSameInput(queued.input, entry.input);
                      }))
+            {
                 toCreate.push_back(entry);
+                m_toCreate[entry.input] = entry.uid;
+            }
         }
+        for (const auto& gone : unwanted)
+            m_toCreate.erase(gone.first);
         for (const auto& gone : stale)
             _RemoveDevice(gone.first.id);
         if (entered)
@@ -498,21 +518,33 @@ void YOMEditorToolsManagerImpl::ApplyData(int32_t kind, const uint8_t* bytes, ui
                 // object per name.
                 {
                     Guard guard(this);
+                    // Dropped by a later table, or asked for again with
+                    // another UID (that table's work makes it).
+                    const auto pending = m_toCreate.find(entry.input);
+                    if (pending == m_toCreate.end() || pending->second != entry.uid)
+                        continue;
                     YDKPtr<YOMEditorToolsImpl> same;
                     for (const auto& held : m_table)
                         if (!held.second.IsNull() && held.second->GetUID() == entry.uid)
                             same = held.second;
-                    if (m_table.find(entry.input) != m_table.end())
-                        continue;
-                    if (!same.IsNull())
+                    const bool known = m_table.find(entry.input) != m_table.end();
+                    if (known || !same.IsNull())
                     {
-                        m_table[entry.input] = same;
-                        _TableChanged();
+                        if (!known)
+                        {
+                            m_table[entry.input] = same;
+                            _TableChanged();
+                        }
+                        m_toCreate.erase(pending);
                         continue;
                     }
                 }
                 // Received, so not published again.
                 _CreateEditorTools(entry.input, entry.uid, false);
+                Guard guard(this);
+                const auto made = m_toCreate.find(entry.input);
+                if (made != m_toCreate.end() && made->second == entry.uid)
+                    m_toCreate.erase(made);
             }
             _Flush();
         });

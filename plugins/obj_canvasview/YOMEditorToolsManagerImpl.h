@@ -130,6 +130,9 @@ private:
     // A client's input tables sent and not yet heard back, oldest first: the
     // owner's echo of an older one would remove the inputs entered since.
     std::deque<std::vector<uint8_t>> m_sentTables;
+    // Inputs of received tables whose tool sets the worker has still to make,
+    // with their UIDs.
+    std::map<YWS_INPUT_INFO, uint32_t, YOMInputLess> m_toCreate;
 
     std::mutex m_snapshotLock;
     std::shared_ptr<const Table> m_snapshot;

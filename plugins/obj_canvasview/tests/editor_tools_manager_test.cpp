@@ -443,3 +443,83 @@ TEST(ManagerCreation, AnInputMadeOnTwoThreadsAtOnceGetsOneToolSet)
     }
 }
 } // namespace
+
+namespace
+{
+std::vector<YOM_MSGBUS_INPUT_DATA> Sent(YOMEditorToolsManagerImpl* manager)
+{
+    YDKPtr<YOSData> data;
+    std::vector<YOM_MSGBUS_INPUT_DATA> inputs;
+    EXPECT_TRUE(manager->GetData(YOM_TOOLS_ITEM_INPUTS, &data));
+    EXPECT_TRUE(YOMDecodeInputTable(data->GetData(), data->GetSize(), &inputs));
+    return inputs;
+}
+
+void Receive(YOMEditorToolsManagerImpl* manager, const std::vector<uint8_t>& table)
+{
+    std::thread bus([&] { manager->ApplyData(YOM_TOOLS_ITEM_INPUTS, table.data(), static_cast<uint32_t>(table.size())); });
+    bus.join();
+}
+
+// A table sent while the worker still makes the tool sets of a received one
+// (a synchronisation's reply, another program's first table) holds those
+// inputs: without them it would remove them from every process.
+TEST(ManagerCreation, ATableSentWhileReceivedToolSetsAreMadeHoldsTheirInputs)
+{
+    CanvasCore core;
+    YDKPtr<HoldingEventFactory> holding;
+    holding.Attach(new HoldingEventFactory(g_oEventFactory));
+    const YDKPtr<YOSEventFactory> previous = g_oEventFactory;
+    g_oEventFactory = YDKPtr<YOSEventFactory>(holding.Get());
+    YDKPtr<YOMEditorToolsManagerImpl> manager;
+    manager.Attach(new YOMEditorToolsManagerImpl(true));
+    manager->Initialize();
+    Receive(manager, YOMEncodeInputTable({{YWS_INPUT_INFO_MOUSE, 0xFFFFFFFFu}, {Pen(8), 8}}));
+    EXPECT_TRUE(holding->WaitHeld());
+    EXPECT_EQ(Sent(manager).size(), 2u) << "the inputs still being made";
+    // A later table without the pen drops it before it is made.
+    Receive(manager, YOMEncodeInputTable({{YWS_INPUT_INFO_MOUSE, 0xFFFFFFFFu}}));
+    EXPECT_EQ(Sent(manager).size(), 1u);
+    holding->LetGo();
+    manager->WaitForWorker();
+    EXPECT_EQ(manager->GetTable().size(), 1u);
+    EXPECT_EQ(Sent(manager).size(), 1u);
+    manager->Shutdown();
+    manager.Release();
+    g_oEventFactory = previous;
+}
+
+// A client whose tables went to no owner (none yet) and which hears the
+// owner's state crossing the table it sends when the owner comes: that
+// table's echo is the newest and is applied, whatever equal tables went
+// before.
+TEST(ManagerCreation, AClientsTableSentWhenTheOwnerCameIsAppliedWhenItComesBack)
+{
+    CanvasCore core;
+    YDKPtr<YOMEditorToolsManagerImpl> manager;
+    manager.Attach(new YOMEditorToolsManagerImpl(false));
+    manager->Initialize();
+    YDKPtr<YOMEditorTools> tools;
+    ASSERT_TRUE(manager->GetEditorTools(YWS_INPUT_INFO_MOUSE, &tools));
+    tools.Release();
+    ASSERT_TRUE(manager->GetEditorTools(Pen(7), &tools));
+    tools.Release();
+    ASSERT_TRUE(manager->GetEditorTools(Pen(8), &tools));
+    tools.Release();
+    const std::vector<uint8_t> mine = YOMEncodeInputTable(Sent(manager));
+    // The owner's first state and another program's table, each equal to
+    // one this side sent to nobody; then the owner's answer.
+    Receive(manager, YOMEncodeInputTable({}));
+    Receive(manager, YOMEncodeInputTable({{YWS_INPUT_INFO_MOUSE, 0xFFFFFFFFu}}));
+    manager->OnResynced();
+    // The owner's state from before it took this side's table.
+    Receive(manager, YOMEncodeInputTable({}));
+    Receive(manager, mine);
+    manager->WaitForWorker();
+    const YOMEditorToolsManagerImpl::Table held = manager->GetTable();
+    ASSERT_EQ(held.count(Pen(8)), 1u) << "the pen's own set is back";
+    EXPECT_EQ(held.at(Pen(8))->GetUID(), 8u);
+    EXPECT_EQ(held.size(), 3u);
+    manager->Shutdown();
+}
+} // namespace

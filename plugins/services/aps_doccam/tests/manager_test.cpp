@@ -22,10 +22,19 @@
 
 namespace
 {
-class CameraManager : public doccamtest::GraphicsCore
+// The scripted nodes outlive the core: a removed camera's event may still
+// hold it when the core's stop lets the event go, and the camera closes its
+// node as it ends.
+struct ScriptedNodes
+{
+    ScriptedNodes() : m_node(doccamtest::SmallCamera()) {}
+    YDCSimulatedVideoNode m_node;
+    YDCNodeScript m_script;
+};
+
+class CameraManager : protected ScriptedNodes, public doccamtest::GraphicsCore
 {
 protected:
-    CameraManager() : m_node(doccamtest::SmallCamera()) {}
     void SetUp() override
     {
         doccamtest::GraphicsCore::SetUp();
@@ -66,8 +75,6 @@ protected:
         return device;
     }
 
-    YDCSimulatedVideoNode m_node;
-    YDCNodeScript m_script;
     YDKPtr<YDCDocumentCameraManagerImpl> m_manager;
     std::unique_ptr<doccamtest::EventRecorder> m_recorder;
 };

@@ -150,9 +150,12 @@ TEST_F(ToolsProgram, EveryFurtherPenGetsAToolboxAndAToggleClosesThemAll)
     yoreltest::AdoptedPrograms adopted;
     {
         TestInstallation installation(yoreltest::SystemProgram::Staged);
-        // Without the activity wizard: with it loaded in every program under
-        // load, the second pen's tool set never reaches the suite's peer
-        // (left to find out).
+        // Without the activity wizard: the system program's object view,
+        // which wants its factory, then starts its services after the vote
+        // view's, whose first start writes the anonymous class's students
+        // one at a time, seconds under load. The programs made their pens'
+        // tool sets before, and the whole tables they send when the owner
+        // comes replace each other's there: the second pen's set goes.
         ASSERT_TRUE(yoreltest::LeaveStagedPlugins(installation,
                                                   [](const std::string& name) { return name == "con_lessonwizard.so"; }));
         Suite suite(installation);
