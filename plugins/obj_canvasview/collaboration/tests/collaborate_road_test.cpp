@@ -278,7 +278,7 @@ protected:
     WindowBox Stroke(int pad, const std::string& name)
     {
         const std::string before = Settled(name + "_before");
-        EXPECT_EQ(Tablets("stroke " + std::to_string(pad) + " 2500 2500 7500 5000"), "stroke " + std::to_string(pad));
+        EXPECT_EQ(Tablets("stroke " + std::to_string(pad) + " 1000 4500 4500 7000"), "stroke " + std::to_string(pad));
         WindowBox changed;
         yoreltest::WaitFor([&] { return (changed = Changed(before, Settled(name + "_after"))).width > 0; },
                            std::chrono::seconds(30));
@@ -301,6 +301,9 @@ TEST_F(CollaborationRoad, EachPadWritesInItsOwnViewUntilPausedAndClosingSavesThe
     ASSERT_EQ(lessons.size(), 1u);
     EXPECT_EQ(lessons[0].find('m'), std::string::npos) << lessons[0];
 
+    // Each pad's pen button chooses the pen.
+    EXPECT_EQ(Tablets("button 1 1"), "button 1");
+    EXPECT_EQ(Tablets("button 2 1"), "button 2");
     const WindowBox first = Stroke(1, "collaborate_pad1");
     const WindowBox second = Stroke(2, "collaborate_pad2");
     Screenshot("collaborate_teacher.png");
@@ -310,18 +313,21 @@ TEST_F(CollaborationRoad, EachPadWritesInItsOwnViewUntilPausedAndClosingSavesThe
                                       << first.width << "x" << first.height << " and " << second.x << ","
                                       << second.y << " " << second.width << "x" << second.height;
 
-    // The pause square of the toolbar, as the teacher sees it.
+    // The pause square of the toolbar, as the teacher sees it: its upper
+    // part, as the screen's edge may cut the rest.
+    const std::string top = m_home + "/pause_top.png";
+    ASSERT_EQ(std::system(("convert '" COTEACH_PAUSE_IMAGE "' -crop 44x24+0+0 +repage '" + top + "'").c_str()), 0);
     yoreltest::Found pause;
     ASSERT_TRUE(yoreltest::WaitFor(
-        [&] { return (pause = yoreltest::FindPicture(Settled("collaborate_pause"), COTEACH_PAUSE_IMAGE)).x >= 0; },
+        [&] { return (pause = yoreltest::FindPicture(Settled("collaborate_pause"), top)).x >= 0; },
         std::chrono::seconds(30)))
         << "no pause square";
-    Xdotool("mousemove " + std::to_string(pause.x + 22) + " " + std::to_string(pause.y + 22) + " sleep 0.3 click 1");
+    Xdotool("mousemove " + std::to_string(pause.x + 22) + " " + std::to_string(pause.y + 18) + " sleep 0.3 click 1");
     EXPECT_TRUE(yoreltest::WaitFor([&] { return Tablets("state 1") == "state 1 3" && Tablets("state 2") == "state 2 3"; },
                                    std::chrono::seconds(30)))
         << "the pads were not paused";
     const std::string paused = Settled("collaborate_paused");
-    EXPECT_EQ(Tablets("stroke 1 1000 6000 4000 7000"), "stroke 1");
+    EXPECT_EQ(Tablets("stroke 1 1000 3500 4000 4000"), "stroke 1");
     // Time for the stroke to have shown, had it been drawn.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     EXPECT_EQ(Changed(paused, Settled("collaborate_paused_after")).width, 0) << "a paused pad drew";
@@ -340,14 +346,17 @@ TEST_F(CollaborationRoad, EachPadWritesInItsOwnViewUntilPausedAndClosingSavesThe
         << "the teacher window stayed";
 
     // The group work: one page per pad, each with its pad's name.
+    const std::string sessions = m_home + "/.yorel/collaborativesessions";
     std::string saved;
     ASSERT_TRUE(yoreltest::WaitFor(
         [&] {
-            saved = Output("ls " + m_home + "/.yorel/collaborativesessions/*.ink 2>/dev/null");
+            const std::string listed = Output("ls '" + sessions + "' 2>/dev/null");
+            saved = listed.empty() ? std::string() : sessions + "/" + listed.substr(0, listed.find('\n'));
             return !saved.empty();
         },
         std::chrono::seconds(30)));
-    saved = saved.substr(0, saved.find('\n'));
+    // MM_DD_YYYY_hh_mm_ss.ink
+    EXPECT_EQ(saved.size() - sessions.size(), std::string("/01_02_2027_03_04_05.ink").size()) << saved;
     const std::string pages = Output("unzip -l '" + saved + "' 'pages/*.xml' | grep -c 'pages/'");
     EXPECT_EQ(std::atoi(pages.c_str()), 2) << saved;
     const std::string all = PageOf(saved);

@@ -6,7 +6,9 @@
 // $COTEACH_TABLETS_DIR (one a line), each answered by a line appended to
 // "answers" there:
 //   stroke I X1 Y1 X2 Y2   pen down, ten moves and up on student pad I
-//                          (tablet units, 10000 x 7500)  -> stroke I
+//                          (tablet units, 10000 x 7500), none while the
+//                          pad is told collaborate state 2 or 3 -> stroke I
+//   button I V             pad button V of pad I (1: the pen) -> button I
 //   state I                what the collaboration told pad I
 //                          -> state I <collaborate state>
 // A pad that is not there answers "failed I". Never staged.
@@ -189,9 +191,19 @@ private:
         ybstest::FakeTabletDevice* pad = m_manager->devices[index].Get();
         if (verb == "state")
             return "state " + std::to_string(index) + " " + std::to_string(pad->collaborateState);
+        uint32_t value = 0;
+        if (verb == "button" && in >> value)
+        {
+            padtest::PostPadButton(pad, value);
+            return "button " + std::to_string(index);
+        }
         float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         if (verb != "stroke" || !(in >> x1 >> y1 >> x2 >> y2))
             return "failed " + std::to_string(index);
+        // As a wireless pad's bridge: a pad that is not interactive sends no
+        // pen from collaborate state 2 on (hidden or paused).
+        if (pad->interactive == 0 && pad->collaborateState >= 2)
+            return "stroke " + std::to_string(index);
         padtest::PostPadPen(pad, YTD_PEN_DOWN, x1, y1);
         for (int step = 1; step <= 10; ++step)
         {
