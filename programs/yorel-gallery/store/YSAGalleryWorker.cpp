@@ -185,15 +185,21 @@ void YSAGalleryManager::_ApplyTreeChanges()
         std::lock_guard<std::mutex> guard(m_treeLock);
         changes.swap(m_oTreeChanges);
     }
-    if (m_views.tree == nullptr)
+    if (m_views.tree == nullptr || changes.empty())
         return;
+    size_t added = 0;
     for (const TreeChange& change : changes)
     {
         if (change.add)
+        {
             m_views.tree->AddFolder(change.path, 0, change.sorted);
+            ++added;
+        }
         else
             m_views.tree->RemoveFolder(change.path);
     }
+    YDK_LOG(YOS_LOG_STATUS, nullptr, L"The folder tree gained %zu folders and lost %zu", added,
+            changes.size() - added);
 }
 
 void YSAGalleryManager::_EnablePanes(bool enable)

@@ -2,7 +2,8 @@
 // size of a classroom display: the start script (what `make run` runs) opens
 // the notebook on a lesson and the notebook starts the toolbox; its buttons
 // show their pictures; the pen, the highlighter and the eraser chosen on it
-// draw, highlight and erase on the page; the saved lesson holds the stroke.
+// draw, highlight and erase on the page; the saved lesson holds the stroke;
+// its gallery button and the notebook's Insert menu bring the gallery.
 //
 // The screenshots kept: tools_end_to_end_start.png (the suite as it opens,
 // the toolbox at the left edge beside the page) with its crop
@@ -26,9 +27,11 @@
 #include <string>
 #include <vector>
 
+#include "LogRingReader.h"
 #include "ProcessPeer.h"
 #include "TestInstallation.h"
 #include "ToolsProcessSupport.h"
+#include "YOSDebugImpl.h"
 #include "YorelTestSupport.h"
 
 // Last: its X headers' macros clash with the names above.
@@ -284,6 +287,124 @@ TEST_F(ToolsEndToEnd, TheNotebookMovesOutFromUnderTheToolboxAndBackWhenItCloses)
             << back.x << "," << back.y << " " << back.width << "x" << back.height;
         EXPECT_TRUE(Screenshot(Shot("tools_window_manager_back")));
         EXPECT_EQ(std::system("xdotool mousemove 900 650 sleep 0.2 key ctrl+q"), 0);
+        EXPECT_EQ(suite.WaitExit(std::chrono::seconds(30)), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// The gallery as a teacher reaches it: the toolbox's gallery button shows
+// the staged gallery, a second press puts it away and a third brings it
+// back; put away once more, the notebook's Insert > Gallery brings it back
+// on the gallery folder, and so does its status bar's gallery pane.
+// tools_end_to_end_gallery.png: the gallery at the
+// right edge over the notebook after the menu.
+TEST_F(ToolsEndToEnd, TheGalleryButtonAndTheNotebooksInsertMenuBringTheGallery)
+{
+    notebooktest::OwnXServer display(1366, 768);
+    ASSERT_TRUE(display.Running());
+    ::mkdir(TOOLS_SCREENSHOTS, 0755);
+    yoreltest::AdoptedPrograms adopted;
+    {
+        const YOSDebugImpl ring;
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        const std::string lesson = m_home + "/lesson.ink";
+        notebooktest::WriteOnePageLesson(lesson, 1024, 768);
+        ProcessPeer suite("/bin/sh", notebooktest::RunSuiteArguments(RUN_SUITE, installation.Dir(), {lesson}));
+        std::string notebook;
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(notebook = VisibleWindow("lesson.ink - ")).empty(); },
+                                       std::chrono::seconds(90)));
+        std::string toolbox;
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !Toolboxes().empty() && !(toolbox = Toolboxes()[0]).empty(); },
+                                       std::chrono::seconds(90)));
+        // Clicked once the notebook stands beside the toolbox: nothing moves after.
+        Geometry tools, beside;
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                tools = GeometryOf(toolbox);
+                beside = GeometryOf(notebook);
+                return tools.width > 0 && beside.x == tools.x + tools.width;
+            },
+            std::chrono::seconds(90)));
+        Found button;
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                const Geometry geometry = GeometryOf(toolbox);
+                if (!Screenshot(Shot("tools_end_to_end_gallery_start")) ||
+                    !Crop(Shot("tools_end_to_end_gallery_start"), geometry, Shot("tools_end_to_end_gallery_toolbox")))
+                    return false;
+                button = FindPicture(Shot("tools_end_to_end_gallery_toolbox"),
+                                     std::string(TOOLS_IMAGES) + "/gallery_browser.png");
+                button.x += geometry.x + 16;
+                button.y += geometry.y + 16;
+                return button.x >= geometry.x + 16;
+            },
+            std::chrono::seconds(60)))
+            << "the gallery button's picture does not show";
+        const auto galleryShows = [] { return !VisibleWindow("^Gallery$").empty(); };
+        // A press the toolbox has not taken yet (the gallery still starting)
+        // is made again until the gallery answers it.
+        const auto pressUntil = [&](bool shown) {
+            return yoreltest::WaitFor(
+                [&] {
+                    ClickAt(button.x, button.y);
+                    return yoreltest::WaitFor([&] { return galleryShows() == shown; }, std::chrono::seconds(20));
+                },
+                std::chrono::seconds(120));
+        };
+        ASSERT_TRUE(pressUntil(true)) << "the gallery did not show";
+        EXPECT_TRUE(pressUntil(false)) << "a second press did not put the gallery away";
+        EXPECT_TRUE(pressUntil(true)) << "a third press did not bring the gallery back";
+        ASSERT_TRUE(pressUntil(false));
+
+        // Insert > Gallery: the menu's last item but one, reached with the
+        // arrow keys as a person who sees it there does.
+        const auto shownGallery = [] {
+            size_t count = 0;
+            for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(65536).unread)
+                if (record.text.find("The gallery shows the folder \\Gallery") != std::string::npos)
+                    ++count;
+            return count;
+        };
+        const size_t before = shownGallery();
+        const Geometry at = GeometryOf(notebook);
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                std::system(("xdotool mousemove " + std::to_string(at.x + 155) + " " + std::to_string(at.y + 12) +
+                             " sleep 0.3 click 1 sleep 0.8 key Up sleep 0.2 key Up sleep 0.2 key Return")
+                                .c_str());
+                return yoreltest::WaitFor([&] { return galleryShows() && shownGallery() > before; },
+                                          std::chrono::seconds(20));
+            },
+            std::chrono::seconds(120)))
+            << "Insert > Gallery did not bring the gallery on its gallery folder";
+        EXPECT_TRUE(Screenshot(Shot("tools_end_to_end_gallery")));
+
+        // Put away again, the gallery pane of the notebook's status bar
+        // (its picture, found as a person sees it) brings it back the same way.
+        ASSERT_TRUE(pressUntil(false));
+        const size_t beforePane = shownGallery();
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                const Geometry now = GeometryOf(notebook);
+                const Geometry bar{now.x, now.y + now.height - 28, now.width, 28};
+                if (!Screenshot(Shot("tools_end_to_end_gallery_pane")) ||
+                    !Crop(Shot("tools_end_to_end_gallery_pane"), bar, Shot("tools_end_to_end_gallery_bar")))
+                    return false;
+                const Found pane = FindPicture(Shot("tools_end_to_end_gallery_bar"), GALLERY_PANE_PICTURE);
+                if (pane.x < 0)
+                    return false;
+                ClickAt(bar.x + pane.x + 8, bar.y + pane.y + 8);
+                return yoreltest::WaitFor([&] { return galleryShows() && shownGallery() > beforePane; },
+                                          std::chrono::seconds(20));
+            },
+            std::chrono::seconds(120)))
+            << "the gallery pane did not bring the gallery on its gallery folder";
+        // The gallery took the keyboard when it came back, and no window
+        // manager here hands it back on a click: File > Exit, the menu's last item.
+        EXPECT_EQ(std::system(("xdotool mousemove " + std::to_string(at.x + 20) + " " + std::to_string(at.y + 12) +
+                               " sleep 0.3 click 1 sleep 0.8 key Up sleep 0.2 key Return")
+                                  .c_str()),
+                  0);
         EXPECT_EQ(suite.WaitExit(std::chrono::seconds(30)), 0);
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
