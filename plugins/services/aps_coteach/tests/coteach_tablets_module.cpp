@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "CoteachFakeDevices.h"
 #include "PadPen.h"
-#include "YBSFakeTablets.h"
 #include "YDKModule.h"
 
 namespace
@@ -67,53 +67,6 @@ std::vector<std::string> Commands()
     return lines;
 }
 
-// Takes everything: a device with a handler counts as connected.
-class Handler final : public YTDDeviceHandler
-{
-public:
-    YOSBOOL SetMode(uint32_t) override { return 1; }
-    YOSBOOL SetPadNumber(uint32_t) override { return 1; }
-    uint32_t Reserved() override { return 0; }
-    YOSBOOL SetEnabled(uint32_t, uint32_t, uint32_t) override { return 1; }
-    uint32_t SupportsDocumentSync() override { return 0; }
-    uint32_t SetDocumentSync(YTDDevicePropertyCallback*, YOMDocument*, uint8_t) override { return 0; }
-    uint32_t GetDocumentSyncState() override { return 0; }
-    void OnPenInputDown(uint8_t, float, float, uint32_t, float, uint32_t, uint32_t, uint32_t, uint32_t,
-                        uint8_t) override
-    {
-    }
-    void OnPenInputUp(uint8_t, float, float) override {}
-    void OnPenInputMove(uint8_t, float, float) override {}
-};
-
-class Manager final : public YDKCounted<YTDDeviceManager>, public YOSEventSourceCallback
-{
-public:
-    Manager() { g_oEventFactory->CreateEventSource(static_cast<YTDDeviceManager*>(this), this, &m_source); }
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        return YOSQueryInterfaceAs<YTDDeviceManager>(this, id, out);
-    }
-    YOSBOOL GetDevices(YOSList** out) override
-    {
-        if (!g_oObjectFactory->CreateList(out))
-            return 0;
-        for (const auto& device : devices)
-            (*out)->AddTail(static_cast<YTDDevice*>(device.Get()));
-        return 1;
-    }
-    YOSBOOL HasDevices() override { return devices.empty() ? 0 : 1; }
-    YOSBOOL GetEventSource(YOSEventSource** out) override { return YDKHandOut(m_source.Get(), out); }
-    YOSBOOL EnableDevice(uint32_t, uint8_t) override { return 1; }
-    YOSBOOL OnPost(YOSEvent*) override { return 1; }
-
-    // The teacher's pad first, as the real manager lists them.
-    std::vector<YDKPtr<ybstest::FakeTabletDevice>> devices;
-
-private:
-    YDKPtr<YOSEventSource> m_source;
-};
-
 class CoteachTablets final : public YOSModuleImpl
 {
 public:
@@ -154,7 +107,7 @@ protected:
             return 1;
         const char* count = std::getenv("COTEACH_TABLETS");
         const int students = count != nullptr ? std::atoi(count) : 2;
-        m_manager = new Manager();
+        m_manager = new coteachtest::FakeDeviceManager();
         for (int i = 0; i <= students; ++i)
         {
             const std::wstring name = i == 0 ? L"Teacher" : L"Pad " + std::to_wstring(i);
@@ -215,8 +168,8 @@ private:
     }
 
     const bool m_bHost;
-    Manager* m_manager = nullptr;
-    Handler m_handler;
+    coteachtest::FakeDeviceManager* m_manager = nullptr;
+    coteachtest::AcceptingHandler m_handler;
     std::thread m_worker;
     std::atomic<bool> m_bStop{false};
 };
