@@ -6,7 +6,8 @@
 // in the suite's temporary folder either way. With the collaboration
 // plug-in and two simulated student pads in the system program, the
 // teacher's window opens with a view per pad, each pad writes in its own
-// view, the teacher's pause stops them, and closing saves the group work.
+// view, the teacher's pause stops them, and closing saves the group work
+// and tells a running gallery.
 //
 // The screenshots kept: collaborate_menu.png (the thumbnail's menu),
 // collaborate_done.png (after the choice) and collaborate_teacher.png (the
@@ -119,6 +120,9 @@ protected:
         {
             if (!yoreltest::ReplaceStagedPlugin(*m_installation, "dev_padunit.so", COTEACH_TABLETS_PLUGIN))
                 return std::string();
+            // A gallery that notes the command words it is sent.
+            ::setenv("APP_PEER_LAUNCHED_AS", "gallery_peer=bus:gallery", 1);
+            yoreltest::AddApplicationStandIn(*m_installation, "gallery_peer", "bus:gallery");
         }
         // The collaboration plug-in itself is left out: the recorder, or no
         // handler, takes its place.
@@ -237,7 +241,9 @@ protected:
     }
     void TearDown() override
     {
+        m_gallery.reset();
         CollaborateRoad::TearDown();
+        ::unsetenv("APP_PEER_LAUNCHED_AS");
         ::unsetenv("COTEACH_TABLETS_DIR");
         ::unsetenv("COTEACH_TABLETS");
     }
@@ -285,13 +291,34 @@ protected:
         return changed;
     }
 
+    // The command words the gallery stand-in was sent.
+    std::string GalleryCommands() const
+    {
+        std::string commands;
+        std::istringstream in(yoreltest::ReadFile(m_home + "/launches.log"));
+        const std::string prefix = std::to_string(m_gallery ? m_gallery->Pid() : 0) + " command ";
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(prefix, 0) == 0)
+                commands += line.substr(prefix.size()) + "\n";
+        return commands;
+    }
+
     std::string m_tablets;
+    std::unique_ptr<ProcessPeer> m_gallery;
 };
 
 TEST_F(CollaborationRoad, EachPadWritesInItsOwnViewUntilPausedAndClosingSavesTheGroupWork)
 {
     const std::string window = Start(Handler::Collaboration);
     ASSERT_FALSE(window.empty());
+    m_gallery.reset(new ProcessPeer((m_installation->Dir() + "/gallery_peer").c_str(), {}));
+    ASSERT_TRUE(yoreltest::WaitFor(
+        [&] {
+            return yoreltest::ReadFile(m_home + "/launches.log").find(std::to_string(m_gallery->Pid()) + " as bus:gallery") !=
+                   std::string::npos;
+        },
+        std::chrono::seconds(60)))
+        << "the gallery stand-in did not start";
     std::string teacher;
     ASSERT_TRUE(Collaborate([&] { return !(teacher = VisibleWindow("^Collaboration$")).empty(); }))
         << "no teacher window opened";
@@ -364,6 +391,9 @@ TEST_F(CollaborationRoad, EachPadWritesInItsOwnViewUntilPausedAndClosingSavesThe
     EXPECT_EQ(Count(all, "Pad 2"), 1u);
     EXPECT_TRUE(yoreltest::WaitFor([&] { return Lessons().empty(); }, std::chrono::seconds(30)))
         << "the temporary files stayed";
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return GalleryCommands() == "IMPORT_GROUP_WORK\n"; },
+                                   std::chrono::seconds(30)))
+        << "the gallery heard: " << GalleryCommands();
     EXPECT_TRUE(notebooktest::RunningProgram(m_installation->Dir() + "/yorel-tray")) << "the system program ended";
     EXPECT_TRUE(notebooktest::QuitWindow(window));
 }
