@@ -163,7 +163,7 @@ SimTouchProjector::SimTouchProjector(uint8_t bus, uint8_t address, bool hasVersi
         std::lock_guard<std::mutex> hold(m_lock);
         std::vector<uint8_t> message(data, data + length);
         std::vector<uint8_t> replies;
-        if (!m_pending.empty() || _Renders(message))
+        if (!m_pending.empty() || _Renders(message) || _IsLate(message))
         {
             m_pending.push_back(std::move(message));
             m_changed.notify_all();
@@ -296,6 +296,13 @@ void SimTouchProjector::_Answer()
             frame.resize(size_t(kWidth) * kHeight);
             m_frame = std::move(frame);
         }
+        if (_IsLate(message))
+        {
+            const std::chrono::milliseconds delay = m_lateDelay;
+            hold.unlock();
+            std::this_thread::sleep_for(delay);
+            hold.lock();
+        }
         std::vector<uint8_t> replies;
         _Handle(message, &replies);
         hold.unlock();
@@ -310,6 +317,19 @@ bool SimTouchProjector::_Renders(const std::vector<uint8_t>& message) const
     // Tile blocks switched on: a frame's tiles follow.
     return m_source && message.size() >= kReportSize && message[0] == kReportCamera &&
            message[1] == kCommandReportMode && message[2] == 0 && message[3] == 1;
+}
+
+bool SimTouchProjector::_IsLate(const std::vector<uint8_t>& message) const
+{
+    return message.size() >= kReportSize && message[0] == kReportCamera && message[1] == kCommandTile &&
+           m_tiles.size() == m_lateTile;
+}
+
+void SimTouchProjector::AnswerTileLate(size_t request, std::chrono::milliseconds delay)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_lateTile = request;
+    m_lateDelay = delay;
 }
 
 void SimTouchProjector::_Reply(const std::vector<uint8_t>& reply, std::vector<uint8_t>* replies)

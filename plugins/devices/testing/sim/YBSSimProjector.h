@@ -15,6 +15,7 @@
 // Plug `Device()` into a bus; removing it from the bus is pulling the cable.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -80,6 +81,10 @@ public:
     // Each of the next `replies` replies comes after `malformed` reports that
     // look like it but carry no reply mark.
     void MalformReplies(int replies, int malformed);
+    // The tile request of the index (counted from the first, warm-ups too)
+    // answered after the delay, on the simulator's thread, as a slow camera
+    // answers; what comes after it waits its turn.
+    void AnswerTileLate(size_t request, std::chrono::milliseconds delay);
     // The frame that tiles are cut from (752 x 480, row by row); a gradient
     // at first.
     void SetFrame(const std::vector<uint8_t>& pixels);
@@ -105,6 +110,7 @@ public:
 private:
     void _Answer();
     bool _Renders(const std::vector<uint8_t>& message) const;
+    bool _IsLate(const std::vector<uint8_t>& message) const;
     void _Handle(const std::vector<uint8_t>& message, std::vector<uint8_t>* replies);
     void _Reply(const std::vector<uint8_t>& reply, std::vector<uint8_t>* replies);
 
@@ -125,6 +131,8 @@ private:
     std::vector<std::vector<int16_t>> m_shapes;
     std::vector<std::vector<uint8_t>> m_contacts;
     std::vector<std::pair<uint16_t, uint16_t>> m_tiles;
+    size_t m_lateTile = SIZE_MAX;
+    std::chrono::milliseconds m_lateDelay{0};
     std::vector<std::vector<uint8_t>> m_commands;
     std::thread m_answerer;
 };

@@ -304,6 +304,25 @@ TEST_F(TouchProjector, AFrameGrabReadsTwelveByEightTilesAfterTwoWarmUpTilesAndGi
     EXPECT_TRUE(yoreltest::PumpUntil([&] { return m_log.Count(L"1 Dropping 0 more points") == 1; }));
 }
 
+// A camera that answers a tile after the transfer time-out: its blocks land
+// in their own tile, not in the next one, and every later tile in its own.
+TEST_F(TouchProjector, ATileAnsweredLateLandsInItsOwnPlaceAndSoDoTheTilesAfterIt)
+{
+    Connect();
+    Started();
+    // The first tile after the two warm-ups.
+    m_sim.AnswerTileLate(2, std::chrono::milliseconds(150));
+    YIPImage picture;
+    ASSERT_TRUE(m_touch->CaptureImage(0, 300, &picture, 1));
+    const std::vector<uint8_t> frame = m_sim.Frame();
+    ASSERT_EQ(frame.size(), size_t(picture.Width()) * picture.Height());
+    size_t wrong = 0;
+    for (size_t i = 0; i < frame.size(); ++i)
+        wrong += frame[i] != picture.Pixels()[i] ? 1 : 0;
+    EXPECT_EQ(wrong, 0u) << "pixels not the camera's";
+    EXPECT_EQ(98u, m_sim.TileRequests().size());
+}
+
 // A reply that is none (no reply mark) is dropped with a level-2 line;
 // after 100 of them the message goes again. A tile block past 68 and a
 // report of no kind are dropped; the projector goes on.

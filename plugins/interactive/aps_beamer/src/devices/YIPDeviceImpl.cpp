@@ -232,8 +232,13 @@ uint32_t YIPDeviceImpl::LastError()
 
 bool YIPDeviceImpl::ReadReport(uint8_t* buffer, size_t count, size_t* lengths)
 {
+    return ReadReports(buffer, count, lengths) == count;
+}
+
+size_t YIPDeviceImpl::ReadReports(uint8_t* buffer, size_t count, size_t* lengths)
+{
     if (!Pause(kReadPause))
-        return false;
+        return 0;
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     for (size_t i = 0; i < count; ++i)
     {
@@ -242,14 +247,14 @@ bool YIPDeviceImpl::ReadReport(uint8_t* buffer, size_t count, size_t* lengths)
         if (!m_io->Read(report, 1, uint32_t(YIP_REPORT_SIZE), &got))
         {
             t_readError = m_io->GetLastError();
-            return false;
+            return i;
         }
         if (got < YIP_REPORT_SIZE)
             std::fill(report + got, report + YIP_REPORT_SIZE, uint8_t(0));
         if (lengths != nullptr)
             lengths[i] = std::min<size_t>(got, YIP_REPORT_SIZE);
     }
-    return true;
+    return count;
 }
 
 void YIPDeviceImpl::SendReport(const uint8_t* report)

@@ -120,6 +120,8 @@ protected:
     // False as soon as one read fails; LastError then says why, for this
     // thread's read alone.
     bool ReadReport(uint8_t* buffer, size_t count, size_t* lengths);
+    // As ReadReport; how many of the reports were read before a read failed.
+    size_t ReadReports(uint8_t* buffer, size_t count, size_t* lengths);
     uint32_t LastError();
     // One report to the device, without the lock; the result is not looked at.
     void SendReport(const uint8_t* report);

@@ -17,6 +17,11 @@ constexpr uint32_t kWakePause = 2000;
 // The camera takes a new screen shape in this time.
 constexpr uint32_t kShapePause = 700;
 constexpr uint32_t kTilePause = 17;
+// Transfer time-outs a frame waits on, in all, for tile blocks that come
+// late: a slow camera's blocks land in their own tile, where the next tile's
+// read would have placed them; a camera that sends none costs one time-out
+// a tile once they are spent.
+constexpr uint32_t kLateTileWaits = 20;
 // Camera values around a grab.
 constexpr uint8_t kShutterOn = 1;
 constexpr uint8_t kGrabGain = 16;
@@ -406,15 +411,13 @@ bool YIPDeviceTouchImpl::_CaptureFrame(uint16_t exposure, bool restore)
 void YIPDeviceTouchImpl::_ReadFrame()
 {
     SendCommand(YIP_COMMAND_REPORT_MODE, YIP_MODE_TILES, true);
-    uint8_t blocks[YIP_TILE_BLOCKS * YIP_REPORT_SIZE];
-    size_t lengths[YIP_TILE_BLOCKS];
+    uint32_t patience = kLateTileWaits;
     // Two warm-up tiles, which are not kept.
     for (int warm = 0; warm < 2; ++warm)
     {
         if (!Pause(kTilePause))
             return;
-        RequestTile(kWarmTileX, kWarmTileY);
-        ReadReport(blocks, YIP_TILE_BLOCKS, lengths);
+        _ReadTile(kWarmTileX, kWarmTileY, &patience, false);
     }
     if (!Pause(kTilePause))
         return;
@@ -423,13 +426,50 @@ void YIPDeviceTouchImpl::_ReadFrame()
         {
             if (Aborted())
                 return;
-            RequestTile(uint16_t(x), uint16_t(y));
-            // A tile that does not come whole keeps the old pixels there.
-            if (!ReadReport(blocks, YIP_TILE_BLOCKS, lengths))
-                continue;
-            for (uint32_t block = 0; block < YIP_TILE_BLOCKS; ++block)
-                ProcessMessage(blocks + block * YIP_REPORT_SIZE, lengths[block]);
+            // A tile that does not come whole keeps the old pixels where its
+            // blocks did not come.
+            _ReadTile(uint16_t(x), uint16_t(y), &patience, true);
         }
+}
+
+bool YIPDeviceTouchImpl::_ReadTile(uint16_t x, uint16_t y, uint32_t* patience, bool place)
+{
+    RequestTile(x, y);
+    uint8_t blocks[YIP_TILE_BLOCKS * YIP_REPORT_SIZE];
+    size_t lengths[YIP_TILE_BLOCKS];
+    uint32_t next = 0;
+    // Reports that are not this tile's blocks end it too once there are
+    // more of them than a tile has blocks.
+    size_t others = 0;
+    while (next < YIP_TILE_BLOCKS && others <= YIP_TILE_BLOCKS)
+    {
+        const size_t wanted = YIP_TILE_BLOCKS - next;
+        const size_t read = ReadReports(blocks, wanted, lengths);
+        for (size_t i = 0; i < read; ++i)
+        {
+            const uint8_t* report = blocks + i * YIP_REPORT_SIZE;
+            const bool block = report[0] == YIP_REPORT_TILE && lengths[i] >= 4;
+            // Blocks come in their order; one out of it is the rest of a tile
+            // given up on before, which is not this tile's.
+            if (block && report[3] == next)
+            {
+                if (place)
+                    ProcessMessage(report, lengths[i]);
+                ++next;
+                continue;
+            }
+            ++others;
+            if (!block)
+                ProcessMessage(report, lengths[i]);
+        }
+        if (read < wanted)
+        {
+            if (Aborted() || LastError() != YBS_IO_ERROR_TIMEOUT || *patience == 0)
+                return false;
+            --*patience;
+        }
+    }
+    return next == YIP_TILE_BLOCKS;
 }
 
 // ---- calibration client

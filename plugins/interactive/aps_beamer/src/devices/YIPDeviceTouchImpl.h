@@ -117,6 +117,10 @@ private:
     void ProcessImageTile(const uint8_t* report, size_t length);
     void SendScreenShape(const YOSPOINT corners[YIP_MASK_CORNERS]);
     void _ReadFrame();
+    // One tile's blocks, placed in the frame as they come (`place`);
+    // `patience` is what is left of the frame's waits for a camera that
+    // answers late. False when the tile did not come whole.
+    bool _ReadTile(uint16_t x, uint16_t y, uint32_t* patience, bool place);
     // Logs a report that looks like a reply but is none.
     void _LogMalformed(const uint8_t* report);
 
