@@ -33,15 +33,40 @@ inline std::string Bytes(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-struct GalleryWorld
+// A core of the run's own in a HOME of its own, its services bound with the
+// gallery's archive; the store a benchmark makes goes with it.
+struct GalleryCore
 {
-    GalleryWorld() : home("bench-gallery")
+    explicit GalleryCore(const char* name) : home(name)
     {
         ::setenv("YOREL_APPLICATION_DIR", YOREL_STAGE_DIR, 1);
         ::setenv("LANG", "en_US.UTF-8", 1);
         core = CreateCore(2);
         root = core->GetRoot();
         ready = home.Made() && YDKBindCoreServices(root, L"app_gallery.yrf");
+    }
+    ~GalleryCore()
+    {
+        if (g_pGalleryManager != nullptr)
+            g_pGalleryManager->Release();
+        g_pGalleryManager = nullptr;
+        YDKReleaseCoreServices();
+        root->Release();
+        core->Release();
+    }
+    GalleryCore(const GalleryCore&) = delete;
+    GalleryCore& operator=(const GalleryCore&) = delete;
+
+    benchhome::RunHome home;
+    YOSCore* core = nullptr;
+    YOSRoot* root = nullptr;
+    bool ready = false;
+};
+
+struct GalleryWorld : GalleryCore
+{
+    GalleryWorld() : GalleryCore("bench-gallery")
+    {
         if (!ready)
             return;
         indexPath = std::string(std::getenv("HOME")) + "/.yorel/app_gallery/gallery.dat";
@@ -81,13 +106,7 @@ struct GalleryWorld
         index = Bytes(indexPath);
         ready = ready && !index.empty();
     }
-    ~GalleryWorld()
-    {
-        Stop();
-        YDKReleaseCoreServices();
-        root->Release();
-        core->Release();
-    }
+    ~GalleryWorld() { Stop(); }
     // As the program's start makes the store; with `load`, filled from disk.
     void Start(bool load)
     {
@@ -123,10 +142,6 @@ struct GalleryWorld
         return whole ? seconds : -1;
     }
 
-    benchhome::RunHome home;
-    YOSCore* core = nullptr;
-    YOSRoot* root = nullptr;
-    bool ready = false;
     std::string indexPath;
     std::string index;
     size_t expected = 0;

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "BenchRunHome.h"
+#include "BenchGalleryStore.h"
 #include "YDKPlatform.h"
 #include "YDKServices.h"
 #include "YOSCore.h"
@@ -52,15 +52,10 @@ std::string ContentBytes(int item, size_t pictureBytes)
     return bytes;
 }
 
-struct PackWorld
+struct PackWorld : benchgallery::GalleryCore
 {
-    PackWorld() : home("bench-gallery-packs")
+    PackWorld() : GalleryCore("bench-gallery-packs")
     {
-        ::setenv("YOREL_APPLICATION_DIR", YOREL_STAGE_DIR, 1);
-        ::setenv("LANG", "en_US.UTF-8", 1);
-        core = CreateCore(2);
-        root = core->GetRoot();
-        ready = home.Made() && YDKBindCoreServices(root, L"app_gallery.yrf");
         if (!ready)
             return;
         const std::string homeFolder = std::getenv("HOME");
@@ -98,16 +93,6 @@ struct PackWorld
         g_pGalleryManager->GetItems(folder.c_str(), items, true, true, false);
         expected = items.size();
     }
-    ~PackWorld()
-    {
-        if (g_pGalleryManager != nullptr)
-            g_pGalleryManager->Release();
-        g_pGalleryManager = nullptr;
-        YDKReleaseCoreServices();
-        root->Release();
-        core->Release();
-    }
-
     // Ours: the folder into the pack, its items and their files taken out
     // of the store (untimed), and the pack imported again, which files it
     // below the imports folder; the folder it makes is the next turn's.
@@ -158,10 +143,6 @@ struct PackWorld
         return unzipped;
     }
 
-    benchhome::RunHome home;
-    YOSCore* core = nullptr;
-    YOSRoot* root = nullptr;
-    bool ready = false;
     std::string pack;
     std::string archive;
     std::string unpacked;

@@ -240,16 +240,11 @@ public:
         m_display = XOpenDisplay(nullptr);
         m_ok = m_ok && m_display != nullptr;
         if (m_ok)
-            m_tray.reset(new yoreltest::ProcessPeer((Dir() + "/yorel-tray").c_str(), {}));
+            m_tray = benchstaged::StartSystemProgram(Dir());
     }
     ~Classroom()
     {
-        if (m_tray)
-        {
-            yoreltest::ProcessPeer shutdown((Dir() + "/yorel-tray").c_str(), {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
-            shutdown.WaitExit(std::chrono::seconds(60));
-            m_tray->WaitExit(std::chrono::seconds(60));
-        }
+        benchstaged::StopSystemProgram(Dir(), m_tray);
         if (m_display != nullptr)
             XCloseDisplay(m_display);
     }

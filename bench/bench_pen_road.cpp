@@ -200,7 +200,7 @@ public:
             std::fprintf(stderr, "the installation, its lessons or the display could not be made\n");
             return;
         }
-        m_tray.reset(new yoreltest::ProcessPeer((dir + "/yorel-tray").c_str(), {}));
+        m_tray = benchstaged::StartSystemProgram(dir);
         // The plug-in opens its FIFO once the services run.
         const Clock::time_point limit = Clock::now() + std::chrono::seconds(60);
         while (m_fifo < 0 && Clock::now() < limit)
@@ -223,13 +223,7 @@ public:
     {
         if (m_fifo >= 0)
             ::close(m_fifo);
-        if (m_tray)
-        {
-            yoreltest::ProcessPeer shutdown((m_installation.Dir() + "/yorel-tray").c_str(),
-                                            {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
-            shutdown.WaitExit(std::chrono::seconds(60));
-            m_tray->WaitExit(std::chrono::seconds(60));
-        }
+        benchstaged::StopSystemProgram(m_installation.Dir(), m_tray);
         if (m_display != nullptr)
             XCloseDisplay(m_display);
     }

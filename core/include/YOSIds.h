@@ -459,6 +459,11 @@ YOS_DEFINE_GUID(YOM_OBJECT_DATA_FORMAT_ID, 0x026E20F0, 0x38FE, 0x42A1, 0xA2, 0x4
 // Gallery: the store's own item data format (announced, without data, with a
 // selection of gallery items of one kind)
 YOS_DEFINE_GUID(YSA_GALLERY_MANAGER_DATA_FORMAT_ID, 0xC8A56D70, 0x64B7, 0x4816, 0xA0, 0xA8, 0x2E, 0x2E, 0x16, 0xC2, 0x39, 0xCC);
+// Gallery: a gallery folder's path (wide text and its 0) on drag data and
+// the clipboard, and the mark of gallery items whose list the sending
+// process keeps
+YOS_DEFINE_GUID(YSA_GALLERY_FOLDER_DATA_FORMAT_ID, 0xCCF0F0EF, 0xA884, 0x4C58, 0xBB, 0x2B, 0xCF, 0xC2, 0xD0, 0x7E, 0x50, 0x6C);
+YOS_DEFINE_GUID(YSA_GALLERY_ITEM_DATA_FORMAT_ID, 0x7BB9CBBC, 0x2939, 0x451B, 0x95, 0xD5, 0x8F, 0x86, 0x4A, 0x08, 0xE8, 0x66);
 // Tools program: the colour picker's events to its toolbox
 YOS_DEFINE_GUID(YSA_EVENT_TYPE_COLOR_PICKER, 0x190D06BF, 0x0B7E, 0x4444, 0x97, 0x94, 0x47, 0x5F, 0x9A, 0x3D, 0xFF, 0xDB);
 // Multimedia: the player of a multimedia object, the audio serializers'

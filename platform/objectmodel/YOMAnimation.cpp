@@ -757,6 +757,19 @@ void ListPlayers(YOMNode* page, YOMPlayers& players)
     });
 }
 
+// The page's list of its objects that carry facets, made again once the
+// tree or their playback changed.
+YOMPlayers& CurrentPlayers(YOMNode* page)
+{
+    YOMFacets& facets = YOMFacetsOf(page);
+    if (!facets.players)
+        facets.players.reset(new YOMPlayers());
+    YOMPlayers& players = *facets.players;
+    if (players.tree != YOMTreeStamp() || players.stale)
+        ListPlayers(page, players);
+    return players;
+}
+
 // The quick path of one object's frame: true when done with it (posed, or
 // its kind outside the mask keeps its pose), false when the full path must
 // play it.
@@ -825,12 +838,7 @@ uint32_t PlayFull(YOMPlayer& player, uint32_t mask, float time, YOMDocumentImpl*
 uint32_t PlayObjects(YOMNode* page, uint32_t mask, float time, YOMDocumentImpl* document, Bounds* changed,
                      uint32_t result)
 {
-    YOMFacets& facets = YOMFacetsOf(page);
-    if (!facets.players)
-        facets.players.reset(new YOMPlayers());
-    YOMPlayers& players = *facets.players;
-    if (players.tree != YOMTreeStamp() || players.stale)
-        ListPlayers(page, players);
+    YOMPlayers& players = CurrentPlayers(page);
     std::vector<YOMPlayer>& list = players.list;
     // Grown here and given to `changed` at the end: an area is a union, in
     // any order the same. Its address never leaves, so that it stays in
@@ -1041,9 +1049,17 @@ public:
     YOSBOOL IsRunning(uint32_t mask) override
     {
         DocumentLock hold(m_pNode);
-        bool running = Running(m_pNode, mask);
-        ForObjects(m_pNode, [&](YOMNode* child) { running = running || Running(child, mask); });
-        return running ? 1 : 0;
+        if (Running(m_pNode, mask))
+            return 1;
+        if (m_pNode->GetType() != YOM_OBJECT_PAGE)
+            return 0;
+        // Only objects with facets run: the page's list of them, which its
+        // frames keep too, instead of every object of a page of thousands
+        // at each paint of a view.
+        for (const YOMPlayer& player : CurrentPlayers(m_pNode).list)
+            if (Running(player.node, mask))
+                return 1;
+        return 0;
     }
     YOSBOOL Stop(uint32_t mask) override
     {

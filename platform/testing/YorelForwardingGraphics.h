@@ -48,6 +48,10 @@ public:
     {
         return m_pReal->LoadImage(stream, mimeType, out);
     }
+    YOSBOOL LoadImageOnDemand(YOSIO* stream, const wchar_t* mimeType, YGSBitmapImage** out) override
+    {
+        return m_pReal->LoadImageOnDemand(stream, mimeType, out);
+    }
     YOSBOOL CreateBitmapImageFromData(uint32_t width, uint32_t height, const void* pixels,
                                       YGSBitmapImage** out) override
     {

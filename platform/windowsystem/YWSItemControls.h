@@ -23,3 +23,7 @@ GtkWidget* YWSMakeListView(const char* header, GtkWidget** outer);
 GtkWidget* YWSMakeSlider(int32_t min, int32_t max, int32_t step);
 void YWSConnectListView(GtkWidget* view, YWSWindowImpl* window);
 void YWSConnectSlider(GtkWidget* scale, YWSWindowImpl* window);
+// A drop-down's combo box over an empty item store; the window hears its
+// user's choices (179/0) once connected.
+GtkWidget* YWSMakeDropDown();
+void YWSConnectDropDown(GtkWidget* combo, YWSWindowImpl* window);

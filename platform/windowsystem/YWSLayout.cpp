@@ -68,11 +68,6 @@ gboolean LayoutOnExpose(GtkWidget*, GdkEventExpose* event, gpointer data)
     return static_cast<YWSWindowImpl*>(data)->OnLayoutExpose(event);
 }
 
-void LayoutOnChoice(GtkComboBox*, gpointer data)
-{
-    static_cast<YWSWindowImpl*>(data)->DispatchUserEvent(YWS_GROUP_LIST, 0);
-}
-
 std::wstring LayoutText(YOSXMLNode* node, bool attribute)
 {
     YDKPtr<YOSString> text;
@@ -596,23 +591,12 @@ private:
 
     GtkWidget* _DropDown(const YWSLayoutNode& node)
     {
-        GtkListStore* store = gtk_list_store_new(3, G_TYPE_INT, G_TYPE_STRING, GDK_TYPE_PIXBUF);
-        GtkWidget* combo = gtk_combo_box_new_with_model(GTK_TREE_MODEL(store));
-        g_object_unref(store);
-        GtkCellRenderer* picture = gtk_cell_renderer_pixbuf_new();
-        gtk_cell_layout_pack_start(GTK_CELL_LAYOUT(combo), picture, FALSE);
-        gtk_cell_layout_add_attribute(GTK_CELL_LAYOUT(combo), picture, "pixbuf", 2);
-        GtkCellRenderer* text = gtk_cell_renderer_text_new();
-        gtk_cell_layout_pack_start(GTK_CELL_LAYOUT(combo), text, TRUE);
-        gtk_cell_layout_add_attribute(GTK_CELL_LAYOUT(combo), text, "text", 1);
+        GtkWidget* combo = YWSMakeDropDown();
         _Common(node, combo, combo);
         YWSWindowImpl* window = _Window(node, YWS_KIND_DROP_DOWN, combo, combo);
-        _Items(node, store, window);
+        _Items(node, YWSItemStore(combo), window);
         if (window != nullptr)
-        {
-            g_signal_connect(combo, "changed", G_CALLBACK(LayoutOnChoice), window);
-            window->ConnectControlInput();
-        }
+            YWSConnectDropDown(combo, window);
         return combo;
     }
 
@@ -944,8 +928,9 @@ YWSWindowImpl* YWSWindowTableImpl::_Build(const wchar_t* layout, uint32_t kind, 
     {
         GtkWidget* outer = gtk_alignment_new(0, 0, 1, 1);
         gtk_container_add(GTK_CONTAINER(outer), content);
-        if (width > 0 && height > 0)
-            gtk_widget_set_size_request(outer, static_cast<gint>(width), static_cast<gint>(height));
+        if (width > 0 || height > 0)
+            gtk_widget_set_size_request(outer, width > 0 ? static_cast<gint>(width) : -1,
+                                        height > 0 ? static_cast<gint>(height) : -1);
         if (GTK_IS_FIXED(host))
             gtk_fixed_put(GTK_FIXED(host), outer, static_cast<gint>(x), static_cast<gint>(y));
         else if (GTK_IS_BOX(host))
@@ -956,6 +941,15 @@ YWSWindowImpl* YWSWindowTableImpl::_Build(const wchar_t* layout, uint32_t kind, 
         window->BuildFromLayout(outer, content);
         if (kind == YWS_KIND_LAYOUT_WINDOW)
         {
+            // A side given as 0 takes the layout's natural extent, which the
+            // owner reads back to place it.
+            if (width <= 0 || height <= 0)
+            {
+                GtkRequisition natural{};
+                gtk_widget_size_request(outer, &natural);
+                window->MarkLaidOutSize(width > 0 ? width : static_cast<float>(natural.width),
+                                        height > 0 ? height : static_cast<float>(natural.height));
+            }
             window->MarkPlacedInHost(x, y);
             g_signal_connect(outer, "expose-event", G_CALLBACK(LayoutOnExpose), window);
         }

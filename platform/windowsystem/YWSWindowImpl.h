@@ -327,6 +327,12 @@ public:
         m_fX = x;
         m_fY = y;
     }
+    // The size a layout window in a client reports before its owner sizes it.
+    void MarkLaidOutSize(float width, float height)
+    {
+        m_fWidth = width;
+        m_fHeight = height;
+    }
     // The scrolled bar's adjustment and widget; null for other windows.
     GtkAdjustment* ScrollAdjustment(bool vertical) const;
     GtkWidget* ScrollBarWidget(bool vertical) const;
@@ -536,6 +542,7 @@ public:
     YOSBOOL SetLayoutFlag(uint32_t flag) override;
     // Builds a list or a slider, placed in its parent's client (GTK thread).
     bool BuildSlider(float x, float y, float width, float height, int32_t min, int32_t max, int32_t step);
+    bool BuildDropDown(float x, float y, float width, float height);
     // The item calls of lists (false when this is not a list).
     bool IsList() const { return m_nKind == YWS_KIND_LIST; }
     void OnSliderMoved();

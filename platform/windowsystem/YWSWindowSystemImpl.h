@@ -167,6 +167,10 @@ public:
     YOSBOOL OpenURL(const wchar_t* target) override;
     YOSBOOL GetFileIcon(const wchar_t* path, YGSBitmapImage** out) override;
     uint32_t GetDoubleClickTime() override;
+    // Drop-downs of their own and the fonts of windows (YWSDropDown.cpp).
+    YOSBOOL CreateDropDown(const wchar_t* name, float x, float y, float width, float height, uint32_t style,
+                           uint32_t flags, YWSWindow* parent, YWSWindow** out) override;
+    YOSBOOL GetWindowFont(YWSWindow* window, YOSString** name, float* size) override;
     // Trees (YWSTree.cpp).
     YOSBOOL CreateTreeWindow(const wchar_t* name, float x, float y, float width, float height, uint32_t style,
                              uint32_t flags, YWSWindow* parent, YWSTreeWindow** out) override;

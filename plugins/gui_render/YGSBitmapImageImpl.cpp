@@ -3,9 +3,11 @@
 #include <cairo.h>
 
 #include <cstring>
+#include <cwctype>
 
 #include "YDKMD5.h"
 #include "YGSImageManagerImpl.h"
+#include "YGSImageSerializerImpl.h"
 
 namespace
 {
@@ -31,6 +33,16 @@ bool IsOpaqueRow(const uint8_t* pixels, uint32_t width)
         all &= pixel;
     }
     return (all & 0xFF000000u) == 0xFF000000u;
+}
+
+bool SameType(const std::wstring& a, const wchar_t* b)
+{
+    if (b == nullptr || a.size() != std::wcslen(b))
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::towlower(a[i]) != std::towlower(b[i]))
+            return false;
+    return true;
 }
 } // namespace
 
@@ -61,6 +73,57 @@ YGSBitmapImageImpl::YGSBitmapImageImpl(cairo_surface_t* surface, std::vector<uin
         m_straight.clear();
 }
 
+YGSBitmapImageImpl::YGSBitmapImageImpl(std::shared_ptr<const std::string> encoded, std::wstring mimeType,
+                                       std::string format, uint32_t width, uint32_t height)
+    : m_pEncoded(std::move(encoded)), m_encodedType(std::move(mimeType)), m_format(std::move(format)),
+      m_bPending(true), m_nPendingWidth(width), m_nPendingHeight(height)
+{
+    YGSBuildPremultiplyTables();
+}
+
+void YGSBitmapImageImpl::_Decode()
+{
+    if (!m_bPending)
+        return;
+    m_bPending = false;
+    std::vector<uint8_t> straight;
+    cairo_surface_t* surface = YGSDecodeSurface(m_format, *m_pEncoded, straight);
+    if (surface != nullptr &&
+        (SurfaceWidth(surface) != m_nPendingWidth || SurfaceHeight(surface) != m_nPendingHeight))
+    {
+        cairo_surface_destroy(surface);
+        surface = nullptr;
+    }
+    if (surface == nullptr)
+    {
+        YGSLogError("YGSBitmapImageImpl", "Decode", L"A %ls image of %u x %u does not decode: it shows transparent",
+                    m_encodedType.c_str(), m_nPendingWidth, m_nPendingHeight);
+        straight.clear();
+        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(m_nPendingWidth),
+                                             static_cast<int>(m_nPendingHeight));
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+        {
+            cairo_surface_destroy(surface);
+            surface = nullptr;
+        }
+    }
+    m_pSurface = surface;
+    m_straight = std::move(straight);
+}
+
+void YGSBitmapImageImpl::_DropEncoded()
+{
+    m_pEncoded.reset();
+    m_encodedType.clear();
+    m_format.clear();
+}
+
+bool YGSBitmapImageImpl::IsPending()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_bPending;
+}
+
 YGSBitmapImageImpl::~YGSBitmapImageImpl()
 {
     if (m_pSurface != nullptr)
@@ -89,13 +152,13 @@ YGSBitmapImageImpl* YGSBitmapImageImpl::FromImage(YOSInterface* image)
 uint32_t YGSBitmapImageImpl::GetWidth()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return SurfaceWidth(m_pSurface);
+    return m_bPending ? m_nPendingWidth : SurfaceWidth(m_pSurface);
 }
 
 uint32_t YGSBitmapImageImpl::GetHeight()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return SurfaceHeight(m_pSurface);
+    return m_bPending ? m_nPendingHeight : SurfaceHeight(m_pSurface);
 }
 
 void YGSBitmapImageImpl::SetFlags(uint32_t mask, uint32_t bits)
@@ -113,18 +176,20 @@ uint32_t YGSBitmapImageImpl::GetFlags()
 YOSBOOL YGSBitmapImageImpl::IsValid()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_pSurface != nullptr ? 1 : 0;
+    return m_bPending || m_pSurface != nullptr ? 1 : 0;
 }
 
 bool YGSBitmapImageImpl::HasStraightCopy()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    _Decode();
     return !m_straight.empty();
 }
 
 YOSBOOL YGSBitmapImageImpl::GetPixelData(void* buffer)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    _Decode();
     if (buffer == nullptr || m_pSurface == nullptr)
         return 0;
     if (!m_straight.empty())
@@ -162,6 +227,8 @@ YOSBOOL YGSBitmapImageImpl::GetPixelData(void* buffer)
 YOSBOOL YGSBitmapImageImpl::SetPixelData(const void* buffer)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    _Decode();
+    _DropEncoded();
     m_straight.clear();
     m_straight.shrink_to_fit();
     m_bDigestCurrent = false;
@@ -215,6 +282,7 @@ void YGSBitmapImageImpl::UpdateDigest()
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_bDigestCurrent)
         return;
+    _Decode();
     YDKMD5 md5;
     md5.Init();
     if (m_pSurface != nullptr)
@@ -251,6 +319,10 @@ int32_t YGSBitmapImageImpl::Compare(YOSObject* other)
     const uint32_t heights[2] = {GetHeight(), image->GetHeight()};
     if (int result = std::memcmp(&heights[0], &heights[1], sizeof(uint32_t)))
         return result < 0 ? -1 : 1;
+    // The same file's bytes are the same pixels, decoded or not.
+    if (m_pEncoded != nullptr && image->m_pEncoded != nullptr && m_format == image->m_format &&
+        (m_pEncoded == image->m_pEncoded || *m_pEncoded == *image->m_pEncoded))
+        return 0;
     UpdateDigest();
     image->UpdateDigest();
     const int result = std::memcmp(m_digest, image->m_digest, sizeof(m_digest));
@@ -264,6 +336,14 @@ YOSBOOL YGSBitmapImageImpl::Clone(YOSObject** out)
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     const uint32_t width = GetWidth();
     const uint32_t height = GetHeight();
+    // Still undecoded, the copy shares the bytes and decodes on its own.
+    if (m_bPending)
+    {
+        YGSBitmapImageImpl* copy = new YGSBitmapImageImpl(m_pEncoded, m_encodedType, m_format, width, height);
+        copy->SetFlags(0, m_nFlags);
+        *out = copy;
+        return 1;
+    }
     YGSBitmapImageImpl* copy = new YGSBitmapImageImpl(width, height);
     if (m_pSurface != nullptr && copy->m_pSurface != nullptr)
     {
@@ -278,6 +358,9 @@ YOSBOOL YGSBitmapImageImpl::Clone(YOSObject** out)
     }
     std::memcpy(copy->m_digest, m_digest, sizeof(m_digest));
     copy->m_bDigestCurrent = m_bDigestCurrent;
+    copy->m_pEncoded = m_pEncoded;
+    copy->m_encodedType = m_encodedType;
+    copy->m_format = m_format;
     copy->SetFlags(0, m_nFlags);
     *out = copy;
     return 1;
@@ -285,6 +368,30 @@ YOSBOOL YGSBitmapImageImpl::Clone(YOSObject** out)
 
 YOSBOOL YGSBitmapImageImpl::Save(YOSIO* stream, const wchar_t* mimeType)
 {
+    std::shared_ptr<const std::string> encoded;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        if (SameType(m_encodedType, mimeType))
+            encoded = m_pEncoded;
+    }
+    // Unchanged since it was loaded: the file's own bytes, not a new encoding.
+    if (encoded != nullptr)
+    {
+        if (stream == nullptr)
+            return 0;
+        const char* bytes = encoded->data();
+        size_t left = encoded->size();
+        while (left > 0)
+        {
+            const uint32_t chunk = left > 0x40000000u ? 0x40000000u : static_cast<uint32_t>(left);
+            uint32_t written = 0;
+            if (!stream->Write(bytes, 1, chunk, &written) || written == 0)
+                return 0;
+            bytes += written;
+            left -= written;
+        }
+        return 1;
+    }
     YGSImageManagerImpl* manager = YGSGetImageManager();
     if (manager == nullptr || !manager->HasSerializer(mimeType, YGS_SERIALIZER_SAVE))
         return 0;
@@ -295,6 +402,8 @@ YOSBOOL YGSBitmapImageImpl::Save(YOSIO* stream, const wchar_t* mimeType)
 void YGSBitmapImageImpl::SetSurface(cairo_surface_t* surface, uint32_t flags)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_bPending = false;
+    _DropEncoded();
     m_straight.clear();
     m_straight.shrink_to_fit();
     if (surface != nullptr)
@@ -309,5 +418,6 @@ void YGSBitmapImageImpl::SetSurface(cairo_surface_t* surface, uint32_t flags)
 cairo_surface_t* YGSBitmapImageImpl::GetSurface()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    _Decode();
     return m_pSurface != nullptr ? cairo_surface_reference(m_pSurface) : nullptr;
 }

@@ -1,10 +1,13 @@
 // The bitmap image: a cairo ARGB32 surface (premultiplied) whose pixels
 // callers exchange with straight alpha. Every operation takes the image's
-// re-entrant lock; counts are atomic.
+// re-entrant lock; counts are atomic. An image loaded on demand holds its
+// file's bytes and makes the surface from them when first needed.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "YGSGraphicsCommon.h"
@@ -20,6 +23,11 @@ public:
     // An image of a premultiplied ARGB32 surface (its reference taken over)
     // and, when some pixels are translucent, their straight colours.
     YGSBitmapImageImpl(cairo_surface_t* surface, std::vector<uint8_t> straight);
+    // An image of that size decoded from the bytes of the gdk-pixbuf format
+    // when its pixels are first needed. Until they change, a save in the
+    // MIME type writes the bytes as they are.
+    YGSBitmapImageImpl(std::shared_ptr<const std::string> encoded, std::wstring mimeType, std::string format,
+                       uint32_t width, uint32_t height);
 
     YGS_IMPLEMENT_REFCOUNT()
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
@@ -48,9 +56,17 @@ public:
     static YGSBitmapImageImpl* FromImage(YOSInterface* image);
 
     bool HasStraightCopy();
+    // Whether the pixels are still to be decoded.
+    bool IsPending();
 
 private:
     ~YGSBitmapImageImpl() override;
+    // Makes the surface of an image loaded on demand, once: a transparent
+    // one of its size when the bytes do not decode after all (the bytes
+    // stay, for a save to keep them).
+    void _Decode();
+    // Pixels are changed: what the image was loaded from no longer holds.
+    void _DropEncoded();
 
     YGSRefCount m_refCount;
     std::recursive_mutex m_lock;
@@ -59,4 +75,10 @@ private:
     bool m_bDigestCurrent = false;
     cairo_surface_t* m_pSurface = nullptr;
     std::vector<uint8_t> m_straight;
+    std::shared_ptr<const std::string> m_pEncoded;
+    std::wstring m_encodedType;
+    std::string m_format;
+    bool m_bPending = false;
+    uint32_t m_nPendingWidth = 0;
+    uint32_t m_nPendingHeight = 0;
 };

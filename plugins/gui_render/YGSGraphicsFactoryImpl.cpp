@@ -3,11 +3,14 @@
 #include <gdk/gdk.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
 
 #include "YGSBitmapImageImpl.h"
 #include "YGSGraphicsImpl.h"
 #include "YGSGroupGraphicsImpl.h"
 #include "YGSImageManagerImpl.h"
+#include "YGSImageSerializerImpl.h"
 #include "YGSImageTableImpl.h"
 #include "YGSPrinting.h"
 #include "RtfDocument.h"
@@ -155,6 +158,35 @@ YOSBOOL YGSGraphicsFactoryImpl::LoadImage(YOSIO* stream, const wchar_t* mimeType
     {
         YGSLogError("YGSGraphicsFactoryImpl", "LoadImage", L"The data is no %ls image",
                     mimeType != nullptr ? mimeType : L"");
+        return 0;
+    }
+    return 1;
+}
+
+YOSBOOL YGSGraphicsFactoryImpl::LoadImageOnDemand(YOSIO* stream, const wchar_t* mimeType, YGSBitmapImage** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    YGSImageManagerImpl* manager = YGSGetImageManager();
+    YGSImageSerializerImpl* serializer =
+        manager != nullptr && stream != nullptr && manager->HasSerializer(mimeType, YGS_SERIALIZER_LOAD)
+            ? dynamic_cast<YGSImageSerializerImpl*>(manager->GetSerializer(mimeType))
+            : nullptr;
+    if (serializer == nullptr)
+        return LoadImage(stream, mimeType, out);
+    auto bytes = std::make_shared<std::string>();
+    char buffer[65536];
+    for (;;)
+    {
+        uint32_t count = 0;
+        if (!stream->Read(buffer, 1, sizeof(buffer), &count) || count == 0)
+            break;
+        bytes->append(buffer, count);
+    }
+    if (!serializer->LoadOnDemand(std::move(bytes), out) || *out == nullptr)
+    {
+        YGSLogError("YGSGraphicsFactoryImpl", "LoadImageOnDemand", L"The data is no %ls image", mimeType);
         return 0;
     }
     return 1;

@@ -24,6 +24,7 @@ public:
     YOSBOOL CreateSystemGraphics(YGSGraphics** out) override;
     YOSBOOL CreateGroupGraphics(uint32_t width, uint32_t height, YGSGraphics** out) override;
     YOSBOOL LoadImage(YOSIO* stream, const wchar_t* mimeType, YGSBitmapImage** out) override;
+    YOSBOOL LoadImageOnDemand(YOSIO* stream, const wchar_t* mimeType, YGSBitmapImage** out) override;
     YOSBOOL CreateBitmapImageFromData(uint32_t width, uint32_t height, const void* pixels,
                                       YGSBitmapImage** out) override;
     YOSBOOL LoadImageResource(uint32_t number, YGSBitmapImage** out) override;

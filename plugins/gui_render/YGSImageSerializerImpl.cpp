@@ -3,6 +3,9 @@
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <zlib.h>
+
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -15,11 +18,11 @@ namespace
 {
 const cairo_user_data_key_t kPixbufKey = {};
 
-// A new image of the decoded pixels. The decoder's buffer becomes the
-// image's surface: its red, green, blue, alpha are turned in place into
+// The decoded pixels as a surface. The decoder's buffer becomes the
+// surface: its red, green, blue, alpha are turned in place into
 // premultiplied blue, green, red, alpha, so no second image-sized buffer is
 // made; straight colours are kept when some pixel is translucent.
-YGSBitmapImageImpl* ImageOfPixbuf(GdkPixbuf* decoded)
+cairo_surface_t* SurfaceOfPixbuf(GdkPixbuf* decoded, std::vector<uint8_t>& straight)
 {
     GdkPixbuf* pixbuf = nullptr;
     const int width = gdk_pixbuf_get_width(decoded);
@@ -38,7 +41,7 @@ YGSBitmapImageImpl* ImageOfPixbuf(GdkPixbuf* decoded)
         return nullptr;
     }
     guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
-    std::vector<uint8_t> straight;
+    straight.clear();
     for (int y = 0; y < height; ++y)
     {
         guchar* p = pixels + static_cast<size_t>(y) * static_cast<size_t>(stride);
@@ -79,7 +82,59 @@ YGSBitmapImageImpl* ImageOfPixbuf(GdkPixbuf* decoded)
         g_object_unref(pixbuf);
         return nullptr;
     }
-    return new YGSBitmapImageImpl(surface, std::move(straight));
+    return surface;
+}
+
+YGSBitmapImageImpl* ImageOfPixbuf(GdkPixbuf* decoded)
+{
+    std::vector<uint8_t> straight;
+    cairo_surface_t* surface = SurfaceOfPixbuf(decoded, straight);
+    return surface != nullptr ? new YGSBitmapImageImpl(surface, std::move(straight)) : nullptr;
+}
+
+uint32_t Be32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// Whether the bytes are a whole PNG file, by its chunks alone (lengths,
+// checksums, IHDR first, IEND last) and without inflating a byte: a file
+// that passes decodes but for faults inside its compressed data. The size
+// of its header, within the budget.
+bool PngFrame(const std::string& bytes, uint32_t& width, uint32_t& height)
+{
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const size_t size = bytes.size();
+    if (size < 8 || std::memcmp(data, kSignature, 8) != 0)
+        return false;
+    size_t at = 8;
+    bool first = true;
+    while (size - at >= 12)
+    {
+        const uint32_t length = Be32(data + at);
+        if (length > size - at - 12)
+            return false;
+        const uint8_t* type = data + at + 4;
+        const uLong crc = crc32(crc32(0L, Z_NULL, 0), type, uInt(length) + 4);
+        if (crc != Be32(type + 4 + length))
+            return false;
+        if (first)
+        {
+            if (std::memcmp(type, "IHDR", 4) != 0 || length != 13)
+                return false;
+            width = Be32(type + 4);
+            height = Be32(type + 8);
+            if (width == 0 || height == 0 || width > YGS_MAX_IMAGE_SIDE || height > YGS_MAX_IMAGE_SIDE ||
+                uint64_t(width) * height > YGS_MAX_IMAGE_PIXELS)
+                return false;
+            first = false;
+        }
+        at += size_t(length) + 12;
+        if (std::memcmp(type, "IEND", 4) == 0)
+            return at == size;
+    }
+    return false;
 }
 
 gboolean WriteToStream(const gchar* bytes, gsize count, GError** error, gpointer data)
@@ -176,6 +231,39 @@ YOSBOOL YGSImageSerializerImpl::Load(YOSIO* stream, YGSBitmapImage** out)
     }
     *out = image;
     return image != nullptr ? 1 : 0;
+}
+
+YOSBOOL YGSImageSerializerImpl::LoadOnDemand(std::shared_ptr<const std::string> bytes, YGSBitmapImage** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    if (bytes == nullptr || m_formatName.empty())
+        return 0;
+    uint32_t width = 0, height = 0;
+    if (m_formatName == "png" && PngFrame(*bytes, width, height))
+    {
+        *out = new YGSBitmapImageImpl(std::move(bytes), m_mimeType, m_formatName, width, height);
+        return 1;
+    }
+    // Anything else is decoded now, as a load would.
+    GdkPixbuf* pixbuf = YDKDecodePixbuf(m_formatName, bytes->data(), bytes->size());
+    if (pixbuf != nullptr)
+    {
+        *out = ImageOfPixbuf(pixbuf);
+        g_object_unref(pixbuf);
+    }
+    return *out != nullptr ? 1 : 0;
+}
+
+cairo_surface_t* YGSDecodeSurface(const std::string& format, const std::string& bytes, std::vector<uint8_t>& straight)
+{
+    GdkPixbuf* pixbuf = YDKDecodePixbuf(format, bytes.data(), bytes.size());
+    if (pixbuf == nullptr)
+        return nullptr;
+    cairo_surface_t* surface = SurfaceOfPixbuf(pixbuf, straight);
+    g_object_unref(pixbuf);
+    return surface;
 }
 
 YOSBOOL YGSImageSerializerImpl::Save(YGSImage* image, YOSIO* stream)

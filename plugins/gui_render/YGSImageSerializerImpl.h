@@ -3,12 +3,15 @@
 // is not an icon format) and unregisters when destroyed.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "YDKImageDecode.h"
 #include "YGSGraphicsCommon.h"
 
 class YGSImageManagerImpl;
+typedef struct _cairo_surface cairo_surface_t;
 
 // Images wider or taller than this, or with more pixels than
 // YGS_MAX_IMAGE_PIXELS, are refused before they are decoded (the kit's
@@ -28,6 +31,9 @@ public:
 
     YOSBOOL Load(YOSIO* stream, YGSBitmapImage** out) override;
     YOSBOOL Save(YGSImage* image, YOSIO* stream) override;
+    // A PNG whose chunks hold together becomes an image decoded when its
+    // pixels are first needed; anything else is decoded now.
+    YOSBOOL LoadOnDemand(std::shared_ptr<const std::string> bytes, YGSBitmapImage** out);
 
     int32_t GetCapabilities() const { return m_nCapabilities; }
     const std::string& GetFormatName() const { return m_formatName; }
@@ -44,3 +50,8 @@ private:
     // Only a serializer whose registration was taken takes it back.
     bool m_bRegistered = false;
 };
+
+// The bytes of the gdk-pixbuf format decoded (checked as any load is) into a
+// premultiplied surface, the caller's reference, and the straight colours
+// when some pixel is translucent; null when refused or not decoded.
+cairo_surface_t* YGSDecodeSurface(const std::string& format, const std::string& bytes, std::vector<uint8_t>& straight);

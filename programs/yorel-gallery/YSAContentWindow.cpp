@@ -228,6 +228,8 @@ YSAContentWindow::YSAContentWindow(YWSWindow* parent)
     if (!g_oWindowTable.IsNull())
         g_oWindowTable->AttachHotKeys(m_pWindow, L"HOT_KEY_GALLERY");
     m_pWindow->SetFocusable(1);
+    m_pWindow->EnableDragDrop(1);
+    _LookUpCommandIds();
 
     // The selection comes from the object view; without it the pane only shows.
     YDKPtr<YOMCanvasViewFactory> factory;
@@ -251,6 +253,15 @@ YSAContentWindow::YSAContentWindow(YWSWindow* parent)
 
 YSAContentWindow::~YSAContentWindow()
 {
+    // A drag whose data is read late finds the clipboard manager's copies,
+    // never this pane.
+    if (m_bDragging)
+        CancelDrag();
+    m_oMenu.Release();
+    if (!g_oWindowSystem.IsNull())
+        for (uint16_t id : {m_nOpenFolderItem, m_nOpenFolderSeparator})
+            if (id != 0 && id != YWS_ID_NONE)
+                g_oWindowSystem->ReleaseId(id);
     // Its listener leaves the window before the window goes.
     m_pSelectionManager.Release();
     YSAEndPaneWindow(m_pWindow, m_pListener);
@@ -344,24 +355,52 @@ void YSAContentWindow::SelectItems(const YSAGalleryItemList& items)
 {
     if (m_pSelectionManager.IsNull())
         return;
-    m_pSelectionManager->ClearSelection();
+    // Added to the selection; only items laid out (their group open) can be.
     for (uint32_t i = 0; i < m_oViewItems.size(); ++i)
         if (std::find(items.begin(), items.end(), m_oViewItems[i]) != items.end())
             m_pSelectionManager->Select(i);
+    if (!items.empty())
+    {
+        const auto first = std::find(m_oViewItems.begin(), m_oViewItems.end(), items.front());
+        if (first != m_oViewItems.end())
+            m_pSelectionManager->EnsureVisible(static_cast<uint32_t>(first - m_oViewItems.begin()));
+    }
     OnSelectionChanged();
     Redraw();
 }
 
 void YSAContentWindow::GetSelection(YSAGalleryItemList& items)
 {
-    if (m_pSelectionManager.IsNull())
+    GetSelection(&items, nullptr, nullptr);
+}
+
+void YSAContentWindow::GetSelection(YSAGalleryItemList* items, int32_t* type, bool* hasFolder)
+{
+    if (m_pSelectionManager.IsNull() || m_pSelectionManager->GetSelectedCount() == 0)
         return;
+    YSAGalleryItemList selected;
     for (uint32_t i = 0; i < m_pSelectionManager->GetSelectedCount(); ++i)
     {
         const int32_t index = m_pSelectionManager->GetSelectedItem(i);
         if (index >= 0 && static_cast<size_t>(index) < m_oViewItems.size())
-            items.push_back(m_oViewItems[static_cast<size_t>(index)]);
+            selected.push_back(m_oViewItems[static_cast<size_t>(index)]);
     }
+    if (selected.empty())
+        return;
+    int32_t common = selected.front()->GetType();
+    for (const YDKPtr<YSAGalleryItem>& item : selected)
+        if (item->GetType() != common)
+            common = YSA_ITEM_UNKNOWN;
+    if (type != nullptr)
+    {
+        *type = common;
+        if (hasFolder != nullptr)
+            for (const YDKPtr<YSAGalleryItem>& item : selected)
+                if (item->IsFolder())
+                    *hasFolder = true;
+    }
+    if (items != nullptr)
+        items->insert(items->end(), selected.begin(), selected.end());
 }
 
 void YSAContentWindow::SetFocus()

@@ -2,8 +2,9 @@
 // search) as previews with their names in eight groups by kind, folders
 // first, each group collapsible, its state kept per folder; while the
 // manager works, the processing picture with its message instead. A
-// selection manager of the object view turns clicks into selections; the
-// items' own commands (opening, copying, dragging) are not here yet.
+// selection manager of the object view turns clicks into selections, double
+// clicks into opened items, right clicks into the context menus and drags
+// into data objects the manager fills (YSAContentActions.cpp).
 //
 // One per process, on the GTK thread; reference counted (the count starts
 // at 1). It refers to the store's items, which the manager owns.
@@ -18,6 +19,7 @@
 #include "YDKPtr.h"
 #include "YDKWindow.h"
 #include "YSAGalleryPane.h"
+#include "YOMClipboardManager.h"
 #include "YOMSelectionManager.h"
 #include "YSAGalleryManager.h"
 
@@ -124,30 +126,58 @@ public:
     YOMSelectionManager* GetSelectionManager() const { return m_pSelectionManager.Get(); }
     void Layout();
 
-    // YOMSelectionManagerCallback: layout and selection; opening, menus and
-    // drag and drop do nothing yet.
+    // The selection, its common type (-1 when the types differ) and whether
+    // a folder is among it; nothing is written without a selection.
+    void GetSelection(YSAGalleryItemList* items, int32_t* type, bool* hasFolder);
+    YWSWindow* GetDataWindow() override { return m_pWindow; }
+
+    // The item at that index opened: a folder shown, content sent to the
+    // notebook's page, a lesson or group work opened in a new notebook.
+    void OpenItem(uint32_t index);
+    // The content menu, or the markups menu under the markups folder.
+    void ShowContextMenu(float x, float y);
+    // Commands of the menus and hot keys; answers of the drop menu.
+    void OnCommand(uint16_t id);
+    // The drop menu for data from outside: whether it is inserted (and as
+    // backgrounds).
+    bool ConfirmDrop(YWSDataObject* data, float x, float y);
+    // Accepted objects become items of the current folder.
+    void DropObjects(YOSList* objects, uint32_t kind, uint32_t flags, bool separate);
+    bool IsInsertingAsBackground() const { return m_bInsertAsBackground; }
+    // The id the drop menu's answer is stored through while it runs.
+    bool IsDropMenuShown() const { return m_pDropChoice != nullptr; }
+
+    // YOMSelectionManagerCallback
     uint32_t GetItemCount() override { return static_cast<uint32_t>(m_oItemRects.size()); }
     YOSRECT GetItemRect(uint32_t index) override;
-    void OnItemActivate(uint32_t) override {}
-    void OnContextMenu(float, float) override {}
+    void OnItemActivate(uint32_t index) override { OpenItem(index); }
+    void OnContextMenu(float x, float y) override { ShowContextMenu(x, y); }
     void Redraw() override;
     void GetSelectionColors(uint32_t, uint32_t*, uint32_t*) override {}
     void OnSelectionChanging() override {}
     void OnSelectionChanged() override;
-    uint32_t BeginDrag(YWSDataObject*) override { return 0; }
-    void EndDrag(YWSDataObject*) override {}
+    uint32_t BeginDrag(YWSDataObject* data) override;
+    void EndDrag(YWSDataObject* data) override;
+    // Own items move only through the folder tree (its drop sets the
+    // manager's moved flag); inside the pane they stay where they are.
     void DeleteDraggedItems() override {}
     void MoveSelectedItems(uint32_t) override {}
-    void DropItems(uint32_t, YOSBOOL, float, float, YWSDataObject*, YOSList*, uint32_t, uint32_t, uint8_t) override {}
+    void DropItems(uint32_t index, YOSBOOL ontoItem, float x, float y, YWSDataObject* data, YOSList* objects,
+                   uint32_t format, uint32_t reserved, uint8_t pasteFlag) override;
     void DrawDropTarget(YGSGraphics*, uint32_t, float, float, YOSList*, uint32_t) override {}
-    int32_t ChooseDropEffect(YWSDataObject*, uint32_t, float, float) override { return 0; }
-    uint32_t GetDropFormats() override { return 0; }
-    uint32_t GetPasteOptions() override { return 0; }
-    uint32_t GetDropTargets(uint32_t) override { return 0; }
-    YOSBOOL IsDropDisabled() override { return 1; }
+    int32_t ChooseDropEffect(YWSDataObject* data, uint32_t allowed, float x, float y) override;
+    uint32_t GetDropFormats() override;
+    uint32_t GetPasteOptions() override { return YOM_PASTE_SIZE_DROP; }
+    // Dropped items are never placed between others.
+    uint32_t GetDropTargets(uint32_t) override { return 1; }
+    YOSBOOL IsDropDisabled() override { return 0; }
     YOSBOOL GetPointTransform(YOSTransform** out) override;
-    // Whether a drag of the pane's items runs (set by the drag's owner).
+    // Whether the main window handles a drag over itself (set by it).
     void SetDragState(uint8_t state) { m_nDragState = state; }
+    uint8_t GetDragState() const { return m_nDragState; }
+    // The running drag forgotten (the pane goes): the cut items and the
+    // clipboard manager's drag objects.
+    void CancelDrag();
 
     void OnEvent(YOSEvent* event) override;
     void OnWindowSize(YWSWindow* sender) override;
@@ -160,6 +190,15 @@ public:
     void OnWindowPositionChanged(YWSWindow* sender, int32_t position) override;
     void OnWindowDraw(YWSWindow* sender, YGSGraphics* graphics, int32_t left, int32_t top, int32_t right,
                       int32_t bottom) override;
+    void OnWindowCommand(YWSWindow* sender, uint16_t id) override;
+    // A render request (209/0) for the pane's drag or clipboard data.
+    void OnWindowDragEnd(YWSWindow* sender, YWSDataObject* data, uint32_t format) override;
+
+    // The menu shown now (context or drop menu); null when none.
+    YWSWindow* GetShownMenu() const { return m_oMenu.Get(); }
+    // The open-folder entries' paths by id while the content menu shows.
+    const std::map<uint16_t, std::wstring>& GetOpenFolderIds() const { return m_oOpenFolderIds; }
+    uint16_t GetOpenFolderItem() const { return m_nOpenFolderItem; }
 
 private:
     friend class YSACountedWindow<YSAContentWindow>;
@@ -170,6 +209,11 @@ private:
     void _DrawItem(YGSGraphics* graphics, YSAGalleryItem* item, const YOSRECT& cell, YGSImage* placeholder);
     YGSImage* _Preview(YSAGalleryItem* item);
     void _Toggle(float x, float y);
+    void _LookUpCommandIds();
+    void _BuildOpenFolderMenu(YWSWindow* menu);
+    void _ClearOpenFolderMenu(YWSWindow* menu);
+    // The dropped objects as background pages rendered on white.
+    void _AddBackgrounds(YOSList* objects, bool separate);
 
     YSA_CONTENT_METRICS m_metrics;
     std::vector<YSAContentGroup> m_groups;
@@ -187,4 +231,19 @@ private:
     uint32_t m_nProcessingFrames = 1;
     uint32_t m_nProcessingFrame = 0;
     uint8_t m_nDragState = 0;
+
+    // The menus' item ids (looked up by name) and the open-folder item and
+    // its separator (allocated, given back by the destructor).
+    uint16_t m_nInstall = 0, m_nSave = 0, m_nInsertFile = 0, m_nPrint = 0, m_nCopy = 0, m_nPaste = 0,
+             m_nDelete = 0, m_nSelectAll = 0, m_nProperties = 0, m_nExport = 0, m_nEdit = 0, m_nDragInsert = 0,
+             m_nDragInsertAsBackground = 0;
+    uint16_t m_nOpenFolderItem = 0, m_nOpenFolderSeparator = 0;
+    std::map<uint16_t, std::wstring> m_oOpenFolderIds;
+    YDKPtr<YWSWindow> m_oMenu;
+    uint16_t* m_pDropChoice = nullptr;
+    bool m_bInsertAsBackground = false;
+    // ConfirmDrop ran for the drop being delivered (a right-button drop).
+    bool m_bDropConfirmed = false;
+    // A drag of the pane's own items runs.
+    bool m_bDragging = false;
 };

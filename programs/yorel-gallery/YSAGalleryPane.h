@@ -1,6 +1,6 @@
 // What the gallery's windows share: a count that starts at 1 and deletes
 // the window at 0 (the window names this template its friend), and the end
-// of a pane's window-system window.
+// of a pane's window-system window, and the menus' install item taken out.
 #pragma once
 
 #include <atomic>
@@ -39,4 +39,14 @@ template <class T> void YSAEndPaneWindow(T*& window, YOSEventListener* listener)
         window->Release();
     }
     window = nullptr;
+}
+
+// The item and the separator after it leave the menu.
+inline void YSARemoveMenuItemAndSeparator(YWSWindow* menu, uint16_t id)
+{
+    const uint32_t index = menu->FindItem(id);
+    const uint16_t separator = index != YWS_NO_INDEX ? menu->GetItemIdAt(index + 1) : YWS_ID_NONE;
+    menu->DeleteItem(id);
+    if (separator != YWS_ID_NONE)
+        menu->DeleteItem(separator);
 }

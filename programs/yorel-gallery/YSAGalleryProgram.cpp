@@ -28,9 +28,6 @@ YSANavigationWindow* g_pNavigationWindow = nullptr;
 YSASearchWindow* g_pSearchWindow = nullptr;
 YSAContentWindow* g_pContentWindow = nullptr;
 
-bool g_bMultiKeyword = false;
-uint32_t g_nGalleryFolderFormat = 0;
-uint32_t g_nGalleryItemFormat = 0;
 
 namespace
 {
@@ -192,11 +189,15 @@ YOSBOOL YDKApplicationCallbackImpl::OnAppStart(YDK_APPLICATION_ARGS* arguments)
     if (!g_oWindowFactory.IsNull())
     {
         g_nGalleryFolderFormat = g_oWindowFactory->RegisterDataFormat(YSA_GALLERY_FOLDER_DATA_FORMAT_ID);
-        g_nGalleryItemFormat = g_oWindowFactory->RegisterDataFormat(YSA_GALLERY_MANAGER_DATA_FORMAT_ID);
+        g_nGalleryItemFormat = g_oWindowFactory->RegisterDataFormat(YSA_GALLERY_ITEM_DATA_FORMAT_ID);
     }
     g_pGalleryManager = new YSAGalleryManager();
-    if (BindById(g_pViewFactory, IID_YOMCanvasViewFactory))
-        BindById(g_pClipboardManager, IID_YOMClipboardManager);
+    if (BindById(g_pViewFactory, IID_YOMCanvasViewFactory) && BindById(g_pClipboardManager, IID_YOMClipboardManager))
+    {
+        YDKPtr<YOMClipboardManager> clipboard;
+        if (g_pClipboardManager->QueryInterface(IID_YOMClipboardManager, reinterpret_cast<void**>(clipboard.Receive())))
+            g_pGalleryManager->SetClipboardManager(clipboard);
+    }
 
     if (!YSAMakeGalleryWindows())
     {

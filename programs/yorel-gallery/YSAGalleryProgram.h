@@ -15,10 +15,6 @@ class YSAGalleryWindow;
 class YSANavigationWindow;
 class YSASearchWindow;
 
-// A gallery folder's path as wide text, on drag data and the clipboard.
-YOS_DEFINE_GUID(YSA_GALLERY_FOLDER_DATA_FORMAT_ID, 0xCCF0F0EF, 0xA884, 0x4C58, 0xBB, 0x2B, 0xCF, 0xC2, 0xD0, 0x7E,
-                0x50, 0x6C);
-
 class YDKApplicationCallbackImpl final : public YDKApplicationCallback
 {
 public:
@@ -45,13 +41,6 @@ extern YSAGalleryWindow* g_pGalleryWindow;
 extern YSANavigationWindow* g_pNavigationWindow;
 extern YSASearchWindow* g_pSearchWindow;
 extern YSAContentWindow* g_pContentWindow;
-
-// Set by the start words "MULTI_KEYWORD" (properties of several items).
-extern bool g_bMultiKeyword;
-
-// Registered at start; 0 without a window system.
-extern uint32_t g_nGalleryFolderFormat;
-extern uint32_t g_nGalleryItemFormat;
 
 // The main window with its panes over the manager (g_pGalleryManager, when
 // there), as the start makes them; false, with what was made left for

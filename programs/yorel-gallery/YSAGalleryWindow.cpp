@@ -332,14 +332,25 @@ void YSAGalleryWindow::UpdateCommands()
     const bool treeFocus = tree != nullptr && tree->HasFocus();
     const bool contentFocus = !treeFocus && content != nullptr && content->HasFocus();
     const bool focus = manager != nullptr && (treeFocus || contentFocus);
-    // Buttons whose operations the program does not have yet stay off:
-    // new folder, insert file, copy, paste, delete and export.
+    // New folder, insert file, paste and delete come with the gallery's
+    // editing; until then they stay off.
     m_oToolbar->EnableButton(m_nNewFolder, 0);
     m_oToolbar->EnableButton(m_nInsertFile, 0);
-    m_oToolbar->EnableButton(m_nCopy, 0);
     m_oToolbar->EnableButton(m_nPaste, 0);
     m_oToolbar->EnableButton(m_nDelete, 0);
-    m_oToolbar->EnableButton(m_nExport, 0);
+    bool copy = false, exportable = false;
+    if (manager != nullptr && treeFocus)
+    {
+        copy = manager->CanMoveFolder();
+        exportable = manager->HasContent();
+    }
+    else if (manager != nullptr && contentFocus)
+    {
+        copy = manager->HasSelection();
+        exportable = manager->IsSelectionNonEmpty();
+    }
+    m_oToolbar->EnableButton(m_nCopy, copy ? 1 : 0);
+    m_oToolbar->EnableButton(m_nExport, exportable ? 1 : 0);
     m_oToolbar->EnableButton(m_nImport, focus ? 1 : 0);
 }
 
@@ -486,9 +497,28 @@ void YSAGalleryWindow::OnWindowCommand(YWSWindow* sender, uint16_t id)
         return;
     if (sender == m_oToolbar.Get())
     {
-        // Import is the toolbar's one operation so far.
         if (id == m_nImport)
             manager->ImportContentPack();
+        // Copy and export act on the folder while the tree has the focus,
+        // on the selection while the content pane has it.
+        YWSWindow* tree = _TreeWindow();
+        YWSWindow* content = _ContentWindow();
+        if (id != m_nCopy && id != m_nExport)
+            return;
+        if (tree != nullptr && tree->HasFocus())
+        {
+            if (id == m_nCopy)
+                manager->CopyFolder();
+            else
+                manager->ExportCurrentFolder();
+        }
+        else if (content != nullptr && content->HasFocus())
+        {
+            if (id == m_nCopy)
+                manager->Copy();
+            else
+                manager->ExportSelection();
+        }
         return;
     }
     if (sender != m_pWindow)

@@ -2,6 +2,7 @@
 
 #include "YDKImage.h"
 #include "YSAGalleryStorage.h"
+#include "yws/YWSDataTransfer.h"
 
 namespace
 {
@@ -194,18 +195,14 @@ void YSANavigationWindow::OnWindowContextMenu(YWSWindow* sender, float x, float 
         m_oMenu.IsNull())
         return;
     if (!manager->CanMoveImportsToGallery())
-    {
-        const uint32_t index = m_oMenu->FindItem(m_nInstall);
-        const uint16_t separator = index != YWS_NO_INDEX ? m_oMenu->GetItemIdAt(index + 1) : YWS_ID_NONE;
-        m_oMenu->DeleteItem(m_nInstall);
-        if (separator != YWS_ID_NONE)
-            m_oMenu->DeleteItem(separator);
-    }
-    // New folder, copy, paste, rename, properties and export come with the
-    // store's editing and transfer operations; until then they stay off, as
-    // does delete, which asks the teacher first.
-    for (uint16_t id : {m_nNewFolder, m_nCopy, m_nPaste, m_nDelete, m_nRename, m_nProperties, m_nExport})
+        YSARemoveMenuItemAndSeparator(m_oMenu, m_nInstall);
+    // New folder, paste, rename and properties come with the store's
+    // editing; until then they stay off, as does delete, which asks the
+    // teacher first.
+    for (uint16_t id : {m_nNewFolder, m_nPaste, m_nDelete, m_nRename, m_nProperties})
         m_oMenu->EnableItem(id, 0);
+    m_oMenu->EnableItem(m_nCopy, manager->CanMoveFolder() ? 1 : 0);
+    m_oMenu->EnableItem(m_nExport, manager->HasContent() ? 1 : 0);
     YDKPtr<YWSWindow> menu = m_oMenu;
     Retain();
     m_pWindow->TrackPopupMenu(menu, x, y);
@@ -220,8 +217,29 @@ void YSANavigationWindow::OnWindowCommand(YWSWindow* sender, uint16_t id)
         return;
     if (id == m_nInstall)
         manager->InstallImports();
+    else if (id == m_nCopy)
+        manager->CopyFolder();
     else if (id == m_nRename)
         RenameSelectedFolder();
+    else if (id == m_nExport)
+        manager->ExportCurrentFolder();
+}
+
+void YSANavigationWindow::OnWindowGroup179Code2(YWSWindow* sender, uint16_t)
+{
+    YSAGalleryManager* manager = g_pGalleryManager;
+    if (sender != m_pWindow || m_pWindow == nullptr || manager == nullptr || g_oWindowFactory.IsNull())
+        return;
+    const std::wstring path = GetSelectedFolder();
+    YDKPtr<YWSDataObject> data;
+    if (path.empty() || !manager->CanModifyFolder(path) ||
+        !g_oWindowFactory->CreateDataObject(YWS_DATA_KIND_DRAG, &data) || data.IsNull())
+        return;
+    const uint32_t allowed = manager->SetFolderDragData(data, path);
+    Retain();
+    if (m_pWindow->DoDragDrop(data, allowed) == YWS_DROP_MOVE)
+        manager->DeleteFolder(path);
+    Release();
 }
 
 // Folder and item drops come with the store's paste: the tree takes none yet.

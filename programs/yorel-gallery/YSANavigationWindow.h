@@ -36,7 +36,7 @@ public:
     void Enable(bool enable) override;
 
     // The selected item's path; empty when none.
-    std::wstring GetSelectedFolder();
+    std::wstring GetSelectedFolder() override;
     bool CanRenameSelectedFolder();
     void RenameSelectedFolder();
     // The item of the path; 0xFFFF when none.
@@ -47,6 +47,9 @@ public:
     void OnWindowContextMenu(YWSWindow* sender, float x, float y) override;
     void OnWindowGroup179Code1(YWSWindow* sender, uint16_t item, const wchar_t* text, uint8_t* accept) override;
     void OnWindowCommand(YWSWindow* sender, uint16_t id) override;
+    // The selected folder dragged out: copied, or moved when the target
+    // takes it so.
+    void OnWindowGroup179Code2(YWSWindow* sender, uint16_t item) override;
     void OnWindowDropEnter(YWSWindow*, uint8_t button, float, float, YWSDataObject*, uint32_t,
                            uint32_t* effect) override;
     void OnWindowDropOver(YWSWindow*, uint8_t, float, float, YWSDataObject*, uint32_t, uint32_t* effect) override;

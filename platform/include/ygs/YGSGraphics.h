@@ -310,6 +310,16 @@ public:
     // Reads an image in the format of the MIME type; null and false when no
     // serializer loads that type or the data is not an image of it.
     virtual YOSBOOL LoadImage(YOSIO* stream, const wchar_t* mimeType, YGSBitmapImage** out) = 0;
+    // As LoadImage, but a PNG whose chunks hold together is decoded only
+    // when its pixels are first needed (drawn, read, copied into a
+    // graphics); until its pixels change, a save as PNG writes the stream's
+    // bytes as they are. A PNG that then does not decode after all shows
+    // transparent, its bytes kept. Other types are decoded at once, and so
+    // is every image of a factory that decodes nothing later.
+    virtual YOSBOOL LoadImageOnDemand(YOSIO* stream, const wchar_t* mimeType, YGSBitmapImage** out)
+    {
+        return LoadImage(stream, mimeType, out);
+    }
     // A new image of that size, transparent or holding the pixel data.
     virtual YOSBOOL CreateBitmapImageFromData(uint32_t width, uint32_t height, const void* pixels,
                                               YGSBitmapImage** out) = 0;

@@ -174,6 +174,8 @@ public:
     virtual YOSBOOL UpdateLayout(uint32_t now) = 0;
 
     YOSBOOL SetOption(uint32_t flag) { return SetLayoutFlag(flag); }
+    // 1 the layout's boxes arrange the children, 0 their owner places them.
+    YOSBOOL SetAutoArrange(uint32_t on) { return SetLayoutFlag(on != 0 ? 0 : 1); }
 };
 
 // A font chooser: the lists of faces and sizes, a colour button and the

@@ -250,7 +250,8 @@ public:
     // Check boxes and radio buttons: 0 clear, 1 checked.
     virtual YOSBOOL SetCheck(uint32_t state) = 0;
     virtual uint32_t GetCheck() = 0;
-    // Drop-downs: items by id; the image may be null.
+    // Drop-downs (of layouts, or made at run time by CreateDropDown): items
+    // by id; the image may be null.
     virtual YOSBOOL AppendItem(uint16_t id, const wchar_t* text, YGSBitmapImage* image) = 0;
     virtual YOSBOOL InsertItem(uint32_t index, uint16_t id, const wchar_t* text, YGSBitmapImage* image) = 0;
     virtual YOSBOOL DeleteItem(uint16_t id) = 0;
@@ -674,6 +675,19 @@ public:
             *out = nullptr;
         return 0;
     }
+    // A drop-down list (YWS_KIND_DROP_DOWN) made at run time in the parent's
+    // client at the place, empty and shown: its items come with AppendItem,
+    // InsertItem ... as those of a layout's drop-downs do, and a user's
+    // choice gives 179/0. A height of 0 takes the list's natural height.
+    // False without a parent, and as CreateWindow.
+    virtual YOSBOOL CreateDropDown(const wchar_t* name, float x, float y, float width, float height, uint32_t style,
+                                   uint32_t flags, YWSWindow* parent, YWSWindow** out)
+    {
+        (void)name, (void)x, (void)y, (void)width, (void)height, (void)style, (void)flags, (void)parent;
+        if (out != nullptr)
+            *out = nullptr;
+        return 0;
+    }
 };
 
 // Never called by anyone: an empty service the facility binds.
@@ -820,6 +834,17 @@ public:
     virtual YOSBOOL GetFileIcon(const wchar_t* path, YGSBitmapImage** out) = 0;
     // Milliseconds between the clicks of a double click.
     virtual uint32_t GetDoubleClickTime() = 0;
+    // The font the window shows its text in: the face's name and its size
+    // in points. False for a destroyed window.
+    virtual YOSBOOL GetWindowFont(YWSWindow* window, YOSString** name, float* size)
+    {
+        (void)window;
+        if (name != nullptr)
+            *name = nullptr;
+        if (size != nullptr)
+            *size = 0;
+        return 0;
+    }
 
     YOSBOOL OpenDocument(const wchar_t* target) { return OpenURL(target); }
     YOSBOOL OpenWebPage(const wchar_t* target) { return OpenURL(target); }

@@ -20,7 +20,8 @@ class ImageCodec
 public:
     virtual ~ImageCodec() {}
     virtual bool Encode(YGSImage* image, std::string& png) = 0;
-    // Hands out a new image; false when the bytes are no image.
+    // Hands out a new image, whose pixels may be decoded only when first
+    // needed; false when the bytes are no image.
     virtual bool Decode(const std::string& png, YGSImage** out) = 0;
 };
 ImageCodec& DefaultImageCodec();

@@ -40,7 +40,9 @@ public:
         YDKPtr<YOSIO> stream;
         stream.Attach(new StringIO(&bytes, false));
         YGSBitmapImage* bitmap = nullptr;
-        if (!graphics->LoadImage(stream, L"image/png", &bitmap) || bitmap == nullptr)
+        // Decoded when first drawn: a long lesson opens without decoding
+        // the pictures of pages nobody has looked at yet.
+        if (!graphics->LoadImageOnDemand(stream, L"image/png", &bitmap) || bitmap == nullptr)
             return false;
         *out = bitmap;
         return true;

@@ -376,6 +376,30 @@ TEST_F(AnimationTest, PagePlaysItsObjectsAndItsTransition)
     EXPECT_FALSE(document->IsModified());
 }
 
+// A page of thousands of still objects answers from those that carry
+// facets; one that starts on its own, or comes running from elsewhere, is
+// seen at once, and so is its leaving.
+TEST_F(AnimationTest, APageSeesTheOneObjectThatRunsAmongThousandsThatDoNot)
+{
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_TRUE(layer->AppendChild(Rect(float(i % 50) * 4, float(i / 50) * 4)));
+    YDKPtr<YOMAnimation> pageAnimation = AnimationOf(page);
+    EXPECT_FALSE(pageAnimation->IsRunning(YOM_ANIMATION_ALL));
+    ASSERT_TRUE(animation->AddEffect(YOM_ANIMATION_ON_CLICK, 0, 2, 110, 10, 0));
+    EXPECT_FALSE(pageAnimation->IsRunning(YOM_ANIMATION_ALL));
+    ASSERT_TRUE(animation->Start(YOM_ANIMATION_ON_CLICK, 0));
+    EXPECT_TRUE(pageAnimation->IsRunning(YOM_ANIMATION_ON_CLICK));
+    EXPECT_FALSE(pageAnimation->IsRunning(YOM_ANIMATION_TRANSITION | YOM_ANIMATION_ON_SHOW));
+
+    ASSERT_TRUE(layer->RemoveChild(rect));
+    EXPECT_FALSE(pageAnimation->IsRunning(YOM_ANIMATION_ALL));
+    EXPECT_TRUE(animation->IsRunning(YOM_ANIMATION_ON_CLICK));
+    ASSERT_TRUE(layer->AppendChild(rect));
+    EXPECT_TRUE(pageAnimation->IsRunning(YOM_ANIMATION_ON_CLICK));
+    EXPECT_EQ(pageAnimation->Update(YOM_ANIMATION_ALL, 5, nullptr), YOM_ANIMATION_ENDED);
+    EXPECT_FALSE(pageAnimation->IsRunning(YOM_ANIMATION_ALL));
+}
+
 TEST_F(AnimationTest, RemovingStepsWhilePlayingReturnsToRest)
 {
     ASSERT_TRUE(animation->AddEffect(YOM_ANIMATION_ON_CLICK, 0, 2, 110, 10, 0));

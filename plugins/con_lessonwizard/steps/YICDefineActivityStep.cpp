@@ -9,6 +9,7 @@
 #include "YICGraphicsTextMeasurer.h"
 #include "YICLayoutFunctions.h"
 #include "YICLessonWizardGlobals.h"
+#include "YICWizardSteps.h"
 #include "YOMObjectView.h"
 #include "ygs/YGSGraphics.h"
 
@@ -487,10 +488,7 @@ void YICDefineActivityStep::OnWindowMouseDown(YWSWindow* sender, uint8_t, float,
 
 void YICDefineActivityStep::OnWindowKeyDown(YWSWindow*, uint8_t key)
 {
-    if (key != YIC_KEY_CLOSE_WIZARD)
-        return;
-    if (YWSWindow* dialog = m_oManager->GetDialogWindow())
-        dialog->Close();
+    YICCloseOnWizardKey(m_oManager, key);
 }
 
 void YICDefineActivityStep::OnWindowSize(YWSWindow* sender)

@@ -1,9 +1,8 @@
-// The select, refine and review steps as far as they are built: each
-// restores its share of a stored activity and keeps its choices (the
-// template's page and topics, the choice pool, the page built with its
-// objective), so that an edit reaches the review step and a refresh builds
-// the page without a window. Their windows say only that the step is not
-// here yet.
+// The refine and review steps as far as they are built: each restores its
+// share of a stored activity and keeps its choices (the choice pool, the
+// page built with its objective), so that an edit reaches the review step
+// and a refresh builds the page without a window. Their windows say only
+// that the step is not here yet.
 #include <memory>
 
 #include "YDKGlobals.h"
@@ -12,6 +11,7 @@
 #include "YICCollectionWalk.h"
 #include "YICLessonWizardGlobals.h"
 #include "YICTemplatePackage.h"
+#include "YICTopicSelectionStep.h"
 #include "YICWizardSteps.h"
 #include "ygs/YGSGraphics.h"
 
@@ -19,15 +19,6 @@ namespace
 {
 constexpr uint32_t kPlaceholderStyle = 0x4002;
 constexpr uint32_t kPlaceholderTextFlags = 18;
-
-YDKPtr<YICItem> FindItem(YOSArray* items, const YDKString& key)
-{
-    YDKPtr<YICItem> found;
-    for (const YDKPtr<YICItem>& item : YICElementsAs<YICItem>(items))
-        if (found.IsNull() && YICItemKey(item) == key)
-            found = item;
-    return found;
-}
 
 // A step window in the pane with its heading and a line saying that the
 // step comes later.
@@ -66,13 +57,7 @@ public:
     // How often Initialize ran, for tests.
     uint32_t GetInitializeCount() const { return m_nInitialized; }
 
-    void OnWindowKeyDown(YWSWindow*, uint8_t key) override
-    {
-        if (key != YIC_KEY_CLOSE_WIZARD)
-            return;
-        if (YWSWindow* dialog = m_oManager->GetDialogWindow())
-            dialog->Close();
-    }
+    void OnWindowKeyDown(YWSWindow*, uint8_t key) override { YICCloseOnWizardKey(m_oManager, key); }
     void OnWindowDraw(YWSWindow* sender, YGSGraphics* graphics, int32_t, int32_t, int32_t, int32_t) override
     {
         if (sender != m_pWindow || graphics == nullptr)
@@ -97,91 +82,6 @@ protected:
     YDKString m_label;
     YDKString m_font;
     uint32_t m_nInitialized = 0;
-};
-
-// The template's page and topics, the chosen attribute and values of each.
-class SelectStep final : public PlaceholderStep
-{
-public:
-    explicit SelectStep(YICLessonWizardManagerCallback* manager)
-        : PlaceholderStep(manager, L"****Select Step Window****", L"STR_LABEL_SELECT")
-    {
-    }
-    uint32_t Initialize(YICActivityData* data, YICActivityDataDTO* description, YOSBOOL) override
-    {
-        ++m_nInitialized;
-        const uint32_t code = _Restore(data, description);
-        if (code != 0)
-            YDK_LOG(YOS_LOG_ERROR, static_cast<YICLessonWizardView*>(this), L"The topics do not restore: %ls",
-                    m_why);
-        return code;
-    }
-    void Store(YICActivityData*) override { m_oManager->RefreshActivityData(); }
-
-private:
-    uint32_t _Fail(const wchar_t* why, uint32_t code = 1)
-    {
-        m_why = why;
-        return code;
-    }
-    uint32_t _Restore(YICActivityData* data, YICActivityDataDTO* description)
-    {
-        if (data == nullptr || data->templateInfo.IsNull())
-            return _Fail(L"no template");
-        YICTemplateInfo* info = data->templateInfo;
-        YDKPtr<YOMDocument> document;
-        YDKPtr<YOMPage> page;
-        info->ResetPageState();
-        if (!YICExtractTemplatePage(info->packagePath.GetBuffer(), &document) || !YICGetFirstPage(document, &page) ||
-            !YICMatchTemplatePage(info, page) || !data->SetActivityPage(page))
-            return _Fail(L"the template's page");
-        const std::vector<YDKObject<YIC_TOPIC_DATA>*> topics = YICTopicsOf(info->topics);
-        for (YDKObject<YIC_TOPIC_DATA>* topic : topics)
-        {
-            topic->GetValue().chosenItem.Release();
-            for (YDKObject<YIC_CATEGORY_DATA>* category : YICCategoriesOf(topic->GetValue().categories))
-                category->GetValue().chosenValue.Release();
-        }
-        if (description == nullptr)
-            return 0;
-        std::vector<YIC_TOPIC_DATA_DTO*> stored;
-        YICForEachElement(description->topics, [&](YOSInterface* element) {
-            if (auto* box = dynamic_cast<YDKObject<YIC_TOPIC_DATA_DTO>*>(element))
-                stored.push_back(&box->GetValue());
-        });
-        if (topics.empty() || stored.size() != topics.size())
-            return _Fail(L"another number of topics");
-        for (size_t t = 0; t < topics.size(); ++t)
-        {
-            YIC_TOPIC_DATA& topic = topics[t]->GetValue();
-            const uint32_t count = static_cast<uint32_t>(YICCategoriesOf(topic.categories).size());
-            const int32_t code =
-                m_oManager->AvailableTopics(data->GetMinimumAge(), data->GetMaximumAge(), count, &topic);
-            if (code != YIC_TOPICS_AVAILABLE)
-                return _Fail(L"no attributes for the ages", code == YIC_TOPICS_NO_TRANSLATIONS ? 2 : 1);
-            topic.chosenItem = FindItem(topic.attributes, stored[t]->name);
-            if (topic.chosenItem.IsNull() || !m_oManager->LoadCategoryValues(&topic))
-                return _Fail(L"an attribute the repository lacks");
-            const std::vector<YDKObject<YIC_CATEGORY_DATA>*> categories = YICCategoriesOf(topic.categories);
-            std::vector<YDKString> values;
-            YICForEachElement(stored[t]->categories, [&](YOSInterface* element) {
-                if (auto* value = dynamic_cast<YDKObject<YDKString>*>(element))
-                    values.push_back(value->GetValue());
-            });
-            if (values.size() != categories.size())
-                return _Fail(L"another number of categories");
-            for (size_t c = 0; c < categories.size(); ++c)
-            {
-                categories[c]->GetValue().chosenValue = FindItem(categories[c]->GetValue().values, values[c]);
-                if (categories[c]->GetValue().chosenValue.IsNull())
-                    return _Fail(L"a value the repository lacks");
-            }
-        }
-        data->SetFeedback(static_cast<uint16_t>(description->feedback));
-        return 0;
-    }
-
-    const wchar_t* m_why = L"";
 };
 
 // The choice pool: restored from the description, else drawn anew.
@@ -257,11 +157,6 @@ private:
 };
 } // namespace
 
-YICLessonWizardView* YICCreateSelectStep(YICLessonWizardManagerCallback* manager)
-{
-    return new SelectStep(manager);
-}
-
 YICLessonWizardView* YICCreateRefineStep(YICLessonWizardManagerCallback* manager)
 {
     return new RefineStep(manager);
@@ -274,6 +169,8 @@ YICLessonWizardView* YICCreateReviewStep(YICLessonWizardManagerCallback* manager
 
 uint32_t YICStepInitializeCount(YICLessonWizardView* step)
 {
+    if (auto* select = dynamic_cast<YICTopicSelectionStep*>(step))
+        return select->GetInitializeCount();
     auto* placeholder = dynamic_cast<PlaceholderStep*>(step);
     return placeholder != nullptr ? placeholder->GetInitializeCount() : 0;
 }

@@ -3,6 +3,7 @@
 // formats, with images that claim more pixels than can be held or more
 // than their file holds, in every format the machine decodes.
 #include <glib/gstdio.h>
+#include <zlib.h>
 
 #include <ctime>
 #include <fstream>
@@ -202,6 +203,106 @@ TEST_F(BitmapTest, FixturesLoadSaveAndLoadAgain)
         EXPECT_NEAR(q.red, p.red, 6);
         EXPECT_NEAR(q.blue, p.blue, 6);
     }
+}
+
+// small.png claiming a colour type PNG has not (7), its header's checksum
+// made right again: whole by its chunks, undecodable.
+std::string WithUnknownColourType(std::string png)
+{
+    const size_t header = png.find("IHDR");
+    if (header == std::string::npos)
+        return png;
+    png[header + 4 + 9] = char(7);
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(&png[header]), 4 + 13);
+    for (int i = 0; i < 4; ++i)
+        png[header + 4 + 13 + size_t(i)] = char(crc >> (24 - 8 * i));
+    return png;
+}
+
+TEST_F(BitmapTest, AnImageLoadedOnDemandDecodesWhenFirstNeededAndSavesItsOwnBytes)
+{
+    const std::string file = yoreltest::ReadFixture("small.png");
+    YDKPtr<YGSBitmapImage> eager = Load(file, L"image/png");
+    ASSERT_FALSE(eager.IsNull());
+    YDKPtr<YGSBitmapImage> image;
+    ASSERT_TRUE(m_factory->LoadImageOnDemand(Stream(file), L"image/png", &image));
+    YGSBitmapImageImpl* bitmap = YGSBitmapImageImpl::FromImage(image);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_TRUE(bitmap->IsPending());
+    EXPECT_EQ(image->GetWidth(), 4u);
+    EXPECT_EQ(image->GetHeight(), 3u);
+    EXPECT_TRUE(image->IsValid());
+    YDKPtr<YOSIO> saved = Stream("");
+    ASSERT_TRUE(image->Save(saved, L"IMAGE/PNG"));
+    EXPECT_TRUE(Contents(saved) == file) << "the file's own bytes";
+    YDKPtr<YOSObject> copy;
+    ASSERT_TRUE(image->Clone(&copy));
+    YDKPtr<YGSBitmapImage> clone;
+    ASSERT_TRUE(copy.QueryInterface(clone));
+    EXPECT_TRUE(YGSBitmapImageImpl::FromImage(clone)->IsPending());
+    EXPECT_TRUE(bitmap->IsPending()) << "saving and copying need no pixels";
+
+    EXPECT_EQ(image->Compare(eager), 0);
+    EXPECT_FALSE(bitmap->IsPending());
+    EXPECT_EQ(Pixels(image), Pixels(eager));
+    EXPECT_TRUE(bitmap->HasStraightCopy());
+    EXPECT_EQ(Pixels(clone), Pixels(eager));
+    saved = Stream("");
+    ASSERT_TRUE(image->Save(saved, L"image/png"));
+    EXPECT_TRUE(Contents(saved) == file) << "decoded, still unchanged";
+    // As another type, or once changed, it is encoded from its pixels.
+    saved = Stream("");
+    ASSERT_TRUE(clone->Save(saved, L"image/bmp"));
+    EXPECT_EQ(Pixels(Load(Contents(saved), L"image/bmp"))[0], Pixels(eager)[0]);
+    std::vector<Pixel> pixels = Pixels(image);
+    pixels[0] = kOpaque;
+    ASSERT_TRUE(image->SetPixelData(pixels.data()));
+    saved = Stream("");
+    ASSERT_TRUE(image->Save(saved, L"image/png"));
+    EXPECT_FALSE(Contents(saved) == file);
+    EXPECT_EQ(Pixels(Load(Contents(saved), L"image/png")), pixels);
+
+    // Whole chunks that do not decode: a transparent image of its size,
+    // logged, whose bytes a save keeps.
+    const std::string damaged = WithUnknownColourType(file);
+    ASSERT_NE(damaged, file);
+    EXPECT_TRUE(Load(damaged, L"image/png").IsNull());
+    YDKPtr<YGSBitmapImage> broken;
+    ASSERT_TRUE(m_factory->LoadImageOnDemand(Stream(damaged), L"image/png", &broken));
+    EXPECT_EQ(broken->GetWidth(), 4u);
+    EXPECT_EQ(Pixels(broken), std::vector<Pixel>(12, kClear));
+    const auto logged = yoreltest::TextsFrom(yoreltest::ReadLogRing(), "Decode");
+    ASSERT_FALSE(logged.empty());
+    EXPECT_NE(logged.back().find("does not decode"), std::string::npos) << logged.back();
+    saved = Stream("");
+    ASSERT_TRUE(broken->Save(saved, L"image/png"));
+    EXPECT_TRUE(Contents(saved) == damaged);
+
+    // What its chunks do not make whole is decoded at once, and refused or
+    // taken as a load does; other types too.
+    std::string badChecksum = file;
+    badChecksum[badChecksum.find("IDAT") + 6] ^= 0x01;
+    for (const std::string& bad : {std::string(), file.substr(0, file.size() / 2), file.substr(0, file.size() - 4),
+                                   badChecksum, yoreltest::ReadFixture("corrupt.png"),
+                                   yoreltest::ReadFixture("small.bmp")})
+    {
+        YDKPtr<YGSBitmapImage> taken;
+        const bool loaded = m_factory->LoadImageOnDemand(Stream(bad), L"image/png", &taken);
+        EXPECT_EQ(loaded, !Load(bad, L"image/png").IsNull()) << bad.size();
+        EXPECT_EQ(loaded, !taken.IsNull());
+        if (loaded)
+        {
+            EXPECT_FALSE(YGSBitmapImageImpl::FromImage(taken)->IsPending()) << bad.size();
+        }
+    }
+    YDKPtr<YGSBitmapImage> garbage;
+    EXPECT_FALSE(m_factory->LoadImageOnDemand(Stream(yoreltest::ReadFixture("corrupt.png")), L"image/png", &garbage));
+    YDKPtr<YGSBitmapImage> bmp;
+    ASSERT_TRUE(m_factory->LoadImageOnDemand(Stream(yoreltest::ReadFixture("small.bmp")), L"image/bmp", &bmp));
+    EXPECT_FALSE(YGSBitmapImageImpl::FromImage(bmp)->IsPending());
+    EXPECT_EQ(bmp->GetWidth(), 4u);
+    EXPECT_FALSE(m_factory->LoadImageOnDemand(nullptr, L"image/png", &bmp));
+    EXPECT_TRUE(bmp.IsNull());
 }
 
 TEST_F(BitmapTest, BadDataLoadsNothing)

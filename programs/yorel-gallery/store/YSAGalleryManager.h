@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "YDKPtr.h"
+#include "YOMClipboardManager.h"
 #include "YSAGalleryItem.h"
 #include "YSAGalleryStorage.h"
 
@@ -36,6 +37,7 @@ class YOSList;
 class YOSThread;
 class YOSThreadSync;
 class YOSXMLElement;
+class YWSDataObject;
 class YWSWindow;
 struct YIC_IMPORT_PROGRESS;
 
@@ -55,6 +57,8 @@ public:
     virtual void SelectFolder(const std::wstring& path) = 0;
     // The pane's window enabled or disabled (a work operation runs).
     virtual void Enable(bool enable) = 0;
+    // The folder selected in the tree; empty when none.
+    virtual std::wstring GetSelectedFolder() { return std::wstring(); }
 
 protected:
     ~YSAGalleryFolderTreeView() = default;
@@ -72,6 +76,8 @@ public:
     // Appends the selected items, in selection order.
     virtual void GetSelection(YSAGalleryItemList& items) = 0;
     virtual void SetFocus() = 0;
+    // The window that renders the pane's data objects; null when none.
+    virtual YWSWindow* GetDataWindow() { return nullptr; }
 
 protected:
     ~YSAGalleryContentView() = default;
@@ -304,6 +310,71 @@ public:
     const YSAGalleryItemList& GetCutItems() const { return m_oCutItems; }
     const std::wstring& GetCutFolder() const { return m_strCutFolder; }
 
+    // ---- Clipboard and drag data (GTK thread; YSAGalleryTransfer.cpp)
+    // The object view's clipboard manager, when the program has one:
+    // without it no objects go on data objects and none are pasted.
+    void SetClipboardManager(YOMClipboardManager* clipboard);
+    YOMClipboardManager* GetClipboardManager() const { return m_pClipboard.Get(); }
+    // The selection's formats, cut items and objects (or lesson paths) on
+    // the data object; the effects a drop may have: 0 none (a folder among
+    // the items, no content pane), 1 copy only (an item filed in a
+    // read-only tree), 3 copy or move.
+    uint32_t PutSelectionOnDataObject(YWSDataObject* data);
+    // The selection on a new clipboard data object.
+    void Copy();
+    // The path under the folder format. Always 3.
+    uint32_t SetFolderDragData(YWSDataObject* data, const std::wstring& path);
+    // The current folder on a new clipboard data object, when it may move.
+    void CopyFolder();
+    // Whether the data may be pasted into the folder selected in the tree,
+    // or dropped on the target folder (a drag over the tree: the folder
+    // under the pointer). A folder never goes into its own subtree.
+    bool CanPasteData(YWSDataObject* data);
+    bool CanPasteData(YWSDataObject* data, const std::wstring& target);
+    bool CanPaste();
+    // Forgets the cut items and the clipboard manager's drag objects.
+    void ClearCutItems();
+    // Set by a drop that moved the cut items; read by the drag's source.
+    bool AreItemsMoved() const { return m_bItemsMoved; }
+    void SetItemsMoved(bool moved) { m_bItemsMoved = moved; }
+
+    // ---- The selection's commands and their enablers (GTK thread;
+    // YSAGalleryCommands.cpp). The selection is the content pane's; without
+    // the pane the enablers are false and the commands do nothing.
+    // The selected items, their common type (-1 when they differ, 0 only
+    // folders) and whether a folder is among them.
+    void GetSelection(YSAGalleryItemList& items, int32_t* type, bool* hasFolder);
+    bool HasSelection();
+    bool IsSelectionNonEmpty();
+    bool IsPageSelection();
+    bool CanSelectAll() const { return true; }
+    bool CanImportPack() const { return true; }
+    bool HasCommonFolders();
+    bool CanEditProperties();
+    bool CanOpenMarkup();
+    // The folders every selected item is filed in (equal folder sets only).
+    void GetCommonFolders(YSAStringSet& folders);
+    void SelectAll();
+    // The selected pages as a new lesson file, chosen in the save dialog.
+    void SaveSelectionAsLesson();
+    // The selected pages through the print dialog.
+    void PrintSelection();
+    // The markup's copy in the markups storage folder ("<32 hex>.ink"),
+    // which exists while the markup program edits it.
+    std::wstring GetMarkupCopyPath(const YSAGalleryItem* item) const;
+    // Copies a markup's content to its copy and starts the markup program on
+    // it, then the toolbox.
+    void OpenMarkup(YSAGalleryItem* item);
+    void OpenSelectedMarkup();
+    void ExportCurrentFolder();
+    void ExportSelection();
+    // Folders of the list expanded into their items; only non-folder items
+    // come out, an item filed in two listed folders twice.
+    void _CollectItemsRecursive(const YSAGalleryItemList& items, YSAGalleryItemList& out) const;
+    // The selected items' pages in a new document (the first page of each
+    // document); null without an object factory.
+    bool _MakeSelectionDocument(YOMObject** out);
+
     // ---- The worker: one work operation at a time on the thread "yorel
     // Gallery Worker Thread", the panes disabled meanwhile. Starting,
     // stopping and the posted calls are the GTK thread's; a work operation
@@ -518,6 +589,8 @@ private:
     YDKPtr<YGSBitmapImage> m_oFolderImage;
     YSAGalleryItemList m_oCutItems;
     std::wstring m_strCutFolder;
+    bool m_bItemsMoved = false;
+    YDKPtr<YOMClipboardManager> m_pClipboard;
     YSA_GALLERY_VIEWS m_views;
     // Set by the first removal of the index file in this run (one store is
     // one run): later changes leave the file system alone.
@@ -567,3 +640,9 @@ extern YSAGalleryManager* g_pGalleryManager;
 extern bool g_bGenerateGallery;
 // Set by the start word "REPAIR": the load makes every item again.
 extern bool g_bRepair;
+// Set by the start word "MULTI_KEYWORD": properties of several items.
+extern bool g_bMultiKeyword;
+// The gallery's folder and item data formats, registered at the program's
+// start; 0 without a window system.
+extern uint32_t g_nGalleryFolderFormat;
+extern uint32_t g_nGalleryItemFormat;

@@ -86,6 +86,32 @@ size_t Count(const std::string& text, const std::string& what)
     return n;
 }
 
+// The suite as `make run` starts it, on the one-page lesson it writes in
+// the folder, until the notebook and its toolbox show.
+struct StartedSuite
+{
+    StartedSuite(const TestInstallation& installation, const std::string& folder)
+        : lesson(folder + "/lesson.ink"), run("/bin/sh", StartOn(installation, lesson))
+    {
+    }
+    static std::vector<std::string> StartOn(const TestInstallation& installation, const std::string& lesson)
+    {
+        notebooktest::WriteOnePageLesson(lesson, 1024, 768);
+        return notebooktest::RunSuiteArguments(RUN_SUITE, installation.Dir(), {lesson});
+    }
+    // Whether both windows showed.
+    bool Shown()
+    {
+        return yoreltest::WaitFor([&] { return !(notebook = VisibleWindow("lesson.ink - ")).empty(); },
+                                  std::chrono::seconds(90)) &&
+               yoreltest::WaitFor([&] { return !Toolboxes().empty() && !(toolbox = Toolboxes()[0]).empty(); },
+                                  std::chrono::seconds(90));
+    }
+    std::string lesson;
+    ProcessPeer run;
+    std::string notebook, toolbox;
+};
+
 bool Highlighted(long rgb)
 {
     const long r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
@@ -100,21 +126,15 @@ TEST_F(ToolsEndToEnd, ThePenTheHighlighterAndTheEraserChosenOnTheToolboxWorkOnTh
     yoreltest::AdoptedPrograms adopted;
     {
         TestInstallation installation(yoreltest::SystemProgram::Staged);
-        const std::string lesson = m_home + "/lesson.ink";
-        notebooktest::WriteOnePageLesson(lesson, 1024, 768);
         // The rest point, off the paths, shows the screen's own cursor before
         // the page is there.
         const Point rest{700, 250};
         notebooktest::CursorImage cursor;
         ASSERT_TRUE(notebooktest::WaitForCursorChangeAt(&cursor, rest.x, rest.y, std::chrono::seconds(30)));
-        ProcessPeer suite("/bin/sh", notebooktest::RunSuiteArguments(RUN_SUITE, installation.Dir(), {lesson}));
-        std::string notebook;
-        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(notebook = VisibleWindow("lesson.ink - ")).empty(); },
-                                       std::chrono::seconds(90)));
         // 1. The notebook starts the toolbox.
-        std::string toolbox;
-        ASSERT_TRUE(yoreltest::WaitFor([&] { return !Toolboxes().empty() && !(toolbox = Toolboxes()[0]).empty(); },
-                                       std::chrono::seconds(90)));
+        StartedSuite suite(installation, m_home);
+        ASSERT_TRUE(suite.Shown()) << "the notebook or its toolbox did not show";
+        const std::string notebook = suite.notebook, toolbox = suite.toolbox, lesson = suite.lesson;
 
         // 2. Every button shows its own picture in the toolbox as painted.
         const std::vector<std::string> buttons = {"select",       "pen",        "highlighter", "eraser", "shape",
@@ -232,7 +252,7 @@ TEST_F(ToolsEndToEnd, ThePenTheHighlighterAndTheEraserChosenOnTheToolboxWorkOnTh
         const std::string saved = Output("unzip -p '" + lesson + "' 'pages/*.xml'");
         EXPECT_EQ(Count(saved, "T=\"stroke\""), 1u) << saved;
         EXPECT_EQ(std::system("xdotool mousemove 900 650 sleep 0.2 key ctrl+q"), 0);
-        EXPECT_EQ(suite.WaitExit(std::chrono::seconds(30)), 0);
+        EXPECT_EQ(suite.run.WaitExit(std::chrono::seconds(30)), 0);
         // The last notebook's end ends the toolbox.
         EXPECT_TRUE(yoreltest::WaitFor([] { return Toolboxes().empty(); }, std::chrono::seconds(30)));
     }
@@ -247,15 +267,9 @@ TEST_F(ToolsEndToEnd, TheNotebookMovesOutFromUnderTheToolboxAndBackWhenItCloses)
     yoreltest::AdoptedPrograms adopted;
     {
         TestInstallation installation(yoreltest::SystemProgram::Staged);
-        const std::string lesson = m_home + "/lesson.ink";
-        notebooktest::WriteOnePageLesson(lesson, 1024, 768);
-        ProcessPeer suite("/bin/sh", notebooktest::RunSuiteArguments(RUN_SUITE, installation.Dir(), {lesson}));
-        std::string notebook;
-        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(notebook = VisibleWindow("lesson.ink - ")).empty(); },
-                                       std::chrono::seconds(90)));
-        std::string toolbox;
-        ASSERT_TRUE(yoreltest::WaitFor([&] { return !Toolboxes().empty() && !(toolbox = Toolboxes()[0]).empty(); },
-                                       std::chrono::seconds(90)));
+        StartedSuite suite(installation, m_home);
+        ASSERT_TRUE(suite.Shown()) << "the notebook or its toolbox did not show";
+        const std::string notebook = suite.notebook, toolbox = suite.toolbox;
         // The notebook takes the screen's right part beside the toolbox.
         Geometry tools, beside;
         const bool moved = yoreltest::WaitFor(
@@ -287,7 +301,7 @@ TEST_F(ToolsEndToEnd, TheNotebookMovesOutFromUnderTheToolboxAndBackWhenItCloses)
             << back.x << "," << back.y << " " << back.width << "x" << back.height;
         EXPECT_TRUE(Screenshot(Shot("tools_window_manager_back")));
         EXPECT_EQ(std::system("xdotool mousemove 900 650 sleep 0.2 key ctrl+q"), 0);
-        EXPECT_EQ(suite.WaitExit(std::chrono::seconds(30)), 0);
+        EXPECT_EQ(suite.run.WaitExit(std::chrono::seconds(30)), 0);
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
@@ -307,15 +321,9 @@ TEST_F(ToolsEndToEnd, TheGalleryButtonAndTheNotebooksInsertMenuBringTheGallery)
     {
         const YOSDebugImpl ring;
         TestInstallation installation(yoreltest::SystemProgram::Staged);
-        const std::string lesson = m_home + "/lesson.ink";
-        notebooktest::WriteOnePageLesson(lesson, 1024, 768);
-        ProcessPeer suite("/bin/sh", notebooktest::RunSuiteArguments(RUN_SUITE, installation.Dir(), {lesson}));
-        std::string notebook;
-        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(notebook = VisibleWindow("lesson.ink - ")).empty(); },
-                                       std::chrono::seconds(90)));
-        std::string toolbox;
-        ASSERT_TRUE(yoreltest::WaitFor([&] { return !Toolboxes().empty() && !(toolbox = Toolboxes()[0]).empty(); },
-                                       std::chrono::seconds(90)));
+        StartedSuite suite(installation, m_home);
+        ASSERT_TRUE(suite.Shown()) << "the notebook or its toolbox did not show";
+        const std::string notebook = suite.notebook, toolbox = suite.toolbox;
         // Clicked once the notebook stands beside the toolbox: nothing moves after.
         Geometry tools, beside;
         ASSERT_TRUE(yoreltest::WaitFor(
@@ -405,7 +413,7 @@ TEST_F(ToolsEndToEnd, TheGalleryButtonAndTheNotebooksInsertMenuBringTheGallery)
                                " sleep 0.3 click 1 sleep 0.8 key Up sleep 0.2 key Return")
                                   .c_str()),
                   0);
-        EXPECT_EQ(suite.WaitExit(std::chrono::seconds(30)), 0);
+        EXPECT_EQ(suite.run.WaitExit(std::chrono::seconds(30)), 0);
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }

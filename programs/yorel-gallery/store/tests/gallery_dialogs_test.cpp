@@ -511,6 +511,25 @@ gboolean NoteFilePrinter(GtkPrinter* printer, gpointer data)
     return TRUE;
 }
 
+// The page count pdfinfo reads from the PDF once it is written (60 s at
+// most); empty when it never reads, with pdfinfo's output in `output`.
+std::string PdfPages(const std::string& pdf, std::string& output)
+{
+    if (!PumpUntil(
+            [&] {
+                output.clear();
+                return YDKRunProcess("pdfinfo", {"pdfinfo", pdf}, YDK_PROCESS_CAPTURE_OUTPUT, &output) == 0;
+            },
+            std::chrono::seconds(60)))
+        return std::string();
+    std::istringstream lines(output);
+    std::string pages;
+    for (std::string line; std::getline(lines, line);)
+        if (line.compare(0, 6, "Pages:") == 0)
+            pages = line.substr(line.find_first_not_of(' ', 6));
+    return pages;
+}
+
 TEST_F(GalleryDialogsTest, APrintedPageIsAOnePagePdf)
 {
     GtkPrinter* filePrinter = nullptr;
@@ -541,22 +560,137 @@ TEST_F(GalleryDialogsTest, APrintedPageIsAOnePagePdf)
                           L"Animals", L"Printed from the gallery", 1));
     printer->EndPrintJob();
     std::string output;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            output.clear();
-            return YDKRunProcess("pdfinfo", {"pdfinfo", pdf}, YDK_PROCESS_CAPTURE_OUTPUT, &output) == 0;
-        },
-        std::chrono::seconds(60)))
-        << "pdfinfo (package poppler-utils) reads " << pdf;
-    std::istringstream lines(output);
-    std::string pages;
-    for (std::string line; std::getline(lines, line);)
-    {
-        if (line.compare(0, 6, "Pages:") == 0)
-            pages = line.substr(line.find_first_not_of(' ', 6));
-    }
+    const std::string pages = PdfPages(pdf, output);
+    ASSERT_FALSE(pages.empty()) << "pdfinfo (package poppler-utils) reads " << pdf;
     EXPECT_EQ(pages, "1") << output;
     const std::string shot = std::string(YWS_SCREENSHOT_DIR) + "/gallery_printed_page";
     EXPECT_EQ(YDKRunProcess("pdftoppm", {"pdftoppm", "-r", "50", "-png", "-singlefile", pdf, shot}, 0, nullptr), 0);
 }
 } // namespace
+
+// The selected pages go into a new lesson through the save dialog, the
+// teacher typing a name without its extension; the lesson opens again with
+// the first page of each selected item, in the selection's order.
+TEST_F(GalleryDialogsTest, TheSelectedPagesAreSavedAsALessonThatOpensAgain)
+{
+    SetLastPath(YDKFromUTF8(std::getenv("HOME")).c_str());
+    gallerytest::RecordingViews views;
+    Store()->SetViews(views.Views(nullptr));
+    const std::wstring gallery = Store()->GetGalleryFolderPath();
+    YDKPtr<YSAGalleryItem> background, markup, lesson;
+    ASSERT_TRUE(CreateItemFromObject(Page(200, 100, {Rectangle(0, 0, 20, 20)}), 0, gallery,
+                                     Store()->GetGalleryStorageFolder().c_str(), &background));
+    ASSERT_TRUE(CreateItemFromObject(Page(300, 100, {Rectangle(0, 0, 30, 30)}), 1, gallery,
+                                     Store()->GetGalleryStorageFolder().c_str(), &markup));
+    ASSERT_TRUE(CreateItemFromObject(Document({Page(400, 100, {Rectangle(0, 0, 40, 40)}),
+                                               Page(500, 100, {Rectangle(0, 0, 50, 50)})}),
+                                     0, gallery, Store()->GetGalleryStorageFolder().c_str(), &lesson));
+    views.selection = {background, markup, lesson};
+    ASSERT_TRUE(Store()->IsPageSelection());
+
+    const std::string target = TempFile("Selected pages");
+    int tries = 0;
+    Answer save([&](GtkWidget* shown) {
+        if (CurrentFolder(shown).empty())
+            return false;
+        if (tries++ == 0)
+            gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(shown), "Selected pages");
+        gtk_dialog_response(GTK_DIALOG(shown), GTK_RESPONSE_ACCEPT);
+        return true;
+    });
+    Store()->SaveSelectionAsLesson();
+    const std::string saved = target + ".ink";
+    ASSERT_TRUE(PumpUntil([&] { return g_file_test(saved.c_str(), G_FILE_TEST_EXISTS) != FALSE; }))
+        << saved << " written";
+    YDKPtr<YOMObject> document;
+    ASSERT_TRUE(CreateObjectFromFile(YDKFromUTF8(saved.c_str()).c_str(), 0, &document));
+    ASSERT_EQ(document->GetChildCount(), 3u);
+    const float widths[] = {200, 300, 400};
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        YDKPtr<YOMObject> page;
+        ASSERT_TRUE(document->GetChild(i, &page));
+        float left = 0, top = 0, right = 0, bottom = 0;
+        ASSERT_TRUE(page->GetBounds(&left, &top, &right, &bottom, nullptr));
+        EXPECT_EQ(right - left, widths[i]) << i;
+    }
+    // A picture among them: no lesson.
+    YDKPtr<YSAGalleryItem> picture;
+    ASSERT_TRUE(CreateItemFromObject(Rectangle(0, 0, 10, 10), 0, gallery, Store()->GetGalleryStorageFolder().c_str(),
+                                     &picture));
+    views.selection = {picture, markup};
+    EXPECT_FALSE(Store()->IsPageSelection());
+    Store()->SetViews(YSA_GALLERY_VIEWS());
+}
+
+// Answers the print dialog on GTK's "Print to File" printer, writing a PDF.
+struct PrintToFile
+{
+    std::string pdf;
+    bool answered = false;
+};
+
+gboolean AnswerPrintDialog(gpointer data)
+{
+    PrintToFile& answer = *static_cast<PrintToFile*>(data);
+    const std::string& pdf = answer.pdf;
+    GtkWidget* shown = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* item = all; item != nullptr; item = item->next)
+        if (GTK_IS_PRINT_UNIX_DIALOG(item->data) && gtk_widget_get_mapped(GTK_WIDGET(item->data)))
+            shown = GTK_WIDGET(item->data);
+    g_list_free(all);
+    if (shown == nullptr)
+        return TRUE;
+    GtkPrintUnixDialog* dialog = GTK_PRINT_UNIX_DIALOG(shown);
+    GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(dialog);
+    if (printer == nullptr || std::string(gtk_printer_get_name(printer)) != "Print to File")
+    {
+        GtkPrintSettings* current = gtk_print_unix_dialog_get_settings(dialog);
+        gtk_print_settings_set_printer(current, "Print to File");
+        gtk_print_settings_set(current, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+        gchar* uri = g_filename_to_uri(pdf.c_str(), nullptr, nullptr);
+        gtk_print_settings_set(current, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+        g_free(uri);
+        gtk_print_unix_dialog_set_settings(dialog, current);
+        g_object_unref(current);
+        return TRUE;
+    }
+    gtk_dialog_response(GTK_DIALOG(shown), GTK_RESPONSE_OK);
+    answer.answered = true;
+    return FALSE;
+}
+
+// Printing the selection: one page of the PDF for each selected item.
+TEST_F(GalleryDialogsTest, PrintingTheSelectionGivesOnePagePerItem)
+{
+    gallerytest::RecordingViews views;
+    Store()->SetViews(views.Views(nullptr));
+    const std::wstring markups = Store()->GetMarkupsFolderPath();
+    YSAGalleryItemList selection;
+    for (float width : {300.0f, 320.0f})
+    {
+        YDKPtr<YSAGalleryItem> markup;
+        ASSERT_TRUE(CreateItemFromObject(Page(width, 200, {Rectangle(10, 10, 90, 90)}), 1, markups,
+                                         Store()->GetGalleryStorageFolder().c_str(), &markup));
+        selection.push_back(markup);
+    }
+    YDKPtr<YSAGalleryItem> lesson;
+    ASSERT_TRUE(CreateItemFromObject(Document({Page(400, 300, {Rectangle(0, 0, 40, 40)}),
+                                               Page(400, 300, {Rectangle(0, 0, 50, 50)})}),
+                                     0, Store()->GetGalleryFolderPath(), Store()->GetGalleryStorageFolder().c_str(),
+                                     &lesson));
+    selection.push_back(lesson);
+    views.selection = selection;
+
+    PrintToFile answer{TempFile("selection.pdf")};
+    const std::string& pdf = answer.pdf;
+    const guint source = g_timeout_add(50, &AnswerPrintDialog, &answer);
+    Store()->PrintSelection();
+    if (!answer.answered)
+        g_source_remove(source);
+    ASSERT_TRUE(answer.answered);
+    std::string output;
+    EXPECT_EQ(PdfPages(pdf, output), "3") << output;
+    Store()->SetViews(YSA_GALLERY_VIEWS());
+}

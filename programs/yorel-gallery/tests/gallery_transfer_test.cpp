@@ -1,0 +1,748 @@
+// Gallery items leaving the gallery, in this process on the real window
+// system with the object view's selection manager: what the selection puts
+// on drag and clipboard data (a recording data object and clipboard manager
+// stand in for the window system's and the object view's, so that order and
+// kinds show), where folders may be dropped, the command enablers over
+// selections, the markup's copy, the context and drop menus as a person
+// meets them, and the drag the pane forgets when it goes.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "FakeApplications.h"
+#include "GalleryContentTestSupport.h"
+#include "MenuTestSupport.h"
+#include "YDKWalk.h"
+#include "YOMObjectView.h"
+#include "YSAContentWindow.h"
+#include "YSAGalleryManager.h"
+#include "YSAGalleryProgram.h"
+#include "YSAGalleryWindow.h"
+#include "YSANavigationWindow.h"
+#include "yws/YWSDataTransfer.h"
+
+namespace
+{
+using gallerytest::Narrow;
+
+yoreltest::WindowSystemServices TransferServices()
+{
+    yoreltest::WindowSystemServices services;
+    services.services = {IID_YOMSerializerManager, IID_YOMObjectFactory, IID_YGSGraphicsFactory,
+                         IID_YOMCanvasViewFactory, IID_YOMEditorToolsManager};
+    services.runFlags = YOS_CORE_RUN_SERVICES;
+    services.prepare = &gallerytest::LeaveShippedContent;
+    return services;
+}
+
+// The window table too, as the program binds it: its menus and item ids.
+class WindowTableEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { ASSERT_TRUE(LoadWindowSystemFacility()); }
+    void TearDown() override { UnloadWindowSystemFacility(); }
+};
+
+::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new gallerytest::GalleryEnvironment(true, TransferServices()));
+::testing::Environment* const g_tableEnvironment = ::testing::AddGlobalTestEnvironment(new WindowTableEnvironment());
+
+// A data object that keeps what it is given, in order.
+class RecordingData final : public YDKCounted<YWSDataObject>
+{
+public:
+    explicit RecordingData(uint32_t kind) : m_nKind(kind) {}
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YDKQueryInterfaceOnly(this, id, out); }
+    uint32_t GetKind() override { return m_nKind; }
+    YOSBOOL HasFormat(uint32_t format) override
+    {
+        return m_data.count(format) != 0 || std::find(offers.begin(), offers.end(), format) != offers.end();
+    }
+    YOSBOOL GetData(uint32_t format, YOSInterface** out) override
+    {
+        const auto found = m_data.find(format);
+        if (found == m_data.end() || found->second.IsNull())
+            return 0;
+        return YDKHandOut(found->second.Get(), out);
+    }
+    YOSBOOL SetData(uint32_t format, YOSInterface* data) override
+    {
+        m_data[format] = YDKPtr<YOSInterface>(data);
+        set.push_back(format);
+        return 1;
+    }
+    YOSBOOL SetFormatData(uint32_t format, YOSInterface* data, uint32_t) override { return SetData(format, data); }
+    YOSBOOL Clear() override
+    {
+        m_data.clear();
+        offers.clear();
+        return 1;
+    }
+    YOSBOOL OfferFormat(uint32_t format, uint32_t, YWSWindow* owner) override
+    {
+        offers.push_back(format);
+        offerOwners.push_back(owner);
+        return 1;
+    }
+    YOSBOOL SetOwner(YWSWindow* window) override
+    {
+        owner = window;
+        return 1;
+    }
+    // The file paths of format 4.
+    std::vector<std::wstring> Files()
+    {
+        std::vector<std::wstring> paths;
+        YDKPtr<YOSInterface> value;
+        YDKPtr<YOSList> list;
+        if (GetData(YWS_DATA_FILES, &value) && value->QueryInterface(IID_YOSList, list.Receive()))
+            for (const std::wstring& path : ydkwalk::Texts(list))
+                paths.push_back(path);
+        return paths;
+    }
+
+    std::vector<uint32_t> offers;
+    std::vector<YWSWindow*> offerOwners;
+    std::vector<uint32_t> set;
+    YWSWindow* owner = nullptr;
+
+private:
+    uint32_t m_nKind;
+    std::map<uint32_t, YDKPtr<YOSInterface>> m_data;
+};
+
+// The object view's clipboard manager as far as the gallery uses it.
+class RecordingClipboard final : public YDKCounted<YOMClipboardManager>
+{
+public:
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YDKQueryInterfaceOnly(this, id, out); }
+    void SetObjects(uint32_t dataKind, uint32_t kinds, uint32_t tag, YOSCollection* objects) override
+    {
+        calls.push_back({dataKind, kinds, tag, objects != nullptr ? objects->GetCount() : 0});
+    }
+    void RenderData(YWSDataObject*, uint32_t, uint32_t) override {}
+    YOSBOOL RenderImage(YOSCollection*, uint32_t, YGSImage**) override { return 0; }
+    uint32_t GetDropEffect(uint32_t) override { return 0; }
+    uint32_t GetPasteKind(YWSDataObject*, uint32_t, YOSBOOL*) override { return pasteKind; }
+    uint32_t GetPasteTag(YWSDataObject*, uint32_t, YOSBOOL*) override { return 0; }
+    YOSBOOL Paste(YWSDataObject*, YOMObject*, uint32_t, uint32_t, YOSList**, YOSBOOL*, YOSString**) override
+    {
+        return 0;
+    }
+    void ReleaseDragObjects(YOSBOOL keepOwn) override { released.push_back(keepOwn); }
+
+    struct Call
+    {
+        uint32_t dataKind, kinds, tag, count;
+    };
+    std::vector<Call> calls;
+    std::vector<YOSBOOL> released;
+    uint32_t pasteKind = 0;
+};
+
+template <class T> YDKPtr<T> Adopt(T* object)
+{
+    YDKPtr<T> held;
+    held.Attach(object);
+    return held;
+}
+
+class GalleryTransferTest : public gallerytest::GalleryCase
+{
+protected:
+    void SetUp() override
+    {
+        GalleryCase::SetUp();
+        YOSRoot* root = yoreltest::Process().core->Root();
+        ASSERT_TRUE(root->GetInterface(IID_YOMCanvasViewFactory, g_pViewFactory.Receive()));
+        ASSERT_TRUE(root->GetInterface(IID_YOMEditorToolsManager, g_pEditorToolsManager.Receive()));
+        g_nGalleryFolderFormat = g_oWindowFactory->RegisterDataFormat(YSA_GALLERY_FOLDER_DATA_FORMAT_ID);
+        g_nGalleryItemFormat = g_oWindowFactory->RegisterDataFormat(YSA_GALLERY_ITEM_DATA_FORMAT_ID);
+        m_clipboard = Adopt(new RecordingClipboard());
+        Store()->SetClipboardManager(m_clipboard);
+        ASSERT_TRUE(YSAMakeGalleryWindows());
+        ASSERT_NE(g_pContentWindow->GetSelectionManager(), nullptr);
+        // The store had its top folders before the tree came.
+        for (const std::wstring& top : {Store()->GetGalleryFolderPath(), Store()->GetVoteFolderPath(),
+                                        Store()->GetImportsFolderPath(), Store()->GetMarkupsFolderPath(),
+                                        Store()->GetGroupWorkFolderPath()})
+            g_pNavigationWindow->AddFolder(top, 0, false);
+        g_bMultiKeyword = false;
+        m_gallery = Store()->GetGalleryFolderPath();
+    }
+    void TearDown() override
+    {
+        YSAReleaseGalleryWindows();
+        g_pViewFactory.Release();
+        g_pEditorToolsManager.Release();
+        g_bMultiKeyword = false;
+        GalleryCase::TearDown();
+    }
+
+    // New items of the objects in the folder (shown, the new items
+    // selected); with flags 1 pages are markups, 2 documents group work.
+    YSAGalleryItemList Add(const std::wstring& folder, std::initializer_list<YOMObject*> objects,
+                           uint32_t flags = 0)
+    {
+        YDKPtr<YOSList> list;
+        EXPECT_TRUE(g_oObjectFactory->CreateList(&list));
+        for (YOMObject* object : objects)
+            list->AddTail(object);
+        Store()->AddObjects(folder, list, 1, flags);
+        YSAGalleryItemList selected;
+        g_pContentWindow->GetSelection(selected);
+        EXPECT_EQ(selected.size(), objects.size());
+        return selected;
+    }
+    YDKPtr<YSAGalleryItem> Picture(const std::wstring& folder)
+    {
+        return Add(folder, {Rectangle(0, 0, 40, 30)}).at(0);
+    }
+    YDKPtr<YSAGalleryItem> Background(const std::wstring& folder)
+    {
+        return Add(folder, {Page(200, 150, {Rectangle(10, 10, 60, 50)})}).at(0);
+    }
+    YDKPtr<YSAGalleryItem> Lesson(const std::wstring& folder, float width = 300)
+    {
+        return Add(folder, {Document({Page(width, 200, {Rectangle(0, 0, 30, 30)}),
+                                      Page(width, 200, {Rectangle(5, 5, 30, 30)})})})
+            .at(0);
+    }
+    YDKPtr<YSAGalleryItem> Markup(const std::wstring& folder, float width = 320)
+    {
+        return Add(folder, {Page(width, 240, {Rectangle(0, 0, 20, 20)})}, 1).at(0);
+    }
+    // Exactly these items selected, from the current folder.
+    void Select(const YSAGalleryItemList& items)
+    {
+        g_pContentWindow->GetSelectionManager()->ClearSelection();
+        g_pContentWindow->SelectItems(items);
+        YSAGalleryItemList selected;
+        g_pContentWindow->GetSelection(selected);
+        ASSERT_EQ(selected.size(), items.size()) << "an item is not laid out (its group closed?)";
+    }
+    // The current folder shown with every group open, so that all its
+    // items can be selected.
+    void ShowOpen(const std::wstring& folder)
+    {
+        for (uint32_t type = 0; type < YSA_CONTENT_GROUP_COUNT; ++type)
+            const_cast<YSAContentGroup&>(g_pContentWindow->GetGroup(type)).SetFolderExpanded(folder, true);
+        Store()->ShowFolder(folder);
+    }
+    std::wstring Folder(const std::wstring& name)
+    {
+        const std::wstring path = m_gallery + L"\\" + name;
+        Store()->_EnsureFolderPath(path);
+        for (uint32_t type = 0; type < YSA_CONTENT_GROUP_COUNT; ++type)
+            const_cast<YSAContentGroup&>(g_pContentWindow->GetGroup(type)).SetFolderExpanded(path, true);
+        return path;
+    }
+
+    YDKPtr<RecordingClipboard> m_clipboard;
+    std::wstring m_gallery;
+};
+
+TEST_F(GalleryTransferTest, OneBackgroundOffersPictureBitmapAndBothItemFormatsInOrderWithItsPagesAsBackgrounds)
+{
+    const std::wstring folder = Folder(L"Shapes");
+    YDKPtr<YSAGalleryItem> background = Background(folder);
+    ASSERT_EQ(background->GetType(), YSA_ITEM_BACKGROUND);
+    YDKPtr<RecordingData> data = Adopt(new RecordingData(YWS_DATA_KIND_DRAG));
+
+    EXPECT_EQ(g_pContentWindow->BeginDrag(data), 3u);
+    const std::vector<uint32_t> expected = {YWS_DATA_PICTURE, YWS_DATA_BITMAP, Store()->GetItemFormat(),
+                                            g_nGalleryItemFormat};
+    EXPECT_EQ(data->offers, expected);
+    EXPECT_EQ(data->owner, g_pContentWindow->GetWindow());
+    for (YWSWindow* owner : data->offerOwners)
+        EXPECT_EQ(owner, g_pContentWindow->GetWindow());
+    ASSERT_EQ(m_clipboard->calls.size(), 1u);
+    EXPECT_EQ(m_clipboard->calls[0].dataKind, YWS_DATA_KIND_DRAG);
+    EXPECT_EQ(m_clipboard->calls[0].kinds, 4u);
+    EXPECT_EQ(m_clipboard->calls[0].tag, 0u);
+    EXPECT_EQ(m_clipboard->calls[0].count, 1u);
+    ASSERT_EQ(Store()->GetCutItems().size(), 1u);
+    EXPECT_EQ(Store()->GetCutFolder(), folder);
+
+    // The drag's end leaves the objects to a target that reads them late.
+    g_pContentWindow->EndDrag(data);
+    EXPECT_TRUE(m_clipboard->released.empty());
+}
+
+TEST_F(GalleryTransferTest, SelectionsCarryTheirKindsAndEffectsAsTheirTypesAndFoldersAllow)
+{
+    const std::wstring folder = Folder(L"Mixed");
+    YDKPtr<YSAGalleryItem> first = Lesson(folder, 300);
+    YDKPtr<YSAGalleryItem> second = Lesson(folder, 310);
+    YDKPtr<YSAGalleryItem> background = Background(folder);
+    YDKPtr<YSAGalleryItem> picture = Picture(folder);
+    YDKPtr<YSAGalleryItem> markup = Markup(folder);
+    ASSERT_EQ(first->GetType(), YSA_ITEM_LESSON);
+    ASSERT_EQ(markup->GetType(), YSA_ITEM_MARKUP);
+    ShowOpen(folder);
+
+    // Two lessons: their content files as a file list, no objects.
+    Select({first, second});
+    YDKPtr<RecordingData> lessons = Adopt(new RecordingData(YWS_DATA_KIND_CLIPBOARD));
+    EXPECT_EQ(Store()->PutSelectionOnDataObject(lessons), 3u);
+    EXPECT_EQ(lessons->offers, std::vector<uint32_t>{g_nGalleryItemFormat});
+    std::vector<std::wstring> paths = {first->GetContentPath(), second->GetContentPath()};
+    std::vector<std::wstring> files = lessons->Files();
+    std::sort(paths.begin(), paths.end());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, paths);
+    EXPECT_TRUE(m_clipboard->calls.empty());
+
+    // A lesson and a background: the gallery's own mark only, both cut.
+    Select({first, background});
+    YDKPtr<RecordingData> mixed = Adopt(new RecordingData(YWS_DATA_KIND_DRAG));
+    EXPECT_EQ(Store()->PutSelectionOnDataObject(mixed), 3u);
+    EXPECT_EQ(mixed->offers, std::vector<uint32_t>{g_nGalleryItemFormat});
+    EXPECT_TRUE(mixed->set.empty());
+    EXPECT_TRUE(m_clipboard->calls.empty());
+    EXPECT_EQ(Store()->GetCutItems().size(), 2u);
+
+    // A markup travels as pages of kind 2 tagged as markups; one picture
+    // as its object, and it may move until it is filed in the vote tree too.
+    Select({markup});
+    YDKPtr<RecordingData> pages = Adopt(new RecordingData(YWS_DATA_KIND_DRAG));
+    EXPECT_EQ(Store()->PutSelectionOnDataObject(pages), 3u);
+    ASSERT_EQ(m_clipboard->calls.size(), 1u);
+    EXPECT_EQ(m_clipboard->calls[0].kinds, 2u);
+    EXPECT_EQ(m_clipboard->calls[0].tag, 1u);
+
+    Select({picture});
+    YDKPtr<RecordingData> one = Adopt(new RecordingData(YWS_DATA_KIND_DRAG));
+    EXPECT_EQ(g_pContentWindow->BeginDrag(one), 3u);
+    ASSERT_EQ(m_clipboard->calls.size(), 2u);
+    EXPECT_EQ(m_clipboard->calls[1].kinds, 1u);
+    EXPECT_EQ(m_clipboard->calls[1].count, 1u);
+    g_pContentWindow->EndDrag(one);
+
+    YSAStringSet both = picture->GetFolders();
+    both.insert(Store()->GetVoteFolderPath());
+    picture->SetFolders(both);
+    Select({picture});
+    YDKPtr<RecordingData> copyOnly = Adopt(new RecordingData(YWS_DATA_KIND_DRAG));
+    EXPECT_EQ(g_pContentWindow->BeginDrag(copyOnly), 1u);
+    g_pContentWindow->EndDrag(copyOnly);
+
+    // A folder among the items (a search shows folders): nothing goes.
+    const std::wstring sub = Folder(L"Mixed\\Sub");
+    YSAGalleryItemList subItems;
+    Store()->GetItems(sub.c_str(), subItems, true, true, false);
+    ASSERT_EQ(subItems.size(), 1u) << Narrow(sub);
+    const YSAGalleryItemList::iterator folderItem = subItems.begin();
+    g_pContentWindow->SetItems({*folderItem, background});
+    Select({*folderItem, background});
+    YSAGalleryItemList selected;
+    int32_t type = 7;
+    bool hasFolder = false;
+    g_pContentWindow->GetSelection(&selected, &type, &hasFolder);
+    EXPECT_EQ(type, -1);
+    EXPECT_TRUE(hasFolder);
+    YDKPtr<RecordingData> refused = Adopt(new RecordingData(YWS_DATA_KIND_DRAG));
+    EXPECT_EQ(Store()->PutSelectionOnDataObject(refused), 0u);
+    EXPECT_TRUE(refused->offers.empty());
+}
+
+TEST_F(GalleryTransferTest, AFolderGoesAnywhereButIntoItsOwnSubtreeAndNothingIntoTheVoteTree)
+{
+    const std::wstring moved = Folder(L"Parent\\Moved");
+    const std::wstring inside = Folder(L"Parent\\Moved\\Inside");
+    const std::wstring uncle = Folder(L"Uncle");
+    const std::wstring lookalike = Folder(L"Parent\\Moved Too");
+    YDKPtr<RecordingData> data = Adopt(new RecordingData(YWS_DATA_KIND_DRAG));
+    EXPECT_EQ(Store()->SetFolderDragData(data, moved), 3u);
+
+    const struct
+    {
+        std::wstring target;
+        bool allowed;
+    } cases[] = {{moved, false},
+                 {inside, false},
+                 {m_gallery + L"\\Parent", true},
+                 {uncle, true},
+                 {lookalike, true},
+                 {Store()->GetVoteFolderPath(), false},
+                 {std::wstring(), false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Store()->CanPasteData(data, c.target), c.allowed) << Narrow(c.target);
+
+    // Without a drag the target is the tree's selected folder; under the
+    // vote folder nothing may be pasted, items neither.
+    Store()->ShowFolder(inside);
+    EXPECT_FALSE(Store()->CanPasteData(data));
+    Store()->ShowFolder(uncle);
+    EXPECT_TRUE(Store()->CanPasteData(data));
+    YDKPtr<YSAGalleryItem> picture = Picture(uncle);
+    YDKPtr<RecordingData> items = Adopt(new RecordingData(YWS_DATA_KIND_CLIPBOARD));
+    EXPECT_EQ(Store()->PutSelectionOnDataObject(items), 3u);
+    EXPECT_TRUE(Store()->CanPasteData(items));
+    Store()->ShowFolder(Store()->GetVoteFolderPath());
+    EXPECT_FALSE(Store()->CanPasteData(items));
+    EXPECT_FALSE(Store()->CanPasteData(data));
+    m_clipboard->pasteKind = 1;
+    YDKPtr<RecordingData> objects = Adopt(new RecordingData(YWS_DATA_KIND_DRAG));
+    EXPECT_FALSE(Store()->CanPasteData(objects));
+    Store()->ShowFolder(uncle);
+    EXPECT_TRUE(Store()->CanPasteData(objects));
+}
+
+// Copy puts the selection, and the tree's copy the current folder, on the
+// window system's clipboard; paste is offered where it may go.
+TEST_F(GalleryTransferTest, CopiesReachTheClipboardAndArePastableWhereTheyMayGo)
+{
+    const std::wstring folder = Folder(L"Copied");
+    const std::wstring other = Folder(L"Elsewhere");
+    Picture(folder);
+    Store()->Copy();
+    YDKPtr<YWSDataObject> board;
+    ASSERT_TRUE(g_oWindowSystem->GetClipboard(&board));
+    EXPECT_TRUE(board->HasFormat(g_nGalleryItemFormat));
+    EXPECT_TRUE(board->HasFormat(Store()->GetItemFormat()));
+    EXPECT_TRUE(Store()->CanPaste());
+    Store()->ShowFolder(Store()->GetVoteFolderPath());
+    EXPECT_FALSE(Store()->CanPaste());
+
+    // The current folder, not into itself.
+    Store()->ShowFolder(folder);
+    Store()->CopyFolder();
+    board.Release();
+    ASSERT_TRUE(g_oWindowSystem->GetClipboard(&board));
+    EXPECT_TRUE(board->HasFormat(g_nGalleryFolderFormat));
+    EXPECT_FALSE(Store()->CanPaste());
+    Store()->ShowFolder(other);
+    EXPECT_TRUE(Store()->CanPaste());
+    // A top folder stays where it is.
+    Store()->ShowFolder(m_gallery);
+    Store()->CopyFolder();
+    board.Release();
+    ASSERT_TRUE(g_oWindowSystem->GetClipboard(&board));
+    Store()->ShowFolder(other);
+    EXPECT_TRUE(board->HasFormat(g_nGalleryFolderFormat)) << "the last folder copied stays";
+    YDKPtr<RecordingData> data = Adopt(new RecordingData(YWS_DATA_KIND_CLIPBOARD));
+    Store()->SetFolderDragData(data, folder);
+    EXPECT_TRUE(Store()->CanPasteData(data, other));
+}
+
+TEST_F(GalleryTransferTest, EnablersFollowTheSelection)
+{
+    const std::wstring folder = Folder(L"Lessons");
+    const std::wstring other = Folder(L"Other");
+    const std::wstring third = Folder(L"Third");
+    YDKPtr<YSAGalleryItem> lesson = Lesson(folder);
+    YDKPtr<YSAGalleryItem> picture = Picture(folder);
+    YDKPtr<YSAGalleryItem> markup = Markup(folder, 320);
+    YDKPtr<YSAGalleryItem> second = Markup(folder, 330);
+    // Filed in the same two folders; the second markup in a third too.
+    for (const YDKPtr<YSAGalleryItem>& item : {lesson, markup})
+        item->SetFolders({folder, other});
+    second->SetFolders({folder, other, third});
+    ShowOpen(folder);
+
+    struct Expected
+    {
+        const char* name;
+        YSAGalleryItemList selection;
+        bool multiKeyword;
+        bool hasSelection, nonEmpty, pages, properties, editMarkup;
+        size_t commonFolders;
+    };
+    const Expected cases[] = {
+        {"none", {}, false, false, false, false, false, false, 0},
+        {"one picture", {picture}, false, true, true, false, true, false, 1},
+        {"lesson and markup", {lesson, markup}, false, false, true, true, false, false, 2},
+        {"lesson and markup, multi keyword", {lesson, markup}, true, false, true, true, true, false, 2},
+        {"one markup", {markup}, false, true, true, true, true, true, 2},
+        {"two markups", {markup, second}, false, true, true, true, false, false, 0},
+        {"picture and lesson", {picture, lesson}, false, false, true, false, false, false, 0},
+    };
+    for (const Expected& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        g_bMultiKeyword = c.multiKeyword;
+        Select(c.selection);
+        EXPECT_EQ(Store()->HasSelection(), c.hasSelection);
+        EXPECT_EQ(Store()->IsSelectionNonEmpty(), c.nonEmpty);
+        EXPECT_EQ(Store()->IsPageSelection(), c.pages);
+        EXPECT_EQ(Store()->CanEditProperties(), c.properties);
+        EXPECT_EQ(Store()->CanOpenMarkup(), c.editMarkup);
+        YSAStringSet common;
+        Store()->GetCommonFolders(common);
+        EXPECT_EQ(common.size(), c.commonFolders);
+        EXPECT_EQ(Store()->HasCommonFolders(), c.commonFolders != 0);
+    }
+
+    // Editing a markup copies it under its signature; while the copy is
+    // there it is not opened again.
+    g_bMultiKeyword = false;
+    ShowOpen(folder);
+    Select({markup});
+    const std::wstring copy = Store()->GetMarkupCopyPath(markup);
+    EXPECT_EQ(copy, Store()->GetMarkupsStorageFolder() + markup->GetSignatureText() + L".ink");
+    EXPECT_EQ(markup->GetSignatureText().size(), 32u);
+    Store()->OpenSelectedMarkup();
+    struct stat info;
+    EXPECT_EQ(::stat(Narrow(copy).c_str(), &info), 0);
+    EXPECT_FALSE(Store()->CanOpenMarkup());
+    ::unlink(Narrow(copy).c_str());
+    EXPECT_TRUE(Store()->CanOpenMarkup());
+
+    // A folder and one of its items: that item twice, folders never.
+    YSAGalleryItemList top;
+    Store()->GetItems(m_gallery.c_str(), top, true, false, false);
+    YDKPtr<YSAGalleryItem> lessonsFolder;
+    for (const YDKPtr<YSAGalleryItem>& item : top)
+        if (item->IsFolder() && item->GetName() == L"Lessons")
+            lessonsFolder = item;
+    ASSERT_FALSE(lessonsFolder.IsNull());
+    YSAGalleryItemList expanded;
+    Store()->_CollectItemsRecursive({lessonsFolder, picture}, expanded);
+    EXPECT_EQ(std::count(expanded.begin(), expanded.end(), picture), 2);
+    EXPECT_EQ(expanded.size(), 5u);
+    for (const YDKPtr<YSAGalleryItem>& item : expanded)
+        EXPECT_FALSE(item->IsFolder());
+}
+
+TEST_F(GalleryTransferTest, APaneThatGoesDuringItsDragForgetsItAndItsDataStaysTheClipboardManagers)
+{
+    const std::wstring folder = Folder(L"Late");
+    Picture(folder);
+    YDKPtr<RecordingData> data = Adopt(new RecordingData(YWS_DATA_KIND_DRAG));
+    ASSERT_EQ(g_pContentWindow->BeginDrag(data), 3u);
+    ASSERT_EQ(Store()->GetCutItems().size(), 1u);
+    YSAReleaseGalleryWindows();
+    EXPECT_TRUE(Store()->GetCutItems().empty());
+    ASSERT_FALSE(m_clipboard->released.empty());
+    EXPECT_EQ(m_clipboard->released.back(), 0);
+    // Without a pane nothing goes on data objects any more.
+    YDKPtr<RecordingData> after = Adopt(new RecordingData(YWS_DATA_KIND_DRAG));
+    EXPECT_EQ(Store()->PutSelectionOnDataObject(after), 0u);
+    EXPECT_TRUE(after->offers.empty());
+}
+// Lessons open in a new notebook, untitled; a markup in the markup
+// program from its copy, then the toolbox; the application manager's
+// launches are recorded.
+TEST_F(GalleryTransferTest, LessonsAndMarkupsStartTheirProgramsWithTheQuotedPaths)
+{
+    YDKPtr<YOSApplicationManager> saved = g_oApplicationManager;
+    YDKPtr<yoreltest::FakeApplications> apps = Adopt(new yoreltest::FakeApplications());
+    g_oApplicationManager = YDKPtr<YOSApplicationManager>(apps.Get());
+    yoreltest::FakeApplication* notebook = apps->Add(L"bus:notebook", L"");
+    yoreltest::FakeApplication* markupProgram = apps->Add(L"bus:markup", L"");
+    yoreltest::FakeApplication* tools = apps->Add(L"bus:tools", L"");
+
+    const std::wstring folder = Folder(L"Launches");
+    YDKPtr<YSAGalleryItem> lesson = Lesson(folder);
+    YDKPtr<YSAGalleryItem> markup = Markup(folder);
+    YDKPtr<YSAGalleryItem> groupWork = Add(folder, {Document({Page(250, 200, {Rectangle(1, 1, 9, 9)})})}, 2).at(0);
+    ASSERT_EQ(groupWork->GetType(), YSA_ITEM_GROUP_WORK);
+    ShowOpen(folder);
+    const auto indexOf = [](const YDKPtr<YSAGalleryItem>& item) {
+        const YSAGalleryItemList& shown = g_pContentWindow->GetViewItems();
+        return static_cast<uint32_t>(std::find(shown.begin(), shown.end(), item) - shown.begin());
+    };
+    g_pContentWindow->OnItemActivate(indexOf(lesson));
+    g_pContentWindow->OnItemActivate(indexOf(groupWork));
+    const std::vector<std::wstring> opened = {L"\"" + lesson->GetContentPath() + L"\" \"<CLEAR_FILENAME>\"",
+                                              L"\"" + groupWork->GetContentPath() + L"\" \"<CLEAR_FILENAME>\""};
+    EXPECT_EQ(notebook->launches, opened);
+    // Past the last item nothing happens.
+    g_pContentWindow->OnItemActivate(99);
+    EXPECT_EQ(notebook->launches.size(), 2u);
+
+    Select({markup});
+    Store()->OpenSelectedMarkup();
+    const std::wstring copy = Store()->GetMarkupCopyPath(markup);
+    EXPECT_EQ(markupProgram->launches, std::vector<std::wstring>{L"\"" + copy + L"\""});
+    EXPECT_EQ(tools->launches, std::vector<std::wstring>{L"-"});
+    // A second edit waits for the copy to go.
+    EXPECT_FALSE(Store()->CanOpenMarkup());
+    Store()->OpenSelectedMarkup();
+    EXPECT_EQ(markupProgram->launches.size(), 1u);
+    ::unlink(Narrow(copy).c_str());
+    g_oApplicationManager = saved;
+}
+
+// The menus a right click opens, shown over the visible main window.
+class GalleryMenuTest : public GalleryTransferTest
+{
+protected:
+    void SetUp() override
+    {
+        GalleryTransferTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        g_pGalleryWindow->GetWindow()->Show(1);
+        // Mapped on the server: a menu over it takes its grab.
+        ASSERT_TRUE(yoreltest::PumpUntil([] {
+            bool mapped = false;
+            GList* all = gtk_window_list_toplevels();
+            for (GList* item = all; item != nullptr; item = item->next)
+            {
+                GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(item->data));
+                GtkWidget* child = gtk_bin_get_child(GTK_BIN(item->data));
+                if (window != nullptr && gdk_window_is_viewable(window) && (child == nullptr || !GTK_IS_MENU(child)))
+                    mapped = true;
+            }
+            g_list_free(all);
+            return mapped;
+        }));
+        ASSERT_TRUE(yoreltest::MenusLetGo());
+    }
+    static uint16_t Id(const wchar_t* name) { return g_oWindowTable->GetItemId(name); }
+    static std::vector<std::string> Labels(GtkWidget* shell)
+    {
+        std::vector<std::string> labels;
+        GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+        for (GList* child = children; child != nullptr; child = child->next)
+            if (GTK_IS_MENU_ITEM(child->data) && gtk_widget_get_visible(GTK_WIDGET(child->data)))
+            {
+                const gchar* text = gtk_menu_item_get_label(GTK_MENU_ITEM(child->data));
+                labels.push_back(text != nullptr ? text : "");
+            }
+        g_list_free(children);
+        return labels;
+    }
+    static bool Sensitive(GtkWidget* shell, const std::string& label)
+    {
+        GtkWidget* item = yoreltest::MenuItemLabeled(shell, label);
+        return item != nullptr && gtk_widget_is_sensitive(item);
+    }
+};
+
+TEST_F(GalleryMenuTest, TheContentMenuOpensTheCommonFolderAndTheMarkupsMenuEditsAMarkup)
+{
+    const std::wstring folder = Folder(L"Animals");
+    const std::wstring other = Folder(L"Farm");
+    YDKPtr<YSAGalleryItem> picture = Picture(folder);
+
+    // One common folder: the entry opens it at once.
+    Store()->ShowFolder(other);
+    ShowOpen(other);
+    picture->SetFolders({other});
+    ShowOpen(other);
+    Select({picture});
+    std::vector<std::string> labels;
+    bool openEnabled = false, editShown = true;
+    {
+        yoreltest::MenuVisit visit([&](GtkWidget* shown) {
+            labels = Labels(shown);
+            openEnabled = Sensitive(shown, "Open Folder");
+            editShown = yoreltest::MenuItemLabeled(shown, "Edit") != nullptr;
+            yoreltest::ChooseItem(shown, yoreltest::MenuItemLabeled(shown, "Open Folder"));
+        });
+        g_pContentWindow->ShowContextMenu(20, 20);
+        EXPECT_TRUE(visit.visited);
+    }
+    ASSERT_FALSE(labels.empty());
+    EXPECT_EQ(labels.front(), "Open Folder");
+    EXPECT_TRUE(openEnabled);
+    EXPECT_FALSE(editShown);
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), "Move to My Gallery"), 0);
+    EXPECT_EQ(Store()->GetCurrentPath(), other);
+    EXPECT_TRUE(g_pContentWindow->GetOpenFolderIds().empty());
+
+    // Two: one sub-entry each, the second opening its folder.
+    picture->SetFolders({folder, other});
+    ShowOpen(other);
+    Select({picture});
+    std::vector<std::string> subLabels;
+    {
+        yoreltest::MenuVisit visit([&](GtkWidget* shown) {
+            GtkWidget* sub = yoreltest::OpenSubMenu(shown, "Open Folder");
+            ASSERT_NE(sub, nullptr);
+            subLabels = Labels(sub);
+            yoreltest::PumpFor(std::chrono::milliseconds(100));
+            yoreltest::SaveScreenOf("gallery_content_menu.png", sub, 160);
+            yoreltest::ChooseItem(sub, yoreltest::MenuItemLabeled(sub, Narrow(folder)));
+        });
+        g_pContentWindow->ShowContextMenu(20, 20);
+        EXPECT_TRUE(visit.visited);
+    }
+    EXPECT_EQ(subLabels, (std::vector<std::string>{Narrow(folder), Narrow(other)}));
+    EXPECT_EQ(Store()->GetCurrentPath(), folder);
+    ASSERT_TRUE(yoreltest::MenusLetGo());
+
+    // Under the markups folder: the markups menu, Edit for one markup.
+    const std::wstring markups = Store()->GetMarkupsFolderPath();
+    ShowOpen(markups);
+    YDKPtr<YSAGalleryItem> markup = Markup(markups);
+    Select({markup});
+    bool editEnabled = false, openShown = true, saveEnabled = false;
+    {
+        yoreltest::MenuVisit visit([&](GtkWidget* shown) {
+            editEnabled = Sensitive(shown, "Edit");
+            saveEnabled = Sensitive(shown, "Save as Lesson...");
+            openShown = yoreltest::MenuItemLabeled(shown, "Open Folder") != nullptr;
+            yoreltest::PumpFor(std::chrono::milliseconds(100));
+            yoreltest::SaveScreenOf("gallery_markups_menu.png", shown, 160);
+            yoreltest::DismissMenu(shown);
+        });
+        g_pContentWindow->ShowContextMenu(20, 20);
+        EXPECT_TRUE(visit.visited);
+    }
+    EXPECT_TRUE(editEnabled);
+    EXPECT_TRUE(saveEnabled);
+    EXPECT_FALSE(openShown);
+}
+
+TEST_F(GalleryMenuTest, ObjectsDroppedFromOutsideBecomeItemsOrBackgroundsAsTheDropMenuChooses)
+{
+    YDKPtr<YOMClipboardManager> real;
+    ASSERT_TRUE(yoreltest::Process().core->Root()->GetInterface(IID_YOMClipboardManager, real.Receive()));
+    const std::wstring folder = Folder(L"Dropped");
+    ShowOpen(folder);
+    const auto drop = [&](const char* choice, bool separate, size_t objects) {
+        YDKPtr<RecordingData> data = Adopt(new RecordingData(YWS_DATA_KIND_DRAG));
+        data->OfferFormat(YWS_DATA_BITMAP, 0, nullptr);
+        std::vector<std::string> labels;
+        bool accepted = false;
+        {
+            yoreltest::MenuVisit visit([&](GtkWidget* shown) {
+                labels = Labels(shown);
+                yoreltest::ChooseItem(shown, yoreltest::MenuItemLabeled(shown, choice));
+            });
+            accepted = g_pContentWindow->ConfirmDrop(data, 30, 30);
+            EXPECT_TRUE(visit.visited);
+        }
+        EXPECT_TRUE(yoreltest::MenusLetGo());
+        YDKPtr<YOSList> list;
+        EXPECT_TRUE(g_oObjectFactory->CreateList(&list));
+        for (size_t i = 0; i < objects; ++i)
+            list->AddTail(Rectangle(0, 0, 30 + 10.0f * i, 20, 0xFF000000u | (0x2040u * (i + 1))));
+        if (accepted)
+            g_pContentWindow->DropObjects(list, 1, 0, separate);
+        EXPECT_FALSE(g_pContentWindow->IsInsertingAsBackground());
+        return labels;
+    };
+    const auto count = [&](int32_t type) {
+        YSAGalleryItemList items;
+        Store()->GetItems(folder.c_str(), items, false, false, false);
+        return std::count_if(items.begin(), items.end(),
+                             [&](const YDKPtr<YSAGalleryItem>& item) { return item->GetType() == type; });
+    };
+
+    // The recording clipboard manager finds no objects: no background choice.
+    const std::vector<std::string> plain = drop("Insert", false, 1);
+    EXPECT_EQ(std::count(plain.begin(), plain.end(), "Insert as Background"), 0);
+    EXPECT_EQ(count(YSA_ITEM_IMAGE), 1);
+
+    Store()->SetClipboardManager(real);
+    const std::vector<std::string> offered = drop("Insert as Background", true, 2);
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), "Insert as Background"), 1);
+    EXPECT_EQ(count(YSA_ITEM_BACKGROUND), 2) << "one background per object delivered separately";
+    drop("Insert as Background", false, 2);
+    EXPECT_EQ(count(YSA_ITEM_BACKGROUND), 3) << "one for objects delivered together";
+    // Cancelled: nothing more.
+    drop("Cancel", false, 1);
+    EXPECT_EQ(count(YSA_ITEM_IMAGE), 1);
+    EXPECT_EQ(count(YSA_ITEM_BACKGROUND), 3);
+    Store()->SetClipboardManager(m_clipboard);
+}
+} // namespace
