@@ -221,6 +221,20 @@ inline bool LeaveStagedPlugins(const TestInstallation& installation,
     return true;
 }
 
+// A stand-in of an application in the installation: `program`, a link to
+// the test peer app_peer, and an archive naming it as the application
+// `sysname` ("bus:name"). The peer runs as that application when
+// APP_PEER_LAUNCHED_AS says so ("program=sysname").
+inline void AddApplicationStandIn(const TestInstallation& installation, const std::string& program,
+                                  const std::string& sysname)
+{
+    EXPECT_EQ(::symlink(APP_PEER, (installation.Dir() + "/" + program).c_str()), 0);
+    WriteZip(installation.AppsDir() + "/" + program + ".ymf",
+             {{L"manifest.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<APPLICATION SYSNAME=\"" + sysname +
+                                    "\" NAME=\"" + sysname.substr(sysname.find(':') + 1) + "\" TARGET=\"%SYSTEM_OS%::" +
+                                    program + "\" SYSINSTANCE=\"yes\"/>"}});
+}
+
 // The same with the one plug-in named left out and `added` (when given) in
 // its place.
 inline bool ReplaceStagedPlugin(const TestInstallation& installation, const std::string& left,

@@ -32,6 +32,7 @@ YDKPtr<YTDDeviceManager>& GivenDevices()
 }
 
 uint32_t (*g_pConfirm)(YWSWindow*) = nullptr;
+bool g_bDeviceSystemHidden = false;
 } // namespace
 
 void YSASetCoteachFactories(YOMCanvasViewFactory* views, YOMObjectFactory* objects)
@@ -83,10 +84,15 @@ void YSASetCoteachDeviceManager(YTDDeviceManager* manager)
     GivenDevices() = YDKPtr<YTDDeviceManager>(manager);
 }
 
+void YSAHideCoteachDeviceSystem(bool hidden)
+{
+    g_bDeviceSystemHidden = hidden;
+}
+
 YDKPtr<YTDDeviceManager> YSACoteachDeviceManager()
 {
     YDKPtr<YTDDeviceManager> manager = GivenDevices();
-    if (manager.IsNull() && !g_oRoot.IsNull())
+    if (manager.IsNull() && !g_bDeviceSystemHidden && !g_oRoot.IsNull())
         g_oRoot->GetInterface(IID_YTDDeviceManager, manager.Receive());
     return manager;
 }

@@ -24,6 +24,9 @@ YDKPtr<YOMCanvasViewFactory> YSACoteachViewFactory();
 // The tablet device system's manager: the one given (a test's), else the
 // root's; null without one.
 void YSASetCoteachDeviceManager(YTDDeviceManager* manager);
+// A test's process that stands for one without a tablet device system:
+// the root's manager is not taken.
+void YSAHideCoteachDeviceSystem(bool hidden);
 YDKPtr<YTDDeviceManager> YSACoteachDeviceManager();
 // Asks the teacher whether to end the collaboration (a yes/no box over the
 // window, answering the pressed button's bit); a test may answer instead.

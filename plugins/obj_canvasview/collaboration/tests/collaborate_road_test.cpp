@@ -3,10 +3,15 @@
 // on the page's thumbnail in the side panel and "Collaborate". The system
 // program hands the command to a recording stand-in of the collaboration
 // plug-in, or, without one, says that no handler took it; both files stay
-// in the suite's temporary folder either way.
+// in the suite's temporary folder either way. With the collaboration
+// plug-in and two simulated student pads in the system program, the
+// teacher's window opens with a view per pad, each pad writes in its own
+// view, the teacher's pause stops them, and closing saves the group work
+// and tells a running gallery.
 //
-// The screenshots kept: collaborate_menu.png (the thumbnail's menu) and
-// collaborate_done.png (after the choice).
+// The screenshots kept: collaborate_menu.png (the thumbnail's menu),
+// collaborate_done.png (after the choice) and collaborate_teacher.png (the
+// teacher's window with both students' strokes).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -14,13 +19,19 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LogRingReader.h"
 #include "NotebookBoardTest.h"
 #include "NotebookTestSupport.h"
+#include "ScreenPictures.h"
 #include "YorelTestSupport.h"
 
 namespace
@@ -92,12 +103,32 @@ protected:
         NotebookHomeTest::TearDown();
     }
 
-    // The staged suite (with the recorder or without) on the lesson; the
-    // notebook's window, empty when it did not show.
-    std::string Start(bool recorder)
+    enum class Handler
+    {
+        Recorder,
+        None,
+        // The collaboration plug-in, with simulated tablets in the tablet
+        // device system's place.
+        Collaboration
+    };
+    // The staged suite on the lesson; the notebook's window, empty when it
+    // did not show.
+    std::string Start(Handler handler)
     {
         m_installation.reset(new yoreltest::TestInstallation(yoreltest::SystemProgram::Staged));
-        if (recorder && !yoreltest::ReplaceStagedPlugin(*m_installation, std::string(), COTEACH_RECORDER_PLUGIN))
+        if (handler == Handler::Collaboration)
+        {
+            if (!yoreltest::ReplaceStagedPlugin(*m_installation, "dev_padunit.so", COTEACH_TABLETS_PLUGIN))
+                return std::string();
+            // A gallery that notes the command words it is sent.
+            ::setenv("APP_PEER_LAUNCHED_AS", "gallery_peer=bus:gallery", 1);
+            yoreltest::AddApplicationStandIn(*m_installation, "gallery_peer", "bus:gallery");
+        }
+        // The collaboration plug-in itself is left out: the recorder, or no
+        // handler, takes its place.
+        else if (!yoreltest::ReplaceStagedPlugin(*m_installation, "aps_coteach.so",
+                                                 handler == Handler::Recorder ? COTEACH_RECORDER_PLUGIN
+                                                                              : std::string()))
             return std::string();
         m_suite.reset(new ProcessPeer("/bin/sh",
                                       notebooktest::RunSuiteArguments(RUN_SUITE, m_installation->Dir(), {m_lesson})));
@@ -108,9 +139,10 @@ protected:
     }
 
     // A right click on the page's green thumbnail in the side panel, then
-    // the menu's last entry ("Share Page..."), until the files are there: a
-    // loaded server can lose the click that opens the menu.
-    bool Collaborate()
+    // the menu's last entry ("Share Page..."), until the files are there (or
+    // what `done` waits for): a loaded server can lose the click that opens
+    // the menu.
+    bool Collaborate(const std::function<bool()>& done = nullptr)
     {
         for (int attempt = 0; attempt < 3; ++attempt)
         {
@@ -126,7 +158,7 @@ protected:
             Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.3 click 3 sleep 1.5");
             Screenshot("collaborate_menu.png");
             Xdotool("key Up sleep 0.3 key Return");
-            if (yoreltest::WaitFor([&] { return Lessons().size() == 2; }, std::chrono::seconds(20)))
+            if (yoreltest::WaitFor([&] { return done ? done() : Lessons().size() == 2; }, std::chrono::seconds(20)))
                 return true;
             Xdotool("key Escape sleep 0.3 key Escape sleep 0.3");
         }
@@ -159,7 +191,7 @@ protected:
 
 TEST_F(CollaborateRoad, TheThumbnailsMenuHandsThePageTwiceToTheSystemProgram)
 {
-    const std::string window = Start(true);
+    const std::string window = Start(Handler::Recorder);
     ASSERT_FALSE(window.empty());
     ASSERT_TRUE(Collaborate()) << "the files did not come";
     Screenshot("collaborate_done.png");
@@ -179,9 +211,196 @@ TEST_F(CollaborateRoad, TheThumbnailsMenuHandsThePageTwiceToTheSystemProgram)
     EXPECT_TRUE(notebooktest::QuitWindow(window));
 }
 
+// What changed between two screenshots: the box of the pixels that differ
+// (width 0 when none).
+WindowBox Changed(const std::string& before, const std::string& after)
+{
+    WindowBox box;
+    const std::string text = Output("convert '" + before + "' '" + after +
+                                    "' -compose difference -composite -threshold 8% -format '%@' info: 2>/dev/null");
+    if (std::sscanf(text.c_str(), "%dx%d+%d+%d", &box.width, &box.height, &box.x, &box.y) != 4 || box.width <= 1)
+        box = WindowBox();
+    return box;
+}
+
+bool Apart(const WindowBox& a, const WindowBox& b)
+{
+    return a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
+}
+
+class CollaborationRoad : public CollaborateRoad
+{
+protected:
+    void SetUp() override
+    {
+        CollaborateRoad::SetUp();
+        m_tablets = m_home + "/tablets";
+        ASSERT_EQ(::mkdir(m_tablets.c_str(), 0700), 0);
+        ::setenv("COTEACH_TABLETS_DIR", m_tablets.c_str(), 1);
+        ::setenv("COTEACH_TABLETS", "2", 1);
+    }
+    void TearDown() override
+    {
+        m_gallery.reset();
+        CollaborateRoad::TearDown();
+        ::unsetenv("APP_PEER_LAUNCHED_AS");
+        ::unsetenv("COTEACH_TABLETS_DIR");
+        ::unsetenv("COTEACH_TABLETS");
+    }
+    // A command to the simulated tablets, and its answer.
+    std::string Tablets(const std::string& command)
+    {
+        const size_t before = Answers().size();
+        std::ofstream(m_tablets + "/commands", std::ios::app) << command << "\n";
+        std::vector<std::string> answers;
+        yoreltest::WaitFor([&] { return (answers = Answers()).size() > before; }, std::chrono::seconds(30));
+        return answers.size() > before ? answers[before] : std::string();
+    }
+    std::vector<std::string> Answers() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(yoreltest::ReadFile(m_tablets + "/answers"));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    // A screenshot once the screen has stopped changing.
+    std::string Settled(const std::string& name)
+    {
+        int shot = 0;
+        std::string last = Screenshot(name + "_0.png");
+        yoreltest::WaitFor(
+            [&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                const std::string now = Screenshot(name + "_" + std::to_string(++shot % 2) + ".png");
+                const bool same = Changed(last, now).width == 0;
+                last = now;
+                return same;
+            },
+            std::chrono::seconds(60));
+        return last;
+    }
+    // A stroke of the pad across its tablet, and where the screen changed.
+    WindowBox Stroke(int pad, const std::string& name)
+    {
+        const std::string before = Settled(name + "_before");
+        EXPECT_EQ(Tablets("stroke " + std::to_string(pad) + " 1000 4500 4500 7000"), "stroke " + std::to_string(pad));
+        WindowBox changed;
+        yoreltest::WaitFor([&] { return (changed = Changed(before, Settled(name + "_after"))).width > 0; },
+                           std::chrono::seconds(30));
+        return changed;
+    }
+
+    // The command words the gallery stand-in was sent.
+    std::string GalleryCommands() const
+    {
+        std::string commands;
+        std::istringstream in(yoreltest::ReadFile(m_home + "/launches.log"));
+        const std::string prefix = std::to_string(m_gallery ? m_gallery->Pid() : 0) + " command ";
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(prefix, 0) == 0)
+                commands += line.substr(prefix.size()) + "\n";
+        return commands;
+    }
+
+    std::string m_tablets;
+    std::unique_ptr<ProcessPeer> m_gallery;
+};
+
+TEST_F(CollaborationRoad, EachPadWritesInItsOwnViewUntilPausedAndClosingSavesTheGroupWork)
+{
+    const std::string window = Start(Handler::Collaboration);
+    ASSERT_FALSE(window.empty());
+    m_gallery.reset(new ProcessPeer((m_installation->Dir() + "/gallery_peer").c_str(), {}));
+    ASSERT_TRUE(yoreltest::WaitFor(
+        [&] {
+            return yoreltest::ReadFile(m_home + "/launches.log").find(std::to_string(m_gallery->Pid()) + " as bus:gallery") !=
+                   std::string::npos;
+        },
+        std::chrono::seconds(60)))
+        << "the gallery stand-in did not start";
+    std::string teacher;
+    ASSERT_TRUE(Collaborate([&] { return !(teacher = VisibleWindow("^Collaboration$")).empty(); }))
+        << "no teacher window opened";
+    // Pads only: the page is kept, the flattened copy goes.
+    std::vector<std::string> lessons;
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return (lessons = Lessons()).size() == 1; }, std::chrono::seconds(30)));
+    ASSERT_EQ(lessons.size(), 1u);
+    EXPECT_EQ(lessons[0].find('m'), std::string::npos) << lessons[0];
+
+    // Each pad's pen button chooses the pen.
+    EXPECT_EQ(Tablets("button 1 1"), "button 1");
+    EXPECT_EQ(Tablets("button 2 1"), "button 2");
+    const WindowBox first = Stroke(1, "collaborate_pad1");
+    const WindowBox second = Stroke(2, "collaborate_pad2");
+    Screenshot("collaborate_teacher.png");
+    EXPECT_GT(first.width, 20) << "pad 1's stroke did not show";
+    EXPECT_GT(second.width, 20) << "pad 2's stroke did not show";
+    EXPECT_TRUE(Apart(first, second)) << "each stroke in its own view: " << first.x << "," << first.y << " "
+                                      << first.width << "x" << first.height << " and " << second.x << ","
+                                      << second.y << " " << second.width << "x" << second.height;
+
+    // The pause square of the toolbar, as the teacher sees it: its upper
+    // part, as the screen's edge may cut the rest.
+    const std::string top = m_home + "/pause_top.png";
+    ASSERT_EQ(std::system(("convert '" COTEACH_PAUSE_IMAGE "' -crop 44x24+0+0 +repage '" + top + "'").c_str()), 0);
+    yoreltest::Found pause;
+    ASSERT_TRUE(yoreltest::WaitFor(
+        [&] { return (pause = yoreltest::FindPicture(Settled("collaborate_pause"), top)).x >= 0; },
+        std::chrono::seconds(30)))
+        << "no pause square";
+    Xdotool("mousemove " + std::to_string(pause.x + 22) + " " + std::to_string(pause.y + 18) + " sleep 0.3 click 1");
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return Tablets("state 1") == "state 1 3" && Tablets("state 2") == "state 2 3"; },
+                                   std::chrono::seconds(30)))
+        << "the pads were not paused";
+    const std::string paused = Settled("collaborate_paused");
+    EXPECT_EQ(Tablets("stroke 1 1000 3500 4000 4000"), "stroke 1");
+    // Time for the stroke to have shown, had it been drawn.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(Changed(paused, Settled("collaborate_paused_after")).width, 0) << "a paused pad drew";
+
+    // The close button at the title bar's right end, then yes.
+    const WindowBox box = notebooktest::WindowGeometry(teacher);
+    Xdotool("mousemove " + std::to_string(box.x + box.width - 21) + " " + std::to_string(box.y + 13) +
+            " sleep 0.3 click 1");
+    std::string confirm;
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return !(confirm = VisibleWindow("^End the collaboration$")).empty(); },
+                                   std::chrono::seconds(30)))
+        << "no confirmation";
+    Screenshot("collaborate_confirm.png");
+    Xdotool("windowfocus --sync " + confirm + " sleep 0.3 key alt+y");
+    ASSERT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^Collaboration$").empty(); }, std::chrono::seconds(60)))
+        << "the teacher window stayed";
+
+    // The group work: one page per pad, each with its pad's name.
+    const std::string sessions = m_home + "/.yorel/collaborativesessions";
+    std::string saved;
+    ASSERT_TRUE(yoreltest::WaitFor(
+        [&] {
+            const std::string listed = Output("ls '" + sessions + "' 2>/dev/null");
+            saved = listed.empty() ? std::string() : sessions + "/" + listed.substr(0, listed.find('\n'));
+            return !saved.empty();
+        },
+        std::chrono::seconds(30)));
+    // MM_DD_YYYY_hh_mm_ss.ink
+    EXPECT_EQ(saved.size() - sessions.size(), std::string("/01_02_2027_03_04_05.ink").size()) << saved;
+    const std::string pages = Output("unzip -l '" + saved + "' 'pages/*.xml' | grep -c 'pages/'");
+    EXPECT_EQ(std::atoi(pages.c_str()), 2) << saved;
+    const std::string all = PageOf(saved);
+    EXPECT_EQ(Count(all, "Pad 1"), 1u);
+    EXPECT_EQ(Count(all, "Pad 2"), 1u);
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return Lessons().empty(); }, std::chrono::seconds(30)))
+        << "the temporary files stayed";
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return GalleryCommands() == "IMPORT_GROUP_WORK\n"; },
+                                   std::chrono::seconds(30)))
+        << "the gallery heard: " << GalleryCommands();
+    EXPECT_TRUE(notebooktest::RunningProgram(m_installation->Dir() + "/yorel-tray")) << "the system program ended";
+    EXPECT_TRUE(notebooktest::QuitWindow(window));
+}
+
 TEST_F(CollaborateRoad, WithoutTheCollaborationPlugInTheSystemProgramSaysSoAndTheFilesStay)
 {
-    const std::string window = Start(false);
+    const std::string window = Start(Handler::None);
     ASSERT_FALSE(window.empty());
     ASSERT_TRUE(Collaborate()) << "the files did not come";
     EXPECT_TRUE(yoreltest::WaitFor(

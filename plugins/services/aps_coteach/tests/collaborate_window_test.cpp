@@ -3,23 +3,31 @@
 // the test's own: its toolbar modes, pause and shade, the devices coming,
 // going, renamed and away with their counters, closing, the temporary
 // documents it keeps or deletes, the group work it saves for the gallery,
-// and the editor tools' mode word it gives back.
+// the editor tools' mode word it gives back, and the launch command that
+// opens it.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
+#include "CoteachFakeDevices.h"
 #include "CoteachTestSupport.h"
 #include "FakeApplications.h"
+#include "YCECommandManagerImpl.h"
 #include "YOSFileSystem.h"
 #include "YSACollaborateWindow.h"
 #include "YSACollaborationFiles.h"
+#include "YSACoteachLaunch.h"
 #include "YSACoteachGlobals.h"
 #include "YorelTestSupport.h"
 
@@ -38,57 +46,8 @@ yoreltest::WindowSystemServices TeacherServices()
     ::testing::AddGlobalTestEnvironment(new yoreltest::WindowSystemEnvironment(true, "en_US.UTF-8", TeacherServices()));
 ::testing::Environment* const g_archiveEnvironment = ::testing::AddGlobalTestEnvironment(new ArchiveEnvironment());
 
-// A tablet's handler that takes everything: the device counts as connected.
-class Handler final : public YTDDeviceHandler
-{
-public:
-    YOSBOOL SetMode(uint32_t) override { return 1; }
-    YOSBOOL SetPadNumber(uint32_t) override { return 1; }
-    uint32_t Reserved() override { return 0; }
-    YOSBOOL SetEnabled(uint32_t, uint32_t, uint32_t) override { return 1; }
-    uint32_t SupportsDocumentSync() override { return 0; }
-    uint32_t SetDocumentSync(YTDDevicePropertyCallback*, YOMDocument*, uint8_t) override { return 0; }
-    uint32_t GetDocumentSyncState() override { return 0; }
-    void OnPenInputDown(uint8_t, float, float, uint32_t, float, uint32_t, uint32_t, uint32_t, uint32_t,
-                        uint8_t) override
-    {
-    }
-    void OnPenInputUp(uint8_t, float, float) override {}
-    void OnPenInputMove(uint8_t, float, float) override {}
-};
-Handler g_handler;
-
-// The devices the test made, teacher first as the real manager lists them.
-class DeviceManager final : public YDKCounted<YTDDeviceManager>, public YOSEventSourceCallback
-{
-public:
-    DeviceManager() { g_oEventFactory->CreateEventSource(static_cast<YTDDeviceManager*>(this), this, &m_source); }
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        return YOSQueryInterfaceAs<YTDDeviceManager>(this, id, out);
-    }
-    YOSBOOL GetDevices(YOSList** out) override
-    {
-        if (!g_oObjectFactory->CreateList(out))
-            return 0;
-        for (const auto& device : devices)
-            if (device->GetRole() == 1)
-                (*out)->AddTail(static_cast<YTDDevice*>(device.Get()));
-        for (const auto& device : devices)
-            if (device->GetRole() != 1)
-                (*out)->AddTail(static_cast<YTDDevice*>(device.Get()));
-        return 1;
-    }
-    YOSBOOL HasDevices() override { return devices.empty() ? 0 : 1; }
-    YOSBOOL GetEventSource(YOSEventSource** out) override { return YDKHandOut(m_source.Get(), out); }
-    YOSBOOL EnableDevice(uint32_t, uint8_t) override { return 1; }
-    YOSBOOL OnPost(YOSEvent*) override { return 1; }
-
-    std::vector<YDKPtr<ybstest::FakeTabletDevice>> devices;
-
-private:
-    YDKPtr<YOSEventSource> m_source;
-};
+coteachtest::AcceptingHandler g_handler;
+using DeviceManager = coteachtest::FakeDeviceManager;
 
 uint32_t g_nAnswer = 4;
 int g_nAsked = 0;
@@ -149,6 +108,8 @@ struct BoxAnswer
     std::string text;
     bool answered = false;
     int lastX = -1, lastY = -1;
+    // A screenshot of the box, kept under the build folder, when named.
+    std::string shot;
 };
 BoxAnswer g_box;
 
@@ -178,6 +139,8 @@ gboolean AnswerBox(gpointer)
     g_box.text = text != nullptr ? text : "";
     g_free(text);
     g_box.answered = true;
+    if (!g_box.shot.empty())
+        yoreltest::SaveScreen(g_box.shot, 0, 0, gdk_screen_width(), gdk_screen_height());
     Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
     return FALSE;
 }
@@ -740,4 +703,256 @@ TEST_F(TeacherWindowTest, TheCloseButtonAsksFirst)
     }
     EXPECT_TRUE(yoreltest::PumpUntil([] { return s_closed; }));
     m_pWindow = nullptr;
+}
+
+// The launch command as the system program's command manager hands it over:
+// who opens a collaboration, which of the files it names go, and the
+// command coming on another thread while the GTK thread holds the manager.
+class LaunchCommandTest : public TeacherWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        TeacherWindowTest::SetUp();
+        m_launcher.reset(new YSACoteachLauncher());
+        ASSERT_TRUE(m_launcher->CanPost());
+    }
+    void TearDown() override
+    {
+        if (g_pCollaborateWindow != nullptr)
+        {
+            YSACloseCollaboration();
+            yoreltest::PumpFor(std::chrono::milliseconds(100));
+        }
+        EXPECT_EQ(g_pCollaborateWindow, nullptr);
+        m_launcher.reset();
+        YSAHideCoteachDeviceSystem(false);
+        TeacherWindowTest::TearDown();
+    }
+
+    static YDKPtr<YOSXMLElement> Element(const std::vector<std::pair<std::wstring, std::wstring>>& attributes)
+    {
+        YDKPtr<YOSXMLElement> element;
+        EXPECT_TRUE(g_oXMLFactory->CreateElement(L"COMMAND", &element));
+        for (const auto& attribute : attributes)
+            element->SetAttribute(attribute.first.c_str(), attribute.second.c_str());
+        return element;
+    }
+    YOSBOOL Launch(const std::string& file1, const std::string& file2, const wchar_t* name = YSA_COTEACH_LAUNCH)
+    {
+        YDKPtr<YOSXMLElement> element = Element({{L"NAME", name},
+                                                 {L"FILE1", YDKFromUTF8(file1.c_str())},
+                                                 {L"FILE2", YDKFromUTF8(file2.c_str())}});
+        return m_launcher->HandleCommand(name, element);
+    }
+    // A lesson under the name in the temporary folder.
+    std::string TempLesson(const std::string& name)
+    {
+        const std::string path = Temp(name);
+        EXPECT_TRUE(WriteLesson(YDKFromUTF8(path.c_str()))) << path;
+        return path;
+    }
+    void Students(int pads)
+    {
+        m_devices->devices.clear();
+        Add(L"Teacher", 0xA00, YTD_PRODUCT_WIRELESS_PAD, 1);
+        for (int i = 0; i < pads; ++i)
+            Add((L"Pad " + std::to_wstring(i + 1)).c_str(), 0xA01 + i);
+    }
+    bool Opened()
+    {
+        return yoreltest::PumpUntil(
+            [] {
+                return g_pCollaborateWindow != nullptr && g_pCollaborateWindow->GetWindow()->IsVisible() &&
+                       g_pCollaborateWindow->GetMultiView()->GetCells().size() == 2;
+            },
+            std::chrono::seconds(60));
+    }
+
+    std::unique_ptr<YSACoteachLauncher> m_launcher;
+};
+
+// With student tablets the first launch opens the teacher window on its
+// page; a second one while it is open deletes only its own files, and
+// closing lets the window go.
+TEST_F(LaunchCommandTest, TheFirstLaunchOpensAndASecondChangesNothing)
+{
+    Students(2);
+    const std::string full = TempLesson("1234567.ink"), flat = TempLesson("1234567m.ink");
+    EXPECT_TRUE(Launch(full, flat));
+    ASSERT_TRUE(Opened());
+    YSACollaborateWindow* first = g_pCollaborateWindow;
+    EXPECT_EQ(Narrow(first->GetCollaborationDocument()), full);
+    EXPECT_FALSE(Exists(flat)) << "pads only: the flattened page is not wanted";
+
+    const std::string again = TempLesson("7654321.ink"), againFlat = TempLesson("7654321m.ink");
+    EXPECT_FALSE(Launch(again, againFlat));
+    EXPECT_EQ(g_pCollaborateWindow, first);
+    EXPECT_FALSE(Exists(again));
+    EXPECT_FALSE(Exists(againFlat));
+    EXPECT_TRUE(Exists(full)) << "the open collaboration keeps its page";
+    EXPECT_EQ(first->GetAllList().size(), 2u);
+
+    // The launcher's own command: no files, a blank page.
+    EXPECT_FALSE(m_launcher->HandleCommand(YSA_COTEACH_LAUNCH, Element({{L"NAME", YSA_COTEACH_LAUNCH}})));
+    EXPECT_EQ(g_pCollaborateWindow, first);
+
+    YSACloseCollaboration();
+    EXPECT_EQ(g_pCollaborateWindow, nullptr);
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return !Exists(full); })) << "the window's page goes with it";
+}
+
+TEST_F(LaunchCommandTest, WithoutAttributesTheCollaborationStartsOnABlankPage)
+{
+    Students(2);
+    EXPECT_TRUE(m_launcher->HandleCommand(YSA_COTEACH_LAUNCH, nullptr));
+    ASSERT_TRUE(Opened());
+    const std::string blank = Narrow(g_pCollaborateWindow->GetCollaborationDocument());
+    EXPECT_EQ(blank.compare(0, m_temp.size() + 1, m_temp + "/"), 0) << blank;
+    EXPECT_TRUE(Exists(blank));
+}
+
+// No student tablet: the teacher is told so when the tablet device system
+// knows only the teacher's pad, not when there is none; the files named go
+// either way, and nothing opens.
+TEST_F(LaunchCommandTest, WithoutAStudentTheFilesGo)
+{
+    struct Case
+    {
+        bool system;
+        int pads;
+        bool box;
+    };
+    const Case cases[] = {{true, 0, true}, {true, -1, true}, {false, 2, false}};
+    int round = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(round);
+        m_devices->devices.clear();
+        if (c.pads >= 0)
+            Students(c.pads);
+        YSASetCoteachDeviceManager(c.system ? static_cast<YTDDeviceManager*>(m_devices.Get()) : nullptr);
+        YSAHideCoteachDeviceSystem(!c.system);
+        const std::string stem = std::to_string(9000 + ++round);
+        const std::string full = TempLesson(stem + ".ink"), flat = TempLesson(stem + "m.ink");
+        g_box = BoxAnswer();
+        g_box.response = static_cast<gint>(YWS_MB_OK);
+        const guint answering = g_timeout_add(50, &AnswerBox, nullptr);
+        if (round == 1)
+            g_box.shot = "coteach_no_devices.png";
+        EXPECT_FALSE(Launch(full, flat));
+        if (!c.box)
+            g_source_remove(answering);
+        EXPECT_EQ(g_box.answered, c.box);
+        if (c.box)
+        {
+            EXPECT_EQ(g_box.text, Narrow(YSACoteachString(L"STR_NO_DEVICES")));
+        }
+        EXPECT_EQ(g_pCollaborateWindow, nullptr);
+        EXPECT_FALSE(Exists(full));
+        EXPECT_FALSE(Exists(flat));
+    }
+}
+
+// Only the suite's own temporary documents are ever deleted: a lesson of
+// the teacher's, a file of the temporary folder named otherwise, and the
+// files of a command of another name stay.
+TEST_F(LaunchCommandTest, OnlyTheSuitesTemporaryDocumentsAreDeleted)
+{
+    Students(0);
+    YSASetCoteachNoDevicesBox([](const wchar_t*, const wchar_t*, uint32_t) {});
+    const std::string home = m_user + "/lesson.ink", other = TempLesson("notes.ink");
+    ASSERT_TRUE(WriteLesson(YDKFromUTF8(home.c_str())));
+    const std::string outside = m_temp + "/../" + "31337.ink";
+    ASSERT_TRUE(Touch(outside));
+    const std::string kept = TempLesson("4242.ink");
+    struct Case
+    {
+        std::string file1, file2;
+        const wchar_t* name;
+    };
+    const Case cases[] = {{home, other, YSA_COTEACH_LAUNCH},
+                          {outside, "", YSA_COTEACH_LAUNCH},
+                          {kept, kept, L"APS_COTEACH_LAUNCH2"},
+                          {kept, "", L"aps_coteach_launch"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file1);
+        Launch(c.file1, c.file2, c.name);
+    }
+    YSASetCoteachNoDevicesBox(nullptr);
+    EXPECT_TRUE(Exists(home));
+    EXPECT_TRUE(Exists(other));
+    EXPECT_TRUE(Exists(outside));
+    EXPECT_TRUE(Exists(kept));
+    ::unlink(outside.c_str());
+    ::unlink(other.c_str());
+    ::unlink(kept.c_str());
+}
+
+// The launch word from a worker thread while the GTK thread runs another
+// command through the same manager: the worker never waits for the GTK
+// thread, the window opens once, and every later round only deletes its
+// own files.
+TEST_F(LaunchCommandTest, LaunchesFromAnotherThreadNeverWaitForTheGtkThread)
+{
+    Students(2);
+    YDKPtr<YCECommandManagerImpl> commands;
+    commands.Attach(new YCECommandManagerImpl(g_oRoot));
+    struct Other final : YCECommandCallback
+    {
+        std::atomic<bool> workerReady{false};
+        YOSBOOL HandleCommand(const wchar_t*, YOSXMLElement*) override
+        {
+            // Holding the manager's lock, give the worker time to want it.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+            while (!workerReady.load() && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return 1;
+        }
+    } other;
+    ASSERT_TRUE(commands->RegisterCommand(YSA_COTEACH_LAUNCH, m_launcher.get()));
+    ASSERT_TRUE(commands->RegisterCommand(L"OTHER", &other));
+    YSACollaborateWindow* opened = nullptr;
+    for (int round = 0; round < 100; ++round)
+    {
+        SCOPED_TRACE(round);
+        const std::string stem = std::to_string(5000 + round);
+        const std::string full = round == 0 ? TempLesson(stem + ".ink") : Temp(stem + ".ink");
+        const std::string flat = Temp(stem + "m.ink");
+        if (round > 0)
+        {
+            ASSERT_TRUE(Touch(full));
+        }
+        ASSERT_TRUE(Touch(flat));
+        YDKPtr<YOSXMLElement> element = Element({{L"NAME", YSA_COTEACH_LAUNCH},
+                                                 {L"FILE1", YDKFromUTF8(full.c_str())},
+                                                 {L"FILE2", YDKFromUTF8(flat.c_str())}});
+        other.workerReady = false;
+        std::packaged_task<YOSBOOL()> task([&] {
+            other.workerReady = true;
+            return commands->ExecuteCommand(YSA_COTEACH_LAUNCH, element);
+        });
+        std::future<YOSBOOL> done = task.get_future();
+        std::thread worker(std::move(task));
+        commands->ExecuteCommand(L"OTHER", nullptr);
+        // Not pumping: a handler that waited for this thread would not end.
+        const bool ended = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        EXPECT_TRUE(ended) << "the worker waits for the GTK thread";
+        if (!ended)
+            yoreltest::PumpUntil([&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        worker.join();
+        EXPECT_TRUE(done.get()) << "posted";
+        if (round == 0)
+        {
+            ASSERT_TRUE(Opened());
+            opened = g_pCollaborateWindow;
+            continue;
+        }
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return !Exists(full) && !Exists(flat); }, std::chrono::seconds(60)));
+        ASSERT_EQ(g_pCollaborateWindow, opened) << "opened once";
+    }
+    commands->UnregisterCommand(YSA_COTEACH_LAUNCH);
+    commands->UnregisterCommand(L"OTHER");
 }

@@ -64,8 +64,9 @@ TEST_F(LaunchpadProgram, ItOpensSeeThroughWithTheSuitesProgramsAndEndsOnAClickOu
             const std::string panel = OpenPanel(&box);
             ASSERT_FALSE(panel.empty()) << "no launchpad shows";
             // The notebook, the toolbox, the quick vote, the screen shade, the
-            // spotlight, the text tools and the document camera viewer.
-            EXPECT_EQ(box.width, 7 * 104 + 26);
+            // spotlight, the text tools, the document camera viewer and the
+            // collaboration.
+            EXPECT_EQ(box.width, 8 * 104 + 26);
             EXPECT_NE(Output("xprop -id " + panel + " _NET_WM_WINDOW_OPACITY").find("= 4042322160"),
                       std::string::npos)
                 << Output("xprop -id " + panel + " _NET_WM_WINDOW_OPACITY");

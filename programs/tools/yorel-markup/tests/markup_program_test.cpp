@@ -111,11 +111,7 @@ std::vector<std::string> NotesOf(const std::string& home, pid_t pid)
 void AddGalleryStandIn(TestInstallation& installation)
 {
     ::setenv("APP_PEER_LAUNCHED_AS", "gallery_peer=bus:gallery", 1);
-    EXPECT_EQ(::symlink(APP_PEER, (installation.Dir() + "/gallery_peer").c_str()), 0);
-    yoreltest::WriteZip(installation.AppsDir() + "/gallery_peer.ymf",
-                        {{L"manifest.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                           "<APPLICATION SYSNAME=\"bus:gallery\" NAME=\"gallery\" "
-                                           "TARGET=\"%SYSTEM_OS%::gallery_peer\" SYSINSTANCE=\"yes\"/>"}});
+    yoreltest::AddApplicationStandIn(installation, "gallery_peer", "bus:gallery");
 }
 
 // 21 points across the coloured window.

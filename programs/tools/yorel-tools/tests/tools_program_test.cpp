@@ -276,7 +276,8 @@ public:
         // application that asks for a place in the menu.
         for (const char* archive :
              {"yorel-spotlight", "yorel-reveal", "yorel-gradebook", "yorel-notebook", "yorel-markup", "yorel-launch",
-              "yorel-texttools", "yorel-quickvote", "yorel-gallery", "yorel-view"})
+              "yorel-texttools", "yorel-quickvote", "yorel-gallery", "yorel-view",
+              "yorel-coteach"})
             ::unlink((installation.AppsDir() + "/" + archive + ".ymf").c_str());
         ::setenv("APP_PEER_LAUNCHED_AS",
                  "markup_peer=bus:markup,gallery_peer=bus:gallery,spotlight_peer=bus:spotlight", 1);
@@ -457,9 +458,9 @@ TEST_F(ToolsProgram, TheApplicationsMenuListsTheSuitesProgramsAndStartsTheShadeA
             return yoreltest::WaitFor([&] { return VisibleWindow(std::string("^") + program + "$").empty(); },
                                       std::chrono::seconds(60));
         };
-        // Gradebook, Launchpad, Notebook, Text Tools, a separator, Quick Vote,
-        // Screen Shade, Spotlight.
-        ASSERT_TRUE(choose(5, "tools_program_suite_applications_menu.png"));
+        // Gradebook, Launchpad, Notebook, Text Tools, a separator,
+        // Collaboration, Quick Vote, Screen Shade, Spotlight.
+        ASSERT_TRUE(choose(6, "tools_program_suite_applications_menu.png"));
         EXPECT_TRUE(yoreltest::WaitFor([] { return !VisibleWindow("^Quick Vote$").empty(); },
                                        std::chrono::seconds(90)))
             << "the quick vote did not start";
@@ -470,13 +471,13 @@ TEST_F(ToolsProgram, TheApplicationsMenuListsTheSuitesProgramsAndStartsTheShadeA
             EXPECT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^Quick Vote$").empty(); },
                                            std::chrono::seconds(60)));
         }
-        ASSERT_TRUE(choose(6, ""));
+        ASSERT_TRUE(choose(7, ""));
         EXPECT_TRUE(yoreltest::WaitFor([] { return !VisibleWindow("^yorel-reveal$").empty(); },
                                        std::chrono::seconds(90)))
             << "the screen shade did not start";
         EXPECT_TRUE(Screenshot(std::string(TOOLS_SCREENSHOTS) + "/tools_program_suite_shade.png"));
         EXPECT_TRUE(close("yorel-reveal"));
-        ASSERT_TRUE(choose(7, ""));
+        ASSERT_TRUE(choose(8, ""));
         EXPECT_TRUE(yoreltest::WaitFor([] { return !VisibleWindow("^yorel-spotlight$").empty(); },
                                        std::chrono::seconds(90)))
             << "the spotlight did not start";
