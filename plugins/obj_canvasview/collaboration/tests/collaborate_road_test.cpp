@@ -389,6 +389,8 @@ TEST_F(CollaborationRoad, EachPadWritesInItsOwnViewUntilPausedAndClosingSavesThe
     const std::string all = PageOf(saved);
     EXPECT_EQ(Count(all, "Pad 1"), 1u);
     EXPECT_EQ(Count(all, "Pad 2"), 1u);
+    // Each pad's stroke on its own page.
+    EXPECT_EQ(Count(all, "T=\"stroke\""), 2u) << all;
     EXPECT_TRUE(yoreltest::WaitFor([&] { return Lessons().empty(); }, std::chrono::seconds(30)))
         << "the temporary files stayed";
     EXPECT_TRUE(yoreltest::WaitFor([&] { return GalleryCommands() == "IMPORT_GROUP_WORK\n"; },
