@@ -232,13 +232,11 @@ TEST_F(ViewProgram, FromTheToolboxToALivePageWithAStrokeThatASecondStartEnds)
         ASSERT_TRUE(yoreltest::WaitFor([] { return Toolboxes().size() == 1; }, kShows));
         const std::string toolbox = Toolboxes()[0];
 
-        // 1. The viewer is the last entry of the applications menu: the
-        // suite's programs, then the quick vote, the shade, the spotlight.
+        // 1. The viewer is the last entry of the applications menu, after
+        // the suite's programs and the desktop tools: Up in the menu just
+        // opened reaches it, however many come before.
         ASSERT_GT(OpenApplicationsMenu(toolbox).width, 0) << "no applications menu";
-        ASSERT_EQ(std::system("xdotool sleep 0.3 key Down sleep 0.1 key Down sleep 0.1 key Down sleep 0.1 key Down "
-                              "sleep 0.1 key Down sleep 0.1 key Down sleep 0.1 key Down sleep 0.1 key Down sleep 0.1 "
-                              "key Return"),
-                  0);
+        ASSERT_EQ(std::system("xdotool sleep 0.3 key Up sleep 0.3 key Return"), 0);
         ASSERT_TRUE(yoreltest::WaitFor(ViewerShows, kShows)) << "the viewer did not start";
         const std::string viewer = Viewer();
         const Geometry window = GeometryOf(viewer);
