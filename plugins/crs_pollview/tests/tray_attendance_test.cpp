@@ -412,6 +412,18 @@ protected:
             count += text.find(std::string("Authenticated ") + role) != std::string::npos ? 1 : 0;
         return count;
     }
+    // What the devices were told, for a failure's message.
+    std::string Told()
+    {
+        std::string told;
+        for (const auto& reports : m_reports)
+        {
+            for (const std::string& line : reports->Lines())
+                told += line + "; ";
+            told += "| ";
+        }
+        return told;
+    }
     // Shows the settings window by a settings word naming a control of the
     // page; its window id, empty when none shows.
     std::string ShowSettings(const std::string& control, int* x, int* y)
@@ -452,7 +464,7 @@ TEST_F(ClassroomInTheTray, MobileDevicesLoggedInAreRowsOfTheClassroomDevicesPage
     for (const char* name : {"Ann's tablet", "Ben's tablet"})
         ASSERT_TRUE(LogIn(name, m_classCode, false));
     ASSERT_TRUE(yoreltest::WaitFor([&] { return Authenticated("student") == 2; }, std::chrono::seconds(60)))
-        << "two students let in";
+        << "two students let in: " << Told();
 
     int x = 0, y = 0;
     ASSERT_FALSE(ShowSettings("BUTTON_CONNECT", &x, &y).empty());
@@ -550,7 +562,8 @@ TEST_F(ClassroomInTheTray, TheTeacherDevicesHandOffShowsThePopupAndAClickGivesAS
 
     auto teacher = LogIn("Teacher's tablet", teacherCode, true, 7);
     ASSERT_TRUE(teacher);
-    ASSERT_TRUE(yoreltest::WaitFor([&] { return Authenticated("teacher") == 1; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return Authenticated("teacher") == 1; }, std::chrono::seconds(60)))
+        << Told();
     // Each student picks his name from the class list.
     for (size_t i = 0; i < 2; ++i)
     {
