@@ -17,9 +17,6 @@
 //   enabled I              what the host last told tablet I
 //                          -> enabled I <0 or 1>
 // A tablet that is not there answers "failed I". Never staged.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -32,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "CoteachCommandFiles.h"
 #include "YBSHubProtocol.h"
 #include "YBSSimRemote.h"
 #include "YBSSocketConnection.h"
@@ -48,42 +46,6 @@ constexpr uint32_t kRadioHubProduct = 0x01010007;
 constexpr uint32_t kTabletProduct = 0x01050001;
 constexpr uint32_t kFirstTablet = 0xC000;
 
-std::string Folder()
-{
-    const char* dir = std::getenv("COTEACH_TABLETS_DIR");
-    return dir != nullptr ? dir : std::string();
-}
-
-void Answer(const std::string& line)
-{
-    const int fd = ::open((Folder() + "/answers").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    const std::string text = line + "\n";
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    (void)written;
-    ::close(fd);
-}
-
-std::vector<std::string> Commands()
-{
-    std::vector<std::string> lines;
-    if (FILE* file = std::fopen((Folder() + "/commands").c_str(), "r"))
-    {
-        char line[512];
-        while (std::fgets(line, sizeof(line), file) != nullptr)
-        {
-            std::string text = line;
-            if (!text.empty() && text.back() == '\n')
-            {
-                text.pop_back();
-                lines.push_back(text);
-            }
-        }
-        std::fclose(file);
-    }
-    return lines;
-}
 
 template <class T>
 std::vector<YDKPtr<T>> Items(YOSList* list)
@@ -161,15 +123,13 @@ public:
 
     YOSBOOL OnServiceStart() override
     {
-        if (m_bHost && !Folder().empty() && !m_worker.joinable())
-            m_worker = std::thread([this] { _Run(); });
+        if (m_bHost)
+            m_worker.Start([this] { return _Plug(); }, [this](const std::string& line) { return _Run(line); });
         return 1;
     }
     YOSBOOL OnServiceStop() override
     {
-        m_bStop = true;
-        if (m_worker.joinable())
-            m_worker.join();
+        m_worker.Stop();
         m_grants.reset();
         m_radio.Release();
         m_hub.reset();
@@ -213,7 +173,7 @@ private:
         YDKPtr<YHDHubManager> hubs;
         if (g_oRoot.IsNull() || !WaitFor([&] { return g_oRoot->GetInterface(&source) && !source.IsNull() &&
                                                        g_oRoot->GetInterface(&hubs) && !hubs.IsNull(); },
-                                         m_bStop, std::chrono::seconds(60)))
+                                         m_worker.Stopping(), std::chrono::seconds(60)))
             return false;
         ybstest::SocketPair pair;
         m_hub = std::make_unique<ybstest::VirtualHub>(pair.TakeFar(), ybstest::VirtualHubConfig());
@@ -231,12 +191,12 @@ private:
                                 m_radio = hub;
                     return !m_radio.IsNull();
                 },
-                m_bStop, std::chrono::seconds(60)))
+                m_worker.Stopping(), std::chrono::seconds(60)))
             return false;
         m_grants = std::make_unique<BindGrants>(m_radio);
         const char* count = std::getenv("COTEACH_TABLETS");
         const int students = count != nullptr ? std::atoi(count) : 2;
-        for (int i = 0; i <= students && !m_bStop; ++i)
+        for (int i = 0; i <= students && !m_worker.Stopping(); ++i)
         {
             const uint32_t id = kFirstTablet + uint32_t(i);
             auto tablet = std::make_unique<ybstest::SimTablet>(kTabletProduct, id);
@@ -257,24 +217,12 @@ private:
                             std::this_thread::sleep_for(std::chrono::milliseconds(100));
                         return m_hub->Device(id).address != 0 && _Device(size_t(i)) != nullptr;
                     },
-                    m_bStop, std::chrono::seconds(60)))
+                    m_worker.Stopping(), std::chrono::seconds(60)))
                 return false;
         }
         return true;
     }
 
-    void _Run()
-    {
-        const bool plugged = _Plug();
-        size_t done = 0;
-        while (!m_bStop)
-        {
-            const std::vector<std::string> lines = Commands();
-            for (; done < lines.size() && !m_bStop; ++done)
-                Answer(plugged ? _Run(lines[done]) : "failed 0");
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
     // Whether the host last told the tablet to send its pen (selector bit 1
     // of the tablet control command).
     static bool Enabled(ybstest::SimTablet& tablet)
@@ -334,8 +282,7 @@ private:
     std::unique_ptr<BindGrants> m_grants;
     std::vector<std::unique_ptr<ybstest::SimTablet>> m_tablets;
     std::vector<YDKPtr<YTDDevice>> m_found;
-    std::thread m_worker;
-    std::atomic<bool> m_bStop{false};
+    coteachtest::CommandWorker m_worker;
 };
 } // namespace
 
