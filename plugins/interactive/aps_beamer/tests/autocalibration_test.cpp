@@ -4,8 +4,9 @@
 // the first touch to a stored calibration and calibrated contacts, a screen
 // the camera cannot find, Escape during a pattern handing over to the manual
 // calibration, a saturated frame, the cable pulled during each pattern and
-// plugged in again, a device let go of on the GTK thread during a run, and
-// the monitor the camera sees found among three by its dots.
+// plugged in again, a device let go of on the GTK thread during a run, the
+// GTK thread disconnecting or reading the device while the run makes a
+// window, and the monitor the camera sees found among three by its dots.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -75,6 +76,8 @@ protected:
                 picture.background = (*seen)->GetBackground();
                 for (const YIP_CALIBRATION_DOT& dot : (*seen)->GetDots())
                     picture.dots.push_back({dot.x, dot.y, dot.width, dot.height, dot.colour});
+                if (picture.dots.size() == 4 && picture.background == 0xFFFFFFFFu)
+                    m_secondPatternTaken.store(true);
                 for (const YIP_CALIBRATION_TEXT& text : (*seen)->GetTexts())
                     picture.texts.push_back({text.left, text.top, text.right, text.bottom, text.colour});
                 m_patternsSeen.fetch_add(1);
@@ -85,7 +88,9 @@ protected:
         return ybstest::RenderCameraFrame(m_scene, picture, exposure, gain);
     }
 
-    void ConnectAndTouch()
+    // With `pump` false this thread, the GTK thread, runs no main loop from
+    // the touch on: the run's first window waits for it.
+    void ConnectAndTouch(bool pump = true)
     {
         m_touch = projectortest::Connected(
             new YIPDeviceTouchImpl(projectortest::Node(5).c_str(), YBS_HARDWARE_VENDOR_ID, 0x10, 1));
@@ -100,7 +105,8 @@ protected:
         ASSERT_TRUE(m_sim.Play(std::string("empty 5")));
         ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_log.Count(L"1 Dropping 0 more points") > dropped; }));
         ASSERT_TRUE(m_sim.Play(kFirstTouch));
-        ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetCalibrationRequests() == 1; }));
+        const auto requested = [&] { return m_touch->GetCalibrationRequests() == 1; };
+        ASSERT_TRUE(pump ? yoreltest::PumpUntil(requested) : yoreltest::WaitFor(requested, std::chrono::seconds(60)));
     }
 
     // How many calibration windows are on screen (each handed out retained).
@@ -177,6 +183,8 @@ protected:
     int32_t m_monitor = -1;
     std::atomic<bool> m_blind{false};
     std::atomic<int> m_patternsSeen{0};
+    // The camera has begun the frame of pattern 2 (four dots on white).
+    std::atomic<bool> m_secondPatternTaken{false};
 };
 } // namespace
 
@@ -291,6 +299,32 @@ TEST_F(AutoCalibration, ADeviceLetGoOfOnTheGtkThreadWhileItsHostClosesAWindowGoe
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_TRUE(yoreltest::PumpUntil(
         [] { return YIPCalibrationWindow::LiveCount() == 0 && YIPDeviceTouchImpl::LiveCount() == 0; }));
+}
+
+// The GTK thread disconnects (or reads the device) while the run is making
+// a window, which waits for that thread: neither waits for the other.
+TEST_F(AutoCalibration, DisconnectedOnTheGtkThreadAsTheRunMakesItsFirstWindowItEndsAtOnce)
+{
+    ConnectAndTouch(false);
+    const auto start = std::chrono::steady_clock::now();
+    m_touch->Disconnect();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_TRUE(yoreltest::PumpUntil([] { return YIPCalibrationWindow::LiveCount() == 0; }));
+    EXPECT_EQ(YIP_STATE_UNCALIBRATED, m_touch->GetState());
+    EXPECT_EQ(0, m_interactive->calibrations.load());
+}
+
+TEST_F(AutoCalibration, TheGtkThreadReadsTheDeviceWhileAStepMakesTheNextPatternsWindow)
+{
+    ConnectAndTouch();
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_secondPatternTaken.load(); }, std::chrono::seconds(240)))
+        << Trace();
+    // No main loop from here: the step that took the frame makes pattern
+    // 3's window and waits for this thread.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(size_t(YIP_MASK_CORNERS), m_touch->GetMask().size());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return ShownPattern() == 3; }, std::chrono::seconds(240))) << Trace();
 }
 
 TEST_F(AutoCalibration, AFrameSaturatedAtTheFirstExposureEndsTheSearchAndTheRetryTimerRuns)
