@@ -191,6 +191,26 @@ protected:
 TEST_F(AutoCalibration, TheFirstTouchCalibratesStoresAndReportsCalibratedContacts)
 {
     ConnectAndTouch();
+    // The white frame of the screen search, then the nine dots: each stays
+    // on screen until this thread runs the main loop again, which making the
+    // next window waits for (kept screenshots, probes of a dot's centre and
+    // of the background).
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return ShownPattern() == 0; }, std::chrono::seconds(240))) << Trace();
+    yoreltest::SaveScreen("autocalibration_white_frame.png", 0, 0, 1024, 768);
+    EXPECT_EQ(0xFFFFFFu, yoreltest::ScreenPixel(512, 384));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return ShownPattern() == 6; }, std::chrono::seconds(240))) << Trace();
+    yoreltest::SaveScreen("autocalibration_nine_dots.png", 0, 0, 1024, 768);
+    {
+        std::vector<YIPCalibrationWindow*> windows = m_touch->GetCalibrationWindows();
+        ASSERT_EQ(1u, windows.size());
+        const std::vector<YOSPOINT> dots = windows[0]->GetDotPositions();
+        for (YIPCalibrationWindow* window : windows)
+            window->Release();
+        ASSERT_EQ(9u, dots.size());
+        for (const YOSPOINT& dot : dots)
+            EXPECT_EQ(0x000000u, yoreltest::ScreenPixel(int(dot.x), int(dot.y))) << dot.x << "," << dot.y;
+        EXPECT_EQ(0xFFFFFFu, yoreltest::ScreenPixel(307, 230)) << "the background between the dots";
+    }
     ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetState() == YIP_STATE_CALIBRATED; },
                                      std::chrono::seconds(std::getenv("YIP_QUICK") ? 40 : 240)))
         << Trace();
