@@ -1,10 +1,11 @@
 // The touch projector's automatic calibration against the simulated camera,
 // which renders what the calibration windows show (their own description)
 // through a known map of the 1024 x 768 screen into its frame: the run from
-// the first touch to a stored calibration and calibrated contacts, a screen
-// the camera cannot find, Escape during a pattern handing over to the manual
-// calibration, a saturated frame, the cable pulled during each pattern and
-// plugged in again, a device let go of on the GTK thread during a run, the
+// the first touch to a stored calibration and calibrated contacts (also for
+// a camera turned the other way), its white frame and nine dots kept as
+// screenshots, a screen the camera cannot find, Escape during a pattern
+// handing over to the manual calibration, a saturated frame, the cable
+// pulled during each pattern and plugged in again, a device let go of on the GTK thread during a run, the
 // GTK thread disconnecting or reading the device while the run makes a
 // window, and the monitor the camera sees found among three by its dots.
 #include <algorithm>
@@ -159,6 +160,39 @@ protected:
         return "points " + std::to_string(int(units.x + 0.5f)) + " " + std::to_string(int(units.y + 0.5f));
     }
 
+    // Once the run has ended: a touch at the screen pixel is written back
+    // calibrated, where the camera saw it.
+    void ExpectTouchLandsAt(int sx, int sy)
+    {
+        // Touches after the five reports dropped once the run has restored the
+        // touch reports: the reader's last command of the run, after which it
+        // drops five reports (which may come after the first empty ones).
+        ASSERT_TRUE(yoreltest::PumpUntil([&] {
+            const std::vector<std::vector<uint8_t>> commands = m_sim.CameraCommands();
+            return !commands.empty() && commands.back() == std::vector<uint8_t>{2, 1, 0, 0, 0};
+        }));
+        const size_t dropped = m_log.Count(L"1 Dropping 0 more points");
+        bool ready = false;
+        for (int attempt = 0; attempt < 20 && !ready; ++attempt)
+        {
+            ASSERT_TRUE(m_sim.Play("empty 5"));
+            ready = yoreltest::PumpUntil([&] { return m_log.Count(L"1 Dropping 0 more points") > dropped; },
+                                         std::chrono::seconds(3));
+        }
+        ASSERT_TRUE(ready);
+        const size_t before = m_sim.ContactReports().size();
+        const std::string at = TouchAt(float(sx), float(sy));
+        ASSERT_TRUE(m_sim.Play(at + "; " + at + "; " + at + "; empty 1"));
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_sim.ContactReports().size() >= before + 3; }));
+        const std::vector<uint8_t> report = m_sim.ContactReports()[before + 2];
+        const float x = float(report[6] | report[7] << 8) * 1024.0f / 32767.0f;
+        const float y = float(report[8] | report[9] << 8) * 768.0f / 32767.0f;
+        EXPECT_EQ(3, report[5]) << "touching from the third sighting";
+        EXPECT_NEAR(float(sx), x, 2.0f);
+        EXPECT_NEAR(float(sy), y, 2.0f);
+        }
+
+
     // The run's lines, for a run that does not end as expected.
     std::string Trace()
     {
@@ -222,34 +256,20 @@ TEST_F(AutoCalibration, TheFirstTouchCalibratesStoresAndReportsCalibratedContact
     YDKPtr<YOSData> calibration, mask;
     EXPECT_TRUE(key.GetData(L"Projector Calibration", &calibration) && !calibration.IsNull());
     EXPECT_TRUE(key.GetData(L"Mask", &mask) && !mask.IsNull());
-    // Touches after the five reports dropped once the run has restored the
-    // touch reports: the reader's last command of the run, after which it
-    // drops five reports (which may come after the first empty ones).
-    ASSERT_TRUE(yoreltest::PumpUntil([&] {
-        const std::vector<std::vector<uint8_t>> commands = m_sim.CameraCommands();
-        return !commands.empty() && commands.back() == std::vector<uint8_t>{2, 1, 0, 0, 0};
-    }));
-    const size_t dropped = m_log.Count(L"1 Dropping 0 more points");
-    bool ready = false;
-    for (int attempt = 0; attempt < 20 && !ready; ++attempt)
-    {
-        ASSERT_TRUE(m_sim.Play("empty 5"));
-        ready = yoreltest::PumpUntil([&] { return m_log.Count(L"1 Dropping 0 more points") > dropped; },
-                                     std::chrono::seconds(3));
-    }
-    ASSERT_TRUE(ready);
-    // A touch in the middle of the screen is written back calibrated, where
-    // the camera saw it.
-    const size_t before = m_sim.ContactReports().size();
-    const std::string at = TouchAt(512, 384);
-    ASSERT_TRUE(m_sim.Play(at + "; " + at + "; " + at + "; empty 1"));
-    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_sim.ContactReports().size() >= before + 3; }));
-    const std::vector<uint8_t> report = m_sim.ContactReports()[before + 2];
-    const float x = float(report[6] | report[7] << 8) * 1024.0f / 32767.0f;
-    const float y = float(report[8] | report[9] << 8) * 768.0f / 32767.0f;
-    EXPECT_EQ(3, report[5]) << "touching from the third sighting";
-    EXPECT_NEAR(512.0f, x, 2.0f);
-    EXPECT_NEAR(384.0f, y, 2.0f);
+    ExpectTouchLandsAt(512, 384);
+}
+
+// A camera turned the other way (the screen's top-right corner the highest
+// in its picture) calibrates as well.
+TEST_F(AutoCalibration, ACameraTurnedTheOtherWayCalibratesAsWell)
+{
+    ybstest::MakeCameraMap(m_scene, 0.52, -12, 0.1, 390, 235, m_scene.map);
+    ConnectAndTouch();
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetState() == YIP_STATE_CALIBRATED; },
+                                     std::chrono::seconds(240)))
+        << Trace();
+    EXPECT_EQ(0, m_interactive->calibrations.load());
+    ExpectTouchLandsAt(512, 384);
 }
 
 TEST_F(AutoCalibration, EscapeDuringAPatternHandsOverToTheManualCalibration)
