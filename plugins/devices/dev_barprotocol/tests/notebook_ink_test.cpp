@@ -223,6 +223,21 @@ protected:
         return seen >= transfers;
     }
 
+    // The notebook's untitled lesson shows, connects to the bar and
+    // downloads at once, as its settings say (the bar's memory is empty
+    // yet), and its window moves out from under the toolbox. The window, or
+    // empty.
+    std::string ConnectedNotebook()
+    {
+        std::string window;
+        if (!yoreltest::WaitFor([&] { return !(window = notebooktest::VisibleWindow("Untitled - ")).empty(); },
+                                std::chrono::seconds(90)))
+            return std::string();
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return TransfersEnded(1); }, kShown)) << "the first download ended";
+        EXPECT_TRUE(notebooktest::WaitForPlaceBesideToolbox(window));
+        return HasFailure() ? std::string() : window;
+    }
+
     std::unique_ptr<notebooktest::OwnXServer> m_display;
 };
 
@@ -232,15 +247,10 @@ TEST_F(NotebookStoredInk, ClickingDownloadInkPutsTheStoredStrokesOnNewPages)
     {
         ProcessPeer tray(Tray().c_str(), {});
         ProcessPeer notebook("/bin/sh", Detached(m_installation.Dir() + "/yorel-notebook"));
-        std::string window;
-        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = notebooktest::VisibleWindow("Untitled - ")).empty(); },
-                                       std::chrono::seconds(90)));
-        // The untitled lesson connects to the bar and downloads at once,
-        // as its settings say; the bar's memory is empty yet.
-        ASSERT_TRUE(yoreltest::WaitFor([&] { return TransfersEnded(1); }, kShown)) << "the first download ended";
-        // The window moves out from under the toolbox and lays its status
-        // bar out again: the pane is taken where two looks in a row find it.
-        ASSERT_TRUE(notebooktest::WaitForPlaceBesideToolbox(window));
+        const std::string window = ConnectedNotebook();
+        ASSERT_FALSE(window.empty());
+        // The window lays its status bar out again once it has moved: the
+        // pane is taken where two looks in a row find it.
         std::pair<int, int> pane{-1, -1};
         ASSERT_TRUE(yoreltest::WaitFor(
             [&] {
@@ -441,11 +451,7 @@ TEST_F(DevicesPageBesideANotebook, ThePenMadeRedDrawsRedAndAMeasuringTapLeavesNo
     {
         ProcessPeer tray(Tray().c_str(), {});
         ProcessPeer notebook("/bin/sh", Detached(m_installation.Dir() + "/yorel-notebook"));
-        std::string window;
-        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = notebooktest::VisibleWindow("Untitled - ")).empty(); },
-                                       std::chrono::seconds(90)));
-        ASSERT_TRUE(yoreltest::WaitFor([&] { return TransfersEnded(1); }, kShown)) << "the notebook connected";
-        ASSERT_TRUE(notebooktest::WaitForPlaceBesideToolbox(window));
+        ASSERT_FALSE(ConnectedNotebook().empty());
 
         // Pens: the bar's pen, the palette's red (third row, first square),
         // the dialog's OK, the page's OK.
