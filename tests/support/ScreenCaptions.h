@@ -15,16 +15,12 @@
 
 namespace yoreltest
 {
-// The caption with that text saved as a picture; false when it cannot be made.
-inline bool DrawDockCaption(const std::string& text, const std::string& picture)
+// The widget drawn in a window of its own off the screen, as a new pixbuf
+// (null when it cannot be); the widget goes with the window.
+inline GdkPixbuf* DrawOffscreen(GtkWidget* widget)
 {
-    if (!gtk_init_check(nullptr, nullptr))
-        return false;
     GtkWidget* window = gtk_offscreen_window_new();
-    GtkWidget* label = gtk_label_new(text.c_str());
-    gtk_misc_set_alignment(GTK_MISC(label), 0, 0.5);
-    gtk_misc_set_padding(GTK_MISC(label), 4, 2);
-    gtk_container_add(GTK_CONTAINER(window), label);
+    gtk_container_add(GTK_CONTAINER(window), widget);
     gtk_widget_show_all(window);
     WaitFor(
         [] {
@@ -34,10 +30,31 @@ inline bool DrawDockCaption(const std::string& text, const std::string& picture)
         },
         std::chrono::milliseconds(300));
     GdkPixbuf* pixbuf = gtk_offscreen_window_get_pixbuf(GTK_OFFSCREEN_WINDOW(window));
+    gtk_widget_destroy(window);
+    return pixbuf;
+}
+
+// Where the picture of a text is kept in the folder.
+inline std::string TextPicturePath(const std::string& folder, const std::string& kind, const std::string& text)
+{
+    std::string name = text;
+    for (char& c : name)
+        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return folder + "/" + kind + "_" + name + ".png";
+}
+
+// The caption with that text saved as a picture; false when it cannot be made.
+inline bool DrawDockCaption(const std::string& text, const std::string& picture)
+{
+    if (!gtk_init_check(nullptr, nullptr))
+        return false;
+    GtkWidget* label = gtk_label_new(text.c_str());
+    gtk_misc_set_alignment(GTK_MISC(label), 0, 0.5);
+    gtk_misc_set_padding(GTK_MISC(label), 4, 2);
+    GdkPixbuf* pixbuf = DrawOffscreen(label);
     const bool saved = pixbuf != nullptr && gdk_pixbuf_save(pixbuf, picture.c_str(), "png", nullptr, nullptr);
     if (pixbuf != nullptr)
         g_object_unref(pixbuf);
-    gtk_widget_destroy(window);
     return saved;
 }
 
@@ -56,17 +73,7 @@ inline bool DrawListRowText(const std::string& text, const std::string& picture)
     gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(list), FALSE);
     gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(list), -1, "", gtk_cell_renderer_text_new(), "text", 0,
                                                 nullptr);
-    GtkWidget* window = gtk_offscreen_window_new();
-    gtk_container_add(GTK_CONTAINER(window), list);
-    gtk_widget_show_all(window);
-    WaitFor(
-        [] {
-            while (gtk_events_pending())
-                gtk_main_iteration();
-            return false;
-        },
-        std::chrono::milliseconds(300));
-    GdkPixbuf* pixbuf = gtk_offscreen_window_get_pixbuf(GTK_OFFSCREEN_WINDOW(window));
+    GdkPixbuf* pixbuf = DrawOffscreen(list);
     bool saved = false;
     if (pixbuf != nullptr && gdk_pixbuf_get_bits_per_sample(pixbuf) == 8)
     {
@@ -100,7 +107,6 @@ inline bool DrawListRowText(const std::string& text, const std::string& picture)
     }
     if (pixbuf != nullptr)
         g_object_unref(pixbuf);
-    gtk_widget_destroy(window);
     return saved;
 }
 
@@ -108,10 +114,7 @@ inline bool DrawListRowText(const std::string& text, const std::string& picture)
 // text, x -1 when none does. The text's picture is kept in the folder.
 inline Found FindListRow(const std::string& shot, const std::string& text, const std::string& folder)
 {
-    std::string name = text;
-    for (char& c : name)
-        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    const std::string picture = folder + "/row_" + name + ".png";
+    const std::string picture = TextPicturePath(folder, "row", text);
     if (!DrawListRowText(text, picture))
         return Found();
     Found found = FindPicture(shot, picture);
@@ -130,10 +133,7 @@ inline Found FindListRow(const std::string& shot, const std::string& text, const
 // caption's picture is kept in the folder.
 inline bool ShowsDockCaption(const std::string& shot, const std::string& text, const std::string& folder)
 {
-    std::string name = text;
-    for (char& c : name)
-        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    const std::string picture = folder + "/caption_" + name + ".png";
+    const std::string picture = TextPicturePath(folder, "caption", text);
     return DrawDockCaption(text, picture) && FindPicture(shot, picture).x >= 0;
 }
 } // namespace yoreltest
