@@ -17,7 +17,7 @@ constexpr int32_t YOM_TOOLS_ITEM_MODE = 4;
 // The manager's data items, both the input table's record: a change sends
 // the whole table, which replaces every other process's; a synchronisation
 // sends the inputs its side knows, which are added and remove nothing, as a
-// program that joined late (or an owner that came late) knows only part.
+// program that joined late (or an owner that came late) knows only some.
 constexpr int32_t YOM_TOOLS_ITEM_INPUTS = 1;
 constexpr int32_t YOM_TOOLS_ITEM_KNOWN_INPUTS = 2;
 // Event ids of a tool set's message object.
