@@ -26,6 +26,7 @@
 #include "YDKServices.h"
 #include "YOSCore.h"
 #include "YOSMainLoop.h"
+#include "YOSResource.h"
 
 namespace benchwindows
 {
@@ -126,17 +127,22 @@ inline fs::path BenchInstallation(const std::string& name)
     return scratch;
 }
 
+// The core of a scratch installation running the wanted services (the
+// window system at least); `prepare` fills the installation first.
 struct WindowSystem
 {
-    WindowSystem()
+    explicit WindowSystem(std::vector<YOSIID> wanted = {IID_YWSWindowSystem},
+                          const std::function<void(const fs::path&)>& prepare = nullptr)
     {
         scratch = BenchInstallation("windows");
+        if (prepare)
+            prepare(scratch);
         core = CreateCore(CoreFlags());
         YOSRoot* root = core->GetRoot();
         YDKBindCoreServices(root, nullptr);
         root->Release();
-        const YOSIID wanted = IID_YWSWindowSystem;
-        core->RunWithArguments(0, [](void*, uint32_t, void*) -> uint32_t { return 0; }, nullptr, &wanted, 1);
+        core->RunWithArguments(0, [](void*, uint32_t, void*) -> uint32_t { return 0; }, nullptr, wanted.data(),
+                               static_cast<uint32_t>(wanted.size()));
         LoadWindowSystemFacility();
         LoadImageTableFacility();
         YOSSetMainLoopRunning(true);
@@ -157,6 +163,30 @@ struct WindowSystem
     YOSCore* core = nullptr;
 };
 
+// The mapped top-level of that title, or null.
+inline GtkWidget* MappedTitled(const char* title)
+{
+    GtkWidget* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* item = all; item != nullptr; item = item->next)
+    {
+        const gchar* text = gtk_window_get_title(GTK_WINDOW(item->data));
+        if (text != nullptr && std::string(text) == title && gtk_widget_get_mapped(GTK_WIDGET(item->data)))
+            found = GTK_WIDGET(item->data);
+    }
+    g_list_free(all);
+    return found;
+}
+
+// Lets the destroyed windows go before the next turn.
+inline void Settle()
+{
+    gdk_display_sync(gdk_display_get_default());
+    while (g_main_context_iteration(nullptr, FALSE))
+    {
+    }
+}
+
 // Made on first use and taken down by Main before exit: at exit the kit's
 // and the plug-ins' own globals may already be gone.
 inline std::unique_ptr<WindowSystem>& SystemHolder()
@@ -165,13 +195,28 @@ inline std::unique_ptr<WindowSystem>& SystemHolder()
     return system;
 }
 
-inline WindowSystem& System()
+inline WindowSystem& System(std::vector<YOSIID> wanted = {IID_YWSWindowSystem},
+                            const std::function<void(const fs::path&)>& prepare = nullptr)
 {
     std::unique_ptr<WindowSystem>& system = SystemHolder();
     if (!system)
-        system.reset(new WindowSystem);
+        system.reset(new WindowSystem(std::move(wanted), prepare));
     return *system;
 }
+
+#ifdef BENCH_LAYOUT_ARCHIVE
+// The window table of the bench archive's layouts, or null.
+inline YDKPtr<YWSWindowTable> BenchLayoutTable()
+{
+    YDKPtr<YOSResource> resource;
+    g_oResourceFactory->OpenResource(BENCH_LAYOUT_ARCHIVE, L"resource.xml", &resource);
+    YDKPtr<YOSResourceProperty> property;
+    YDKPtr<YWSWindowTable> table;
+    if (resource.IsNull() || !resource->GetProperty(L"WINDOWTABLE", &property) || !property.QueryInterface(table))
+        return YDKPtr<YWSWindowTable>();
+    return table;
+}
+#endif
 
 // The benchmarks' main: without a display, again under an X server of its own.
 inline int Main(int argc, char** argv)

@@ -10,20 +10,6 @@ using namespace benchwindows;
 
 constexpr int kDialogs = 60;
 
-GtkWidget* MappedTitled(const char* title)
-{
-    GtkWidget* found = nullptr;
-    GList* all = gtk_window_list_toplevels();
-    for (GList* item = all; item != nullptr; item = item->next)
-    {
-        const gchar* text = gtk_window_get_title(GTK_WINDOW(item->data));
-        if (text != nullptr && std::string(text) == title && gtk_widget_get_mapped(GTK_WIDGET(item->data)))
-            found = GTK_WIDGET(item->data);
-    }
-    g_list_free(all);
-    return found;
-}
-
 void WaitMapped(const char* title)
 {
     while (MappedTitled(title) == nullptr)
@@ -31,23 +17,11 @@ void WaitMapped(const char* title)
     gdk_display_sync(gdk_display_get_default());
 }
 
-// Lets the destroyed windows go before the next turn.
-void Settle()
-{
-    gdk_display_sync(gdk_display_get_default());
-    while (g_main_context_iteration(nullptr, FALSE))
-    {
-    }
-}
-
 void BM_BuildAndShowDialog(benchmark::State& state)
 {
     System();
-    YDKPtr<YOSResource> resource;
-    g_oResourceFactory->OpenResource(BENCH_LAYOUT_ARCHIVE, L"resource.xml", &resource);
-    YDKPtr<YOSResourceProperty> property;
-    YDKPtr<YWSWindowTable> table;
-    if (resource.IsNull() || !resource->GetProperty(L"WINDOWTABLE", &property) || !property.QueryInterface(table))
+    YDKPtr<YWSWindowTable> table = BenchLayoutTable();
+    if (table.IsNull())
     {
         state.SkipWithError("no window table in the bench archive");
         return;

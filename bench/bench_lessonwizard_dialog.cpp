@@ -9,7 +9,6 @@
 
 #include "BenchWindowSystem.h"
 #include "YICLessonWizard.h"
-#include "YOSResource.h"
 
 namespace
 {
@@ -40,20 +39,6 @@ int Widgets(GtkWidget* widget)
         g_list_free(children);
     }
     return count;
-}
-
-GtkWidget* MappedTitled(const char* title)
-{
-    GtkWidget* found = nullptr;
-    GList* all = gtk_window_list_toplevels();
-    for (GList* item = all; item != nullptr; item = item->next)
-    {
-        const gchar* text = gtk_window_get_title(GTK_WINDOW(item->data));
-        if (text != nullptr && std::strcmp(text, title) == 0 && gtk_widget_get_mapped(GTK_WIDGET(item->data)))
-            found = GTK_WIDGET(item->data);
-    }
-    g_list_free(all);
-    return found;
 }
 
 // Runs when nothing of higher priority is left: the exposes that the
@@ -88,15 +73,6 @@ void Expect(const char* title)
     g_timeout_add(1, OnTick, nullptr);
 }
 
-// Lets the destroyed windows go before the next turn.
-void Settle()
-{
-    gdk_display_sync(gdk_display_get_default());
-    while (g_main_context_iteration(nullptr, FALSE))
-    {
-    }
-}
-
 // The demo pack in the scratch installation's repository, as the set-up
 // run installs it; false when it did not import.
 bool ImportDemoPack(const fs::path& installation)
@@ -106,57 +82,21 @@ bool ImportDemoPack(const fs::path& installation)
     return std::system(command.c_str()) == 0;
 }
 
-struct WizardSystem
-{
-    WizardSystem()
-    {
-        scratch = BenchInstallation("wizard");
-        imported = ImportDemoPack(scratch);
-        core = CreateCore(2);
-        YOSRoot* root = core->GetRoot();
-        YDKBindCoreServices(root, nullptr);
-        root->Release();
-        const YOSIID wanted[] = {IID_YWSWindowSystem, IID_YOMCanvasViewFactory, IID_YICLessonWizardFactory};
-        core->RunWithArguments(0, [](void*, uint32_t, void*) -> uint32_t { return 0; }, nullptr, wanted, 3);
-        LoadWindowSystemFacility();
-        LoadImageTableFacility();
-        YOSSetMainLoopRunning(true);
-    }
-    ~WizardSystem()
-    {
-        YOSSetMainLoopRunning(false);
-        UnloadImageTableFacility();
-        UnloadWindowSystemFacility();
-        core->Quit();
-        YDKReleaseCoreServices();
-        core->Release();
-        std::error_code ignored;
-        fs::remove_all(scratch, ignored);
-    }
-    fs::path scratch;
-    bool imported = false;
-    YOSCore* core = nullptr;
-};
-
-std::unique_ptr<WizardSystem> g_system;
-
 void BM_OpenTheWizardUntilTheDefineStepIsDrawn(benchmark::State& state)
 {
-    if (!g_system)
-        g_system = std::make_unique<WizardSystem>();
+    bool imported = false;
+    System({IID_YWSWindowSystem, IID_YOMCanvasViewFactory, IID_YICLessonWizardFactory},
+           [&](const fs::path& installation) { imported = ImportDemoPack(installation); });
     YDKPtr<YICLessonWizardFactory> factory;
-    if (!g_system->imported || g_oRoot.IsNull() ||
+    if (!imported || g_oRoot.IsNull() ||
         !g_oRoot->GetInterface(IID_YICLessonWizardFactory, reinterpret_cast<void**>(factory.Receive())) ||
         factory.IsNull())
     {
         state.SkipWithError("no wizard factory or no demo pack");
         return;
     }
-    YDKPtr<YOSResource> resource;
-    g_oResourceFactory->OpenResource(BENCH_LAYOUT_ARCHIVE, L"resource.xml", &resource);
-    YDKPtr<YOSResourceProperty> property;
-    YDKPtr<YWSWindowTable> table;
-    if (resource.IsNull() || !resource->GetProperty(L"WINDOWTABLE", &property) || !property.QueryInterface(table))
+    YDKPtr<YWSWindowTable> table = BenchLayoutTable();
+    if (table.IsNull())
     {
         state.SkipWithError("no window table in the bench archive");
         return;
@@ -236,7 +176,5 @@ BENCHMARK(BM_OpenTheWizardUntilTheDefineStepIsDrawn)->Iterations(1)->Unit(benchm
 
 int main(int argc, char** argv)
 {
-    const int status = benchwindows::Main(argc, argv);
-    g_system.reset();
-    return status;
+    return benchwindows::Main(argc, argv);
 }
