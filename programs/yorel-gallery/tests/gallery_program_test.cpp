@@ -4,7 +4,8 @@
 // folder chosen with a click, the words of later starts, a pack named as a
 // "file://" entry and plainly, the help key, "<CLOSE>"; a teacher's search
 // typed into the search bar, its cancel button, a group opened by a click;
-// and the set-up run without a window.
+// a pack imported through the toolbar's file dialog; and the set-up run
+// without a window.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -409,6 +410,90 @@ TEST_F(GalleryProgramTest, ATeacherSearchesTheStoreAndOpensAGroupOfTheGalleryFol
     EXPECT_EQ(open.y, arrow.y);
 
     std::system(("import -window root " + std::string(GALLERY_SCREENSHOTS) + "/gallery_group_open.png 2>/dev/null").c_str());
+    EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
+    EXPECT_EQ(gallery.WaitExit(std::chrono::seconds(60)), 0);
+}
+
+// A pack of hand-written descriptors: three pictures in \Gallery\Birds,
+// each with a preview of one colour (given as "#rrggbb"); its path.
+std::string BirdsPack(const std::string& home, const std::vector<std::string>& colours)
+{
+    const std::string folder = home + "/birds-files";
+    EXPECT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+    std::ofstream descriptors(folder + "/birds.xml");
+    descriptors << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GALLERY VERSION=\"3,0\">\n";
+    const char* const names[] = {"Heron", "Ibis", "Stork"};
+    for (size_t i = 0; i < colours.size() && i < 3; ++i)
+    {
+        EXPECT_EQ(std::system(("convert -size 50x50 'xc:" + colours[i] + "' '" + folder + "/" + names[i] + ".png'")
+                                  .c_str()),
+                  0);
+        std::ofstream(folder + "/" + names[i] + ".ink") << "the content of " << names[i];
+        descriptors << "  <IMAGE NAME=\"" << names[i] << "\" SIGNATURE=\"0000000000000000000000000000000" << i
+                    << "\" FILE_NAME=\"" << names[i] << ".ink\" PREVIEW_FILE_NAME=\"" << names[i]
+                    << ".png\" ATTRIBUTES=\"0x00000000\"><FOLDERS><FOLDER>[GALLERY]\\Birds</FOLDER></FOLDERS>"
+                    << "<KEYWORDS/></IMAGE>\n";
+    }
+    descriptors << "</GALLERY>\n";
+    descriptors.close();
+    const std::string pack = home + "/birds.ycf";
+    EXPECT_EQ(std::system(("cd '" + folder + "' && zip -q -r '" + pack + "' .").c_str()), 0);
+    return pack;
+}
+
+TEST_F(GalleryProgramTest, TheToolbarsImportTakesAPackFromTheFileDialogAndItsItemsShowUnderImports)
+{
+    const TestInstallation& installation = *m_installation;
+    const std::vector<std::string> colours = {"#c03030", "#30a050", "#3050c0"};
+    const std::string pack = BirdsPack(m_home, colours);
+    ProcessPeer system((installation.Dir() + "/yorel-tray").c_str(), {});
+    ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
+    // Started without words, as the toolbox's gallery button starts it.
+    ProcessPeer gallery((installation.Dir() + "/yorel-gallery").c_str(), {});
+    std::string window;
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("^Gallery$")).empty(); },
+                                   std::chrono::seconds(90)));
+    ASSERT_TRUE(Logged(gallery.Pid(), "The content pane shows", YOS_LOG_TRACE));
+
+    // The imports folder chosen in the tree, which takes the focus: the
+    // toolbar's buttons come alive.
+    ASSERT_TRUE(ChooseFolder(window, gallery.Pid(), 45, "\\Imports"));
+    yoreltest::Found import;
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return (import = InWindow(window, "import", "gallery_toolbar")).x >= 0; },
+                                   std::chrono::seconds(30)));
+    std::string dialog;
+    ASSERT_TRUE(yoreltest::WaitFor(
+        [&] {
+            notebooktest::ClickIn(window, import.x + 12, import.y + 12);
+            return yoreltest::WaitFor([&] { return !(dialog = VisibleWindow("^Open$")).empty(); },
+                                      std::chrono::seconds(5));
+        },
+        std::chrono::seconds(60)));
+    ASSERT_TRUE(notebooktest::EnterPathInDialog(pack));
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("^Open$").empty(); }, std::chrono::seconds(30)));
+
+    // The import's end shows the imports folder again, with the three.
+    ASSERT_TRUE(Logged(gallery.Pid(), "The content pane shows 3 items", YOS_LOG_TRACE));
+    // Their group opens with a click on its arrow: the previews show.
+    yoreltest::Found arrow;
+    ASSERT_TRUE(yoreltest::WaitFor(
+        [&] { return (arrow = InWindow(window, "item_closed", "gallery_imports_closed")).x >= 0; },
+        std::chrono::seconds(30)));
+    notebooktest::ClickIn(window, arrow.x + 8, arrow.y + 8);
+    const std::string shot = std::string(GALLERY_SCREENSHOTS) + "/gallery_imported_pack.png";
+    const notebooktest::WindowBox box = notebooktest::WindowGeometry(window);
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] {
+            if (std::system(("import -window root " + shot + " 2>/dev/null").c_str()) != 0)
+                return false;
+            for (const std::string& colour : colours)
+                if (notebooktest::ColourBox(shot, colour, box).width < 40)
+                    return false;
+            return true;
+        },
+        std::chrono::seconds(30)))
+        << shot;
+
     EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
     EXPECT_EQ(gallery.WaitExit(std::chrono::seconds(60)), 0);
 }
