@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -496,6 +497,233 @@ TEST_F(GalleryProgramTest, TheToolbarsImportTakesAPackFromTheFileDialogAndItsIte
 
     EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
     EXPECT_EQ(gallery.WaitExit(std::chrono::seconds(60)), 0);
+}
+
+// The gallery beside the notebook, three processes on the X server: the
+// system program as bus host, the notebook on a lesson, the gallery over the
+// notebook's right edge with a pack of a picture, a background and a lesson
+// imported, its imports folder chosen and its groups open.
+class GalleryIntoLessonsTest : public GalleryProgramTest
+{
+protected:
+    // Preview colours, so that a person's eye (ColourBox) finds each cell.
+    static constexpr const char* kPicture = "#d02080";
+    static constexpr const char* kBackground = "#20a0a0";
+    static constexpr const char* kLesson = "#8060e0";
+
+    void SetUp() override
+    {
+        GalleryProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const TestInstallation& installation = *m_installation;
+        m_system = std::make_unique<ProcessPeer>((installation.Dir() + "/yorel-tray").c_str(),
+                                                 std::vector<std::string>{});
+        ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
+        m_lesson = m_home + "/lesson.ink";
+        notebooktest::WriteOnePageLesson(m_lesson, 1024, 768);
+        m_notebook = std::make_unique<ProcessPeer>((installation.Dir() + "/yorel-notebook").c_str(),
+                                                   std::vector<std::string>{m_lesson});
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(m_notebookWindow = VisibleWindow("lesson.ink - ")).empty(); },
+                                       std::chrono::seconds(90)));
+        // The notebook moves out from under the toolbox once that shows.
+        ASSERT_TRUE(notebooktest::WaitForPlaceBesideToolbox(m_notebookWindow));
+        const std::string pack = IntoLessonsPack();
+        // The notebook's Insert, Gallery sends the bracketed word; the pack
+        // comes with a later start, once the load has ended.
+        m_gallery = std::make_unique<ProcessPeer>((installation.Dir() + "/yorel-gallery").c_str(),
+                                                  std::vector<std::string>{"<GALLERY>"});
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(m_galleryWindow = VisibleWindow("^Gallery$")).empty(); },
+                                       std::chrono::seconds(90)));
+        ASSERT_TRUE(Logged(m_gallery->Pid(), "The content pane shows", YOS_LOG_TRACE));
+        ASSERT_EQ(Launch(installation, {pack}), 0);
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] { return yoreltest::PathExists(UserFolder() + "/gallery/into_pack-folder.xml"); },
+            std::chrono::seconds(120)));
+        ASSERT_TRUE(ChooseFolder(m_galleryWindow, m_gallery->Pid(), 45, "\\Imports"));
+        ASSERT_TRUE(Logged(m_gallery->Pid(), "The content pane shows 3 items", YOS_LOG_TRACE));
+        // The three groups open, one arrow after the other.
+        for (int group = 0; group < 3; ++group)
+        {
+            yoreltest::Found arrow;
+            ASSERT_TRUE(yoreltest::WaitFor(
+                [&] { return (arrow = InWindow(m_galleryWindow, "item_closed", "gallery_into_closed")).x >= 0; },
+                std::chrono::seconds(30)))
+                << group;
+            notebooktest::ClickIn(m_galleryWindow, arrow.x + 8, arrow.y + 8);
+            yoreltest::WaitFor(
+                [&] {
+                    const yoreltest::Found now = InWindow(m_galleryWindow, "item_closed", "gallery_into_closed");
+                    return now.x != arrow.x || now.y != arrow.y;
+                },
+                std::chrono::seconds(10));
+        }
+        // Where each preview shows; a selected one is tinted, so they are found now.
+        for (const char* colour : {kPicture, kBackground, kLesson})
+            ASSERT_GT((m_cells[colour] = Cell(colour)).width, 40) << colour;
+    }
+    void TearDown() override
+    {
+        if (m_gallery)
+        {
+            Launch(*m_installation, {"<CLOSE>"});
+            m_gallery->WaitExit(std::chrono::seconds(60));
+        }
+        m_gallery.reset();
+        m_notebook.reset();
+        m_system.reset();
+        GalleryProgramTest::TearDown();
+    }
+
+    // A pack of three items in \Gallery\Into: the shipped pack's first
+    // picture and its squared paper, and a one-page lesson; its path.
+    std::string IntoLessonsPack()
+    {
+        const std::string folder = m_home + "/into";
+        EXPECT_EQ(std::system(("mkdir -p '" + folder + "' && cd '" + folder + "' && unzip -q -o '" +
+                               std::string(GALLERY_SHIPPED_PACK) + "' 1.ink 33.ink")
+                                  .c_str()),
+                  0);
+        notebooktest::WriteOnePageLesson(folder + "/talk.ink", 1024, 768);
+        const struct
+        {
+            const char* tag;
+            const char* name;
+            const char* file;
+            const char* colour;
+        } items[] = {{"IMAGE", "Arrow", "1.ink", kPicture},
+                     {"BACKGROUND", "Squares", "33.ink", kBackground},
+                     {"LESSON", "Talk", "talk.ink", kLesson}};
+        std::ofstream descriptors(folder + "/into.xml");
+        descriptors << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GALLERY VERSION=\"3,0\">\n";
+        int n = 0;
+        for (const auto& item : items)
+        {
+            const std::string preview = std::string(item.name) + ".png";
+            EXPECT_EQ(std::system(("convert -size 50x50 'xc:" + std::string(item.colour) + "' '" + folder + "/" +
+                                   preview + "'")
+                                      .c_str()),
+                      0);
+            descriptors << "  <" << item.tag << " NAME=\"" << item.name << "\" SIGNATURE=\"0000000000000000000000000000000"
+                        << ++n << "\" FILE_NAME=\"" << item.file << "\" PREVIEW_FILE_NAME=\"" << preview
+                        << "\" ATTRIBUTES=\"0x00000000\"><FOLDERS><FOLDER>[GALLERY]\\Into</FOLDER></FOLDERS>"
+                        << "<KEYWORDS/></" << item.tag << ">\n";
+        }
+        descriptors << "</GALLERY>\n";
+        descriptors.close();
+        const std::string pack = m_home + "/into.ycf";
+        EXPECT_EQ(std::system(("cd '" + folder + "' && zip -q -r '" + pack + "' .").c_str()), 0);
+        return pack;
+    }
+
+    // Where the preview of that colour shows on the screen; empty when it does not.
+    notebooktest::WindowBox Cell(const std::string& colour)
+    {
+        const std::string shot = std::string(GALLERY_SCREENSHOTS) + "/gallery_into_cells.png";
+        notebooktest::WindowBox found;
+        yoreltest::WaitFor(
+            [&] {
+                // A drop on the notebook raises its window over the gallery: the teacher brings it back.
+                notebooktest::Xdotool("windowraise " + m_galleryWindow);
+                return std::system(("import -window root " + shot + " 2>/dev/null").c_str()) == 0 &&
+                       (found = notebooktest::ColourBox(shot, colour, notebooktest::WindowGeometry(m_galleryWindow)))
+                               .width > 40;
+            },
+            std::chrono::seconds(30));
+        return found;
+    }
+    // A double click of the real pointer on the preview of that colour.
+    bool DoubleClick(const std::string& colour)
+    {
+        const notebooktest::WindowBox cell = m_cells[colour];
+        return cell.width > 0 && notebooktest::Xdotool("windowraise " + m_galleryWindow + " mousemove " + std::to_string(cell.x + cell.width / 2) + " " +
+                                                       std::to_string(cell.y + cell.height / 2) +
+                                                       " sleep 0.3 click --repeat 2 --delay 80 1");
+    }
+    // The lesson marked changed, then saved with Ctrl+S: its page's XML.
+    std::string SaveLesson()
+    {
+        EXPECT_FALSE(HasLine(m_gallery->Pid(), "No editor tools take"));
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] { return notebooktest::WindowTitle(m_notebookWindow).find("lesson.ink* - ") == 0; },
+            std::chrono::seconds(60)))
+            << notebooktest::WindowTitle(m_notebookWindow);
+        EXPECT_TRUE(notebooktest::Xdotool("windowfocus --sync " + m_notebookWindow + " key ctrl+s"));
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] { return notebooktest::WindowTitle(m_notebookWindow).find("lesson.ink - ") == 0; },
+            std::chrono::seconds(60)))
+            << notebooktest::WindowTitle(m_notebookWindow);
+        return Output("unzip -p '" + m_lesson + "' 'pages/*.xml'");
+    }
+    // The screen's pixels of the notebook's page left of the gallery, as a file.
+    std::string PageShot(const std::string& name)
+    {
+        const std::string shot = std::string(GALLERY_SCREENSHOTS) + "/" + name + ".png";
+        std::system(("import -window root -crop 700x500+100+150 +repage " + shot + " 2>/dev/null").c_str());
+        return shot;
+    }
+    // How many pixels of the two pictures differ.
+    static int Differing(const std::string& a, const std::string& b)
+    {
+        // compare ends 1 when the pictures differ: its count is the answer.
+        return std::atoi(Output("compare -metric AE '" + a + "' '" + b + "' null: 2>&1; true").c_str());
+    }
+
+    std::unique_ptr<ProcessPeer> m_system, m_notebook, m_gallery;
+    std::string m_lesson, m_notebookWindow, m_galleryWindow;
+    std::map<std::string, notebooktest::WindowBox> m_cells;
+};
+
+TEST_F(GalleryIntoLessonsTest, APictureDraggedOntoThePageIsSavedWithTheLessonAndADoubleClickAddsAnother)
+{
+    const std::string before = PageShot("gallery_into_page_before");
+    // The real pointer presses on the picture, leaves its cell and lets go
+    // over the notebook's page.
+    const notebooktest::WindowBox picture = m_cells[kPicture];
+    const int fromX = picture.x + picture.width / 2, fromY = picture.y + picture.height / 2;
+    std::string drag = "xdotool mousemove " + std::to_string(fromX) + " " + std::to_string(fromY) +
+                       " sleep 0.3 mousedown 1 sleep 0.3";
+    for (int step = 1; step <= 12; ++step)
+        drag += " mousemove " + std::to_string(fromX + (450 - fromX) * step / 12) + " " +
+                std::to_string(fromY + (400 - fromY) * step / 12) + " sleep 0.1";
+    drag += " sleep 0.5 mouseup 1";
+    ASSERT_EQ(std::system(drag.c_str()), 0);
+    const std::string page = SaveLesson();
+    EXPECT_EQ(notebooktest::Count(page, "T=\"image\""), 1u) << page;
+    const std::string dropped = PageShot("gallery_into_page_dropped");
+    EXPECT_GT(Differing(before, dropped), 100) << dropped;
+    std::system(("import -window root " + std::string(GALLERY_SCREENSHOTS) + "/gallery_into_notebook.png 2>/dev/null")
+                    .c_str());
+
+    // A double click puts it on the current page once more.
+    ASSERT_TRUE(DoubleClick(kPicture));
+    const std::string again = SaveLesson();
+    EXPECT_EQ(notebooktest::Count(again, "T=\"image\""), 2u) << again;
+}
+
+TEST_F(GalleryIntoLessonsTest, ABackgroundBecomesThePagesAndALessonOpensInASecondNotebookUntitled)
+{
+    const std::string before = PageShot("gallery_into_background_before");
+    ASSERT_TRUE(DoubleClick(kBackground));
+    // The squared paper's picture is the page's background, no object on its layer.
+    const std::string page = SaveLesson();
+    EXPECT_EQ(notebooktest::Count(page, "<BACKGROUND><OBJ T=\"image\""), 1u) << page;
+    EXPECT_EQ(notebooktest::Count(page, "T=\"image\""), 1u) << page;
+    // The squared paper's lines over the page's white.
+    std::string after;
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] { return Differing(before, after = PageShot("gallery_into_background")) > 1000; },
+        std::chrono::seconds(30)))
+        << after;
+
+    ASSERT_TRUE(DoubleClick(kLesson));
+    std::string second;
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return !(second = VisibleWindow("^Untitled")).empty(); },
+                                   std::chrono::seconds(90)));
+    EXPECT_NE(second, m_notebookWindow);
+    std::system(("import -window root " + std::string(GALLERY_SCREENSHOTS) + "/gallery_into_second_notebook.png "
+                 "2>/dev/null")
+                    .c_str());
 }
 
 TEST_F(GalleryProgramTest, TheSetUpRunInstallsTheShippedContentWithoutAWindow)
