@@ -662,6 +662,22 @@ protected:
         std::system(("import -window root -crop 700x500+100+150 +repage " + shot + " 2>/dev/null").c_str());
         return shot;
     }
+    // The item descriptors of the gallery's storage folder.
+    size_t CountDescriptors() const
+    {
+        size_t count = 0;
+        for (const std::string& name : Entries(UserFolder() + "/gallery"))
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0)
+                ++count;
+        return count;
+    }
+    // The gallery's windows on the screen (its main window, a menu it shows).
+    size_t GalleryWindows() const
+    {
+        return notebooktest::Count(Output("xdotool search --onlyvisible --pid " + std::to_string(m_gallery->Pid()) +
+                                          " 2>/dev/null; true"),
+                                   "\n");
+    }
     // How many pixels of the two pictures differ.
     static int Differing(const std::string& a, const std::string& b)
     {
@@ -674,7 +690,7 @@ protected:
     std::map<std::string, notebooktest::WindowBox> m_cells;
 };
 
-TEST_F(GalleryIntoLessonsTest, APictureDraggedOntoThePageIsSavedWithTheLessonAndADoubleClickAddsAnother)
+TEST_F(GalleryIntoLessonsTest, APictureDraggedOntoThePageIsSavedWithTheLessonADoubleClickAddsAnotherAndOneComesBack)
 {
     const std::string before = PageShot("gallery_into_page_before");
     // The real pointer presses on the picture, leaves its cell and lets go
@@ -699,6 +715,26 @@ TEST_F(GalleryIntoLessonsTest, APictureDraggedOntoThePageIsSavedWithTheLessonAnd
     ASSERT_TRUE(DoubleClick(kPicture));
     const std::string again = SaveLesson();
     EXPECT_EQ(notebooktest::Count(again, "T=\"image\""), 2u) << again;
+
+    // The dropped picture dragged back from the page into the gallery's
+    // pane: its drop menu, Insert, makes a picture item there.
+    const size_t descriptors = CountDescriptors();
+    const notebooktest::WindowBox gallery = notebooktest::WindowGeometry(m_galleryWindow);
+    const int toX = gallery.x + 200, toY = gallery.y + gallery.height - 40;
+    const size_t windows = GalleryWindows();
+    std::string back = "xdotool windowraise " + m_galleryWindow + " mousemove 450 400 sleep 0.3 mousedown 1 sleep 0.3";
+    for (int step = 1; step <= 12; ++step)
+        back += " mousemove " + std::to_string(450 + (toX - 450) * step / 12) + " " +
+                std::to_string(400 + (toY - 400) * step / 12) + " sleep 0.1";
+    back += " sleep 0.5 mouseup 1";
+    ASSERT_EQ(std::system(back.c_str()), 0);
+    // The menu is a window of the gallery's own, over its pane.
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return GalleryWindows() > windows; }, std::chrono::seconds(30)));
+    std::system(("import -window root " + std::string(GALLERY_SCREENSHOTS) + "/gallery_into_drop_menu.png 2>/dev/null")
+                    .c_str());
+    ASSERT_TRUE(notebooktest::Xdotool("sleep 0.5 key Down sleep 0.3 key Return"));
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return CountDescriptors() == descriptors + 1; }, std::chrono::seconds(60)))
+        << CountDescriptors() << " descriptors, " << descriptors << " before";
 }
 
 TEST_F(GalleryIntoLessonsTest, ABackgroundBecomesThePagesAndALessonOpensInASecondNotebookUntitled)
