@@ -24,6 +24,7 @@
 #include "ScreenPictures.h"
 #include "NotebookTestSupport.h"
 #include "ProcessPeer.h"
+#include "ProcessTable.h"
 #include "TestInstallation.h"
 #include "YOSDebugImpl.h"
 #include "YOSPrivateFolder.h"
@@ -517,6 +518,15 @@ protected:
         if (HasFatalFailure())
             return;
         const TestInstallation& installation = *m_installation;
+        // No markup program exists: a stand-in runs as "bus:markup" and notes
+        // its starts and arguments in $HOME/launches.log.
+        ::unlink((installation.AppsDir() + "/yorel-markup.ymf").c_str());
+        ::setenv("APP_PEER_LAUNCHED_AS", "markup_peer=bus:markup", 1);
+        ASSERT_EQ(::symlink(APP_PEER, (installation.Dir() + "/markup_peer").c_str()), 0);
+        yoreltest::WriteZip(installation.AppsDir() + "/markup_peer.ymf",
+                            {{L"manifest.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<APPLICATION "
+                                               "SYSNAME=\"bus:markup\" NAME=\"markup\" TARGET=\"%SYSTEM_OS%::"
+                                               "markup_peer\" SYSINSTANCE=\"yes\"></APPLICATION>"}});
         m_system = std::make_unique<ProcessPeer>((installation.Dir() + "/yorel-tray").c_str(),
                                                  std::vector<std::string>{});
         ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
@@ -571,6 +581,9 @@ protected:
         }
         m_gallery.reset();
         m_notebook.reset();
+        for (pid_t pid : MarkupStarts())
+            yoreltest::SignalOwnProcess(pid, SIGTERM);
+        ::unsetenv("APP_PEER_LAUNCHED_AS");
         m_system.reset();
         GalleryProgramTest::TearDown();
     }
@@ -661,6 +674,23 @@ protected:
         const std::string shot = std::string(GALLERY_SCREENSHOTS) + "/" + name + ".png";
         std::system(("import -window root -crop 700x500+100+150 +repage " + shot + " 2>/dev/null").c_str());
         return shot;
+    }
+    // The notes of the markup stand-in: its starts, then the arguments of each.
+    std::vector<std::string> LaunchNotes() const
+    {
+        std::ifstream log(m_home + "/launches.log");
+        std::vector<std::string> notes;
+        for (std::string line; std::getline(log, line);)
+            notes.push_back(line);
+        return notes;
+    }
+    std::vector<pid_t> MarkupStarts() const
+    {
+        std::vector<pid_t> starts;
+        for (const std::string& note : LaunchNotes())
+            if (note.size() > 14 && note.compare(note.size() - 14, 14, " as bus:markup") == 0)
+                starts.push_back(static_cast<pid_t>(std::atoi(note.c_str())));
+        return starts;
     }
     // The item descriptors of the gallery's storage folder.
     size_t CountDescriptors() const
@@ -760,6 +790,68 @@ TEST_F(GalleryIntoLessonsTest, ABackgroundBecomesThePagesAndALessonOpensInASecon
     std::system(("import -window root " + std::string(GALLERY_SCREENSHOTS) + "/gallery_into_second_notebook.png "
                  "2>/dev/null")
                     .c_str());
+}
+
+TEST_F(GalleryIntoLessonsTest, EditingAMarkupStartsTheMarkupProgramOnItsCopyBesideTheOneToolbox)
+{
+    // A markup the markup program saved: a page of the shipped pack's.
+    const std::string dropped = UserFolder() + "/markups/board.ink";
+    ASSERT_EQ(std::system(("mkdir -p '" + UserFolder() + "/markups' && cp '" + m_home + "/into/1.ink' '" + dropped +
+                           "'")
+                              .c_str()),
+              0);
+    ASSERT_EQ(Launch(*m_installation, {"IMPORT_MARKUPS"}), 0);
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return !yoreltest::PathExists(dropped); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(ChooseFolder(m_galleryWindow, m_gallery->Pid(), 45, "\\Markups"));
+    yoreltest::Found arrow;
+    ASSERT_TRUE(yoreltest::WaitFor(
+        [&] { return (arrow = InWindow(m_galleryWindow, "item_closed", "gallery_markups_closed")).x >= 0; },
+        std::chrono::seconds(30)));
+    notebooktest::ClickIn(m_galleryWindow, arrow.x + 8, arrow.y + 8);
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return InWindow(m_galleryWindow, "item_open", "gallery_markups_open").x >= 0; },
+                                   std::chrono::seconds(30)));
+    // Its cell stands below the header as the pane lays cells out: 10 in
+    // from the pane's left, 10 below the header's 2 pixel gap.
+    const notebooktest::WindowBox box = notebooktest::WindowGeometry(m_galleryWindow);
+    notebooktest::WindowBox markup;
+    markup.x = box.x + arrow.x - 5 + 10;
+    markup.y = box.y + arrow.y - 5 + 26 + 2 + 10;
+    markup.width = markup.height = 50;
+
+    // A right click on it: the markups menu, Edit at its top.
+    const size_t windows = GalleryWindows();
+    ASSERT_TRUE(notebooktest::Xdotool("windowraise " + m_galleryWindow + " mousemove " +
+                                      std::to_string(markup.x + markup.width / 2) + " " +
+                                      std::to_string(markup.y + markup.height / 2) + " sleep 0.3 click 3"));
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return GalleryWindows() > windows; }, std::chrono::seconds(30)));
+    std::system(("import -window root " + std::string(GALLERY_SCREENSHOTS) + "/gallery_markups_edit.png 2>/dev/null")
+                    .c_str());
+    ASSERT_TRUE(notebooktest::Xdotool("sleep 0.5 key Down sleep 0.3 key Return"));
+
+    // The stand-in starts on the markup's copy, named by its signature.
+    std::vector<pid_t> starts;
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return !(starts = MarkupStarts()).empty(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(starts.size(), 1u);
+    std::string argument;
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] {
+            for (const std::string& note : LaunchNotes())
+                if (note.rfind(std::to_string(starts[0]) + " argument ", 0) == 0)
+                    argument = note.substr(note.find(" argument ") + 10);
+            return !argument.empty();
+        },
+        std::chrono::seconds(30)));
+    const std::string folder = UserFolder() + "/markups/";
+    ASSERT_GE(argument.size(), folder.size() + 36) << argument;
+    const std::string copy = argument.front() == '"' ? argument.substr(1, argument.size() - 2) : argument;
+    EXPECT_EQ(copy.compare(0, folder.size(), folder), 0) << copy;
+    const std::string name = copy.substr(folder.size());
+    EXPECT_EQ(name.size(), 36u) << name;
+    EXPECT_EQ(name.find_first_not_of("0123456789abcdef"), 32u) << name;
+    EXPECT_TRUE(yoreltest::PathExists(copy)) << copy;
+    // The toolbox comes after it: still the one.
+    yoreltest::WaitFor([] { return false; }, std::chrono::seconds(2));
+    EXPECT_EQ(notebooktest::VisibleWindows("Toolbox").size(), 1u);
 }
 
 TEST_F(GalleryProgramTest, TheSetUpRunInstallsTheShippedContentWithoutAWindow)
