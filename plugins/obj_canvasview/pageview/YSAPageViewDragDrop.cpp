@@ -711,13 +711,18 @@ void YSASinglePageWindow::_DropPages()
 
 void YSASinglePageWindow::_DropBackground()
 {
-    if (m_droppedObjects.empty() || m_page.IsNull())
+    if (!m_droppedObjects.empty())
+        _ApplyBackground(m_droppedObjects.front());
+}
+
+void YSASinglePageWindow::_ApplyBackground(YOMObject* source)
+{
+    if (source == nullptr || m_page.IsNull())
         return;
-    YOMObject* first = m_droppedObjects.front();
-    if (first->GetType() == YOM_OBJECT_PAGE)
-        CopyPageProperties(m_page, first, kDragBackgroundFlags);
+    if (source->GetType() == YOM_OBJECT_PAGE)
+        CopyPageProperties(m_page, source, kDragBackgroundFlags);
     else if (YDKPtr<YOMPage> page = YOMAs<YOMPage>(m_page.Get()))
-        page->SetBackground(first, kDragBackgroundMode);
+        page->SetBackground(source, kDragBackgroundMode);
     Invalidate();
 }
 

@@ -820,7 +820,8 @@ void YSASinglePageWindow::InsertObject(YOSInterface* item, uint32_t flags)
     const uint32_t managerFlags = m_pManager->GetFlags();
     if ((flags & 0x1) != 0)
     {
-        // Backgrounds are the drag and drop's to apply.
+        if ((managerFlags & kObjectCommandsBackgrounds) != 0)
+            _ApplyBackground(object);
         return;
     }
     const uint32_t type = object->GetType();

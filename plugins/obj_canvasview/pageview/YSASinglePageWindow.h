@@ -880,6 +880,8 @@ private:
     uint32_t _DropMenuEffect(float x, float y, uint32_t allowed, uint32_t proposed);
     void _DropPages();
     void _DropBackground();
+    // A page hands the current page its background and properties; another object becomes its background.
+    void _ApplyBackground(YOMObject* source);
     void _DropFiles();
     void _DropDeleteSelection(YOMObject* selection);
     bool _DropKindAndObjects(YWSDataObject* data, uint32_t allowed, uint32_t* effect);

@@ -4,7 +4,8 @@
 // folder chosen with a click, the words of later starts, a pack named as a
 // "file://" entry and plainly, the help key, "<CLOSE>"; a teacher's search
 // typed into the search bar, its cancel button, a group opened by a click;
-// and the set-up run without a window.
+// a pack imported through the toolbar's file dialog; and the set-up run
+// without a window.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -14,6 +15,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "ScreenPictures.h"
 #include "NotebookTestSupport.h"
 #include "ProcessPeer.h"
+#include "ProcessTable.h"
 #include "TestInstallation.h"
 #include "YOSDebugImpl.h"
 #include "YOSPrivateFolder.h"
@@ -411,6 +414,444 @@ TEST_F(GalleryProgramTest, ATeacherSearchesTheStoreAndOpensAGroupOfTheGalleryFol
     std::system(("import -window root " + std::string(GALLERY_SCREENSHOTS) + "/gallery_group_open.png 2>/dev/null").c_str());
     EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
     EXPECT_EQ(gallery.WaitExit(std::chrono::seconds(60)), 0);
+}
+
+// A pack of hand-written descriptors: three pictures in \Gallery\Birds,
+// each with a preview of one colour (given as "#rrggbb"); its path.
+std::string BirdsPack(const std::string& home, const std::vector<std::string>& colours)
+{
+    const std::string folder = home + "/birds-files";
+    EXPECT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+    std::ofstream descriptors(folder + "/birds.xml");
+    descriptors << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GALLERY VERSION=\"3,0\">\n";
+    const char* const names[] = {"Heron", "Ibis", "Stork"};
+    for (size_t i = 0; i < colours.size() && i < 3; ++i)
+    {
+        EXPECT_EQ(std::system(("convert -size 50x50 'xc:" + colours[i] + "' '" + folder + "/" + names[i] + ".png'")
+                                  .c_str()),
+                  0);
+        std::ofstream(folder + "/" + names[i] + ".ink") << "the content of " << names[i];
+        descriptors << "  <IMAGE NAME=\"" << names[i] << "\" SIGNATURE=\"0000000000000000000000000000000" << i
+                    << "\" FILE_NAME=\"" << names[i] << ".ink\" PREVIEW_FILE_NAME=\"" << names[i]
+                    << ".png\" ATTRIBUTES=\"0x00000000\"><FOLDERS><FOLDER>[GALLERY]\\Birds</FOLDER></FOLDERS>"
+                    << "<KEYWORDS/></IMAGE>\n";
+    }
+    descriptors << "</GALLERY>\n";
+    descriptors.close();
+    const std::string pack = home + "/birds.ycf";
+    EXPECT_EQ(std::system(("cd '" + folder + "' && zip -q -r '" + pack + "' .").c_str()), 0);
+    return pack;
+}
+
+TEST_F(GalleryProgramTest, TheToolbarsImportTakesAPackFromTheFileDialogAndItsItemsShowUnderImports)
+{
+    const TestInstallation& installation = *m_installation;
+    const std::vector<std::string> colours = {"#c03030", "#30a050", "#3050c0"};
+    const std::string pack = BirdsPack(m_home, colours);
+    ProcessPeer system((installation.Dir() + "/yorel-tray").c_str(), {});
+    ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
+    // Started without words, as the toolbox's gallery button starts it.
+    ProcessPeer gallery((installation.Dir() + "/yorel-gallery").c_str(), {});
+    std::string window;
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("^Gallery$")).empty(); },
+                                   std::chrono::seconds(90)));
+    ASSERT_TRUE(Logged(gallery.Pid(), "The content pane shows", YOS_LOG_TRACE));
+
+    // The imports folder chosen in the tree, which takes the focus: the
+    // toolbar's buttons come alive.
+    ASSERT_TRUE(ChooseFolder(window, gallery.Pid(), 45, "\\Imports"));
+    yoreltest::Found import;
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return (import = InWindow(window, "import", "gallery_toolbar")).x >= 0; },
+                                   std::chrono::seconds(30)));
+    std::string dialog;
+    ASSERT_TRUE(yoreltest::WaitFor(
+        [&] {
+            notebooktest::ClickIn(window, import.x + 12, import.y + 12);
+            return yoreltest::WaitFor([&] { return !(dialog = VisibleWindow("^Open$")).empty(); },
+                                      std::chrono::seconds(5));
+        },
+        std::chrono::seconds(60)));
+    ASSERT_TRUE(notebooktest::EnterPathInDialog(pack));
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("^Open$").empty(); }, std::chrono::seconds(30)));
+
+    // The import's end shows the imports folder again, with the three.
+    ASSERT_TRUE(Logged(gallery.Pid(), "The content pane shows 3 items", YOS_LOG_TRACE));
+    // Their group opens with a click on its arrow: the previews show.
+    yoreltest::Found arrow;
+    ASSERT_TRUE(yoreltest::WaitFor(
+        [&] { return (arrow = InWindow(window, "item_closed", "gallery_imports_closed")).x >= 0; },
+        std::chrono::seconds(30)));
+    notebooktest::ClickIn(window, arrow.x + 8, arrow.y + 8);
+    const std::string shot = std::string(GALLERY_SCREENSHOTS) + "/gallery_imported_pack.png";
+    const notebooktest::WindowBox box = notebooktest::WindowGeometry(window);
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] {
+            if (std::system(("import -window root " + shot + " 2>/dev/null").c_str()) != 0)
+                return false;
+            for (const std::string& colour : colours)
+                if (notebooktest::ColourBox(shot, colour, box).width < 40)
+                    return false;
+            return true;
+        },
+        std::chrono::seconds(30)))
+        << shot;
+
+    EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
+    EXPECT_EQ(gallery.WaitExit(std::chrono::seconds(60)), 0);
+}
+
+// The gallery beside the notebook, three processes on the X server: the
+// system program as bus host, the notebook on a lesson, the gallery over the
+// notebook's right edge with a pack of a picture, a background and a lesson
+// imported, its imports folder chosen and its groups open.
+class GalleryIntoLessonsTest : public GalleryProgramTest
+{
+protected:
+    // Preview colours, so that a person's eye (ColourBox) finds each cell.
+    static constexpr const char* kPicture = "#d02080";
+    static constexpr const char* kBackground = "#20a0a0";
+    static constexpr const char* kLesson = "#8060e0";
+
+    void SetUp() override
+    {
+        GalleryProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const TestInstallation& installation = *m_installation;
+        // No markup program exists: a stand-in runs as "bus:markup" and notes
+        // its starts and arguments in $HOME/launches.log.
+        ::unlink((installation.AppsDir() + "/yorel-markup.ymf").c_str());
+        ::setenv("APP_PEER_LAUNCHED_AS", "markup_peer=bus:markup", 1);
+        ASSERT_EQ(::symlink(APP_PEER, (installation.Dir() + "/markup_peer").c_str()), 0);
+        yoreltest::WriteZip(installation.AppsDir() + "/markup_peer.ymf",
+                            {{L"manifest.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<APPLICATION "
+                                               "SYSNAME=\"bus:markup\" NAME=\"markup\" TARGET=\"%SYSTEM_OS%::"
+                                               "markup_peer\" SYSINSTANCE=\"yes\"></APPLICATION>"}});
+        m_system = std::make_unique<ProcessPeer>((installation.Dir() + "/yorel-tray").c_str(),
+                                                 std::vector<std::string>{});
+        ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
+        m_lesson = m_home + "/lesson.ink";
+        notebooktest::WriteOnePageLesson(m_lesson, 1024, 768);
+        m_notebook = std::make_unique<ProcessPeer>((installation.Dir() + "/yorel-notebook").c_str(),
+                                                   std::vector<std::string>{m_lesson});
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(m_notebookWindow = VisibleWindow("lesson.ink - ")).empty(); },
+                                       std::chrono::seconds(90)));
+        // The notebook moves out from under the toolbox once that shows.
+        ASSERT_TRUE(notebooktest::WaitForPlaceBesideToolbox(m_notebookWindow));
+        const std::string pack = IntoLessonsPack();
+        // The notebook's Insert, Gallery sends the bracketed word; the pack
+        // comes with a later start, once the load has ended.
+        m_gallery = std::make_unique<ProcessPeer>((installation.Dir() + "/yorel-gallery").c_str(),
+                                                  std::vector<std::string>{"<GALLERY>"});
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(m_galleryWindow = VisibleWindow("^Gallery$")).empty(); },
+                                       std::chrono::seconds(90)));
+        ASSERT_TRUE(Logged(m_gallery->Pid(), "The content pane shows", YOS_LOG_TRACE));
+        ASSERT_EQ(Launch(installation, {pack}), 0);
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] { return yoreltest::PathExists(UserFolder() + "/gallery/into_pack-folder.xml"); },
+            std::chrono::seconds(120)));
+        ASSERT_TRUE(ChooseFolder(m_galleryWindow, m_gallery->Pid(), 45, "\\Imports"));
+        ASSERT_TRUE(Logged(m_gallery->Pid(), "The content pane shows 3 items", YOS_LOG_TRACE));
+        // The three groups open, one arrow after the other.
+        for (int group = 0; group < 3; ++group)
+        {
+            yoreltest::Found arrow;
+            ASSERT_TRUE(yoreltest::WaitFor(
+                [&] { return (arrow = InWindow(m_galleryWindow, "item_closed", "gallery_into_closed")).x >= 0; },
+                std::chrono::seconds(30)))
+                << group;
+            notebooktest::ClickIn(m_galleryWindow, arrow.x + 8, arrow.y + 8);
+            yoreltest::WaitFor(
+                [&] {
+                    const yoreltest::Found now = InWindow(m_galleryWindow, "item_closed", "gallery_into_closed");
+                    return now.x != arrow.x || now.y != arrow.y;
+                },
+                std::chrono::seconds(10));
+        }
+        // Where each preview shows; a selected one is tinted, so they are found now.
+        for (const char* colour : {kPicture, kBackground, kLesson})
+            ASSERT_GT((m_cells[colour] = Cell(colour)).width, 40) << colour;
+    }
+    void TearDown() override
+    {
+        if (m_gallery)
+        {
+            Launch(*m_installation, {"<CLOSE>"});
+            m_gallery->WaitExit(std::chrono::seconds(60));
+        }
+        m_gallery.reset();
+        m_notebook.reset();
+        for (pid_t pid : MarkupStarts())
+            yoreltest::SignalOwnProcess(pid, SIGTERM);
+        ::unsetenv("APP_PEER_LAUNCHED_AS");
+        m_system.reset();
+        GalleryProgramTest::TearDown();
+    }
+
+    // A pack of three items in \Gallery\Into: the shipped pack's first
+    // picture and its squared paper, and a one-page lesson; its path.
+    std::string IntoLessonsPack()
+    {
+        const std::string folder = m_home + "/into";
+        EXPECT_EQ(std::system(("mkdir -p '" + folder + "' && cd '" + folder + "' && unzip -q -o '" +
+                               std::string(GALLERY_SHIPPED_PACK) + "' 1.ink 33.ink")
+                                  .c_str()),
+                  0);
+        notebooktest::WriteOnePageLesson(folder + "/talk.ink", 1024, 768);
+        const struct
+        {
+            const char* tag;
+            const char* name;
+            const char* file;
+            const char* colour;
+        } items[] = {{"IMAGE", "Arrow", "1.ink", kPicture},
+                     {"BACKGROUND", "Squares", "33.ink", kBackground},
+                     {"LESSON", "Talk", "talk.ink", kLesson}};
+        std::ofstream descriptors(folder + "/into.xml");
+        descriptors << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GALLERY VERSION=\"3,0\">\n";
+        int n = 0;
+        for (const auto& item : items)
+        {
+            const std::string preview = std::string(item.name) + ".png";
+            EXPECT_EQ(std::system(("convert -size 50x50 'xc:" + std::string(item.colour) + "' '" + folder + "/" +
+                                   preview + "'")
+                                      .c_str()),
+                      0);
+            descriptors << "  <" << item.tag << " NAME=\"" << item.name << "\" SIGNATURE=\"0000000000000000000000000000000"
+                        << ++n << "\" FILE_NAME=\"" << item.file << "\" PREVIEW_FILE_NAME=\"" << preview
+                        << "\" ATTRIBUTES=\"0x00000000\"><FOLDERS><FOLDER>[GALLERY]\\Into</FOLDER></FOLDERS>"
+                        << "<KEYWORDS/></" << item.tag << ">\n";
+        }
+        descriptors << "</GALLERY>\n";
+        descriptors.close();
+        const std::string pack = m_home + "/into.ycf";
+        EXPECT_EQ(std::system(("cd '" + folder + "' && zip -q -r '" + pack + "' .").c_str()), 0);
+        return pack;
+    }
+
+    // Where the preview of that colour shows on the screen; empty when it does not.
+    notebooktest::WindowBox Cell(const std::string& colour)
+    {
+        const std::string shot = std::string(GALLERY_SCREENSHOTS) + "/gallery_into_cells.png";
+        notebooktest::WindowBox found;
+        yoreltest::WaitFor(
+            [&] {
+                // A drop on the notebook raises its window over the gallery: the teacher brings it back.
+                notebooktest::Xdotool("windowraise " + m_galleryWindow);
+                return std::system(("import -window root " + shot + " 2>/dev/null").c_str()) == 0 &&
+                       (found = notebooktest::ColourBox(shot, colour, notebooktest::WindowGeometry(m_galleryWindow)))
+                               .width > 40;
+            },
+            std::chrono::seconds(30));
+        return found;
+    }
+    // A double click of the real pointer on the preview of that colour.
+    bool DoubleClick(const std::string& colour)
+    {
+        const notebooktest::WindowBox cell = m_cells[colour];
+        return cell.width > 0 && notebooktest::Xdotool("windowraise " + m_galleryWindow + " mousemove " + std::to_string(cell.x + cell.width / 2) + " " +
+                                                       std::to_string(cell.y + cell.height / 2) +
+                                                       " sleep 0.3 click --repeat 2 --delay 80 1");
+    }
+    // The lesson marked changed, then saved with Ctrl+S: its page's XML.
+    std::string SaveLesson()
+    {
+        EXPECT_FALSE(HasLine(m_gallery->Pid(), "No editor tools take"));
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] { return notebooktest::WindowTitle(m_notebookWindow).find("lesson.ink* - ") == 0; },
+            std::chrono::seconds(60)))
+            << notebooktest::WindowTitle(m_notebookWindow);
+        EXPECT_TRUE(notebooktest::Xdotool("windowfocus --sync " + m_notebookWindow + " key ctrl+s"));
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] { return notebooktest::WindowTitle(m_notebookWindow).find("lesson.ink - ") == 0; },
+            std::chrono::seconds(60)))
+            << notebooktest::WindowTitle(m_notebookWindow);
+        return Output("unzip -p '" + m_lesson + "' 'pages/*.xml'");
+    }
+    // The screen's pixels of the notebook's page left of the gallery, as a file.
+    std::string PageShot(const std::string& name)
+    {
+        const std::string shot = std::string(GALLERY_SCREENSHOTS) + "/" + name + ".png";
+        std::system(("import -window root -crop 700x500+100+150 +repage " + shot + " 2>/dev/null").c_str());
+        return shot;
+    }
+    // The notes of the markup stand-in: its starts, then the arguments of each.
+    std::vector<std::string> LaunchNotes() const
+    {
+        std::ifstream log(m_home + "/launches.log");
+        std::vector<std::string> notes;
+        for (std::string line; std::getline(log, line);)
+            notes.push_back(line);
+        return notes;
+    }
+    std::vector<pid_t> MarkupStarts() const
+    {
+        std::vector<pid_t> starts;
+        for (const std::string& note : LaunchNotes())
+            if (note.size() > 14 && note.compare(note.size() - 14, 14, " as bus:markup") == 0)
+                starts.push_back(static_cast<pid_t>(std::atoi(note.c_str())));
+        return starts;
+    }
+    // The item descriptors of the gallery's storage folder.
+    size_t CountDescriptors() const
+    {
+        size_t count = 0;
+        for (const std::string& name : Entries(UserFolder() + "/gallery"))
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0)
+                ++count;
+        return count;
+    }
+    // The gallery's windows on the screen (its main window, a menu it shows).
+    size_t GalleryWindows() const
+    {
+        return notebooktest::Count(Output("xdotool search --onlyvisible --pid " + std::to_string(m_gallery->Pid()) +
+                                          " 2>/dev/null; true"),
+                                   "\n");
+    }
+    // How many pixels of the two pictures differ.
+    static int Differing(const std::string& a, const std::string& b)
+    {
+        // compare ends 1 when the pictures differ: its count is the answer.
+        return std::atoi(Output("compare -metric AE '" + a + "' '" + b + "' null: 2>&1; true").c_str());
+    }
+
+    std::unique_ptr<ProcessPeer> m_system, m_notebook, m_gallery;
+    std::string m_lesson, m_notebookWindow, m_galleryWindow;
+    std::map<std::string, notebooktest::WindowBox> m_cells;
+};
+
+TEST_F(GalleryIntoLessonsTest, APictureDraggedOntoThePageIsSavedWithTheLessonADoubleClickAddsAnotherAndOneComesBack)
+{
+    const std::string before = PageShot("gallery_into_page_before");
+    // The real pointer presses on the picture, leaves its cell and lets go
+    // over the notebook's page.
+    const notebooktest::WindowBox picture = m_cells[kPicture];
+    const int fromX = picture.x + picture.width / 2, fromY = picture.y + picture.height / 2;
+    std::string drag = "xdotool mousemove " + std::to_string(fromX) + " " + std::to_string(fromY) +
+                       " sleep 0.3 mousedown 1 sleep 0.3";
+    for (int step = 1; step <= 12; ++step)
+        drag += " mousemove " + std::to_string(fromX + (450 - fromX) * step / 12) + " " +
+                std::to_string(fromY + (400 - fromY) * step / 12) + " sleep 0.1";
+    drag += " sleep 0.5 mouseup 1";
+    ASSERT_EQ(std::system(drag.c_str()), 0);
+    const std::string page = SaveLesson();
+    EXPECT_EQ(notebooktest::Count(page, "T=\"image\""), 1u) << page;
+    const std::string dropped = PageShot("gallery_into_page_dropped");
+    EXPECT_GT(Differing(before, dropped), 100) << dropped;
+    std::system(("import -window root " + std::string(GALLERY_SCREENSHOTS) + "/gallery_into_notebook.png 2>/dev/null")
+                    .c_str());
+
+    // A double click puts it on the current page once more.
+    ASSERT_TRUE(DoubleClick(kPicture));
+    const std::string again = SaveLesson();
+    EXPECT_EQ(notebooktest::Count(again, "T=\"image\""), 2u) << again;
+
+    // The dropped picture dragged back from the page into the gallery's
+    // pane: its drop menu, Insert, makes a picture item there.
+    const size_t descriptors = CountDescriptors();
+    const notebooktest::WindowBox gallery = notebooktest::WindowGeometry(m_galleryWindow);
+    const int toX = gallery.x + 200, toY = gallery.y + gallery.height - 40;
+    const size_t windows = GalleryWindows();
+    std::string back = "xdotool windowraise " + m_galleryWindow + " mousemove 450 400 sleep 0.3 mousedown 1 sleep 0.3";
+    for (int step = 1; step <= 12; ++step)
+        back += " mousemove " + std::to_string(450 + (toX - 450) * step / 12) + " " +
+                std::to_string(400 + (toY - 400) * step / 12) + " sleep 0.1";
+    back += " sleep 0.5 mouseup 1";
+    ASSERT_EQ(std::system(back.c_str()), 0);
+    // The menu is a window of the gallery's own, over its pane.
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return GalleryWindows() > windows; }, std::chrono::seconds(30)));
+    std::system(("import -window root " + std::string(GALLERY_SCREENSHOTS) + "/gallery_into_drop_menu.png 2>/dev/null")
+                    .c_str());
+    ASSERT_TRUE(notebooktest::Xdotool("sleep 0.5 key Down sleep 0.3 key Return"));
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return CountDescriptors() == descriptors + 1; }, std::chrono::seconds(60)))
+        << CountDescriptors() << " descriptors, " << descriptors << " before";
+}
+
+TEST_F(GalleryIntoLessonsTest, ABackgroundBecomesThePagesAndALessonOpensInASecondNotebookUntitled)
+{
+    const std::string before = PageShot("gallery_into_background_before");
+    ASSERT_TRUE(DoubleClick(kBackground));
+    // The squared paper's picture is the page's background, no object on its layer.
+    const std::string page = SaveLesson();
+    EXPECT_EQ(notebooktest::Count(page, "<BACKGROUND><OBJ T=\"image\""), 1u) << page;
+    EXPECT_EQ(notebooktest::Count(page, "T=\"image\""), 1u) << page;
+    // The squared paper's lines over the page's white.
+    std::string after;
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] { return Differing(before, after = PageShot("gallery_into_background")) > 1000; },
+        std::chrono::seconds(30)))
+        << after;
+
+    ASSERT_TRUE(DoubleClick(kLesson));
+    std::string second;
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return !(second = VisibleWindow("^Untitled")).empty(); },
+                                   std::chrono::seconds(90)));
+    EXPECT_NE(second, m_notebookWindow);
+    std::system(("import -window root " + std::string(GALLERY_SCREENSHOTS) + "/gallery_into_second_notebook.png "
+                 "2>/dev/null")
+                    .c_str());
+}
+
+TEST_F(GalleryIntoLessonsTest, EditingAMarkupStartsTheMarkupProgramOnItsCopyBesideTheOneToolbox)
+{
+    // A markup the markup program saved: a page of the shipped pack's.
+    const std::string dropped = UserFolder() + "/markups/board.ink";
+    ASSERT_EQ(std::system(("mkdir -p '" + UserFolder() + "/markups' && cp '" + m_home + "/into/1.ink' '" + dropped +
+                           "'")
+                              .c_str()),
+              0);
+    ASSERT_EQ(Launch(*m_installation, {"IMPORT_MARKUPS"}), 0);
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return !yoreltest::PathExists(dropped); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(ChooseFolder(m_galleryWindow, m_gallery->Pid(), 45, "\\Markups"));
+    yoreltest::Found arrow;
+    ASSERT_TRUE(yoreltest::WaitFor(
+        [&] { return (arrow = InWindow(m_galleryWindow, "item_closed", "gallery_markups_closed")).x >= 0; },
+        std::chrono::seconds(30)));
+    notebooktest::ClickIn(m_galleryWindow, arrow.x + 8, arrow.y + 8);
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return InWindow(m_galleryWindow, "item_open", "gallery_markups_open").x >= 0; },
+                                   std::chrono::seconds(30)));
+    // Its cell stands below the header as the pane lays cells out: 10 in
+    // from the pane's left, 10 below the header's 2 pixel gap.
+    const notebooktest::WindowBox box = notebooktest::WindowGeometry(m_galleryWindow);
+    notebooktest::WindowBox markup;
+    markup.x = box.x + arrow.x - 5 + 10;
+    markup.y = box.y + arrow.y - 5 + 26 + 2 + 10;
+    markup.width = markup.height = 50;
+
+    // A right click on it: the markups menu, Edit at its top.
+    const size_t windows = GalleryWindows();
+    ASSERT_TRUE(notebooktest::Xdotool("windowraise " + m_galleryWindow + " mousemove " +
+                                      std::to_string(markup.x + markup.width / 2) + " " +
+                                      std::to_string(markup.y + markup.height / 2) + " sleep 0.3 click 3"));
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return GalleryWindows() > windows; }, std::chrono::seconds(30)));
+    std::system(("import -window root " + std::string(GALLERY_SCREENSHOTS) + "/gallery_markups_edit.png 2>/dev/null")
+                    .c_str());
+    ASSERT_TRUE(notebooktest::Xdotool("sleep 0.5 key Down sleep 0.3 key Return"));
+
+    // The stand-in starts on the markup's copy, named by its signature.
+    std::vector<pid_t> starts;
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return !(starts = MarkupStarts()).empty(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(starts.size(), 1u);
+    std::string argument;
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] {
+            for (const std::string& note : LaunchNotes())
+                if (note.rfind(std::to_string(starts[0]) + " argument ", 0) == 0)
+                    argument = note.substr(note.find(" argument ") + 10);
+            return !argument.empty();
+        },
+        std::chrono::seconds(30)));
+    const std::string folder = UserFolder() + "/markups/";
+    ASSERT_GE(argument.size(), folder.size() + 36) << argument;
+    const std::string copy = argument.front() == '"' ? argument.substr(1, argument.size() - 2) : argument;
+    EXPECT_EQ(copy.compare(0, folder.size(), folder), 0) << copy;
+    const std::string name = copy.substr(folder.size());
+    EXPECT_EQ(name.size(), 36u) << name;
+    EXPECT_EQ(name.find_first_not_of("0123456789abcdef"), 32u) << name;
+    EXPECT_TRUE(yoreltest::PathExists(copy)) << copy;
+    // The toolbox comes after it: still the one.
+    yoreltest::WaitFor([] { return false; }, std::chrono::seconds(2));
+    EXPECT_EQ(notebooktest::VisibleWindows("Toolbox").size(), 1u);
 }
 
 TEST_F(GalleryProgramTest, TheSetUpRunInstallsTheShippedContentWithoutAWindow)

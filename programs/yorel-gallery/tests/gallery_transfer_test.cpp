@@ -4,11 +4,16 @@
 // stand in for the window system's and the object view's, so that order and
 // kinds show), where folders may be dropped, the command enablers over
 // selections, the markup's copy, the context and drop menus as a person
-// meets them, and the drag the pane forgets when it goes.
+// meets them, the drag the pane forgets when it goes, clicks with Ctrl and
+// Shift, and the busy display of a large pack's import.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -744,5 +749,238 @@ TEST_F(GalleryMenuTest, ObjectsDroppedFromOutsideBecomeItemsOrBackgroundsAsTheDr
     EXPECT_EQ(count(YSA_ITEM_IMAGE), 1);
     EXPECT_EQ(count(YSA_ITEM_BACKGROUND), 3);
     Store()->SetClipboardManager(m_clipboard);
+}
+} // namespace
+
+namespace
+{
+// A point of the content pane on the screen.
+YOSPOINT PaneOnScreen(float x, float y)
+{
+    YOSPOINT point{x, y};
+    g_oWindowSystem->ClientToScreen(g_pContentWindow->GetWindow(), &point);
+    return point;
+}
+
+// xdotool with the arguments while this thread serves the window system.
+void ServedXdotool(const std::string& arguments)
+{
+    yoreltest::RunOnWorker([&] { std::system(("xdotool " + arguments).c_str()); }, std::chrono::seconds(30));
+}
+
+// A click of the real pointer on the cell of the item at the index, with
+// the keys held ("ctrl", "shift") when there are any.
+void ClickCell(uint32_t index, const std::string& keys = std::string())
+{
+    const YOSRECT cell = g_pContentWindow->GetItemRect(index);
+    const YOSPOINT at = PaneOnScreen((cell.left + cell.right) / 2, cell.top + 20);
+    std::string command = "mousemove " + std::to_string(static_cast<int>(at.x)) + " " +
+                          std::to_string(static_cast<int>(at.y)) + " sleep 0.2";
+    if (!keys.empty())
+        command += " keydown " + keys + " sleep 0.2";
+    command += " click 1 sleep 0.2";
+    if (!keys.empty())
+        command += " keyup " + keys;
+    ServedXdotool(command);
+}
+
+YSAGalleryItemList Selected()
+{
+    YSAGalleryItemList items;
+    g_pContentWindow->GetSelection(items);
+    return items;
+}
+
+// The screen's pixels of the main window, row after row (0xRRGGBB).
+std::vector<uint32_t> ShootMainWindow(int* width, int* height, const std::string& save = std::string())
+{
+    GdkWindow* window = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* item = all; item != nullptr && window == nullptr; item = item->next)
+    {
+        const gchar* title = gtk_window_get_title(GTK_WINDOW(item->data));
+        if (title != nullptr && std::string(title) == "Gallery")
+            window = gtk_widget_get_window(GTK_WIDGET(item->data));
+    }
+    g_list_free(all);
+    std::vector<uint32_t> pixels;
+    if (window == nullptr)
+        return pixels;
+    gdk_flush();
+    gdk_drawable_get_size(window, width, height);
+    GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, window, nullptr, 0, 0, 0, 0, *width, *height);
+    if (shot == nullptr)
+        return pixels;
+    const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
+    const guchar* data = gdk_pixbuf_get_pixels(shot);
+    for (int y = 0; y < *height; ++y)
+        for (int x = 0; x < *width; ++x)
+        {
+            const guchar* p = data + y * stride + x * channels;
+            pixels.push_back((uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
+        }
+    if (!save.empty())
+        gdk_pixbuf_save(shot, (std::string(YWS_SCREENSHOT_DIR) + "/" + save).c_str(), "png", nullptr, nullptr);
+    g_object_unref(shot);
+    return pixels;
+}
+} // namespace
+
+namespace
+{
+TEST_F(GalleryMenuTest, ClicksCtrlAndShiftClicksSelectAsTheSelectionManagerDoesAndTheToolbarFollows)
+{
+    const std::wstring folder = Folder(L"Clicked");
+    ShowOpen(folder);
+    Add(folder, {Rectangle(0, 0, 40, 30), Rectangle(0, 0, 30, 40), Rectangle(0, 0, 20, 20), Rectangle(0, 0, 35, 25)});
+    ShowOpen(folder);
+    const YSAGalleryItemList view = g_pContentWindow->GetViewItems();
+    ASSERT_EQ(view.size(), 4u);
+    g_pContentWindow->GetSelectionManager()->ClearSelection();
+    // The keys and the pointer go to the gallery (no window manager gives them).
+    ServedXdotool("search --onlyvisible --name '^Gallery$' windowfocus --sync");
+    YWSWindow* toolbar = g_pGalleryWindow->GetToolbar();
+    ASSERT_NE(toolbar, nullptr);
+    const uint16_t copy = Id(L"MENU_ITEM_COPY"), exportId = Id(L"MENU_ITEM_EXPORT");
+
+    const auto pick = [&](const std::vector<size_t>& indexes) {
+        YSAGalleryItemList items;
+        for (size_t i : indexes)
+            items.push_back(view[i]);
+        return items;
+    };
+    // Each step: a click with its keys, the selection after it in view order.
+    const struct
+    {
+        uint32_t cell;
+        const char* keys;
+        std::vector<size_t> selected;
+    } steps[] = {
+        {0, "", {0}},          // a plain click selects the one item
+        {2, "ctrl", {0, 2}},   // Ctrl adds the next
+        {0, "ctrl", {2}},      // and takes a selected one out
+        {1, "", {1}},          // a plain click selects that one alone
+        {3, "shift", {1, 2, 3}}, // Shift reaches from it to the one clicked
+        {2, "", {2}},          // a plain click on a selected item keeps it alone
+    };
+    for (const auto& step : steps)
+    {
+        ClickCell(step.cell, step.keys);
+        const YSAGalleryItemList wanted = pick(step.selected);
+        EXPECT_TRUE(yoreltest::PumpUntil([&] { return Selected() == wanted; }, std::chrono::seconds(20)))
+            << step.cell << " " << step.keys << ": " << Selected().size() << " selected";
+        // The pane has the focus: copy and export follow the selection.
+        EXPECT_TRUE(yoreltest::PumpUntil(
+            [&] { return toolbar->IsItemEnabled(copy) && toolbar->IsItemEnabled(exportId); }))
+            << step.cell << " " << step.keys;
+    }
+    // A click beside the cells selects nothing: copy and export go grey.
+    const YOSRECT last = g_pContentWindow->GetItemRect(3);
+    float width = 0, height = 0;
+    g_pContentWindow->GetWindow()->GetClientSize(&width, &height);
+    const YOSPOINT empty = PaneOnScreen(width / 2, std::min(height - 5, last.bottom + 30));
+    ServedXdotool("mousemove " + std::to_string(static_cast<int>(empty.x)) + " " +
+                  std::to_string(static_cast<int>(empty.y)) + " sleep 0.2 click 1");
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return Selected().empty(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(yoreltest::PumpUntil(
+        [&] { return !toolbar->IsItemEnabled(copy) && !toolbar->IsItemEnabled(exportId); }));
+}
+
+// A pack of `count` pictures of hand-written descriptors in \Gallery\Many,
+// each with content of its own and one shared preview; its path.
+std::string ManyPicturesPack(const std::string& name, int count)
+{
+    const std::string folder = std::string(std::getenv("HOME")) + "/" + name + "-files";
+    EXPECT_EQ(std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "' && convert -size 50x50 xc:#3070c0 '" +
+                           folder + "/p.png'")
+                              .c_str()),
+              0);
+    std::ofstream descriptors(folder + "/many.xml");
+    descriptors << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GALLERY VERSION=\"3,0\">\n";
+    for (int i = 0; i < count; ++i)
+    {
+        std::ofstream(folder + "/" + std::to_string(i) + ".ink") << "content of picture " << i;
+        char signature[33];
+        std::snprintf(signature, sizeof(signature), "%032x", 0x200000 + i);
+        descriptors << "  <IMAGE NAME=\"Many " << i << "\" SIGNATURE=\"" << signature << "\" FILE_NAME=\"" << i
+                    << ".ink\" PREVIEW_FILE_NAME=\"p.png\" ATTRIBUTES=\"0x00000000\">"
+                    << "<FOLDERS><FOLDER>[GALLERY]\\Many</FOLDER></FOLDERS><KEYWORDS/></IMAGE>\n";
+    }
+    descriptors << "</GALLERY>\n";
+    descriptors.close();
+    const std::string pack = std::string(std::getenv("HOME")) + "/" + name + ".ycf";
+    EXPECT_EQ(std::system(("rm -f '" + pack + "' && cd '" + folder + "' && zip -q -r '" + pack + "' .").c_str()), 0);
+    return pack;
+}
+
+TEST_F(GalleryMenuTest, WhileAPackOf2000ItemsImportsThePanesAreDisabledAndTheStripAdvancesAlone)
+{
+    const std::wstring folder = Folder(L"Before");
+    ShowOpen(folder);
+    YDKPtr<YSAGalleryItem> picture = Picture(folder);
+    ShowOpen(folder);
+    ASSERT_EQ(g_pContentWindow->GetViewItems().size(), 1u);
+    g_pContentWindow->GetSelectionManager()->ClearSelection();
+    ServedXdotool("search --onlyvisible --name '^Gallery$' windowfocus --sync");
+    const std::string pack = ManyPicturesPack("many", 2000);
+
+    ASSERT_TRUE(Store()->ImportFiles({YDKFromUTF8(pack.c_str())}, false));
+    ASSERT_TRUE(Store()->IsWorking());
+    // A click on the picture's cell while the job runs selects nothing.
+    ClickCell(0);
+    yoreltest::PumpFor(std::chrono::milliseconds(300));
+    EXPECT_TRUE(Selected().empty());
+
+    // Where the strip stands in the main window: centred in the pane.
+    YSA_PANE_RECT pane{};
+    ASSERT_TRUE(g_pGalleryWindow->GetPaneRect(g_pContentWindow->GetWindow(), &pane));
+    float clientWidth = 0, clientHeight = 0;
+    g_pContentWindow->GetWindow()->GetClientSize(&clientWidth, &clientHeight);
+    YOSPOINT strip = PaneOnScreen(std::floor((clientWidth - 32) / 2), std::floor((clientHeight - 32) / 2));
+    YOSPOINT origin{0, 0};
+    g_oWindowSystem->ClientToScreen(g_pGalleryWindow->GetWindow(), &origin);
+    const int stripX = static_cast<int>(strip.x - origin.x), stripY = static_cast<int>(strip.y - origin.y);
+    const int paneLeft = static_cast<int>(PaneOnScreen(0, 0).x - origin.x),
+              paneRight = paneLeft + static_cast<int>(clientWidth);
+    const int paneBottom = static_cast<int>(PaneOnScreen(0, 0).y - origin.y + clientHeight);
+
+    // Screenshots a strip frame (200 ms) apart while the job runs: they
+    // differ in the strip, and elsewhere only in the message's line below it.
+    std::vector<std::vector<uint32_t>> shots;
+    int width = 0, height = 0;
+    while (Store()->IsWorking() && shots.size() < 12)
+    {
+        std::vector<uint32_t> shot =
+            ShootMainWindow(&width, &height, shots.empty() ? "gallery_busy_import.png" : std::string());
+        if (!Store()->IsWorking())
+            break;
+        shots.push_back(std::move(shot));
+        yoreltest::PumpFor(std::chrono::milliseconds(260));
+    }
+    ASSERT_GE(shots.size(), 2u) << "the import ended before two screenshots";
+    size_t inStrip = 0, elsewhere = 0;
+    for (size_t i = 1; i < shots.size(); ++i)
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                if (shots[i][y * width + x] == shots[i - 1][y * width + x])
+                    continue;
+                if (x >= stripX && x < stripX + 32 && y >= stripY && y < stripY + 32)
+                    ++inStrip;
+                else if (!(x >= paneLeft && x < paneRight && y >= stripY + 32 && y < paneBottom))
+                    ++elsewhere;
+            }
+    EXPECT_GT(inStrip, 0u);
+    EXPECT_EQ(elsewhere, 0u);
+
+    // The panes come back with the folder's items, the 2,000 in the store.
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return !Store()->IsWorking() && g_pContentWindow->GetMessage().empty(); },
+                                     std::chrono::minutes(5)));
+    YSAGalleryItemList imported;
+    Store()->GetItems(Store()->GetImportsFolderPath().c_str(), imported, false, false, false);
+    EXPECT_EQ(imported.size(), 2000u);
+    ASSERT_EQ(g_pContentWindow->GetViewItems().size(), 1u);
+    ClickCell(0);
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return Selected() == YSAGalleryItemList{picture}; }));
 }
 } // namespace

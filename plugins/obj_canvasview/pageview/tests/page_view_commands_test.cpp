@@ -414,6 +414,42 @@ TEST_F(PageViewCommandsTest, InsertingAPageOverABlankPageReplacesIt)
     EXPECT_EQ(SelectedCount(), 1u);
 }
 
+// Inserted with the background flag (the gallery's background items): a
+// page hands the current page its background, any other object becomes it;
+// neither lands on the page's layer nor adds a page.
+TEST_F(PageViewCommandsTest, InsertedAsBackgroundAPageGivesItsBackgroundAndAnObjectBecomesIt)
+{
+    Open(YOM_TOOL_SELECTION);
+    YDKPtr<YOMPage> current;
+    m_document->GetCurrentPage(&current);
+    ASSERT_FALSE(current.IsNull());
+    YDKPtr<YGSGraphicsFactory> graphics;
+    ASSERT_TRUE(CoreRoot()->GetInterface(IID_YGSGraphicsFactory, graphics.Receive()));
+    const auto image = [&] {
+        YDKPtr<YGSBitmapImage> bitmap;
+        graphics->CreateBitmapImageFromData(8, 8, nullptr, &bitmap);
+        YDKPtr<YOMObject> made;
+        YOMGlobals().objectFactory->CreateRotatedImageObject(nullptr, 0, 0, 8, 8, 0, bitmap, 255, &made);
+        return made;
+    };
+    YDKPtr<YOMPage> paper;
+    YOMGlobals().objectFactory->CreatePage(nullptr, 300, 200, 0xFFFFFFFFu, nullptr, &paper);
+    ASSERT_TRUE(paper->SetBackground(image(), YOM_BACKGROUND_TILE));
+    m_view->InsertObject(paper, 0x1);
+    EXPECT_EQ(m_document->GetPageCount(), 1u);
+    EXPECT_EQ(Count(), 0u);
+    YDKPtr<YOMObject> background;
+    EXPECT_TRUE(current->GetBackground(&background) && !background.IsNull()) << "the page's background came along";
+    EXPECT_EQ(current->GetBackgroundMode(), YOM_BACKGROUND_TILE);
+
+    YDKPtr<YOMObject> picture = image();
+    m_view->InsertObject(picture, 0x1);
+    background.Release();
+    ASSERT_TRUE(current->GetBackground(&background));
+    EXPECT_EQ(background.Get(), picture.Get());
+    EXPECT_EQ(Count(), 0u);
+}
+
 TEST_F(PageViewCommandsTest, CopyStackingAspectRatioAndFill)
 {
     Open(YOM_TOOL_SELECTION);

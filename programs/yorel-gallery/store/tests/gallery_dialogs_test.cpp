@@ -3,7 +3,8 @@
 // "Last Path" read back from the user registry, the filters of the insert
 // dialog with and without a multimedia service, a page printed on a
 // recording printer and on GTK's "Print to File" printer, read back by
-// pdfinfo. Screenshots and the printed page stay in the build folder.
+// pdfinfo; the packs the export commands write, listed by unzip.
+// Screenshots and the printed page stay in the build folder.
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <gtk/gtkunixprint.h>
@@ -694,3 +695,67 @@ TEST_F(GalleryDialogsTest, PrintingTheSelectionGivesOnePagePerItem)
     EXPECT_EQ(PdfPages(pdf, output), "3") << output;
     Store()->SetViews(YSA_GALLERY_VIEWS());
 }
+
+namespace
+{
+// The names a pack's archive lists (unzip -Z1), in order.
+std::vector<std::string> PackEntries(const std::string& pack)
+{
+    std::vector<std::string> names;
+    std::string output, line;
+    YDKRunProcess("unzip", {"unzip", "-Z1", pack}, YDK_PROCESS_CAPTURE_OUTPUT, &output);
+    std::istringstream listed(output);
+    while (std::getline(listed, line))
+        if (!line.empty())
+            names.push_back(line);
+    return names;
+}
+
+TEST_F(GalleryDialogsTest, TheSelectionAndTheCurrentFolderExportThroughTheSaveDialogAsPacksUnzipLists)
+{
+    SetLastPath(YDKFromUTF8(std::getenv("HOME")).c_str());
+    gallerytest::MessageWindowEvents events;
+    gallerytest::RecordingViews views;
+    Store()->SetViews(views.Views(events.Manager()));
+    const std::wstring folder = Store()->GetGalleryFolderPath() + L"\\Exported";
+    Store()->_EnsureFolderPath(folder);
+    YDKPtr<YSAGalleryItem> picture, background;
+    ASSERT_TRUE(CreateItemFromObject(Rectangle(0, 0, 30, 20), 0, folder, Store()->GetGalleryStorageFolder().c_str(),
+                                     &picture));
+    ASSERT_TRUE(CreateItemFromObject(Page(200, 100, {Rectangle(0, 0, 20, 20)}), 0, folder,
+                                     Store()->GetGalleryStorageFolder().c_str(), &background));
+    for (YSAGalleryItem* item : {picture.Get(), background.Get()})
+    {
+        ASSERT_TRUE(Store()->AddItem(item, true));
+        item->Save();
+    }
+    Store()->ShowFolder(folder);
+    ASSERT_EQ(Store()->GetCurrentPath(), folder);
+
+    // The name typed as a person types it, without its extension.
+    const auto exportAs = [&](const char* name, const std::function<void()>& command) {
+        Answer save([&](GtkWidget* shown) {
+            if (CurrentFolder(shown).empty())
+                return false;
+            gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(shown), name);
+            gtk_dialog_response(GTK_DIALOG(shown), GTK_RESPONSE_ACCEPT);
+            return true;
+        });
+        command();
+        const std::string pack = TempFile(std::string(name) + ".ycf");
+        EXPECT_TRUE(PumpUntil([&] { return !Store()->IsWorking() && g_file_test(pack.c_str(), G_FILE_TEST_EXISTS); },
+                              std::chrono::seconds(60)))
+            << pack;
+        return PackEntries(pack);
+    };
+    // The selection: the picture's descriptor, preview and content.
+    views.selection = {picture};
+    EXPECT_EQ(exportAs("selected", [] { Store()->ExportSelection(); }),
+              (std::vector<std::string>{"0.xml", "0.png", "0.ink"}));
+    // The current folder: its own descriptor, then both items.
+    EXPECT_EQ(exportAs("folder", [] { Store()->ExportCurrentFolder(); }),
+              (std::vector<std::string>{"1.xml", "2.xml", "2.png", "2.ink", "3.xml", "3.png", "3.ink"}));
+    views.selection.clear();
+    Store()->SetViews(YSA_GALLERY_VIEWS());
+}
+} // namespace
