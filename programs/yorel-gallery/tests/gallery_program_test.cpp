@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -593,8 +594,18 @@ protected:
     std::string IntoLessonsPack()
     {
         const std::string folder = m_home + "/into";
-        EXPECT_EQ(std::system(("mkdir -p '" + folder + "' && cd '" + folder + "' && unzip -q -o '" +
-                               std::string(GALLERY_SHIPPED_PACK) + "' 1.ink 33.ink")
+        const std::string shipped = m_home + "/shipped";
+        EXPECT_EQ(std::system(("mkdir -p '" + folder + "' '" + shipped + "' && unzip -q -o '" +
+                               std::string(GALLERY_SHIPPED_PACK) + "' -d '" + shipped + "'")
+                                  .c_str()),
+                  0);
+        // The pack numbers its files in the order its store lists them.
+        const std::string picture = ShippedFile(shipped, "Arrow Right");
+        const std::string paper = ShippedFile(shipped, "Squared Paper");
+        EXPECT_FALSE(picture.empty());
+        EXPECT_FALSE(paper.empty());
+        EXPECT_EQ(std::system(("cp '" + shipped + "/" + picture + "' '" + folder + "/1.ink' && cp '" + shipped +
+                               "/" + paper + "' '" + folder + "/33.ink'")
                                   .c_str()),
                   0);
         notebooktest::WriteOnePageLesson(folder + "/talk.ink", 1024, 768);
@@ -627,6 +638,32 @@ protected:
         const std::string pack = m_home + "/into.ycf";
         EXPECT_EQ(std::system(("cd '" + folder + "' && zip -q -r '" + pack + "' .").c_str()), 0);
         return pack;
+    }
+
+    // The file of the unpacked pack's item of that name, from its
+    // descriptors (UTF-16 text); empty when none names it.
+    static std::string ShippedFile(const std::string& folder, const std::string& name)
+    {
+        DIR* dir = ::opendir(folder.c_str());
+        std::string found;
+        for (dirent* entry = dir != nullptr ? ::readdir(dir) : nullptr; entry != nullptr && found.empty();
+             entry = ::readdir(dir))
+        {
+            const std::string file = entry->d_name;
+            if (file.size() < 5 || file.compare(file.size() - 4, 4, ".xml") != 0)
+                continue;
+            std::string text;
+            for (char c : yoreltest::ReadFile(folder + "/" + file))
+                if (c > 0 && c < 0x7F)
+                    text += c;
+            std::smatch parts;
+            if (std::regex_search(text, parts,
+                                  std::regex("NAME=\"" + name + "\"[^>]*FILE_NAME=\"([0-9]+\\.ink)\"")))
+                found = parts[1].str();
+        }
+        if (dir != nullptr)
+            ::closedir(dir);
+        return found;
     }
 
     // Where the preview of that colour shows on the screen; empty when it does not.
