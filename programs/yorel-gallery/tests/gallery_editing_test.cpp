@@ -17,6 +17,7 @@
 
 #include "FileTestHelpers.h"
 #include "GalleryTransferFixture.h"
+#include "YSAGalleryDialogs.h"
 #include "YSAGalleryDocuments.h"
 #include "YSAGalleryItemPropertyDlg.h"
 #include "YSASearchWindow.h"
@@ -222,34 +223,29 @@ public:
                 yoreltest::SaveScreenOf(name, shown, 0);
         });
     }
-    // Enters the file's path in the file dialog's location field once it
-    // shows, and waits for the dialog to go.
+    // Chooses the file in the file dialog once it shows (the dialog starts
+    // in the file's folder, "Last Path"), and waits for the dialog to go.
     void ChooseFile(const std::string& path)
     {
-        std::string window;
+        int tries = 0;
         EXPECT_TRUE(Until([&] {
             GtkWidget* chooser = ShownFileChooser();
-            if (chooser != nullptr)
-                window = std::to_string(gdk_x11_drawable_get_xid(gtk_widget_get_window(chooser)));
-            return chooser != nullptr;
-        }));
-        // Pasted as people paste a path they copied.
-        Sh("printf '%s' '" + path + "' | xclip -loops 1 -selection clipboard >/dev/null 2>&1");
-        Sh("xdotool windowfocus --sync " + window + " key ctrl+l sleep 0.5 key ctrl+a sleep 0.3 key ctrl+v");
-        // The field's completion may take the first Return: pressed again
-        // while the dialog stays.
-        bool gone = false;
-        for (int press = 0; press < 10 && !gone; ++press)
-        {
-            Sh("xdotool sleep 0.5 windowfocus --sync " + window + " key Return");
-            for (int wait = 0; wait < 40 && !gone; ++wait)
+            if (chooser == nullptr)
+                return false;
+            gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+            const bool ready = file != nullptr && path == file;
+            g_free(file);
+            // The chooser takes a file once it has loaded its folder.
+            if (!ready)
             {
-                OnGtk([&] { gone = ShownFileChooser() == nullptr; });
-                if (!gone)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (tries++ % 10 == 0)
+                    gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), path.c_str());
+                return false;
             }
-        }
-        EXPECT_TRUE(gone) << path;
+            gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+            return true;
+        })) << path;
+        EXPECT_TRUE(Until([] { return ShownFileChooser() == nullptr; })) << path;
     }
 
 private:
@@ -289,6 +285,11 @@ protected:
     static bool PointOf(const std::wstring& path, float* x, float* y)
     {
         const uint16_t id = g_pNavigationWindow->GetFolderId(path);
+        // Its ancestors open, as a person opens them to reach it.
+        for (uint16_t parent = g_pNavigationWindow->GetWindow()->GetItemParent(id); parent != 0xFFFF && parent != 0;
+             parent = g_pNavigationWindow->GetWindow()->GetItemParent(parent))
+            g_pNavigationWindow->GetWindow()->Expand(parent, 1);
+        PumpUntil([] { return false; }, std::chrono::milliseconds(100));
         for (float py = 1; py < 400; py += 3)
             for (float px = 2; px < 200; px += 6)
                 if (g_pNavigationWindow->GetWindow()->GetItemAt(px, py) == id)
@@ -611,6 +612,7 @@ TEST_F(GalleryEditingTest, ABackgroundsLayoutAndPictureChangeOnACopyThatReplaces
     // A mode outside the table opens on Center; a text file chosen as the
     // picture is refused and the page keeps its background.
     const std::string text = TempFile("notes.png");
+    SetLastPath(YDKFromUTF8(std::getenv("HOME")).c_str());
     yoreltest::WriteFile(text, "this is no picture\n");
     Select({odd});
     {
@@ -667,8 +669,11 @@ TEST_F(GalleryEditingTest, DeletingAsksFirstCountsTheFolderItselfAndKeepsWhatIsF
     // Markups: not in a sub-folder, at the top folder for items not fixed;
     // the search bar's text is searched again afterwards.
     const std::wstring markups = Store()->GetMarkupsFolderPath();
-    YDKPtr<YSAGalleryItem> topMarkup = Markup(markups);
     Store()->_EnsureFolderPath(markups + L"\\Monday");
+    for (const std::wstring& path : {markups, markups + L"\\Monday"})
+        for (uint32_t type = 0; type < YSA_CONTENT_GROUP_COUNT; ++type)
+            const_cast<YSAContentGroup&>(g_pContentWindow->GetGroup(type)).SetFolderExpanded(path, true);
+    YDKPtr<YSAGalleryItem> topMarkup = Markup(markups);
     YDKPtr<YSAGalleryItem> deepMarkup = Markup(markups + L"\\Monday", 330);
     ShowOpen(markups + L"\\Monday");
     Select({deepMarkup});
@@ -695,6 +700,7 @@ TEST_F(GalleryEditingTest, InsertedFilesBecomeItemsOfTheirKindAndUnreadableOnesA
 {
     const std::wstring folder = Folder(L"Inserted");
     Store()->ShowFolder(folder);
+    SetLastPath(YDKFromUTF8(std::getenv("HOME")).c_str());
     const std::string png = TempFile("sun.png");
     gallerytest::Media({"png", png, "30", "20"});
     const std::string lesson = TempFile("Week One.ink");
@@ -713,11 +719,12 @@ TEST_F(GalleryEditingTest, InsertedFilesBecomeItemsOfTheirKindAndUnreadableOnesA
         EXPECT_EQ(selected[0]->GetType(), file.second);
         EXPECT_EQ(selected[0]->GetFolders(), YSAStringSet{folder});
     }
-    for (const std::string& bad : {TempFile("notes.txt"), std::string(GALLERY_HOSTILE_BMP)})
+    // A text file, and a picture whose head lies about where its pixels are.
+    yoreltest::WriteFile(TempFile("notes.txt"), "plain words\n");
+    yoreltest::WriteFile(TempFile("head.bmp"), yoreltest::ReadFile(GALLERY_HOSTILE_BMP));
+    for (const std::string& bad : {TempFile("notes.txt"), TempFile("head.bmp")})
     {
         SCOPED_TRACE(bad);
-        if (bad.find("notes") != std::string::npos)
-            yoreltest::WriteFile(bad, "plain words\n");
         const size_t before = Store()->GetItemCount();
         yoreltest::MessageBoxAnswer answer;
         {
@@ -790,6 +797,9 @@ TEST_F(GalleryEditingTest, ItemsFoldersAndObjectsArePastedOrDroppedIntoTheTreesF
     }
 
     // Out of a read-only tree only a copy.
+    for (uint32_t type = 0; type < YSA_CONTENT_GROUP_COUNT; ++type)
+        const_cast<YSAContentGroup&>(g_pContentWindow->GetGroup(type))
+            .SetFolderExpanded(Store()->GetVoteFolderPath(), true);
     YDKPtr<YSAGalleryItem> vote = Shape(Store()->GetVoteFolderPath(), 49);
     ShowOpen(Store()->GetVoteFolderPath());
     Select({vote});
