@@ -44,25 +44,6 @@ std::wstring WithCount(const std::wstring& text, size_t count)
     return result;
 }
 
-// The gallery path of a folder data object (wide characters up to the
-// first 0 within the data).
-bool FolderPathOf(YWSDataObject* data, std::wstring& path)
-{
-    YDKPtr<YOSInterface> value;
-    YDKPtr<YOSData> bytes;
-    if (!data->GetData(g_nGalleryFolderFormat, &value) || value.IsNull() ||
-        !value->QueryInterface(YOSIdOf<YOSData>(), reinterpret_cast<void**>(bytes.Receive())) || bytes.IsNull() ||
-        bytes->GetData() == nullptr)
-        return false;
-    const size_t units = bytes->GetSize() / sizeof(wchar_t);
-    std::wstring text(units, L'\0');
-    if (units > 0)
-        std::memcpy(&text[0], bytes->GetData(), units * sizeof(wchar_t));
-    const size_t end = text.find(L'\0');
-    path = end == std::wstring::npos ? text : text.substr(0, end);
-    return true;
-}
-
 // A one-page document of the lesson's preview picture, for its properties.
 YDKPtr<YOMObject> LessonPreviewDocument(YSAGalleryItem* item)
 {
@@ -465,7 +446,7 @@ uint32_t YSAGalleryManager::PasteData(YWSDataObject* data, uint32_t effect, cons
     if (g_nGalleryFolderFormat != 0 && data->HasFormat(g_nGalleryFolderFormat))
     {
         std::wstring source;
-        if (target.empty() || !FolderPathOf(data, source) || source.empty() || ContainsFolder(target, source) ||
+        if (target.empty() || !YSAReadFolderDataPath(data, source) || source.empty() || ContainsFolder(target, source) ||
             IsReadOnlyTree(target))
             return 0;
         YSAGalleryItemList items;

@@ -701,3 +701,6 @@ extern bool g_bMultiKeyword;
 // start; 0 without a window system.
 extern uint32_t g_nGalleryFolderFormat;
 extern uint32_t g_nGalleryItemFormat;
+// The gallery path a folder data object holds: wide characters up to the
+// first 0 within the data, so that data from elsewhere never reads past it.
+bool YSAReadFolderDataPath(YWSDataObject* data, std::wstring& path);
