@@ -254,8 +254,20 @@ void YWSWindowImpl::_PrepareFirstShow(YWSWindowImpl* owner)
             GdkScreen* screen = gtk_window_get_screen(window);
             YWSMonitorGeometry(screen, YWSPointerMonitor(screen), &area);
         }
-        const int x = area.x + std::max(0, (area.width - size.width) / 2);
-        const int y = area.y + std::max(0, (area.height - size.height) / 2);
+        int x = area.x + std::max(0, (area.width - size.width) / 2);
+        int y = area.y + std::max(0, (area.height - size.height) / 2);
+        // A parent narrower than the dialog near the screen's edge (a side
+        // bar) would push it off the monitor: it stays on the parent's one.
+        GdkScreen* screen = gtk_window_get_screen(window);
+        GdkRectangle monitor{0, 0, 0, 0};
+        YWSMonitorGeometry(screen,
+                           gdk_screen_get_monitor_at_point(screen, area.x + area.width / 2, area.y + area.height / 2),
+                           &monitor);
+        if (monitor.width > 0 && monitor.height > 0)
+        {
+            x = std::max(monitor.x, std::min(x, monitor.x + monitor.width - size.width));
+            y = std::max(monitor.y, std::min(y, monitor.y + monitor.height - size.height));
+        }
         gtk_window_move(window, x, y);
         m_fX = static_cast<float>(x);
         m_fY = static_cast<float>(y);

@@ -172,8 +172,6 @@ void YSAContentWindow::ShowContextMenu(float x, float y)
                                     m_pWindow, &menu) ||
         menu.IsNull())
         return;
-    // Paste, delete, insert file and properties come with the gallery's
-    // editing; until then they stay off.
     const bool selection = manager->HasSelection();
     if (!markups)
     {
@@ -181,7 +179,7 @@ void YSAContentWindow::ShowContextMenu(float x, float y)
         if (!manager->CanMoveSelectionToGallery())
             YSARemoveMenuItemAndSeparator(menu, m_nInstall);
         menu->EnableItem(m_nOpenFolderItem, manager->HasCommonFolders() ? 1 : 0);
-        menu->EnableItem(m_nInsertFile, 0);
+        menu->EnableItem(m_nInsertFile, manager->CanAddContent() ? 1 : 0);
     }
     else
     {
@@ -191,10 +189,10 @@ void YSAContentWindow::ShowContextMenu(float x, float y)
         menu->EnableItem(m_nEdit, manager->CanOpenMarkup() ? 1 : 0);
     }
     menu->EnableItem(m_nCopy, selection ? 1 : 0);
-    menu->EnableItem(m_nPaste, 0);
-    menu->EnableItem(m_nDelete, 0);
+    menu->EnableItem(m_nPaste, manager->CanPaste() ? 1 : 0);
+    menu->EnableItem(m_nDelete, manager->CanDeleteSelection() ? 1 : 0);
     menu->EnableItem(m_nSelectAll, 1);
-    menu->EnableItem(m_nProperties, 0);
+    menu->EnableItem(m_nProperties, manager->CanEditProperties() ? 1 : 0);
     menu->EnableItem(m_nExport, manager->IsSelectionNonEmpty() ? 1 : 0);
 
     m_oMenu = menu;
@@ -226,17 +224,19 @@ void YSAContentWindow::OnCommand(uint16_t id)
     else if (id == m_nInstall)
         manager->InstallSelection();
     else if (id == m_nInsertFile)
-        return;
+        manager->InsertFile();
     else if (id == m_nPrint)
         manager->PrintSelection();
     else if (id == m_nCopy)
         manager->Copy();
-    else if (id == m_nPaste || id == m_nDelete)
-        return;
+    else if (id == m_nPaste)
+        manager->Paste();
+    else if (id == m_nDelete)
+        manager->DeleteSelection();
     else if (id == m_nSelectAll)
         manager->SelectAll();
     else if (id == m_nProperties)
-        return;
+        manager->EditSelectionProperties();
     else if (id == m_nExport)
         manager->ExportSelection();
     else if (id == m_nEdit)
@@ -269,8 +269,13 @@ void YSAContentWindow::EndDrag(YWSDataObject*)
 {
     // The drag objects stay the clipboard manager's: a target in another
     // process may read them after the drop. Items a drop into the tree
-    // moved leave their source folder with the gallery's paste.
+    // moved leave their source folder now.
     m_bDragging = false;
+    if (g_pGalleryManager != nullptr && g_pGalleryManager->AreItemsMoved())
+    {
+        g_pGalleryManager->SetItemsMoved(false);
+        g_pGalleryManager->FinishMove(g_pGalleryManager->GetCurrentPath());
+    }
 }
 
 void YSAContentWindow::CancelDrag()

@@ -332,23 +332,24 @@ void YSAGalleryWindow::UpdateCommands()
     const bool treeFocus = tree != nullptr && tree->HasFocus();
     const bool contentFocus = !treeFocus && content != nullptr && content->HasFocus();
     const bool focus = manager != nullptr && (treeFocus || contentFocus);
-    // New folder, insert file, paste and delete come with the gallery's
-    // editing; until then they stay off.
-    m_oToolbar->EnableButton(m_nNewFolder, 0);
-    m_oToolbar->EnableButton(m_nInsertFile, 0);
-    m_oToolbar->EnableButton(m_nPaste, 0);
-    m_oToolbar->EnableButton(m_nDelete, 0);
-    bool copy = false, exportable = false;
+    bool copy = false, exportable = false, newFolder = false, deletable = false;
     if (manager != nullptr && treeFocus)
     {
         copy = manager->CanMoveFolder();
         exportable = manager->HasContent();
+        newFolder = manager->CanAddContent();
+        deletable = manager->CanChangeFolder();
     }
     else if (manager != nullptr && contentFocus)
     {
         copy = manager->HasSelection();
         exportable = manager->IsSelectionNonEmpty();
+        deletable = manager->CanDeleteSelection();
     }
+    m_oToolbar->EnableButton(m_nNewFolder, newFolder ? 1 : 0);
+    m_oToolbar->EnableButton(m_nInsertFile, focus && manager->CanAddContent() ? 1 : 0);
+    m_oToolbar->EnableButton(m_nPaste, focus && manager->CanPaste() ? 1 : 0);
+    m_oToolbar->EnableButton(m_nDelete, deletable ? 1 : 0);
     m_oToolbar->EnableButton(m_nCopy, copy ? 1 : 0);
     m_oToolbar->EnableButton(m_nExport, exportable ? 1 : 0);
     m_oToolbar->EnableButton(m_nImport, focus ? 1 : 0);
@@ -497,18 +498,26 @@ void YSAGalleryWindow::OnWindowCommand(YWSWindow* sender, uint16_t id)
         return;
     if (sender == m_oToolbar.Get())
     {
-        if (id == m_nImport)
+        if (id == m_nNewFolder)
+            manager->NewFolder();
+        else if (id == m_nInsertFile)
+            manager->InsertFile();
+        else if (id == m_nImport)
             manager->ImportContentPack();
-        // Copy and export act on the folder while the tree has the focus,
-        // on the selection while the content pane has it.
+        else if (id == m_nPaste)
+            manager->Paste();
+        // Copy, delete and export act on the folder while the tree has the
+        // focus, on the selection while the content pane has it.
         YWSWindow* tree = _TreeWindow();
         YWSWindow* content = _ContentWindow();
-        if (id != m_nCopy && id != m_nExport)
+        if (id != m_nCopy && id != m_nExport && id != m_nDelete)
             return;
         if (tree != nullptr && tree->HasFocus())
         {
             if (id == m_nCopy)
                 manager->CopyFolder();
+            else if (id == m_nDelete)
+                manager->DeleteCurrentFolder();
             else
                 manager->ExportCurrentFolder();
         }
@@ -516,9 +525,12 @@ void YSAGalleryWindow::OnWindowCommand(YWSWindow* sender, uint16_t id)
         {
             if (id == m_nCopy)
                 manager->Copy();
+            else if (id == m_nDelete)
+                manager->DeleteSelection();
             else
                 manager->ExportSelection();
         }
+        UpdateCommands();
         return;
     }
     if (sender != m_pWindow)

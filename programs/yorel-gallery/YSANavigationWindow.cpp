@@ -178,11 +178,23 @@ void YSANavigationWindow::OnWindowListSelectionChanged(YWSWindow* sender)
     g_pGalleryManager->ShowFolder(path);
 }
 
-void YSANavigationWindow::OnWindowGroup179Code1(YWSWindow* sender, uint16_t, const wchar_t*, uint8_t* accept)
+void YSANavigationWindow::OnWindowGroup179Code1(YWSWindow* sender, uint16_t item, const wchar_t* text, uint8_t* accept)
 {
-    // The store cannot rename a folder yet: the label keeps its text.
-    if (sender == m_pWindow && accept != nullptr)
-        *accept = 0;
+    YSAGalleryManager* manager = g_pGalleryManager;
+    if (sender != m_pWindow || accept == nullptr)
+        return;
+    // The store renames the folder and puts the new item in the tree: the
+    // edited label itself keeps its text.
+    *accept = 0;
+    const std::wstring path = GetFolderPath(item);
+    if (manager == nullptr || text == nullptr || path.empty() || manager->IsFixedFolder(path) ||
+        manager->IsReadOnlyTree(path))
+        return;
+    if (manager->GetCurrentPath() != path)
+        manager->ShowFolder(path);
+    Retain();
+    manager->RenameFolder(text);
+    Release();
 }
 
 void YSANavigationWindow::OnWindowContextMenu(YWSWindow* sender, float x, float y)
@@ -196,12 +208,12 @@ void YSANavigationWindow::OnWindowContextMenu(YWSWindow* sender, float x, float 
         return;
     if (!manager->CanMoveImportsToGallery())
         YSARemoveMenuItemAndSeparator(m_oMenu, m_nInstall);
-    // New folder, paste, rename and properties come with the store's
-    // editing; until then they stay off, as does delete, which asks the
-    // teacher first.
-    for (uint16_t id : {m_nNewFolder, m_nPaste, m_nDelete, m_nRename, m_nProperties})
-        m_oMenu->EnableItem(id, 0);
+    m_oMenu->EnableItem(m_nNewFolder, manager->CanAddContent() ? 1 : 0);
     m_oMenu->EnableItem(m_nCopy, manager->CanMoveFolder() ? 1 : 0);
+    m_oMenu->EnableItem(m_nPaste, manager->CanPaste() ? 1 : 0);
+    m_oMenu->EnableItem(m_nDelete, manager->CanChangeFolder() ? 1 : 0);
+    m_oMenu->EnableItem(m_nRename, CanRenameSelectedFolder() ? 1 : 0);
+    m_oMenu->EnableItem(m_nProperties, manager->CanChangeFolder() ? 1 : 0);
     m_oMenu->EnableItem(m_nExport, manager->HasContent() ? 1 : 0);
     YDKPtr<YWSWindow> menu = m_oMenu;
     Retain();
@@ -213,16 +225,37 @@ void YSANavigationWindow::OnWindowContextMenu(YWSWindow* sender, float x, float 
 void YSANavigationWindow::OnWindowCommand(YWSWindow* sender, uint16_t id)
 {
     YSAGalleryManager* manager = g_pGalleryManager;
-    if (sender == nullptr || manager == nullptr || (sender != m_pWindow && sender != m_oMenu.Get()))
+    if (sender == nullptr || manager == nullptr)
         return;
+    if (sender != m_pWindow && sender != m_oMenu.Get())
+    {
+        if (m_pDropChoice != nullptr)
+            *m_pDropChoice = id;
+        return;
+    }
+    if (m_pDropChoice != nullptr)
+    {
+        *m_pDropChoice = id;
+        return;
+    }
+    Retain();
     if (id == m_nInstall)
         manager->InstallImports();
+    else if (id == m_nNewFolder)
+        manager->NewFolder();
     else if (id == m_nCopy)
         manager->CopyFolder();
+    else if (id == m_nPaste)
+        manager->Paste();
+    else if (id == m_nDelete)
+        manager->DeleteCurrentFolder();
     else if (id == m_nRename)
         RenameSelectedFolder();
+    else if (id == m_nProperties)
+        manager->EditFolderProperties();
     else if (id == m_nExport)
         manager->ExportCurrentFolder();
+    Release();
 }
 
 void YSANavigationWindow::OnWindowGroup179Code2(YWSWindow* sender, uint16_t)
@@ -242,20 +275,48 @@ void YSANavigationWindow::OnWindowGroup179Code2(YWSWindow* sender, uint16_t)
     Release();
 }
 
-// Folder and item drops come with the store's paste: the tree takes none yet.
-void YSANavigationWindow::OnWindowDropEnter(YWSWindow*, uint8_t button, float, float, YWSDataObject*, uint32_t,
-                                            uint32_t* effect)
+uint32_t YSANavigationWindow::DropEffect(YWSDataObject* data, uint32_t allowed, const std::wstring& target)
 {
-    m_nDragButton = button;
-    if (effect != nullptr)
-        *effect = YWS_DROP_NONE;
+    YSAGalleryManager* manager = g_pGalleryManager;
+    if (data == nullptr || manager == nullptr)
+        return YWS_DROP_NONE;
+    const bool gallery = (g_nGalleryItemFormat != 0 && data->HasFormat(g_nGalleryItemFormat)) ||
+                         (g_nGalleryFolderFormat != 0 && data->HasFormat(g_nGalleryFolderFormat));
+    if (!gallery)
+        allowed &= ~YWS_DROP_MOVE;
+    uint32_t effect = YWS_DROP_NONE;
+    if ((allowed & YWS_DROP_MOVE) != 0)
+    {
+        const bool copyKey = (allowed & YWS_DROP_COPY) != 0 && !g_oWindowSystem.IsNull() &&
+                             (g_oWindowSystem->IsKeyDown(YOM_COPY_KEY) & YWS_KEY_HELD) != 0;
+        effect = copyKey ? YWS_DROP_COPY : YWS_DROP_MOVE;
+    }
+    else if ((allowed & YWS_DROP_COPY) != 0)
+        effect = YWS_DROP_COPY;
+    if (effect != YWS_DROP_NONE && !manager->CanPasteData(data, target))
+        effect = YWS_DROP_NONE;
+    return effect;
 }
 
-void YSANavigationWindow::OnWindowDropOver(YWSWindow*, uint8_t, float, float, YWSDataObject*, uint32_t,
-                                           uint32_t* effect)
+std::wstring YSANavigationWindow::FolderAt(float x, float y)
+{
+    if (m_pWindow == nullptr)
+        return std::wstring();
+    return GetFolderPath(m_pWindow->GetItemAt(x, y));
+}
+
+void YSANavigationWindow::OnWindowDropEnter(YWSWindow* sender, uint8_t button, float x, float y, YWSDataObject* data,
+                                            uint32_t allowed, uint32_t* effect)
+{
+    m_nDragButton = button;
+    OnWindowDropOver(sender, button, x, y, data, allowed, effect);
+}
+
+void YSANavigationWindow::OnWindowDropOver(YWSWindow*, uint8_t, float x, float y, YWSDataObject* data,
+                                           uint32_t allowed, uint32_t* effect)
 {
     if (effect != nullptr)
-        *effect = YWS_DROP_NONE;
+        *effect = DropEffect(data, allowed, FolderAt(x, y));
 }
 
 void YSANavigationWindow::OnWindowDropLeave(YWSWindow*, uint8_t, float, float, YWSDataObject*, uint32_t,
@@ -265,9 +326,52 @@ void YSANavigationWindow::OnWindowDropLeave(YWSWindow*, uint8_t, float, float, Y
         *effect = YWS_DROP_NONE;
 }
 
-void YSANavigationWindow::OnWindowDropDrop(YWSWindow*, uint8_t, float, float, YWSDataObject*, uint32_t,
-                                           uint32_t* effect)
+void YSANavigationWindow::OnWindowDropDrop(YWSWindow*, uint8_t, float x, float y, YWSDataObject* data,
+                                           uint32_t allowed, uint32_t* effect)
 {
+    YSAGalleryManager* manager = g_pGalleryManager;
     if (effect != nullptr)
         *effect = YWS_DROP_NONE;
+    const std::wstring target = FolderAt(x, y);
+    uint32_t chosen = DropEffect(data, allowed, target);
+    if (chosen == YWS_DROP_NONE || manager == nullptr || m_pWindow == nullptr)
+        return;
+    Retain();
+    if (m_nDragButton == kDropMenuButton && !g_oWindowTable.IsNull())
+        chosen = ChooseDropEffect(data, x, y);
+    if (chosen != YWS_DROP_NONE)
+    {
+        // The folder dropped on becomes the tree's and the store's current one.
+        SelectFolder(target);
+        if (manager->GetCurrentPath() != target)
+            manager->ShowFolder(target);
+        chosen = manager->PasteData(data, chosen, target);
+        if (chosen == YWS_DROP_MOVE)
+            manager->SetItemsMoved(true);
+        if (effect != nullptr)
+            *effect = chosen;
+    }
+    Release();
+}
+
+uint32_t YSANavigationWindow::ChooseDropEffect(YWSDataObject* data, float x, float y)
+{
+    YDKPtr<YWSWindow> menu;
+    if (!g_oWindowTable->CreateMenu(L"MENU_DRAG_DROP_NAVIGATION", YWS_MENU_POPUP, m_pWindow, &menu) || menu.IsNull())
+        return YWS_DROP_NONE;
+    const uint16_t copy = g_oWindowTable->GetItemId(L"MENU_ITEM_DRAG_COPY");
+    const uint16_t move = g_oWindowTable->GetItemId(L"MENU_ITEM_DRAG_MOVE");
+    const bool gallery = (g_nGalleryItemFormat != 0 && data->HasFormat(g_nGalleryItemFormat)) ||
+                         (g_nGalleryFolderFormat != 0 && data->HasFormat(g_nGalleryFolderFormat));
+    if (!gallery)
+        menu->DeleteItem(move);
+    uint16_t choice = kNoItem;
+    m_pDropChoice = &choice;
+    m_pWindow->TrackPopupMenu(menu, x, y);
+    m_pDropChoice = nullptr;
+    if (choice == copy)
+        return YWS_DROP_COPY;
+    if (choice == move && gallery)
+        return YWS_DROP_MOVE;
+    return YWS_DROP_NONE;
 }

@@ -50,11 +50,20 @@ public:
     // The selected folder dragged out: copied, or moved when the target
     // takes it so.
     void OnWindowGroup179Code2(YWSWindow* sender, uint16_t item) override;
-    void OnWindowDropEnter(YWSWindow*, uint8_t button, float, float, YWSDataObject*, uint32_t,
+    // Drops of gallery folders and items (moved, or copied with the copy
+    // key) and of foreign data (copied) into the folder under the pointer.
+    void OnWindowDropEnter(YWSWindow*, uint8_t button, float x, float y, YWSDataObject* data, uint32_t allowed,
                            uint32_t* effect) override;
-    void OnWindowDropOver(YWSWindow*, uint8_t, float, float, YWSDataObject*, uint32_t, uint32_t* effect) override;
+    void OnWindowDropOver(YWSWindow*, uint8_t, float x, float y, YWSDataObject* data, uint32_t allowed,
+                          uint32_t* effect) override;
     void OnWindowDropLeave(YWSWindow*, uint8_t, float, float, YWSDataObject*, uint32_t, uint32_t* effect) override;
-    void OnWindowDropDrop(YWSWindow*, uint8_t, float, float, YWSDataObject*, uint32_t, uint32_t* effect) override;
+    void OnWindowDropDrop(YWSWindow*, uint8_t, float x, float y, YWSDataObject* data, uint32_t allowed,
+                          uint32_t* effect) override;
+    // The effect a drop of the data on the folder would have: 0 none, 1
+    // copy, 2 move.
+    uint32_t DropEffect(YWSDataObject* data, uint32_t allowed, const std::wstring& target);
+    // The folder under the point of the tree; empty when none.
+    std::wstring FolderAt(float x, float y);
 
 private:
     friend class YSACountedWindow<YSANavigationWindow>;
@@ -68,4 +77,11 @@ private:
     uint16_t m_nInstall = 0, m_nNewFolder = 0, m_nCopy = 0, m_nSave = 0, m_nPrint = 0, m_nPaste = 0, m_nDelete = 0,
              m_nRename = 0, m_nSelectAll = 0, m_nProperties = 0, m_nExport = 0, m_nEdit = 0;
     uint32_t m_nDragButton = 0;
+    // Set while the drop menu runs: the item chosen.
+    uint16_t* m_pDropChoice = nullptr;
+
+    // The drag's button value that asks for the drop menu.
+    static constexpr uint32_t kDropMenuButton = 148;
+    // The drop menu's answer: 1 copy, 2 move, 0 none.
+    uint32_t ChooseDropEffect(YWSDataObject* data, float x, float y);
 };

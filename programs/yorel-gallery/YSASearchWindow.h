@@ -33,7 +33,7 @@ public:
     void ClearSearch() override;
     void Enable(bool enable) override;
     // The edit's text as typed.
-    std::wstring GetSearchText() const;
+    std::wstring GetSearchText() const override;
 
     // The text without the blanks (U+0020 only) at its end.
     static std::wstring TrimTrailingBlanks(const std::wstring& text);

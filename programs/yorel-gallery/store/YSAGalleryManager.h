@@ -41,6 +41,9 @@ class YWSDataObject;
 class YWSWindow;
 struct YIC_IMPORT_PROGRESS;
 
+// The longest name a folder is renamed to, in characters.
+constexpr size_t YSA_FOLDER_NAME_LIMIT = 128;
+
 // Items handed out by the store, each held by the list.
 typedef std::vector<YDKPtr<YSAGalleryItem>> YSAGalleryItemList;
 
@@ -88,6 +91,8 @@ class YSAGallerySearchView
 public:
     virtual void ClearSearch() = 0;
     virtual void Enable(bool enable) = 0;
+    // The bar's text as the search takes it.
+    virtual std::wstring GetSearchText() const { return std::wstring(); }
 
 protected:
     ~YSAGallerySearchView() = default;
@@ -219,6 +224,18 @@ public:
     // The first object of each file a serializer reads, its "SOURCE_FILE"
     // the file; a file none reads is passed over with a level-1 line.
     void LoadObjectsFromFiles(YOSList* files, YOSList* objects);
+    // After the teacher's yes: the current folder's subtree (DeleteFolder),
+    // or the selection taken out of the current folder's subtree (an item
+    // filed elsewhere stays there), then the search bar's text searched
+    // again. Nothing without the main window or when the enabler says no.
+    void DeleteCurrentFolder();
+    void DeleteSelection();
+    // A read-only tree allows it only at the markups and group-work top
+    // folders; then a selection without fixed items.
+    bool CanDeleteSelection();
+    // A file chosen in the open dialog becomes a new item of the current
+    // folder; a file that gives no object shows "STR_INVALID_FILE_MESSAGE".
+    void InsertFile();
     // Without leading and trailing blanks (U+0020 only).
     static std::wstring TrimBlanks(const std::wstring& text);
     static std::wstring RemoveBackslashes(const std::wstring& text);
@@ -337,6 +354,37 @@ public:
     // Set by a drop that moved the cut items; read by the drag's source.
     bool AreItemsMoved() const { return m_bItemsMoved; }
     void SetItemsMoved(bool moved) { m_bItemsMoved = moved; }
+
+    // ---- Editing folders and items (GTK thread; YSAGalleryEditing.cpp).
+    // Names are cleaned (blanks trimmed, backslashes removed) and a renamed
+    // folder's cut to YSA_FOLDER_NAME_LIMIT characters; every descriptor
+    // changed is saved whole or not at all.
+    // A folder below the current one, named in the properties dialog.
+    void NewFolder();
+    // Renames the current folder and files every item below it under the
+    // new path; a sibling's name or an empty name is refused with its
+    // message. When a descriptor cannot be saved every item keeps its old
+    // paths (false).
+    bool RenameFolder(const std::wstring& name);
+    // The current folder's name and keywords in the properties dialog.
+    void EditFolderProperties();
+    // The selected items' names (one item), keywords and a background's
+    // picture and layout in the properties dialog.
+    void EditSelectionProperties();
+    // The clipboard's data into the folder selected in the tree.
+    void Paste();
+    // The data pasted or dropped into the folder selected in the tree (or
+    // the target): a gallery folder with its subtree, the cut items, or
+    // objects the clipboard manager makes of foreign data. Answers the
+    // effect, 0 when a folder or item was refused or failed.
+    uint32_t PasteData(YWSDataObject* data, uint32_t effect);
+    uint32_t PasteData(YWSDataObject* data, uint32_t effect, const std::wstring& target);
+    // After a move by drag and drop: the cut items leave the cut folder for
+    // the destination.
+    void FinishMove(const std::wstring& destination);
+    // The path with its folder `from` replaced by `to`; a path outside
+    // `from` stays as it is.
+    static std::wstring ReplacePathPrefix(const std::wstring& path, const std::wstring& from, const std::wstring& to);
 
     // ---- The selection's commands and their enablers (GTK thread;
     // YSAGalleryCommands.cpp). The selection is the content pane's; without
@@ -528,6 +576,13 @@ private:
     bool _IsCurrent(const PostedCall* call) const;
     // A message box over the main window, captioned with the gallery's name.
     void _ShowMessageBox(const std::wstring& text);
+    // A message box of the key's text over the main window (a message box's
+    // own parent when null), captioned; answers the button pressed.
+    uint32_t _AskUser(const wchar_t* key, const std::wstring& text, uint32_t flags, const wchar_t* caption);
+    // The folder items of the old path's subtree filed under the new path,
+    // each saved; on a failure every changed item gets its old paths back.
+    bool _MoveFolderItems(const std::wstring& from, const std::wstring& to, YSAGalleryItem* folderItem,
+                          YSAGalleryItemList& moved);
     // The end of a job for the user: the panes enabled, the busy display
     // and state ended, the waiting packs started.
     void _EndJob();
@@ -646,3 +701,6 @@ extern bool g_bMultiKeyword;
 // start; 0 without a window system.
 extern uint32_t g_nGalleryFolderFormat;
 extern uint32_t g_nGalleryItemFormat;
+// The gallery path a folder data object holds: wide characters up to the
+// first 0 within the data, so that data from elsewhere never reads past it.
+bool YSAReadFolderDataPath(YWSDataObject* data, std::wstring& path);

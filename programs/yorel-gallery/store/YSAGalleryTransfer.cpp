@@ -100,9 +100,11 @@ YDKPtr<YWSDataObject> NewTransferClipboardData()
     return data;
 }
 
+} // namespace
+
 // The gallery path a folder data object holds: wide characters up to the
 // first 0 within the data, so that data from elsewhere never reads past it.
-bool ReadTransferFolderPath(YWSDataObject* data, std::wstring& path)
+bool YSAReadFolderDataPath(YWSDataObject* data, std::wstring& path)
 {
     YDKPtr<YOSInterface> value;
     YDKPtr<YOSData> bytes;
@@ -117,7 +119,6 @@ bool ReadTransferFolderPath(YWSDataObject* data, std::wstring& path)
     path = end == std::wstring::npos ? text : text.substr(0, end);
     return true;
 }
-} // namespace
 
 void YSAGalleryManager::SetClipboardManager(YOMClipboardManager* clipboard)
 {
@@ -240,7 +241,7 @@ bool YSAGalleryManager::CanPasteData(YWSDataObject* data, const std::wstring& ta
     if (g_nGalleryFolderFormat != 0 && data->HasFormat(g_nGalleryFolderFormat))
     {
         std::wstring source;
-        return ReadTransferFolderPath(data, source) && !source.empty() && !IsInFolder(source, target);
+        return YSAReadFolderDataPath(data, source) && !source.empty() && !IsInFolder(source, target);
     }
     if (g_nGalleryItemFormat != 0 && data->HasFormat(g_nGalleryItemFormat))
         return !m_oCutItems.empty();

@@ -247,7 +247,7 @@ TEST_F(GalleryWindowTest, ShowingAFolderSelectsItAndTheToolbarFollowsTheTreesFoc
     ASSERT_TRUE(PumpUntil([&] { return Tree()->HasFocus() != 0; }));
     EXPECT_TRUE(PumpUntil([&] { return toolbar->IsItemEnabled(import) != 0; }));
     EXPECT_EQ(g_pGalleryWindow->GetActivePane(), 1);
-    // Operations that are not there yet stay off.
+    // The vote tree takes no new folder.
     EXPECT_FALSE(toolbar->IsItemEnabled(newFolder));
 }
 
