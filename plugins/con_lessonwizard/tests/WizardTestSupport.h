@@ -58,8 +58,11 @@ inline uint32_t RunWhileOpen(YICLessonWizardWindowImpl* dialog, uint32_t mode, Y
                 return TRUE;
             self->ran = true;
             self->during(self->dialog);
-            // A failed assertion leaves `during` early: the run still ends.
-            if (YICLessonWizardWindowImpl::Running() == self->dialog)
+            // A failed assertion leaves `during` early: the run still ends,
+            // unless `during` finished it.
+            if (YICLessonWizardWindowImpl::Running() == self->dialog &&
+                (self->dialog->GetManager() == nullptr ||
+                 self->dialog->GetManager()->GetResult() == YIC_WIZARD_RESULT_NONE))
                 self->dialog->Cancel();
             return FALSE;
         },
