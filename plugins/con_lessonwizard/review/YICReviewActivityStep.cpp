@@ -18,6 +18,7 @@ namespace
 constexpr uint32_t kReviewStepStyle = 0x5002;
 constexpr uint32_t kReviewLayoutStyle = 0x5002;
 constexpr float kReviewBoxHeight = 40;
+constexpr float kReviewRowBorder = 4;
 constexpr const wchar_t* kReviewObjectiveHelp =
     L"Suite Software/Using Yorelsuite/Diviveve/Creating an Activity/Write an Objective.htm";
 
@@ -123,15 +124,44 @@ void YICReviewActivityStep::_LayoutObjectiveControls()
     if (m_pWindow == nullptr)
         return;
     m_pWindow->GetClientSize(&m_fWidth, &m_fHeight);
-    const float margin = ReviewLeftOf(m_oLabel);
-    m_preview = YOSRECT{10, 10, std::max(10.0f, m_fWidth - 10),
-                        std::max(10.0f, 10 + m_fHeight - (2 * margin + kReviewBoxHeight) - 30)};
+    const float margin = _Margin();
+    m_preview = YOSRECT{10, 10, std::max(11.0f, m_fWidth - 10),
+                        std::max(11.0f, 10 + m_fHeight - (2 * margin + kReviewBoxHeight) - 30)};
+    _PlaceRow(m_fWidth - 20);
+}
+
+float YICReviewActivityStep::_Margin()
+{
+    // The label's offset in the row: the layout's border until it is laid out.
+    return std::max(kReviewRowBorder, ReviewLeftOf(m_oLabel));
+}
+
+void YICReviewActivityStep::_PlaceRow(float width)
+{
     if (m_oLayout.IsNull() || m_oBox.IsNull())
         return;
-    const YIC_OBJECTIVE_ROW row = YICLayObjectiveRow(m_fWidth - 20, margin, ReviewWidthOf(m_oLabel), ReviewWidthOf(m_oHelp));
-    m_oBox->SetSize(row.boxWidth, kReviewBoxHeight);
-    m_oLayout->SetSize(row.rowWidth, kReviewBoxHeight + 2 * margin);
-    m_oLayout->Move(std::max(0.0f, (m_fWidth - row.rowWidth) / 2), m_preview.bottom + 10);
+    const float margin = _Margin();
+    const YIC_OBJECTIVE_ROW row = YICLayObjectiveRow(width, margin, ReviewWidthOf(m_oLabel), ReviewWidthOf(m_oHelp));
+    // The row's boxes give the box the width left beside the label and Help.
+    m_oLayout->SetBounds(std::max(0.0f, (m_fWidth - row.rowWidth) / 2), (m_preview.bottom - m_preview.top) + 20,
+                         row.rowWidth, kReviewBoxHeight + 2 * margin);
+    YDKPtr<YWSLayoutWindow> arranging;
+    if (m_oLayout->QueryInterface(IID_YWSLayoutWindow, arranging.Receive()) && !arranging.IsNull())
+        arranging->UpdateLayout(1);
+}
+
+void YICReviewActivityStep::OnWindowSize(YWSWindow* sender)
+{
+    if (sender != m_pWindow)
+        return;
+    float width = 0, height = 0;
+    m_pWindow->GetClientSize(&width, &height);
+    if (width == m_fWidth && height == m_fHeight)
+        return;
+    m_oTransform.Release();
+    _LayoutObjectiveControls();
+    _PositionObjectiveLayout();
+    m_pWindow->Invalidate(1, nullptr);
 }
 
 bool YICReviewActivityStep::_EnsureTransform()
@@ -158,17 +188,10 @@ void YICReviewActivityStep::_PositionObjectiveLayout()
                 L"Failed to create transform for the image, Review step.\n");
         return;
     }
-    if (m_oLayout.IsNull() || m_oBox.IsNull())
-        return;
     YOSPOINT first{}, second{};
     float angle = 0;
     m_oPage->GetGeometry(&first, &second, &angle);
-    const float shown = float(m_oTransform->GetM11()) * (second.x - first.x);
-    const float margin = ReviewLeftOf(m_oLabel);
-    const YIC_OBJECTIVE_ROW row = YICLayObjectiveRow(shown, margin, ReviewWidthOf(m_oLabel), ReviewWidthOf(m_oHelp));
-    m_oBox->SetSize(row.boxWidth, kReviewBoxHeight);
-    m_oLayout->SetSize(row.rowWidth, kReviewBoxHeight + 2 * margin);
-    m_oLayout->Move(std::max(0.0f, (m_fWidth - row.rowWidth) / 2), (m_preview.bottom - m_preview.top) + 20);
+    _PlaceRow(float(m_oTransform->GetM11()) * (second.x - first.x));
 }
 
 YDKString YICReviewActivityStep::_ObjectiveText()
@@ -193,8 +216,12 @@ uint32_t YICReviewActivityStep::Initialize(YICActivityData* data, YICActivityDat
         m_oData = YDKPtr<YICActivityData>(data);
         m_builder.reset(new YICActivityPageBuilder(data, source, m_locale));
     }
-    if (m_oPage.Get() != data->activityPage.Get())
+    float width = 0, height = 0;
+    if (m_pWindow != nullptr)
+        m_pWindow->GetClientSize(&width, &height);
+    if (m_oPage.Get() != data->activityPage.Get() || width != m_fWidth || height != m_fHeight)
         m_oTransform.Release();
+    _LayoutObjectiveControls();
     m_oPage = data->activityPage;
     _PositionObjectiveLayout();
     if (!m_bFilled && !m_oBox.IsNull())

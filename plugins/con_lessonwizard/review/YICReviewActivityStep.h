@@ -45,6 +45,7 @@ public:
     void Store(YICActivityData* data) override;
 
     void OnWindowKeyDown(YWSWindow* sender, uint8_t key) override;
+    void OnWindowSize(YWSWindow* sender) override;
     void OnWindowDraw(YWSWindow* sender, YGSGraphics* graphics, int32_t left, int32_t top, int32_t right,
                       int32_t bottom) override;
     void OnWindowCommand(YWSWindow* sender, uint16_t id) override;
@@ -60,6 +61,8 @@ public:
 private:
     void _LayoutObjectiveControls();
     void _PositionObjectiveLayout();
+    float _Margin();
+    void _PlaceRow(float width);
     bool _EnsureTransform();
     YDKString _ObjectiveText();
 

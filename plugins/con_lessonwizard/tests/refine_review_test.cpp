@@ -3,7 +3,8 @@
 // to the refine step (habitat into land and water): the bucket infos and
 // bubbles, Refresh with included and excluded items, replacing and
 // removing pool places, Back from review, and the review step's page,
-// objective box and keys. Screenshot: lessonwizard_refine_step.png.
+// objective box and keys; the places other programs click. Screenshots:
+// lessonwizard_refine_step.png, lessonwizard_review_step.png.
 #include <algorithm>
 #include <set>
 
@@ -15,6 +16,7 @@
 #include "YICItemDisplay.h"
 #include "YICRefineActivityStep.h"
 #include "YICReviewActivityStep.h"
+#include "WizardScreenPlaces.h"
 
 namespace wizardui
 {
@@ -316,6 +318,21 @@ TEST_F(RefineStepTest, TwelveNamedBucketsShareTheInvalidBubble)
     EXPECT_GT(row.buttonWidth, 0);
 }
 
+TEST_F(RefineStepTest, TheCloseKeyClosesTheDialogInsideItsLoop)
+{
+    YDKPtr<YICLessonWizardWindowImpl> dialog;
+    dialog.Attach(new YICLessonWizardWindowImpl());
+    const uint32_t result = RunWhileOpen(dialog, YIC_WIZARD_NEW, nullptr, [](YICLessonWizardWindowImpl* run) {
+        ToRefineStep(run);
+        YICRefineActivityStep* step = Refine(run);
+        step->OnWindowKeyDown(step->GetWindow(), 0x10);
+        EXPECT_NE(run->GetDialogWindow(), nullptr) << "another key does nothing";
+        step->OnWindowKeyDown(step->GetWindow(), YIC_KEY_CLOSE_WIZARD);
+    });
+    EXPECT_EQ(result, YIC_WIZARD_CANCELLED);
+    EXPECT_EQ(MappedTopLevels(), 0);
+}
+
 using ReviewStepTest = WizardTest;
 
 // Every object below the page, its layers' objects included.
@@ -440,6 +457,87 @@ TEST_F(ReviewStepTest, FinishStoresTheObjectiveAndAReopenedActivityShowsIt)
             run->Cancel();
         });
     }
+}
+} // namespace
+} // namespace wizardui
+
+namespace wizardui
+{
+namespace
+{
+// The dialog's places that other programs' tests click lie on their
+// controls, and the entries they count down to hold the texts wanted.
+std::string PlaceProblem(YWSWindow* control, const wizardplaces::Place& place, const char* what)
+{
+    GtkWindow* top = yoreltest::TopLevelTitled("Activity Wizard");
+    if (top == nullptr || control == nullptr)
+        return std::string(what) + ": no dialog or control";
+    gint left = 0, upper = 0;
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(top)), &left, &upper);
+    float w = 0, h = 0;
+    control->GetSize(&w, &h);
+    // Controls of layouts answer no size until asked to lay out again.
+    w = std::max(w, 40.0f);
+    h = std::max(h, 20.0f);
+    const YOSPOINT corner = OnScreen(control, 0, 0);
+    const int x = int(corner.x) - left, y = int(corner.y) - upper;
+    if (place.x > x && place.x < x + int(w) && place.y > y && place.y < y + int(h))
+        return std::string();
+    return std::string(what) + " is at " + std::to_string(x) + "," + std::to_string(y) + " " +
+           std::to_string(int(w)) + "x" + std::to_string(int(h));
+}
+
+// The entry at the index, and after a bar the list's entries.
+std::string EntryAt(YWSWindow* list, int index)
+{
+    std::string at, all;
+    for (uint32_t i = 0; list != nullptr && i < list->GetItemCount(); ++i)
+    {
+        YDKPtr<YOSString> text;
+        const std::string shown = list->GetItemText(list->GetItemIdAt(i), &text) ? Utf8Of(text) : "";
+        if (int(i) == index)
+            at = shown;
+        all += " " + shown;
+    }
+    return at + " |" + all;
+}
+
+using WizardPlacesTest = WizardTest;
+
+TEST_F(WizardPlacesTest, ThePlacesOtherProgramsClickLieOnTheirControls)
+{
+    using namespace wizardplaces;
+    YDKPtr<YICLessonWizardWindowImpl> dialog;
+    dialog.Attach(new YICLessonWizardWindowImpl());
+    RunWhileOpen(dialog, YIC_WIZARD_NEW, nullptr, [](YICLessonWizardWindowImpl* run) {
+        EXPECT_EQ(EntryNamed(Define(run), YIC_LIST_TEMPLATES, L"Sort into two groups"), 1);
+        EXPECT_EQ(PlaceProblem(run->GetButton(YIC_WIZARD_NEXT), kNext, "Next"), "");
+        EXPECT_EQ(PlaceProblem(run->GetButton(YIC_WIZARD_BACK), kBack, "Back"), "");
+        EXPECT_EQ(PlaceProblem(run->GetButton(YIC_WIZARD_CANCEL), kCancel, "Cancel"), "");
+        ToSelectStep(run, L"Sort into two groups");
+        YICTopicSelectionStep* step = Select(run);
+        EXPECT_EQ(PlaceProblem(step->GetTopicDropDown(0), kTopic, "the topic"), "");
+        EXPECT_EQ(EntryAt(step->GetTopicDropDown(0), kHabitatEntry).substr(0, 9), "habitat |") << EntryAt(step->GetTopicDropDown(0), kHabitatEntry);
+        Choose(step, step->GetTopicDropDown(0), "habitat");
+        EXPECT_EQ(PlaceProblem(step->GetCategoryDropDown(0, 0), kFirstCategory, "the first category"), "");
+        EXPECT_EQ(PlaceProblem(step->GetCategoryDropDown(0, 1), kSecondCategory, "the second category"), "");
+        EXPECT_EQ(EntryAt(step->GetCategoryDropDown(0, 0), kLandEntry).substr(0, 6), "land |") << EntryAt(step->GetCategoryDropDown(0, 0), kLandEntry);
+        EXPECT_EQ(EntryAt(step->GetCategoryDropDown(0, 1), kWaterEntry).substr(0, 7), "water |") << EntryAt(step->GetCategoryDropDown(0, 1), kWaterEntry);
+        Choose(step, step->GetCategoryDropDown(0, 0), "land");
+        Choose(step, step->GetCategoryDropDown(0, 1), "water");
+        run->Next();
+        run->Next();
+        ASSERT_EQ(run->GetManager()->GetStep(), YIC_STEP_REVIEW);
+        EXPECT_EQ(PlaceProblem(Review(run)->GetObjectiveLayout(), kObjective, "the objective row"), "");
+        yoreltest::PumpFor(std::chrono::milliseconds(300));
+        GtkWindow* top = yoreltest::TopLevelTitled("Activity Wizard");
+        ASSERT_NE(top, nullptr);
+        gint left = 0, upper = 0, width = 0, height = 0;
+        gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(top)), &left, &upper);
+        gtk_window_get_size(top, &width, &height);
+        yoreltest::SaveScreen("lessonwizard_review_step.png", left, upper, width, height);
+        run->Cancel();
+    });
 }
 } // namespace
 } // namespace wizardui

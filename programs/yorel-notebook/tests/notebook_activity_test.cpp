@@ -16,11 +16,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "NotebookTestSupport.h"
 #include "ProcessPeer.h"
 #include "TestInstallation.h"
+#include "WizardScreenPlaces.h"
 #include "YorelTestSupport.h"
 
 namespace
@@ -179,8 +182,8 @@ TEST_F(NotebookActivityTest, TheWizardOpensOnItsDefineStepAndCancelLeavesTheLess
             [&] { return PicturePixel(Screenshot("notebook_wizard_open.png"), box.x + 300, box.y + 160) == 0xFFFFFF; },
             std::chrono::seconds(30)))
             << "the subject list shows";
-        ASSERT_TRUE(clickAt(81, 160));
-        ASSERT_TRUE(clickAt(169, 290));
+        ASSERT_TRUE(clickAt(wizardplaces::kSubject.x, wizardplaces::kSubject.y));
+        ASSERT_TRUE(clickAt(wizardplaces::kAges.x, wizardplaces::kAges.y));
         ASSERT_TRUE(clickAt(81, 420));
         // The chosen template's frame on its left edge.
         EXPECT_TRUE(yoreltest::WaitFor(
@@ -193,7 +196,7 @@ TEST_F(NotebookActivityTest, TheWizardOpensOnItsDefineStepAndCancelLeavesTheLess
             },
             std::chrono::seconds(20)));
         // Cancel: the wizard goes, the lesson keeps its one page.
-        ASSERT_TRUE(clickAt(577, 531));
+        ASSERT_TRUE(clickAt(wizardplaces::kCancel.x, wizardplaces::kCancel.y));
         EXPECT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("Activity Wizard").empty(); },
                                        std::chrono::seconds(30)));
         EXPECT_TRUE(pageShows(kLessonBlue, "notebook_wizard_cancelled.png")) << "the notebook still draws its page";
@@ -205,6 +208,280 @@ TEST_F(NotebookActivityTest, TheWizardOpensOnItsDefineStepAndCancelLeavesTheLess
                                        std::chrono::seconds(30)));
         EXPECT_TRUE(notebooktest::QuitWindow(window));
         EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(60)), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// The wizard's picture of its step pictures, which change with each step.
+std::string StepSignature(const notebooktest::WindowBox& wizard, const std::string& shot)
+{
+    const notebooktest::WindowBox steps{wizard.x, wizard.y, 240, 70};
+    return notebooktest::Output("convert '" + Screenshot(shot) + "' -crop " + notebooktest::CropOf(steps) +
+                                " +repage -format '%#' info: 2>/dev/null");
+}
+
+// Clicks there in the wizard until its step pictures show another step,
+// as a person clicks again when nothing came.
+bool ClickToNextStep(const notebooktest::WindowBox& wizard, const wizardplaces::Place& place, const char* shot)
+{
+    const std::string before = StepSignature(wizard, shot);
+    return yoreltest::WaitFor(
+        [&] {
+            Xdotool("mousemove " + std::to_string(wizard.x + place.x) + " " + std::to_string(wizard.y + place.y) +
+                    " sleep 0.3 click 1");
+            return yoreltest::WaitFor([&] { return StepSignature(wizard, shot) != before; }, std::chrono::seconds(10));
+        },
+        std::chrono::seconds(90));
+}
+
+// A drop-down's entry as a person takes it: a click opens the list over the
+// entry shown, Down moves to the entry, Return takes it.
+bool ChooseEntry(const notebooktest::WindowBox& wizard, const wizardplaces::Place& list, int entry)
+{
+    std::string keys;
+    for (int i = 0; i < entry; ++i)
+        keys += " key Down sleep 0.1";
+    return Xdotool("mousemove " + std::to_string(wizard.x + list.x) + " " + std::to_string(wizard.y + list.y) +
+                   " sleep 0.3 click 1 sleep 0.8" + keys + " key Return sleep 0.6");
+}
+
+// The first page's XML of the saved lesson.
+std::string FirstPage(const std::string& lesson)
+{
+    return notebooktest::Output("unzip -p '" + lesson + "' pages/p0001.xml");
+}
+
+// The number of dark pixels (text) in the box of the picture.
+int DarkPixels(const std::string& shot, const notebooktest::WindowBox& box)
+{
+    const std::string count = notebooktest::Output(
+        "convert '" + shot + "' -crop " + notebooktest::CropOf(box) +
+        " +repage -colorspace Gray -threshold 40% -negate -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null");
+    return count.empty() ? 0 : std::atoi(count.c_str());
+}
+
+// A teacher makes a sorting activity of the demo content on the blank first
+// page, with the page's own menu: SCIENCE, ages 8-10, "Sort into two
+// groups", habitat with land and water, the objective "Sort the animals".
+// The page becomes the activity page with its titles and items; a land
+// animal dragged into "land" is marked right, a water animal wrong; the
+// lesson keeps it when saved and opened again; Edit Activity... reopens the
+// wizard on its refine step, Refresh Activity draws new items at once; a
+// description naming a missing template gives the "edit failed" message and
+// changes nothing. Screenshots: notebook_sorting_*.png.
+TEST_F(NotebookActivityTest, ATeacherMakesASortingActivityOfTheDemoContent)
+{
+    using wizardplaces::Place;
+    notebooktest::OwnXServer display(1366, 768);
+    ASSERT_TRUE(display.Running());
+    yoreltest::AdoptedPrograms adopted;
+    {
+        yoreltest::TestInstallation installation;
+        const yoreltest::ToolResult imported =
+            yoreltest::RunTool(std::string("'") + CONTENT_IMPORTER + "' --installation '" + installation.Dir() +
+                               "' '" + CONTENT_DEMO_PACK + "' 2>&1");
+        ASSERT_EQ(imported.status, 0) << imported.output;
+        const std::string lesson = m_home + "/sorting.ink";
+        notebooktest::WriteOnePageLesson(lesson, 1024, 768);
+        // Each start of the notebook, kept to the end for the failure guards.
+        std::vector<std::unique_ptr<ProcessPeer>> runs;
+        const auto start = [&] {
+            runs.push_back(std::make_unique<ProcessPeer>((installation.Dir() + "/yorel-notebook").c_str(),
+                                                         std::vector<std::string>{lesson}));
+        };
+        start();
+        std::string window;
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("sorting.ink - ")).empty(); },
+                                       std::chrono::seconds(90)));
+        notebooktest::EndOnFailure end{*runs.back(), adopted};
+        const notebooktest::WindowBox pageArea{140, 70, 930, 600};
+        notebooktest::WindowBox blank;
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                blank = notebooktest::ColourBox(Screenshot("notebook_sorting_blank.png"), "#FFFFFF", pageArea);
+                return blank.width > 300;
+            },
+            std::chrono::seconds(60)));
+
+        // A right click on the empty page, New Activity...: the wizard.
+        const int menuX = blank.x + blank.width / 2, menuY = blank.y + 60;
+        std::string wizard;
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                Xdotool("mousemove " + std::to_string(menuX) + " " + std::to_string(menuY) +
+                        " sleep 0.3 click 3 sleep 1 mousemove_relative 70 120 sleep 0.3 click 1");
+                return yoreltest::WaitFor([&] { return !(wizard = VisibleWindow("Activity Wizard")).empty(); },
+                                          std::chrono::seconds(15));
+            },
+            std::chrono::seconds(120)));
+        const notebooktest::WindowBox box = notebooktest::WindowGeometry(wizard);
+        const auto click = [&](const Place& place) {
+            return Xdotool("mousemove " + std::to_string(box.x + place.x) + " " + std::to_string(box.y + place.y) +
+                           " sleep 0.3 click 1 sleep 0.6");
+        };
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                return PicturePixel(Screenshot("notebook_sorting_wizard.png"), box.x + 300, box.y + 160) == 0xFFFFFF;
+            },
+            std::chrono::seconds(30)))
+            << "the subject list shows";
+        ASSERT_TRUE(click(wizardplaces::kSubject));
+        ASSERT_TRUE(click(wizardplaces::kAges));
+        ASSERT_TRUE(click(wizardplaces::kTwoGroups));
+        ASSERT_TRUE(ClickToNextStep(box, wizardplaces::kNext, "notebook_sorting_select.png"));
+        ASSERT_TRUE(ChooseEntry(box, wizardplaces::kTopic, wizardplaces::kHabitatEntry));
+        ASSERT_TRUE(ChooseEntry(box, wizardplaces::kFirstCategory, wizardplaces::kLandEntry));
+        ASSERT_TRUE(ChooseEntry(box, wizardplaces::kSecondCategory, wizardplaces::kWaterEntry));
+        Screenshot("notebook_sorting_chosen.png");
+        ASSERT_TRUE(ClickToNextStep(box, wizardplaces::kNext, "notebook_sorting_refine.png"));
+        ASSERT_TRUE(ClickToNextStep(box, wizardplaces::kNext, "notebook_sorting_review.png"));
+        ASSERT_TRUE(click(wizardplaces::kObjective));
+        ASSERT_TRUE(Xdotool("key ctrl+a sleep 0.2 type --delay 60 'Sort the animals'"));
+        Screenshot("notebook_sorting_objective.png");
+        ASSERT_TRUE(click(wizardplaces::kNext));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("Activity Wizard").empty(); },
+                                       std::chrono::seconds(60)));
+
+        // The blank page is the activity page: its titles' boxes, with text.
+        notebooktest::WindowBox title;
+        std::string shot;
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                title = notebooktest::ColourBox(shot = Screenshot("notebook_sorting_page.png"), "#D6E4F5", pageArea);
+                return title.width > 100;
+            },
+            std::chrono::seconds(60)));
+        EXPECT_GT(DarkPixels(shot, title), 3) << "the land title";
+        const notebooktest::PageMap map(title, 40, 30, 500);
+        const notebooktest::WindowBox water =
+            notebooktest::ColourBox(shot, "#F6DDCF", pageArea);
+        EXPECT_GT(water.width, 100);
+        EXPECT_GT(DarkPixels(shot, water), 3) << "the water title";
+
+        // Saved: one page holding the activity and its items.
+        ASSERT_TRUE(Xdotool("windowfocus --sync " + window + " key ctrl+s"));
+        std::vector<notebooktest::ActivityItem> items;
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] { return !(items = notebooktest::ActivityItems(FirstPage(lesson))).empty(); },
+            std::chrono::seconds(30)));
+        EXPECT_EQ(notebooktest::LessonPages(lesson), 1) << "the blank page became the activity";
+        const std::string saved = FirstPage(lesson);
+        EXPECT_NE(saved.find("SAVED_ACTIVITY_DATA"), std::string::npos);
+        EXPECT_NE(saved.find("Sort the animals"), std::string::npos);
+        const notebooktest::ActivityItem* land = nullptr;
+        const notebooktest::ActivityItem* wet = nullptr;
+        for (const notebooktest::ActivityItem& item : items)
+        {
+            if (item.habitat == "land" && land == nullptr)
+                land = &item;
+            if (item.habitat == "water" && wet == nullptr)
+                wet = &item;
+        }
+        ASSERT_NE(land, nullptr);
+        ASSERT_NE(wet, nullptr);
+
+        // As a teacher drags: a land animal into land is right, a water one wrong.
+        const auto drag = [&](const notebooktest::ActivityItem& item, double toX, double toY) {
+            const int x = map.X((item.home[0] + item.home[2]) / 2), y = map.Y((item.home[1] + item.home[3]) / 2);
+            bool ok = Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                              " sleep 0.3 click 1 sleep 0.5 mousedown 1");
+            for (int step = 1; step <= 10; ++step)
+                ok = ok && Xdotool("mousemove " + std::to_string(x + (map.X(toX) - x) * step / 10) + " " +
+                                   std::to_string(y + (map.Y(toY) - y) * step / 10) + " sleep 0.1");
+            return ok && Xdotool("sleep 0.3 mouseup 1 sleep 1");
+        };
+        const notebooktest::WindowBox landArea{map.X(40), map.Y(100), map.X(500) - map.X(40),
+                                               map.Y(450) - map.Y(100)};
+        ASSERT_TRUE(drag(*land, 150, 200));
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                return notebooktest::ColourBox(Screenshot("notebook_sorting_right.png"), "#2EA043", landArea).width > 5;
+            },
+            std::chrono::seconds(20)))
+            << "the land animal is not marked right";
+        ASSERT_TRUE(drag(*wet, 380, 330));
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                return notebooktest::ColourBox(Screenshot("notebook_sorting_wrong.png"), "#D64541", landArea).width > 5;
+            },
+            std::chrono::seconds(20)))
+            << "the water animal is not marked wrong";
+
+        // Saved, closed and opened again: the page and its activity stay.
+        ASSERT_TRUE(Xdotool("mousemove " + std::to_string(map.X(1000)) + " " + std::to_string(map.Y(300)) +
+                            " sleep 0.3 click 1 sleep 0.5"));
+        ASSERT_TRUE(Xdotool("windowfocus --sync " + window + " key ctrl+s sleep 1"));
+        EXPECT_TRUE(notebooktest::QuitWindow(window));
+        EXPECT_EQ(runs.back()->WaitExit(std::chrono::seconds(60)), 0);
+        EXPECT_NE(FirstPage(lesson).find("SAVED_ACTIVITY_DATA"), std::string::npos);
+        start();
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("sorting.ink - ")).empty(); },
+                                       std::chrono::seconds(90)));
+        notebooktest::EndOnFailure again{*runs.back(), adopted};
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                return notebooktest::ColourBox(Screenshot("notebook_sorting_reopened.png"), "#D6E4F5", pageArea)
+                           .width > 100;
+            },
+            std::chrono::seconds(60)));
+
+        // Edit Activity... on the page's menu: the wizard on its refine step.
+        const int pageX = map.X(700), pageY = map.Y(300);
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                Xdotool("mousemove " + std::to_string(pageX) + " " + std::to_string(pageY) +
+                        " sleep 0.3 click 3 sleep 1 mousemove_relative 70 143 sleep 0.3 click 1");
+                return yoreltest::WaitFor([&] { return !(wizard = VisibleWindow("Edit Activity")).empty(); },
+                                          std::chrono::seconds(15));
+            },
+            std::chrono::seconds(120)));
+        const notebooktest::WindowBox edit = notebooktest::WindowGeometry(wizard);
+        Screenshot("notebook_sorting_edit.png");
+        ASSERT_TRUE(Xdotool("mousemove " + std::to_string(edit.x + wizardplaces::kCancel.x) + " " +
+                            std::to_string(edit.y + wizardplaces::kCancel.y) + " sleep 0.3 click 1"));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("Edit Activity").empty(); },
+                                       std::chrono::seconds(30)));
+
+        // Refresh Activity: new items at once, no window.
+        const std::string before = FirstPage(lesson);
+        ASSERT_TRUE(Xdotool("mousemove " + std::to_string(pageX) + " " + std::to_string(pageY) +
+                            " sleep 0.3 click 3 sleep 1 mousemove_relative 70 166 sleep 0.3 click 1 sleep 1"));
+        ASSERT_TRUE(Xdotool("windowfocus --sync " + window + " key ctrl+s"));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return FirstPage(lesson) != before; }, std::chrono::seconds(30)))
+            << "the refreshed page was saved";
+        EXPECT_NE(FirstPage(lesson).find("SAVED_ACTIVITY_DATA"), std::string::npos);
+        EXPECT_TRUE(notebooktest::QuitWindow(window));
+        EXPECT_EQ(runs.back()->WaitExit(std::chrono::seconds(60)), 0);
+
+        // A description naming a missing template: the edit fails and says so.
+        std::string page = FirstPage(lesson);
+        const size_t at = page.find("TWO_GROUPS");
+        ASSERT_NE(at, std::string::npos);
+        page.replace(at, 10, "NO_GROUPSX");
+        const std::string document = notebooktest::Output("unzip -p '" + lesson + "' document.xml");
+        yoreltest::WriteZip(lesson, {{L"mimetype", "application/x-yorel-ink"},
+                                     {L"document.xml", document},
+                                     {L"pages/p0001.xml", page}});
+        start();
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("sorting.ink - ")).empty(); },
+                                       std::chrono::seconds(90)));
+        notebooktest::EndOnFailure last{*runs.back(), adopted};
+        std::string message;
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                Xdotool("mousemove " + std::to_string(pageX) + " " + std::to_string(pageY) +
+                        " sleep 0.3 click 3 sleep 1 mousemove_relative 70 143 sleep 0.3 click 1");
+                return yoreltest::WaitFor([&] { return !(message = VisibleWindow("Edit Activity")).empty(); },
+                                          std::chrono::seconds(15));
+            },
+            std::chrono::seconds(120)));
+        Screenshot("notebook_sorting_edit_failed.png");
+        ASSERT_TRUE(Xdotool("windowfocus --sync " + message + " key Return"));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("Edit Activity").empty(); },
+                                       std::chrono::seconds(30)));
+        EXPECT_EQ(notebooktest::WindowTitle(window).find("* - "), std::string::npos) << "nothing changed";
+        EXPECT_TRUE(notebooktest::QuitWindow(window));
+        EXPECT_EQ(runs.back()->WaitExit(std::chrono::seconds(60)), 0);
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
