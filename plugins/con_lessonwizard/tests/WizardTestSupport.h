@@ -112,6 +112,17 @@ inline void ClickAt(const YOSPOINT& point, bool ctrl = false)
     yoreltest::RunTool("xdotool keyup ctrl 2>&1");
 }
 
+// The wizard's dialog as the screen shows it, kept under the name.
+inline void SaveDialogScreen(const char* name)
+{
+    GtkWindow* top = yoreltest::TopLevelTitled("Activity Wizard");
+    ASSERT_NE(top, nullptr);
+    gint left = 0, upper = 0, width = 0, height = 0;
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(top)), &left, &upper);
+    gtk_window_get_size(top, &width, &height);
+    yoreltest::SaveScreen(name, left, upper, width, height);
+}
+
 class WizardTest : public ::testing::Test
 {
 protected:

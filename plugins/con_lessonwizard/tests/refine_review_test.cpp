@@ -202,12 +202,7 @@ TEST_F(RefineStepTest, BubblesRefreshAndReplacingPlaces)
         EXPECT_LE(tabWidth, 150.0f);
         EXPECT_EQ(tabs[0]->GetState(), YWS_BUTTON_STATE_CHECKED);
         yoreltest::PumpFor(std::chrono::milliseconds(300));
-        GtkWindow* top = yoreltest::TopLevelTitled("Activity Wizard");
-        ASSERT_NE(top, nullptr);
-        gint left = 0, upper = 0, width = 0, height = 0;
-        gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(top)), &left, &upper);
-        gtk_window_get_size(top, &width, &height);
-        yoreltest::SaveScreen("lessonwizard_refine_step.png", left, upper, width, height);
+        SaveDialogScreen("lessonwizard_refine_step.png");
 
         // The second tab shows the water bucket's items.
         step->GetLibraryPane()->SelectTab(1);
@@ -530,12 +525,7 @@ TEST_F(WizardPlacesTest, ThePlacesOtherProgramsClickLieOnTheirControls)
         ASSERT_EQ(run->GetManager()->GetStep(), YIC_STEP_REVIEW);
         EXPECT_EQ(PlaceProblem(Review(run)->GetObjectiveLayout(), kObjective, "the objective row"), "");
         yoreltest::PumpFor(std::chrono::milliseconds(300));
-        GtkWindow* top = yoreltest::TopLevelTitled("Activity Wizard");
-        ASSERT_NE(top, nullptr);
-        gint left = 0, upper = 0, width = 0, height = 0;
-        gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(top)), &left, &upper);
-        gtk_window_get_size(top, &width, &height);
-        yoreltest::SaveScreen("lessonwizard_review_step.png", left, upper, width, height);
+        SaveDialogScreen("lessonwizard_review_step.png");
         run->Cancel();
     });
 }

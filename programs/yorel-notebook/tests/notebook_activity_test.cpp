@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "FileTestHelpers.h"
 #include "NotebookTestSupport.h"
 #include "ProcessPeer.h"
 #include "TestInstallation.h"
@@ -268,7 +269,9 @@ int DarkPixels(const std::string& shot, const notebooktest::WindowBox& box)
 // lesson keeps it when saved and opened again; Edit Activity... reopens the
 // wizard on its refine step, Refresh Activity draws new items at once; a
 // description naming a missing template gives the "edit failed" message and
-// changes nothing. Screenshots: notebook_sorting_*.png.
+// changes nothing. The suite runs as a teacher starts it (the system
+// program, the toolbox beside the notebook). Screenshots:
+// notebook_sorting_*.png.
 TEST_F(NotebookActivityTest, ATeacherMakesASortingActivityOfTheDemoContent)
 {
     using wizardplaces::Place;
@@ -286,13 +289,14 @@ TEST_F(NotebookActivityTest, ATeacherMakesASortingActivityOfTheDemoContent)
         // Each start of the notebook, kept to the end for the failure guards.
         std::vector<std::unique_ptr<ProcessPeer>> runs;
         const auto start = [&] {
-            runs.push_back(std::make_unique<ProcessPeer>((installation.Dir() + "/yorel-notebook").c_str(),
-                                                         std::vector<std::string>{lesson}));
+            runs.push_back(std::make_unique<ProcessPeer>(
+                "/bin/sh", notebooktest::RunSuiteArguments(RUN_SUITE, installation.Dir(), {lesson})));
         };
         start();
         std::string window;
         ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("sorting.ink - ")).empty(); },
                                        std::chrono::seconds(90)));
+        EXPECT_TRUE(notebooktest::WaitForPlaceBesideToolbox(window));
         notebooktest::EndOnFailure end{*runs.back(), adopted};
         const notebooktest::WindowBox pageArea{140, 70, 930, 600};
         notebooktest::WindowBox blank;
@@ -407,16 +411,21 @@ TEST_F(NotebookActivityTest, ATeacherMakesASortingActivityOfTheDemoContent)
             std::chrono::seconds(20)))
             << "the water animal is not marked wrong";
 
-        // Saved, closed and opened again: the page and its activity stay.
+        // A click on the empty page lets go of the dragged item.
         ASSERT_TRUE(Xdotool("mousemove " + std::to_string(map.X(1000)) + " " + std::to_string(map.Y(300)) +
                             " sleep 0.3 click 1 sleep 0.5"));
-        ASSERT_TRUE(Xdotool("windowfocus --sync " + window + " key ctrl+s sleep 1"));
+        ASSERT_TRUE(Xdotool("windowfocus --sync " + window + " key ctrl+s"));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return notebooktest::WindowTitle(window).find("* - ") == std::string::npos; },
+                                       std::chrono::seconds(30)));
+
+        // Saved, closed and opened again: the page and its activity stay.
         EXPECT_TRUE(notebooktest::QuitWindow(window));
         EXPECT_EQ(runs.back()->WaitExit(std::chrono::seconds(60)), 0);
         EXPECT_NE(FirstPage(lesson).find("SAVED_ACTIVITY_DATA"), std::string::npos);
         start();
         ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("sorting.ink - ")).empty(); },
                                        std::chrono::seconds(90)));
+        EXPECT_TRUE(notebooktest::WaitForPlaceBesideToolbox(window));
         notebooktest::EndOnFailure again{*runs.back(), adopted};
         ASSERT_TRUE(yoreltest::WaitFor(
             [&] {
@@ -424,6 +433,13 @@ TEST_F(NotebookActivityTest, ATeacherMakesASortingActivityOfTheDemoContent)
                            .width > 100;
             },
             std::chrono::seconds(60)));
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                return notebooktest::ColourBox(Screenshot("notebook_sorting_reopened.png"), "#2EA043", landArea)
+                           .width > 5;
+            },
+            std::chrono::seconds(20)))
+            << "the land animal's check stays";
 
         // Edit Activity... on the page's menu: the wizard on its refine step.
         const int pageX = map.X(700), pageY = map.Y(300);
@@ -458,13 +474,21 @@ TEST_F(NotebookActivityTest, ATeacherMakesASortingActivityOfTheDemoContent)
         const size_t at = page.find("TWO_GROUPS");
         ASSERT_NE(at, std::string::npos);
         page.replace(at, 10, "NO_GROUPSX");
-        const std::string document = notebooktest::Output("unzip -p '" + lesson + "' document.xml");
-        yoreltest::WriteZip(lesson, {{L"mimetype", "application/x-yorel-ink"},
-                                     {L"document.xml", document},
-                                     {L"pages/p0001.xml", page}});
+        // Every other entry of the lesson stays as it was.
+        const std::string unpacked = m_home + "/unpacked";
+        ASSERT_EQ(yoreltest::RunTool("mkdir -p '" + unpacked + "' && cd '" + unpacked + "' && unzip -q '" + lesson +
+                                     "' 2>&1")
+                      .status,
+                  0);
+        yoreltest::WriteFile(unpacked + "/pages/p0001.xml", page);
+        ASSERT_EQ(yoreltest::RunTool("cd '" + unpacked + "' && rm -f '" + lesson + "' && zip -q -X -0 '" + lesson +
+                                     "' mimetype && zip -q -X -r '" + lesson + "' . -x mimetype 2>&1")
+                      .status,
+                  0);
         start();
         ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("sorting.ink - ")).empty(); },
                                        std::chrono::seconds(90)));
+        EXPECT_TRUE(notebooktest::WaitForPlaceBesideToolbox(window));
         notebooktest::EndOnFailure last{*runs.back(), adopted};
         std::string message;
         ASSERT_TRUE(yoreltest::WaitFor(
