@@ -29,6 +29,9 @@ constexpr Place kSecondCategory{443, 181};
 constexpr int kHabitatEntry = 2;
 constexpr int kLandEntry = 2;
 constexpr int kWaterEntry = 3;
+// The refine step's item filter and its text entry.
+constexpr Place kItemFilter{160, 342};
+constexpr int kTextEntry = 1;
 // The review step's objective box.
 constexpr Place kObjective{300, 565};
 } // namespace wizardplaces

@@ -521,6 +521,10 @@ TEST_F(WizardPlacesTest, ThePlacesOtherProgramsClickLieOnTheirControls)
         Choose(step, step->GetCategoryDropDown(0, 0), "land");
         Choose(step, step->GetCategoryDropDown(0, 1), "water");
         run->Next();
+        YICRefineLibrary* library = Refine(run)->GetLibraryPane();
+        EXPECT_EQ(PlaceProblem(library->GetItemFilter(), kItemFilter, "the item filter"), "");
+        EXPECT_EQ(EntryAt(library->GetItemFilter(), kTextEntry).substr(0, 6), "Text |")
+            << EntryAt(library->GetItemFilter(), kTextEntry);
         run->Next();
         ASSERT_EQ(run->GetManager()->GetStep(), YIC_STEP_REVIEW);
         EXPECT_EQ(PlaceProblem(Review(run)->GetObjectiveLayout(), kObjective, "the objective row"), "");

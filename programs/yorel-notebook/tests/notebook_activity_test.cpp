@@ -213,6 +213,10 @@ TEST_F(NotebookActivityTest, TheWizardOpensOnItsDefineStepAndCancelLeavesTheLess
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
 
+// The Insert menu's activity items, below the menu bar.
+constexpr int kEditActivityY = 100;
+constexpr int kRefreshActivityY = 121;
+
 // The wizard's picture of its step pictures, which change with each step.
 std::string StepSignature(const notebooktest::WindowBox& wizard, const std::string& shot)
 {
@@ -263,11 +267,13 @@ int DarkPixels(const std::string& shot, const notebooktest::WindowBox& box)
 
 // A teacher makes a sorting activity of the demo content on the blank first
 // page, with the page's own menu: SCIENCE, ages 8-10, "Sort into two
-// groups", habitat with land and water, the objective "Sort the animals".
+// groups", habitat with land and water, text items, the objective "Sort the
+// animals".
 // The page becomes the activity page with its titles and items; a land
 // animal dragged into "land" is marked right, a water animal wrong; the
-// lesson keeps it when saved and opened again; Edit Activity... reopens the
-// wizard on its refine step, Refresh Activity draws new items at once; a
+// lesson keeps it when saved and opened again; Edit Activity... (Insert
+// menu) reopens the wizard on its refine step, Refresh Activity draws new
+// items at once; a
 // description naming a missing template gives the "edit failed" message and
 // changes nothing. The suite runs as a teacher starts it (the system
 // program, the toolbox beside the notebook). Screenshots:
@@ -279,7 +285,7 @@ TEST_F(NotebookActivityTest, ATeacherMakesASortingActivityOfTheDemoContent)
     ASSERT_TRUE(display.Running());
     yoreltest::AdoptedPrograms adopted;
     {
-        yoreltest::TestInstallation installation;
+        yoreltest::TestInstallation installation(yoreltest::SystemProgram::Staged);
         const yoreltest::ToolResult imported =
             yoreltest::RunTool(std::string("'") + CONTENT_IMPORTER + "' --installation '" + installation.Dir() +
                                "' '" + CONTENT_DEMO_PACK + "' 2>&1");
@@ -338,6 +344,9 @@ TEST_F(NotebookActivityTest, ATeacherMakesASortingActivityOfTheDemoContent)
         ASSERT_TRUE(ChooseEntry(box, wizardplaces::kSecondCategory, wizardplaces::kWaterEntry));
         Screenshot("notebook_sorting_chosen.png");
         ASSERT_TRUE(ClickToNextStep(box, wizardplaces::kNext, "notebook_sorting_refine.png"));
+        // Text items: the names the students read.
+        ASSERT_TRUE(ChooseEntry(box, wizardplaces::kItemFilter, wizardplaces::kTextEntry));
+        Screenshot("notebook_sorting_text_items.png");
         ASSERT_TRUE(ClickToNextStep(box, wizardplaces::kNext, "notebook_sorting_review.png"));
         ASSERT_TRUE(click(wizardplaces::kObjective));
         ASSERT_TRUE(Xdotool("key ctrl+a sleep 0.2 type --delay 60 'Sort the animals'"));
@@ -441,12 +450,17 @@ TEST_F(NotebookActivityTest, ATeacherMakesASortingActivityOfTheDemoContent)
             std::chrono::seconds(20)))
             << "the land animal's check stays";
 
-        // Edit Activity... on the page's menu: the wizard on its refine step.
-        const int pageX = map.X(700), pageY = map.Y(300);
+        // Edit Activity... on the Insert menu: the wizard on its refine step.
+        // The notebook stands beside the toolbox: its menu bar moves with it.
+        const auto insert = [&](int itemY) {
+            const notebooktest::WindowBox main = notebooktest::WindowGeometry(window);
+            return Xdotool("mousemove " + std::to_string(main.x + 155) + " " + std::to_string(main.y + 12) +
+                           " sleep 0.3 click 1 sleep 0.8 mousemove " + std::to_string(main.x + 195) + " " +
+                           std::to_string(main.y + itemY) + " sleep 0.3 click 1 sleep 0.5");
+        };
         ASSERT_TRUE(yoreltest::WaitFor(
             [&] {
-                Xdotool("mousemove " + std::to_string(pageX) + " " + std::to_string(pageY) +
-                        " sleep 0.3 click 3 sleep 1 mousemove_relative 70 143 sleep 0.3 click 1");
+                insert(kEditActivityY);
                 return yoreltest::WaitFor([&] { return !(wizard = VisibleWindow("Edit Activity")).empty(); },
                                           std::chrono::seconds(15));
             },
@@ -460,8 +474,7 @@ TEST_F(NotebookActivityTest, ATeacherMakesASortingActivityOfTheDemoContent)
 
         // Refresh Activity: new items at once, no window.
         const std::string before = FirstPage(lesson);
-        ASSERT_TRUE(Xdotool("mousemove " + std::to_string(pageX) + " " + std::to_string(pageY) +
-                            " sleep 0.3 click 3 sleep 1 mousemove_relative 70 166 sleep 0.3 click 1 sleep 1"));
+        ASSERT_TRUE(insert(kRefreshActivityY));
         ASSERT_TRUE(Xdotool("windowfocus --sync " + window + " key ctrl+s"));
         EXPECT_TRUE(yoreltest::WaitFor([&] { return FirstPage(lesson) != before; }, std::chrono::seconds(30)))
             << "the refreshed page was saved";
@@ -493,8 +506,7 @@ TEST_F(NotebookActivityTest, ATeacherMakesASortingActivityOfTheDemoContent)
         std::string message;
         ASSERT_TRUE(yoreltest::WaitFor(
             [&] {
-                Xdotool("mousemove " + std::to_string(pageX) + " " + std::to_string(pageY) +
-                        " sleep 0.3 click 3 sleep 1 mousemove_relative 70 143 sleep 0.3 click 1");
+                insert(kEditActivityY);
                 return yoreltest::WaitFor([&] { return !(message = VisibleWindow("Edit Activity")).empty(); },
                                           std::chrono::seconds(15));
             },
