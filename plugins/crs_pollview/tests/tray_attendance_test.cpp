@@ -361,6 +361,9 @@ protected:
             },
             std::chrono::seconds(60)))
             << "the classroom server runs";
+        // The class reaches the server a moment after the notebook made it
+        // active; a student who logs in before is told there is no class.
+        ASSERT_TRUE(m_mark.WaitForText("Students log in to the class Biology", YOS_LOG_STATUS));
     }
     void TearDown() override
     {
@@ -422,6 +425,10 @@ protected:
                 told += line + "; ";
             told += "| ";
         }
+        for (const yoreltest::RawRecord& record : m_mark.Records())
+            if (record.text.find("code") != std::string::npos || record.text.find("class") != std::string::npos ||
+                record.text.find("uthent") != std::string::npos || record.text.find("port") != std::string::npos)
+                told += "\n  " + std::to_string(record.processId) + " " + record.function + ": " + record.text;
         return told;
     }
     // Shows the settings window by a settings word naming a control of the

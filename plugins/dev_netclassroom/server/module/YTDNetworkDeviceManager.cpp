@@ -158,7 +158,27 @@ void YTDNetworkDeviceManager::_ListenToVoteModel()
     if (model != nullptr && m_pEvents->IsValid() && model->GetEventSource(&m_voteSource) && !m_voteSource.IsNull())
         m_bListening = m_pEvents->AddListener(m_voteSource);
     if (!m_bListening)
+    {
         YND_LOG(YOS_LOG_ERROR, 0, this, L"The vote model's class changes are not heard");
+        return;
+    }
+    // A class made active before the server started was announced to no
+    // one here: its students could not log in until it was chosen again.
+    YDKPtr<YVMClass> active;
+    if (model->GetActiveClass(&active) && !active.IsNull())
+    {
+        SetActiveClass(active.Get());
+        _LogActiveClass(active.Get());
+    }
+}
+
+void YTDNetworkDeviceManager::_LogActiveClass(YVMClass* classObject)
+{
+    YDKPtr<YOSString> name;
+    if (classObject != nullptr && classObject->GetName(&name) && !name.IsNull())
+        YND_LOG(YOS_LOG_STATUS, YND_COLOUR_STATE, this, L"Students log in to the class %ls", name->GetBuffer());
+    else
+        YND_LOG(YOS_LOG_STATUS, YND_COLOUR_STATE, this, L"No class is active: students cannot log in");
 }
 
 void YTDNetworkDeviceManager::_StopListening()
@@ -232,6 +252,7 @@ void YTDNetworkDeviceManager::OnActiveClassChanged(YVMClass* classObject)
     RemoveDevices(0, false, 0x406);
     RemoveDevices(1, false, 0x406);
     SetActiveClass(classObject);
+    _LogActiveClass(classObject);
 }
 
 void YTDNetworkDeviceManager::SetActiveClass(YVMClass* classObject)

@@ -202,6 +202,7 @@ private:
     void _StopListening();
     void OnActiveClassChanged(YVMClass* classObject);
     void SetActiveClass(YVMClass* classObject);
+    void _LogActiveClass(YVMClass* classObject);
 
     std::recursive_mutex m_devicesLock;
     boost::shared_ptr<YMPServer> m_servers[2];

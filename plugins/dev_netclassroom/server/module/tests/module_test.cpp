@@ -464,6 +464,12 @@ TEST(ClassroomThreads, TheVoteModelsClassChangesReachTheManagerOnTheMainThread)
     // The services go on.
     EXPECT_TRUE(Manager()->IsServiceRunning(0));
     EXPECT_TRUE(Manager()->IsServiceRunning(1));
+    // A server started while a class is active lets its students in at once.
+    RestartServices();
+    ASSERT_NE(Probe(), nullptr);
+    EXPECT_EQ(Probe()->GetActiveClassId(), second->GetID());
+    model->SetActiveClass(nullptr);
+    EXPECT_TRUE(Eventually([&] { return Probe()->GetActiveClassId() == -1; }));
 }
 
 // Whether the peer printed a line starting with the prefix since `from`,
