@@ -82,6 +82,8 @@ YICReviewActivityStep::YICReviewActivityStep(YICLessonWizardManagerCallback* man
             m_oHelp->GetSize(&w, &h);
             const YOSRECT all{0, 0, w, h};
             m_oHelp->AddToolTip(YICModuleText(L"STR_TOOLTIP_OBJECTIVE_HELP_BUTTON"), &all);
+            // Its click reaches its own listeners.
+            m_oHelp->AddCallback(m_pListener);
         }
         if (!m_oBox.IsNull())
         {
@@ -99,6 +101,8 @@ YICReviewActivityStep::~YICReviewActivityStep()
     m_builder.reset();
     if (!m_oBox.IsNull())
         m_oBox->RemoveCallback(m_pListener, 1);
+    if (!m_oHelp.IsNull())
+        m_oHelp->RemoveCallback(m_pListener, 1);
     if (!m_oLayout.IsNull())
         m_oLayout->RemoveCallback(m_pListener, 1);
     if (m_pWindow != nullptr)
