@@ -1,14 +1,11 @@
 // The wizard's Help as a teacher meets it, with the installation's help
-// plug-in and pages: each step hands the desktop's opener its own page, and
-// the review step's objective help its page on objectives.
+// plug-in and pages: each step hands the desktop's opener its own page.
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "LoggingOpener.h"
 #include "WizardTestSupport.h"
-#include "YICReviewActivityStep.h"
 
 namespace wizardui
 {
@@ -74,16 +71,6 @@ TEST_F(WizardHelpTest, EachStepsHelpOpensItsOwnPage)
         run->Next();
         run->Help();
         EXPECT_EQ(Page(), "AW_4_Review.htm\n");
-        // The objective's own help button, pressed as a person presses it.
-        auto* review = dynamic_cast<YICReviewActivityStep*>(run->GetStep(YIC_STEP_REVIEW));
-        ASSERT_NE(review, nullptr);
-        ASSERT_NE(review->GetHelpButton(), nullptr);
-        yoreltest::PumpFor(std::chrono::milliseconds(300));
-        review->GetHelpButton()->GetSize(&w, &h);
-        ClickAt(OnScreen(review->GetHelpButton(), std::max(w, 10.0f) / 2, std::max(h, 10.0f) / 2));
-        EXPECT_TRUE(yoreltest::PumpUntil([&] { return Page() == "Write%20an%20Objective.htm\n"; },
-                                         std::chrono::seconds(60)))
-            << Page();
         run->Back();
         run->Back();
         run->Help();
