@@ -44,7 +44,7 @@ uint32_t YICNamedBubbleImage(uint32_t n);
 // infos (the last, the empty entry, has no tab): at most 150, 0 without a
 // bucket.
 uint32_t YICTabWidth(float width, size_t infos);
-// The width of a tab's stretched middle between its end pieces, never
+// The width of a tab's stretched middle between its two ends, never
 // below 0.
 float YICTabMiddleWidth(float tabWidth, float leftWidth, float rightWidth);
 // The empty entry's count: the free places of the 20, never below 0.

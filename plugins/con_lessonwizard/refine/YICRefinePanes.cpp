@@ -395,20 +395,20 @@ YDKPtr<YGSBitmapImage> YICRefineLibrary::_TabImage(const wchar_t* left, const wc
         !g_oGraphicsFactory->CreateBitmapImage(width, uint32_t(kPaneTabHeight), &graphics) || graphics.IsNull())
         return image;
     const uint32_t panel = PanePanelColor();
-    const auto piece = [&](YGSBitmapImage* picture, float x) {
+    const auto drawEnd = [&](YGSBitmapImage* picture, float x) {
         if (picture == nullptr)
             return;
         graphics->FillRectangle(x, 0, x + float(picture->GetWidth()), float(picture->GetHeight()), panel);
         graphics->DrawImage(picture, x, 0);
     };
-    piece(l, 0);
+    drawEnd(l, 0);
     if (!m.IsNull())
     {
         graphics->FillRectangle(lw, 0, lw + k, float(m->GetHeight()), panel);
         for (float x = lw; x < lw + k; x += 1)
             graphics->DrawImage(m, x, 0);
     }
-    piece(r, lw + k);
+    drawEnd(r, lw + k);
     graphics->DrawText(label.GetBuffer(), lw, 5, lw + k, 25, L"Arial", 8, 0, 6, 18, kPaneTextColor);
     YGSBitmapImage* drawn = nullptr;
     if (graphics->GetImage(&drawn) && drawn != nullptr)
