@@ -1,9 +1,14 @@
 // A student tablet's pen move to the point of an open stroke, through the
-// student view (the device's event as its event manager hands it to the
-// view: filtered, mapped to the page, moved on the page view), against the
-// page view's own tablet move of the same point.
-// Goal: at most 1.5 times the page view's move.
+// student view: the device's report posted on its source, carried by the
+// process's event host and the view's event manager to the GTK thread,
+// filtered, mapped to the page and moved on the page view; against the page
+// view's own tablet move of the same point. The same move handed straight
+// to the view shows what the queue costs.
+// Goal: at most 1.5 times the page view's move, through the queue.
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
 
 #include "BenchPageView.h"
 #include "BenchRatio.h"
@@ -33,9 +38,28 @@ bool Deliver(YSAStudentWindow* view, YTDDevice* device, uint32_t code, float x, 
     return true;
 }
 
-void BM_StudentPenMove(benchmark::State& state)
+// The device's pen event posted on its source, as its bridge posts it, and
+// the main loop served until the view has it.
+bool Post(YSAStudentWindow* view, YTDDevice* device, uint32_t code, float x, float y, float reachedX)
+{
+    if (!padtest::PostPadPen(device, code, x, y))
+        return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (view->GetPenPoint().x != reachedX)
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        if (!g_main_context_iteration(nullptr, FALSE))
+            std::this_thread::yield();
+    }
+    return true;
+}
+
+void PenMove(benchmark::State& state, bool queued)
 {
     Fixture fixture;
+    // The event host carries posted events only while the services run.
+    benchwindows::System().core->StartServices();
     YSASetCoteachFactories(fixture.factory, fixture.objects);
     YDKPtr<YWSWindow> parent;
     g_oWindowFactory->CreateWindow(L"Collaboration", 0, 0, kWindowWidth, kWindowHeight, 0x14000, 0, nullptr, &parent);
@@ -63,9 +87,11 @@ void BM_StudentPenMove(benchmark::State& state)
         state,
         [&] {
             there = !there;
-            Deliver(student, pad, YTD_PEN_MOVE, there ? 4800 : 5200, 3000);
-            const YOSPOINT reached = student->GetPenPoint();
-            return reached.x == (there ? first.x : second.x);
+            const float x = there ? 4800 : 5200, reached = there ? first.x : second.x;
+            if (queued)
+                return Post(student, pad, YTD_PEN_MOVE, x, 3000, reached);
+            Deliver(student, pad, YTD_PEN_MOVE, x, 3000);
+            return student->GetPenPoint().x == reached;
         },
         [&] {
             there = !there;
@@ -78,10 +104,22 @@ void BM_StudentPenMove(benchmark::State& state)
     parent->Destroy();
     pad.Release();
     YSASetCoteachFactories(nullptr, nullptr);
+    benchwindows::System().core->StopServices();
+}
+
+void BM_StudentPenMove(benchmark::State& state)
+{
+    PenMove(state, true);
+}
+
+void BM_StudentPenMoveHandedToView(benchmark::State& state)
+{
+    PenMove(state, false);
 }
 } // namespace
 
 BENCHMARK(BM_StudentPenMove)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StudentPenMoveHandedToView)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

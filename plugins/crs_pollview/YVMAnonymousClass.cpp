@@ -26,15 +26,22 @@ void YVMEnsureAnonymousClass(YVMManager* manager, const wchar_t* name)
                 classObject->SetName(name);
             return;
         }
+    // The class and its students in one write: one at a time they took
+    // seconds of the first start on a slow disk, and the bus host's later
+    // services waited for them.
+    YDKPtr<YVMManagerBatch> batch;
+    if (manager->QueryInterface(IID_YVMManagerBatch, batch.Receive()) && !batch.IsNull() && !batch->BeginBatch())
+        batch.Release();
     YDKPtr<YVMClass> made;
-    if (!manager->CreateClass(name, 1, &made) || made.IsNull())
-        return;
-    for (int32_t n = 1; n <= YVM_ANONYMOUS_STUDENTS; ++n)
-    {
-        YDKPtr<YVMStudent> student;
-        if (!manager->CreateStudent(std::to_wstring(n).c_str(), L"", L"", 1, &student) || student.IsNull())
-            continue;
-        if (made->AddStudent(student))
-            made->SetHandsetID(student, n - 1);
-    }
+    if (manager->CreateClass(name, 1, &made) && !made.IsNull())
+        for (int32_t n = 1; n <= YVM_ANONYMOUS_STUDENTS; ++n)
+        {
+            YDKPtr<YVMStudent> student;
+            if (!manager->CreateStudent(std::to_wstring(n).c_str(), L"", L"", 1, &student) || student.IsNull())
+                continue;
+            if (made->AddStudent(student))
+                made->SetHandsetID(student, n - 1);
+        }
+    if (!batch.IsNull())
+        batch->EndBatch();
 }

@@ -64,11 +64,13 @@ void YCSDeviceManagerImpl::OnEvent(YOSEvent* event)
     YDKPtr<YCSDevice> device = _HoldListed(event);
     if (device.IsNull())
         return;
+    // Stored before anyone hears of the change: a client reads a placement's
+    // parent link back from the records when the change reaches it.
+    if (YOSEventGroup(id) == YCS_EVENT_GROUP_CHANGE && g_bYCSOwner)
+        YCSDeviceCoreImpl::FromDevice(device)->Save();
     if (messages != nullptr)
         messages->ForwardDeviceEvent(event);
     YCSFireDeviceChangedEvent(m_oEventSource, device, (YCS_EVENT_GROUP_CHANGE << 8) | YOSEventCode(id));
-    if (YOSEventGroup(id) == YCS_EVENT_GROUP_CHANGE && g_bYCSOwner)
-        YCSDeviceCoreImpl::FromDevice(device)->Save();
     // Letting go here may remove the device, on this thread, with no lock held.
 }
 

@@ -127,7 +127,9 @@ void YOMEditorToolsManagerImpl::Initialize()
 {
     if (m_bInitialized.exchange(true))
         return;
-    static const int32_t kItems[] = {YOM_TOOLS_ITEM_INPUTS};
+    // The owner's state reaches a synchronising client as known inputs: the
+    // client keeps the ones the owner has not heard of yet.
+    static const int32_t kItems[] = {YOM_TOOLS_ITEM_KNOWN_INPUTS};
     YDKPtr<YOSMessageObject> object;
     if (!g_oMessageFactory.IsNull())
         g_oMessageFactory->CreateMessageObject(kObjectName, m_bOwner ? YOS_MSGOBJ_OWNER : YOS_MSGOBJ_CLIENT, this,
@@ -410,7 +412,10 @@ void YOMEditorToolsManagerImpl::OnResynced()
     // What was sent before went to no owner: no echo of it comes, and the
     // table sent now is the one the owner takes.
     m_sentTables.clear();
-    _Publish();
+    // As known inputs: tables of programs that each made tool sets while
+    // there was no owner add up there rather than replace each other.
+    if (!m_object.IsNull())
+        m_object->Post(YOM_TOOLS_ITEM_KNOWN_INPUTS);
 }
 
 YOSBOOL YOMEditorToolsManagerImpl::GetData(int32_t kind, YOSData** out)
@@ -418,7 +423,7 @@ YOSBOOL YOMEditorToolsManagerImpl::GetData(int32_t kind, YOSData** out)
     if (out == nullptr)
         return 0;
     *out = nullptr;
-    if (kind != YOM_TOOLS_ITEM_INPUTS || g_oObjectFactory.IsNull())
+    if ((kind != YOM_TOOLS_ITEM_INPUTS && kind != YOM_TOOLS_ITEM_KNOWN_INPUTS) || g_oObjectFactory.IsNull())
         return 0;
     std::vector<YOM_MSGBUS_INPUT_DATA> inputs;
     {
@@ -437,7 +442,8 @@ YOSBOOL YOMEditorToolsManagerImpl::GetData(int32_t kind, YOSData** out)
         YDK_LOG(YOS_LOG_ERROR, static_cast<YOMEditorToolsManager*>(this),
                 L"Fatal error - too many inputs - trouble ahead!");
     const std::vector<uint8_t> bytes = YOMEncodeInputTable(inputs);
-    if (!m_bOwner)
+    // Only a whole table's echo can undo what was entered since it went.
+    if (!m_bOwner && kind == YOM_TOOLS_ITEM_INPUTS)
     {
         Guard guard(this);
         m_sentTables.push_back(bytes);
@@ -448,18 +454,22 @@ YOSBOOL YOMEditorToolsManagerImpl::GetData(int32_t kind, YOSData** out)
 void YOMEditorToolsManagerImpl::ApplyData(int32_t kind, const uint8_t* bytes, uint32_t length)
 {
     std::vector<YOM_MSGBUS_INPUT_DATA> received;
-    if (kind != YOM_TOOLS_ITEM_INPUTS || !YOMDecodeInputTable(bytes, length, &received))
+    if ((kind != YOM_TOOLS_ITEM_INPUTS && kind != YOM_TOOLS_ITEM_KNOWN_INPUTS) ||
+        !YOMDecodeInputTable(bytes, length, &received))
     {
         YDK_LOG(YOS_LOG_ERROR, static_cast<YOMEditorToolsManager*>(this),
                 L"input table of kind %d and %u bytes dropped", kind, length);
         return;
     }
+    // Known inputs only add: what they lack may be what the sender had not
+    // heard of yet.
+    const bool whole = kind == YOM_TOOLS_ITEM_INPUTS;
     std::vector<YOM_MSGBUS_INPUT_DATA> toCreate;
     {
         Guard guard(this);
         const std::vector<uint8_t> heard(bytes, bytes + length);
         // The newest equal one: a table sent twice is heard back as the later.
-        const auto sent = std::find(m_sentTables.rbegin(), m_sentTables.rend(), heard);
+        const auto sent = whole ? std::find(m_sentTables.rbegin(), m_sentTables.rend(), heard) : m_sentTables.rend();
         if (sent != m_sentTables.rend())
         {
             const bool stale = sent != m_sentTables.rbegin();
@@ -478,7 +488,7 @@ void YOMEditorToolsManagerImpl::ApplyData(int32_t kind, const uint8_t* bytes, ui
             if (m_table.find(entry.input) != m_table.end())
                 continue;
             const auto pending = m_toCreate.find(entry.input);
-            if (pending != m_toCreate.end() && pending->second == entry.uid)
+            if (pending != m_toCreate.end() && (pending->second == entry.uid || !whole))
                 continue;
             YDKPtr<YOMEditorToolsImpl> same;
             for (const auto& held : m_table)
@@ -500,10 +510,13 @@ void YOMEditorToolsManagerImpl::ApplyData(int32_t kind, const uint8_t* bytes, ui
                 m_toCreate[entry.input] = entry.uid;
             }
         }
-        for (const auto& gone : unwanted)
-            m_toCreate.erase(gone.first);
-        for (const auto& gone : stale)
-            _RemoveDevice(gone.first.id);
+        if (whole)
+        {
+            for (const auto& gone : unwanted)
+                m_toCreate.erase(gone.first);
+            for (const auto& gone : stale)
+                _RemoveDevice(gone.first.id);
+        }
         if (entered)
             _TableChanged();
         m_bPublishing = true;

@@ -69,7 +69,7 @@ public:
     void ApplyData(int32_t kind, const uint8_t* bytes, uint32_t length) override;
     YOSBOOL GetData(int32_t kind, YOSData** out) override;
     void OnDisconnected() override {}
-    // Publishes this process's inputs so that the owner learns them.
+    // Publishes the inputs this process knows, which add to the owner's.
     void OnResynced() override;
     YOSBOOL SerializeEvent(YOSEvent*, YOSData** out) override;
     YOSBOOL DeserializeEvent(const uint8_t*, uint32_t, YOSEvent** out) override;

@@ -14,8 +14,12 @@ constexpr int32_t YOM_TOOLS_ITEM_TOOL = 1;
 constexpr int32_t YOM_TOOLS_ITEM_PROPERTIES = 2;
 constexpr int32_t YOM_TOOLS_ITEM_STYLE = 3;
 constexpr int32_t YOM_TOOLS_ITEM_MODE = 4;
-// The manager's one data item.
+// The manager's data items, both the input table's record: a change sends
+// the whole table, which replaces every other process's; a synchronisation
+// sends the inputs its side knows, which are added and remove nothing, as a
+// program that joined late (or an owner that came late) knows only some.
 constexpr int32_t YOM_TOOLS_ITEM_INPUTS = 1;
+constexpr int32_t YOM_TOOLS_ITEM_KNOWN_INPUTS = 2;
 // Event ids of a tool set's message object.
 constexpr uint32_t YOM_TOOLS_EVENT_COMMAND = 0;
 constexpr uint32_t YOM_TOOLS_EVENT_STYLE_CHANGE = 1;

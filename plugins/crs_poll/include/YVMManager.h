@@ -105,6 +105,20 @@ public:
     virtual YOSBOOL GetEventSource(YOSEventSource** out) = 0;
 };
 
+// Many writes as one (the manager answers this id too): what the calling
+// thread writes between BeginBatch and EndBatch goes to the gradebook in one
+// transaction, one flush to the disk rather than one per row, and its change
+// events are posted once it is committed. A write that fails inside changes
+// nothing and the others stand. Batches nest; other threads' uses of the
+// vote model wait until the outermost ends. EndBatch answers false, nothing
+// written, when the commit failed or no batch of this thread was open.
+class YVMManagerBatch : public YOSInterface
+{
+public:
+    virtual YOSBOOL BeginBatch() = 0;
+    virtual YOSBOOL EndBatch() = 0;
+};
+
 class YVMClass : public YOSInterface
 {
 public:

@@ -118,7 +118,44 @@ int32_t YVMManagerImpl::Release()
 
 YOSBOOL YVMManagerImpl::QueryInterface(const YOSIID& id, void** out)
 {
-    return YOSQueryInterfaceAs<YVMManager>(this, id, out);
+    return YOSQueryInterfaceAs<YVMManager, YVMManagerBatch>(this, id, out);
+}
+
+// ---- batches
+
+YOSBOOL YVMManagerImpl::BeginBatch()
+{
+    YOSThreadSync* lock = DatabaseLock();
+    if (lock == nullptr)
+        return 0;
+    // Held until the batch's end: the transaction stays on this thread.
+    lock->Lock();
+    if (!g_pYVMDatabase->BeginTransaction())
+    {
+        lock->Unlock();
+        return 0;
+    }
+    ++m_nBatches;
+    return 1;
+}
+
+YOSBOOL YVMManagerImpl::EndBatch()
+{
+    YOSThreadSync* lock = DatabaseLock();
+    if (lock == nullptr)
+        return 0;
+    lock->Lock();
+    // Another thread's call gets here only once no batch holds the lock.
+    if (m_nBatches == 0)
+    {
+        lock->Unlock();
+        return 0;
+    }
+    --m_nBatches;
+    const bool committed = g_pYVMDatabase->CommitTransaction();
+    lock->Unlock();
+    lock->Unlock();
+    return committed ? 1 : 0;
 }
 
 // ---- classes and students

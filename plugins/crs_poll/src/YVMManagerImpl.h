@@ -25,7 +25,7 @@
 class YVMClassImpl;
 class YVMStudentImpl;
 
-class YVMManagerImpl final : public YVMManager, public YOSMessageObjectCallback
+class YVMManagerImpl final : public YVMManager, public YVMManagerBatch, public YOSMessageObjectCallback
 {
 public:
     YVMManagerImpl();
@@ -46,6 +46,9 @@ public:
     YOSBOOL GetActiveClass(YVMClass** out) override;
     YOSBOOL SetActiveClass(YVMClass* classObject) override;
     YOSBOOL GetEventSource(YOSEventSource** out) override;
+
+    YOSBOOL BeginBatch() override;
+    YOSBOOL EndBatch() override;
 
     // The message object's callback.
     void ApplyData(int32_t kind, const uint8_t* bytes, uint32_t length) override;
@@ -115,6 +118,8 @@ private:
     void DropMemberLists(const std::vector<int32_t>& classIds);
 
     std::atomic<int32_t> m_nRefCount{1};
+    // Open batches; changed only by the thread holding the database lock.
+    int m_nBatches = 0;
     std::map<int32_t, YDKPtr<YVMClass>> m_classes;
     std::map<int32_t, YDKPtr<YVMStudent>> m_students;
     std::map<int32_t, YDKPtr<YVMSession>> m_sessions;

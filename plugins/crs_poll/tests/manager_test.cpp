@@ -379,6 +379,32 @@ TEST_F(VoteManager, MissingHandsetsAreCompletedInOneTransaction)
     EXPECT_EQ(Events().size(), before.size() + 3);
 }
 
+// Writes of a batch go in one transaction and are announced after its end;
+// one that fails inside changes nothing and the others stand.
+TEST_F(VoteManager, ABatchIsOneTransactionAnnouncedAtItsEnd)
+{
+    YDKPtr<YVMManagerBatch> batch;
+    ASSERT_TRUE(m_manager->QueryInterface(IID_YVMManagerBatch, batch.Receive()));
+    EXPECT_FALSE(batch->EndBatch()) << "none open";
+    const size_t before = Events().size();
+    ASSERT_TRUE(batch->BeginBatch());
+    ASSERT_TRUE(batch->BeginBatch());
+    EXPECT_TRUE(g_pYVMDatabase->InTransaction());
+    YDKPtr<YVMClass> row = NewClass(L"Chemistry");
+    YDKPtr<YVMClass> twice;
+    EXPECT_FALSE(m_manager->CreateClass(L"Chemistry", 0, &twice));
+    YDKPtr<YVMStudent> ada = NewStudent(L"Ada", L"Doe");
+    ASSERT_TRUE(row->AddStudent(ada));
+    EXPECT_TRUE(batch->EndBatch());
+    EXPECT_TRUE(g_pYVMDatabase->InTransaction()) << "the outer batch is still open";
+    EXPECT_TRUE(batch->EndBatch());
+    EXPECT_FALSE(g_pYVMDatabase->InTransaction());
+    EXPECT_EQ(Count(L"SELECT COUNT(*) FROM CLASS_STUDENT"), 1);
+    const std::vector<std::string> events = Events();
+    ASSERT_EQ(events.size(), before + 3) << ::testing::PrintToString(events);
+    EXPECT_EQ(events[before], "0/0 k0 " + std::to_string(row->GetID()) + ",-1,-1");
+}
+
 TEST_F(VoteManager, StudentFieldsAreWrittenAndAnnounced)
 {
     YDKPtr<YVMStudent> row = NewStudent(L"Grace", L"Hopper");

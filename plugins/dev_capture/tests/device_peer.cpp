@@ -23,7 +23,7 @@
 //   eraser SUB SIZE       an eraser of this sub id and size; pen 100 + SUB
 //                         in the strokes of "play"          -> eraser SUB
 //   surface V D1 D2       (host) a virtual surface V of the two boards side
-//                         by side (relationship 6), links stored -> surface V
+//                         by side (relationship 6)          -> surface V
 //   parent D              -> parent D V RELATIONSHIP, or parent D none
 //   liststorage D [points]  storage events of device D are printed
 //                         as they arrive, with "points" a stroke's
@@ -354,10 +354,9 @@ int main(int argc, char** argv)
                     {
                         YDKPtr<YOSTransform> shift;
                         g_oGeometryFactory->CreateTranslation(1000.0f * static_cast<float>(i), 0, &shift);
+                        // Stored by the system, as the settings page leaves it.
                         boards[i]->SetParent(surface, YCS_RELATION_BUTTONS | YCS_RELATION_POINTS, shift);
-                        YCSDeviceCoreImpl::FromDevice(boards[i])->Save();
                     }
-                    YCSDeviceCoreImpl::FromDevice(surface)->Save();
                 }
                 Say("surface " + std::to_string(id));
             }

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "AppendLine.h"
 #include "ReplayPen.h"
 #include "ReplayPlay.h"
 #include "YDKModule.h"
@@ -43,14 +44,7 @@ std::string Folder()
 
 void Answer(const std::string& line)
 {
-    const std::string path = Folder() + "/answers";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    const std::string text = line + "\n";
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    (void)written;
-    ::close(fd);
+    yoreltest::AppendLine(Folder() + "/answers", line);
 }
 
 std::vector<std::string> Lines(const std::string& path)

@@ -223,4 +223,29 @@ TEST_F(SharedDevices, AClientReadsTheLinksOfTheHostsExtendedSurface)
     EXPECT_EQ(Ask(client, "quit", "bye"), "bye");
     EXPECT_EQ(Ask(*host, "quit", "bye"), "bye");
 }
+
+// A client already running when the host combines boards reads each link
+// as the change reaches it: both boards of every new surface, round after
+// round (a link stored only after the client was told stayed unread).
+TEST_F(SharedDevices, AClientRunningWhileTheHostCombinesSeesBothBoardsOfEachSurface)
+{
+    std::unique_ptr<yoreltest::ProcessPeer> host = StartHost();
+    ASSERT_EQ(Ask(*host, "device 2 9 0", "device"), "device 9");
+    yoreltest::ProcessPeer client(DEVICE_PEER, {});
+    ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
+    ASSERT_TRUE(yoreltest::WaitFor([&] {
+        const std::string devices = Ask(client, "devices", "devices");
+        return devices.find("2:7:0:17") != std::string::npos && devices.find("2:9:0:17") != std::string::npos;
+    }, kDeadline));
+    for (int surface = 90; surface < 96; ++surface)
+    {
+        const std::string id = std::to_string(surface);
+        ASSERT_EQ(Ask(*host, "surface " + id + " 7 9", "surface"), "surface " + id);
+        ASSERT_TRUE(AskUntil(client, "parent 7", "parent 7 " + id + " 6"));
+        ASSERT_TRUE(AskUntil(client, "parent 9", "parent 9 " + id + " 6"));
+    }
+    EXPECT_EQ(Ask(client, "parent 8", "parent"), "parent 8 none");
+    EXPECT_EQ(Ask(client, "quit", "bye"), "bye");
+    EXPECT_EQ(Ask(*host, "quit", "bye"), "bye");
+}
 } // namespace

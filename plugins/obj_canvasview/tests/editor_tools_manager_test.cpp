@@ -455,9 +455,10 @@ std::vector<YOM_MSGBUS_INPUT_DATA> Sent(YOMEditorToolsManagerImpl* manager)
     return inputs;
 }
 
-void Receive(YOMEditorToolsManagerImpl* manager, const std::vector<uint8_t>& table)
+void Receive(YOMEditorToolsManagerImpl* manager, const std::vector<uint8_t>& table,
+             int32_t kind = YOM_TOOLS_ITEM_INPUTS)
 {
-    std::thread bus([&] { manager->ApplyData(YOM_TOOLS_ITEM_INPUTS, table.data(), static_cast<uint32_t>(table.size())); });
+    std::thread bus([&] { manager->ApplyData(kind, table.data(), static_cast<uint32_t>(table.size())); });
     bus.join();
 }
 
@@ -521,5 +522,41 @@ TEST(ManagerCreation, AClientsTableSentWhenTheOwnerCameIsAppliedWhenItComesBack)
     EXPECT_EQ(held.at(Pen(8))->GetUID(), 8u);
     EXPECT_EQ(held.size(), 3u);
     manager->Shutdown();
+}
+
+// An owner that came after the programs made their tool sets: each program
+// sends what it knows when it synchronises, the one without the pens last.
+// Known inputs add up, on the owner and on a client hearing the owner's
+// state; a change's whole table still removes what it lacks.
+TEST(ManagerSynchronisation, KnownInputsAddUpAndOnlyAWholeTableRemoves)
+{
+    CanvasCore core;
+    const std::vector<uint8_t> withPens =
+        YOMEncodeInputTable({{YWS_INPUT_INFO_MOUSE, 0xFFFFFFFFu}, {Pen(7), 0xFFFFFFFFu}, {Pen(8), 8}});
+    const std::vector<uint8_t> mouseOnly = YOMEncodeInputTable({{YWS_INPUT_INFO_MOUSE, 0xFFFFFFFFu}});
+    for (const bool owner : {true, false})
+    {
+        YDKPtr<YOMEditorToolsManagerImpl> manager;
+        manager.Attach(new YOMEditorToolsManagerImpl(owner));
+        manager->Initialize();
+        Receive(manager, withPens, YOM_TOOLS_ITEM_KNOWN_INPUTS);
+        Receive(manager, mouseOnly, YOM_TOOLS_ITEM_KNOWN_INPUTS);
+        Receive(manager, YOMEncodeInputTable({}), YOM_TOOLS_ITEM_KNOWN_INPUTS);
+        manager->WaitForWorker();
+        YOMEditorToolsManagerImpl::Table held = manager->GetTable();
+        ASSERT_EQ(held.count(Pen(8)), 1u) << owner;
+        EXPECT_EQ(held.at(Pen(8))->GetUID(), 8u);
+        EXPECT_EQ(held.size(), 3u) << owner;
+        // What a synchronisation sends holds them too.
+        YDKPtr<YOSData> data;
+        std::vector<YOM_MSGBUS_INPUT_DATA> known;
+        ASSERT_TRUE(manager->GetData(YOM_TOOLS_ITEM_KNOWN_INPUTS, &data));
+        ASSERT_TRUE(YOMDecodeInputTable(data->GetData(), data->GetSize(), &known));
+        EXPECT_EQ(known.size(), 3u);
+        Receive(manager, mouseOnly);
+        manager->WaitForWorker();
+        EXPECT_EQ(manager->GetTable().size(), 1u) << owner;
+        manager->Shutdown();
+    }
 }
 } // namespace

@@ -293,7 +293,9 @@ void YSACollaborateWindow::_CreateToolbarHost(float width, float height)
     }
     if (barHeight <= 0)
         barHeight = 40;
-    const float hostHeight = barHeight + shadow;
+    // The pause button starts at the host's top, over the shadow: a host no
+    // taller than the toolbar and the shadow would cut its lower part off.
+    const float hostHeight = std::max(barHeight + shadow, Height(_Image(L"IMAGE_BUTTON_PAUSE_OFF"), 40));
     m_toolbarHost->SetBounds(0, height - hostHeight, width, hostHeight);
 
     m_confirm = Child(L"Confirm Select Window", 0, 0, kConfirmWidth, kConfirmHeight, kChildStyle, m_toolbarHost);

@@ -209,6 +209,9 @@ public:
     double GetFrameRate() const { return m_frameRate; }
     // A pause between two busy answers (tests count them).
     void SetPause(std::function<void(uint32_t)> pause) { m_pause = std::move(pause); }
+    // How long a published frame waits for its taker (tests that take every
+    // frame lengthen it).
+    void SetFrameWait(uint32_t milliseconds) { m_nFrameWaitMs.store(milliseconds); }
 
     void Run() override;
 
@@ -217,6 +220,9 @@ private:
     bool _InitializeCamera();
     YOSBOOL _SetStored(Percent which, uint32_t control, float percent);
     bool _SendCommand(uint32_t word);
+    // Until the frame in that buffer is taken, the wait is over or the
+    // stream stops.
+    void _WaitUntilTaken(const void* frame);
 
     struct Buffer
     {
@@ -242,4 +248,7 @@ private:
     std::vector<uint32_t> m_pixels;
     YDKPtr<YGSImage> m_image;
     std::function<void(uint32_t)> m_pause;
+    std::atomic<uint32_t> m_nFrameWaitMs{1000};
+    // The stream stops: a frame waiting for its taker lets go.
+    std::atomic<bool> m_bLetGo{false};
 };

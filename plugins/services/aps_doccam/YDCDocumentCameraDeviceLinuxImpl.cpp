@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -292,8 +293,6 @@ constexpr uint32_t kMemoryMap = V4L2_MEMORY_MMAP;
 // The frame size asked of every camera, and its rate.
 constexpr YOSSIZE kWantedSize = {2048.0f, 1536.0f};
 constexpr double kWantedRate = 30.0;
-// How long a published frame waits for its taker.
-constexpr uint32_t kFrameWaitMs = 1000;
 // Before the first frame's work: the camera settles.
 constexpr uint32_t kFirstFramePauseMs = 100;
 // How long a client's Open waits for the bus host to let the camera go.
@@ -565,6 +564,7 @@ bool YDCDocumentCameraDeviceImpl::InitializeVideo()
             m_wake[0] = m_wake[1] = -1;
             return fail();
         }
+        m_bLetGo.store(false);
         if (g_oThreadFactory.IsNull() ||
             !g_oThreadFactory->CreateThread(static_cast<YOSThreadCallback*>(this), L"UVC Device", 3, 0, &m_thread) ||
             m_thread.IsNull() || !m_thread->Start())
@@ -584,6 +584,7 @@ bool YDCDocumentCameraDeviceImpl::UnInitializeVideo()
         if (::write(m_wake[1], &stop, 1) != 1)
             YDK_LOG(YOS_LOG_ERROR, nullptr, L"Error %d attempting to write to pipe", errno);
         // A frame waiting for its taker lets go at once.
+        m_bLetGo.store(true);
         if (!m_frameTaken.IsNull())
             m_frameTaken->Set();
         m_thread->Stop();
@@ -675,8 +676,7 @@ void YDCDocumentCameraDeviceImpl::Run()
             if (!m_frameTaken.IsNull())
                 m_frameTaken->Reset();
             PostEvent(YDC_CAMERA_FRAME, 2);
-            if (!m_frameTaken.IsNull())
-                m_frameTaken->Wait(kFrameWaitMs);
+            _WaitUntilTaken(m_buffers[buffer.index].address);
             // Not taken in time: the driver gets the buffer back, and no
             // taker may convert it while the driver fills it.
             std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -706,6 +706,29 @@ void YDCDocumentCameraDeviceImpl::Run()
     }
     if (m_node.Ioctl(m_nStream, VIDIOC_STREAMOFF, &type) != 0)
         YDK_LOG(YOS_LOG_ERROR, nullptr, L"Error %d attempting to stop streaming", errno);
+}
+
+void YDCDocumentCameraDeviceImpl::_WaitUntilTaken(const void* frame)
+{
+    if (m_frameTaken.IsNull())
+        return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_nFrameWaitMs.load());
+    for (;;)
+    {
+        {
+            // A taker's release after a look that found no frame (it came
+            // meanwhile) must not give this one back untaken: only a frame
+            // no longer published, or the stop, ends the wait early.
+            std::lock_guard<std::recursive_mutex> guard(m_lock);
+            if (m_pFrame != frame || m_bLetGo.load())
+                return;
+            m_frameTaken->Reset();
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || !m_frameTaken->Wait(static_cast<uint32_t>(left)))
+            return;
+    }
 }
 
 YOSBOOL YDCDocumentCameraDeviceImpl::GetImage(YGSImage** out)

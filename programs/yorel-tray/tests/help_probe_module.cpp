@@ -3,12 +3,10 @@
 // $TRAY_HELP_LOG names. It takes part in the set-up, so that the bus host,
 // which loads only the modules of the set-up and of the window system,
 // loads it too.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 
+#include "AppendLine.h"
 #include "YDKCounted.h"
 #include "YDKModule.h"
 #include "YDKPlatform.h"
@@ -28,13 +26,7 @@ public:
         const char* path = std::getenv("TRAY_HELP_LOG");
         if (path == nullptr || topic == nullptr)
             return 0;
-        const std::string line = YDKToUTF8(topic) + "\n";
-        const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return 0;
-        const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-        ::close(fd);
-        return written ? 1 : 0;
+        return yoreltest::AppendLine(path, YDKToUTF8(topic)) ? 1 : 0;
     }
 };
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "AppendLine.h"
+
 namespace
 {
 long long ProbeNowMs()
@@ -28,14 +30,7 @@ long long ProbeNowMs()
 void ProbeRecord(const std::string& line)
 {
     const char* home = std::getenv("HOME");
-    const std::string path = std::string(home != nullptr ? home : "/tmp") + "/probe.log";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    const std::string text = line + "\n";
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    (void)written;
-    ::close(fd);
+    yoreltest::AppendLine(std::string(home != nullptr ? home : "/tmp") + "/probe.log", line);
 }
 } // namespace
 

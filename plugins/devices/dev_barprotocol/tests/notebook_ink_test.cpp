@@ -6,7 +6,10 @@
 // leaves the pages so far, which one undo takes back; a whole memory is
 // cleared afterwards, as the Notebook page of the settings says, and the
 // pane goes. The system program's download dialog follows each download,
-// and its Cancel ends one. Screenshots are kept under the build folder.
+// and its Cancel ends one. Beside the notebook, the system program's
+// "Devices" page makes the bar's pen red for its next stroke, and measuring
+// the surface with a tap leaves no ink. Screenshots are kept under the build
+// folder.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -32,13 +35,14 @@ using yoreltest::ProcessPeer;
 constexpr std::chrono::seconds kShown(60);
 
 // A board of 68.30 x 38.40 (a page of 1366 x 768) whose first pen is a blue
-// stylus 0.25 wide, as product 7.
-bool WriteBoardPackage(const std::string& devices)
+// stylus 0.25 wide, as product 7; `style` its class style bits.
+bool WriteBoardPackage(const std::string& devices, const std::string& style = "0")
 {
     const std::string outline =
         "<FORM><SHAPE TYPE=\"RECT\"><RECT TOPLEFT=\"0,0\" BOTTOMRIGHT=\"68.3,38.4\"/></SHAPE></FORM>";
     const std::string board =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DEVICE PRODUCTID=\"0x7\" STYLE=\"0\" NAME=\"Capture bar\">"
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DEVICE PRODUCTID=\"0x7\" STYLE=\"" + style +
+        "\" NAME=\"Capture bar\">"
         "<DESCRIPTION>A bar on a board</DESCRIPTION>" +
         outline +
         "<MOUNTINGSTYLES><MOUNTINGSTYLE NAME=\"Flat\" ALIGNMENT=\"0x11\" TRANSFORM=\"1,0,0,0,1,0,0,0,1\">"
@@ -54,7 +58,19 @@ std::vector<std::string> Detached(const std::string& program) { return {"-c", "e
 class Picture
 {
 public:
-    explicit Picture(const std::string& name) : m_path(notebooktest::Screenshot(name))
+    explicit Picture(const std::string& name) : m_path(notebooktest::Screenshot(name)) { Load(); }
+    // The screen in a file of the test's own (copies of the test running at
+    // once share the build folder).
+    struct Own
+    {
+        std::string path;
+    };
+    explicit Picture(const Own& own) : m_path(own.path)
+    {
+        std::system(("import -window root " + m_path + " 2>/dev/null").c_str());
+        Load();
+    }
+    void Load()
     {
         const std::string raw = m_path + ".rgb";
         const std::string size = Output("convert " + m_path + " -format '%w %h' info: 2>/dev/null");
@@ -73,14 +89,16 @@ public:
             return -1;
         return long(uint8_t(m_rgb[at])) << 16 | long(uint8_t(m_rgb[at + 1])) << 8 | long(uint8_t(m_rgb[at + 2]));
     }
-    // About the stylus's blue within `reach` pixels.
-    bool InkNear(int x, int y, int reach = 2) const
+    // About the stylus's blue (or with `red` red) within `reach` pixels.
+    bool InkNear(int x, int y, int reach = 2, bool red = false) const
     {
         for (int dy = -reach; dy <= reach; ++dy)
             for (int dx = -reach; dx <= reach; ++dx)
             {
                 const long rgb = At(x + dx, y + dy);
-                if (rgb >= 0 && (rgb >> 16 & 0xFF) < 80 && (rgb >> 8 & 0xFF) < 80 && (rgb & 0xFF) > 140)
+                const int strong = int(red ? rgb >> 16 & 0xFF : rgb & 0xFF);
+                const int weak = int(red ? rgb & 0xFF : rgb >> 16 & 0xFF);
+                if (rgb >= 0 && weak < 80 && (rgb >> 8 & 0xFF) < 80 && strong > 140)
                     return true;
             }
         return false;
@@ -137,8 +155,9 @@ WindowBox PageBox(const Picture& picture)
 }
 
 // How many points along the stroke (four between each two of its points)
-// show the stylus's blue on the page, of how many looked at.
-std::pair<int, int> InkAlong(const Picture& picture, const WindowBox& page, const ybstest::InkStroke& stroke)
+// show the stylus's blue (or red) on the page, of how many looked at.
+std::pair<int, int> InkAlong(const Picture& picture, const WindowBox& page, const ybstest::InkStroke& stroke,
+                             bool red = false)
 {
     // Hundredths of the board, 20 page units to its unit.
     auto screen = [&](double x, double y) {
@@ -153,7 +172,7 @@ std::pair<int, int> InkAlong(const Picture& picture, const WindowBox& page, cons
             const auto point = screen(stroke.points[i].first * (1 - t) + stroke.points[i + 1].first * t,
                                       stroke.points[i].second * (1 - t) + stroke.points[i + 1].second * t);
             ++looked;
-            inked += picture.InkNear(point.first, point.second) ? 1 : 0;
+            inked += picture.InkNear(point.first, point.second, 2, red) ? 1 : 0;
         }
     return {inked, looked};
 }
@@ -204,6 +223,21 @@ protected:
         return seen >= transfers;
     }
 
+    // The notebook's untitled lesson shows, connects to the bar and
+    // downloads at once, as its settings say (the bar's memory is empty
+    // yet), and its window moves out from under the toolbox. The window, or
+    // empty.
+    std::string ConnectedNotebook()
+    {
+        std::string window;
+        if (!yoreltest::WaitFor([&] { return !(window = notebooktest::VisibleWindow("Untitled - ")).empty(); },
+                                std::chrono::seconds(90)))
+            return std::string();
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return TransfersEnded(1); }, kShown)) << "the first download ended";
+        EXPECT_TRUE(notebooktest::WaitForPlaceBesideToolbox(window));
+        return HasFailure() ? std::string() : window;
+    }
+
     std::unique_ptr<notebooktest::OwnXServer> m_display;
 };
 
@@ -213,15 +247,10 @@ TEST_F(NotebookStoredInk, ClickingDownloadInkPutsTheStoredStrokesOnNewPages)
     {
         ProcessPeer tray(Tray().c_str(), {});
         ProcessPeer notebook("/bin/sh", Detached(m_installation.Dir() + "/yorel-notebook"));
-        std::string window;
-        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = notebooktest::VisibleWindow("Untitled - ")).empty(); },
-                                       std::chrono::seconds(90)));
-        // The untitled lesson connects to the bar and downloads at once,
-        // as its settings say; the bar's memory is empty yet.
-        ASSERT_TRUE(yoreltest::WaitFor([&] { return TransfersEnded(1); }, kShown)) << "the first download ended";
-        // The window moves out from under the toolbox and lays its status
-        // bar out again: the pane is taken where two looks in a row find it.
-        ASSERT_TRUE(notebooktest::WaitForPlaceBesideToolbox(window));
+        const std::string window = ConnectedNotebook();
+        ASSERT_FALSE(window.empty());
+        // The window lays its status bar out again once it has moved: the
+        // pane is taken where two looks in a row find it.
         std::pair<int, int> pane{-1, -1};
         ASSERT_TRUE(yoreltest::WaitFor(
             [&] {
@@ -337,6 +366,137 @@ TEST_F(NotebookStoredInk, ClickingDownloadInkPutsTheStoredStrokesOnNewPages)
                 ASSERT_TRUE(notebooktest::ClickIn(window, 410, 44));
             }
         }
+
+        notebook.Signal(SIGTERM);
+        notebook.WaitExit(std::chrono::seconds(30));
+        ShutDown(tray);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// The "Devices" page of the system program's settings beside a notebook
+// connected to the bar: the pen made red in the pen settings draws the
+// bar's next stroke red there, and a tap that measures the surface leaves
+// no ink on the page.
+class DevicesPageBesideANotebook : public NotebookStoredInk
+{
+protected:
+    void SetUp() override
+    {
+        NotebookStoredInk::SetUp();
+        // A size to choose: the page's Measure works.
+        ASSERT_TRUE(WriteBoardPackage(m_installation.Dir() + "/devices", "0x2"));
+    }
+    // The settings word shows the settings window; the page's name typed
+    // into the page list, Return. The window, or empty.
+    std::string OpenDevicesPage()
+    {
+        ProcessPeer show(Tray().c_str(), {"<COMMAND NAME=\"YOS_SHOW_SETTINGS\"/>"});
+        EXPECT_EQ(show.WaitExit(std::chrono::seconds(60)), 0);
+        std::string window;
+        if (!yoreltest::WaitFor([&] { return !(window = notebooktest::VisibleWindow("^Settings$")).empty(); },
+                                kShown))
+            return std::string();
+        EXPECT_TRUE(notebooktest::Xdotool("mousemove --window " + window +
+                                          " 60 40 click 1 sleep 0.3 type --delay 80 Devices"));
+        EXPECT_TRUE(notebooktest::Xdotool("sleep 0.3 key Return sleep 1"));
+        return window;
+    }
+    bool Shows(const std::string& title) { return !notebooktest::VisibleWindow(title).empty(); }
+    // The screen, in the test's own folder and kept under the build's.
+    Picture Shot(const std::string& name)
+    {
+        Picture picture(Picture::Own{m_installation.Dir() + "/" + name});
+        ::mkdir(NOTEBOOK_SCREENSHOTS, 0755);
+        std::system(("cp '" + picture.Path() + "' '" NOTEBOOK_SCREENSHOTS "/" + name + "' 2>/dev/null").c_str());
+        return picture;
+    }
+};
+
+TEST_F(DevicesPageBesideANotebook, ThePenMadeRedDrawsRedAndAMeasuringTapLeavesNoInk)
+{
+    // Hundredths of the board, 20 page units to its unit, as the stored ink.
+    const auto screen = [](const WindowBox& page, int x, int y) {
+        return std::make_pair(int(std::lround(page.x + x / 100.0 * 20.0 * page.width / 1366.0)),
+                              int(std::lround(page.y + y / 100.0 * 20.0 * page.height / 768.0)));
+    };
+    const auto strokeOf = [](int x, int y, int dx, int dy) {
+        ybstest::InkStroke stroke;
+        for (int i = 0; i <= 20; ++i)
+            stroke.points.push_back({x + dx * i, y + dy * i});
+        return stroke;
+    };
+    const auto lines = [](const ybstest::InkStroke& stroke) {
+        std::vector<std::string> played = {"4 pen 16"};
+        for (const auto& point : stroke.points)
+            played.push_back("4 pos " + std::to_string(point.first) + " " + std::to_string(point.second));
+        played.push_back("4 up");
+        return played;
+    };
+    // Waits until the stroke shows red on the page; the page's box.
+    const auto showsRed = [&](const ybstest::InkStroke& stroke, const std::string& name, WindowBox* page) {
+        std::pair<int, int> along{0, 0};
+        const bool red = yoreltest::WaitFor(
+            [&] {
+                const Picture shot = Shot(name);
+                *page = PageBox(shot);
+                along = InkAlong(shot, *page, stroke, true);
+                return along.first >= along.second * 9 / 10;
+            },
+            kShown);
+        EXPECT_TRUE(red) << name << ": " << along.first << " of " << along.second << " points red";
+        return red;
+    };
+    yoreltest::AdoptedPrograms adopted;
+    {
+        ProcessPeer tray(Tray().c_str(), {});
+        ProcessPeer notebook("/bin/sh", Detached(m_installation.Dir() + "/yorel-notebook"));
+        ASSERT_FALSE(ConnectedNotebook().empty());
+
+        // Pens: the bar's pen, the palette's red (third row, first square),
+        // the dialog's OK, the page's OK.
+        std::string settings = OpenDevicesPage();
+        ASSERT_FALSE(settings.empty()) << "the settings window shows";
+        ASSERT_TRUE(notebooktest::ClickIn(settings, 484, 250));
+        std::string pens;
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(pens = notebooktest::VisibleWindow("^Pen Settings$")).empty(); },
+                                       kShown));
+        ASSERT_TRUE(notebooktest::ClickIn(pens, 60, 59));
+        ASSERT_TRUE(notebooktest::Xdotool("sleep 0.3"));
+        ASSERT_TRUE(notebooktest::ClickIn(pens, 194, 138));
+        ASSERT_TRUE(notebooktest::Xdotool("sleep 0.5"));
+        Shot("devices_notebook_pens_red.png");
+        ASSERT_TRUE(notebooktest::ClickIn(pens, 244, 367));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !Shows("^Pen Settings$"); }, kShown));
+        ASSERT_TRUE(notebooktest::ClickIn(settings, 462, 437));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !Shows("^Settings$"); }, kShown));
+
+        // The bar's next stroke is red, with none of the pen's blue.
+        const ybstest::InkStroke first = strokeOf(1500, 1000, 150, 50);
+        ASSERT_TRUE(Play(lines(first)));
+        WindowBox page;
+        ASSERT_TRUE(showsRed(first, "devices_notebook_red_stroke.png", &page));
+        EXPECT_EQ(InkAlong(Shot("devices_notebook_red_stroke.png"), page, first).first, 0) << "no blue on it";
+
+        // Measure, a tap near the board's far corner ends the dialog; the
+        // page's Cancel. The notebook's page takes no ink of it: the stroke
+        // after it shows, the place of the tap stays clear.
+        settings = OpenDevicesPage();
+        ASSERT_FALSE(settings.empty()) << "the settings window shows again";
+        ASSERT_TRUE(notebooktest::ClickIn(settings, 248, 250));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return Shows("^Measure Surface$"); }, kShown));
+        Shot("devices_notebook_measure.png");
+        ASSERT_TRUE(Play({"4 pen 16", "4 pos 6300 3400", "4 pos 6300 3400", "4 up"}));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !Shows("^Measure Surface$"); }, kShown)) << "the tap measured";
+        ASSERT_TRUE(notebooktest::ClickIn(settings, 553, 437));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !Shows("^Settings$"); }, kShown));
+        const ybstest::InkStroke second = strokeOf(1500, 2500, 150, 0);
+        ASSERT_TRUE(Play(lines(second)));
+        ASSERT_TRUE(showsRed(second, "devices_notebook_after_measure.png", &page));
+        const Picture after = Shot("devices_notebook_after_measure.png");
+        const auto tap = screen(page, 6300, 3400);
+        EXPECT_FALSE(after.InkNear(tap.first, tap.second, 8, true)) << "no red where the tap was";
+        EXPECT_FALSE(after.InkNear(tap.first, tap.second, 8)) << "no blue where the tap was";
 
         notebook.Signal(SIGTERM);
         notebook.WaitExit(std::chrono::seconds(30));

@@ -349,8 +349,26 @@ TEST_F(BarDialogs, TheDownloadDialogAnimatesShowsProgressAndItsCancelEndsTheDown
             zero.total = uint32_t(ink.size());
             zero.position = 0;
             PostFromDevice(reinterpret_cast<YOS_EVENT_RECORD*>(&zero));
-            EXPECT_TRUE(PumpUntil([&] { return dialog->GetGauge()->GetValue() == 0; }));
-            starting = Text(dialog->GetDescription());
+            // The bar still trickles, and its next news may replace this one
+            // before a look: a look after every step of the main loop, the
+            // text read in the look that finds the news shown, and the news
+            // sent again while none does (a slow loop may take both at once).
+            bool shown = false;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            for (int looks = 1; std::chrono::steady_clock::now() < until; ++looks)
+            {
+                if (dialog->GetGauge()->GetValue() == 0)
+                {
+                    starting = Text(dialog->GetDescription());
+                    shown = true;
+                    break;
+                }
+                if (looks % 200 == 0)
+                    PostFromDevice(reinterpret_cast<YOS_EVENT_RECORD*>(&zero));
+                if (!g_main_context_iteration(nullptr, FALSE))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            EXPECT_TRUE(shown);
 
             ASSERT_TRUE(yoreltest::ClickWidget(yoreltest::FindButton(shell, "Cancel")));
             EXPECT_TRUE(PumpUntil([&] { return dialog->IsEnded(); }));

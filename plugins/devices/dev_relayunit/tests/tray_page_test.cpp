@@ -13,6 +13,7 @@
 
 #include "LoggingOpener.h"
 #include "ProcessPeer.h"
+#include "ScreenCaptions.h"
 #include "ServiceTestSupport.h"
 #include "TrayHost.h"
 #include "TrayTestSupport.h"
@@ -108,10 +109,6 @@ TEST(ClassroomDevicesPage, TheTrayMenusSettingsItemShowsTheWindowAndAClickInTheL
         ASSERT_TRUE(area.Ready());
         yoreltest::LoggingOpener opener(home);
         TestInstallation installation(yoreltest::SystemProgram::Staged);
-        // The list's rows stand where this test clicks only without the
-        // activity wizard, whose needs bring the notebook's page.
-        ASSERT_TRUE(yoreltest::LeaveStagedPlugins(installation,
-                                                  [](const std::string& name) { return name == "con_lessonwizard.so"; }));
         const std::string help = installation.Dir() + "/help";
         ::mkdir(help.c_str(), 0755);
         yoreltest::WriteFile(help + "/yorelhelp.zip", yoreltest::ReadFile(HELP_ARCHIVE));
@@ -122,9 +119,23 @@ TEST(ClassroomDevicesPage, TheTrayMenusSettingsItemShowsTheWindowAndAClickInTheL
         ASSERT_TRUE(area.ChooseFromBottom(3));
         const std::string window = VisibleSettingsWindow();
         ASSERT_FALSE(window.empty()) << "the menu's Settings item shows the settings window";
-        // The page's name in the list, as a person clicks it; the window's
+        // The page's name in the list, found where a person reads it (the
+        // rows above it depend on the plug-ins installed) in two shots that
+        // agree, so the window no longer moves, and clicked; the window's
         // Help then opens the page's own topic.
-        ASSERT_EQ(std::system(("xdotool mousemove --window " + window + " 115 171 sleep 0.2 click 1").c_str()), 0);
+        const std::string shot = std::string(TRAY_SCREENSHOTS) + "/classroom_devices_list.png";
+        yoreltest::Found row;
+        ASSERT_TRUE(yoreltest::WaitFor([&] {
+            const yoreltest::Found before = row;
+            row = traytest::KeepScreenshot("classroom_devices_list.png")
+                      ? yoreltest::FindListRow(shot, "Classroom Devices", TRAY_SCREENSHOTS)
+                      : yoreltest::Found();
+            return row.x >= 0 && row.x == before.x && row.y == before.y;
+        })) << "the list shows the page's name";
+        ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(row.x) + " " + std::to_string(row.y) +
+                               " sleep 0.2 click 1")
+                                  .c_str()),
+                  0);
         yoreltest::WaitFor([] { return false; }, std::chrono::seconds(1));
         EXPECT_TRUE(traytest::KeepScreenshot("classroom_devices_from_tray_menu.png"));
         ASSERT_TRUE(ClickHelp(window));

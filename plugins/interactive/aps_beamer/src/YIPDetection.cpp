@@ -100,10 +100,32 @@ bool YIPDetermineShape(const YIPImage& mask, YOSPOINT corners[YIP_SCREEN_CORNERS
     uint32_t x0, y0, x1, y1;
     mask.GetBand(&x0, &y0, &x1, &y1);
     const double dx = double(x1) - x0, dy = double(y1) - y0;
+    // The bands keep clear of the corners of a screen whose top-left corner
+    // is its highest; one turned the other way (its top-right corner the
+    // highest, right of the band's middle in the first row) is read through
+    // the mirrored bands, or its top edge runs into the left one's.
+    double highest = 0, count = 0;
+    if (y0 < mask.Height())
+    {
+        const uint8_t* row = mask.Pixels() + size_t(y0) * mask.Width();
+        for (uint32_t x = x0; x < x1; ++x)
+            if (row[x] != 0)
+            {
+                highest += x;
+                ++count;
+            }
+    }
+    const bool mirrored = count > 0 && highest / count > (double(x0) + x1) / 2;
+    // Rows of the upper side band, rows of the long side band, columns of
+    // the top edge.
+    const int32_t upperFrom = int32_t(y0 + 0.05 * dy), upperTo = int32_t(y0 + 0.4 * dy);
+    const int32_t longFrom = int32_t(y0 + 0.2 * dy), longTo = int32_t(y1 - 0.05 * dy);
+    const int32_t topFrom = int32_t(mirrored ? x0 + 0.18 * dx : x0 + 0.32 * dx);
+    const int32_t topTo = int32_t(mirrored ? x1 - 0.32 * dx : x1 - 0.18 * dx);
     YIP_LINE left, top, right, bottom;
-    if (!mask.FitLeftEdge(int32_t(y0 + 0.05 * dy), int32_t(y0 + 0.4 * dy), &left.m, &left.c) ||
-        !mask.FitTopEdge(int32_t(x0 + 0.32 * dx), int32_t(x1 - 0.18 * dx), &top.m, &top.c) ||
-        !mask.FitRightEdge(int32_t(y0 + 0.2 * dy), int32_t(y1 - 0.05 * dy), &right.m, &right.c) ||
+    if (!mask.FitLeftEdge(mirrored ? longFrom : upperFrom, mirrored ? longTo : upperTo, &left.m, &left.c) ||
+        !mask.FitTopEdge(topFrom, topTo, &top.m, &top.c) ||
+        !mask.FitRightEdge(mirrored ? upperFrom : longFrom, mirrored ? upperTo : longTo, &right.m, &right.c) ||
         !mask.FitBottomEdge(int32_t(x0 + 0.05 * dx), int32_t(x1 - 0.05 * dx), &bottom.m, &bottom.c))
         return false;
     const YOSPOINT found[YIP_SCREEN_CORNERS] = {YIPIntersectLines(right, bottom), YIPIntersectLines(bottom, left),

@@ -1,11 +1,13 @@
 // The touch projector's automatic calibration against the simulated camera,
 // which renders what the calibration windows show (their own description)
 // through a known map of the 1024 x 768 screen into its frame: the run from
-// the first touch to a stored calibration and calibrated contacts, a screen
-// the camera cannot find, Escape during a pattern handing over to the manual
-// calibration, a saturated frame, the cable pulled during each pattern and
-// plugged in again, a device let go of on the GTK thread during a run, and
-// the monitor the camera sees found among three by its dots.
+// the first touch to a stored calibration and calibrated contacts (also for
+// a camera turned the other way), its white frame and nine dots kept as
+// screenshots, a screen the camera cannot find, Escape during a pattern
+// handing over to the manual calibration, a saturated frame, the cable
+// pulled during each pattern and plugged in again, a device let go of on the GTK thread during a run, the
+// GTK thread disconnecting or reading the device while the run makes a
+// window, and the monitor the camera sees found among three by its dots.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -75,6 +77,8 @@ protected:
                 picture.background = (*seen)->GetBackground();
                 for (const YIP_CALIBRATION_DOT& dot : (*seen)->GetDots())
                     picture.dots.push_back({dot.x, dot.y, dot.width, dot.height, dot.colour});
+                if (picture.dots.size() == 4 && picture.background == 0xFFFFFFFFu)
+                    m_secondPatternTaken.store(true);
                 for (const YIP_CALIBRATION_TEXT& text : (*seen)->GetTexts())
                     picture.texts.push_back({text.left, text.top, text.right, text.bottom, text.colour});
                 m_patternsSeen.fetch_add(1);
@@ -85,7 +89,9 @@ protected:
         return ybstest::RenderCameraFrame(m_scene, picture, exposure, gain);
     }
 
-    void ConnectAndTouch()
+    // With `pump` false this thread, the GTK thread, runs no main loop from
+    // the touch on: the run's first window waits for it.
+    void ConnectAndTouch(bool pump = true)
     {
         m_touch = projectortest::Connected(
             new YIPDeviceTouchImpl(projectortest::Node(5).c_str(), YBS_HARDWARE_VENDOR_ID, 0x10, 1));
@@ -100,7 +106,8 @@ protected:
         ASSERT_TRUE(m_sim.Play(std::string("empty 5")));
         ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_log.Count(L"1 Dropping 0 more points") > dropped; }));
         ASSERT_TRUE(m_sim.Play(kFirstTouch));
-        ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetCalibrationRequests() == 1; }));
+        const auto requested = [&] { return m_touch->GetCalibrationRequests() == 1; };
+        ASSERT_TRUE(pump ? yoreltest::PumpUntil(requested) : yoreltest::WaitFor(requested, std::chrono::seconds(60)));
     }
 
     // How many calibration windows are on screen (each handed out retained).
@@ -153,6 +160,39 @@ protected:
         return "points " + std::to_string(int(units.x + 0.5f)) + " " + std::to_string(int(units.y + 0.5f));
     }
 
+    // Once the run has ended: a touch at the screen pixel is written back
+    // calibrated, where the camera saw it.
+    void ExpectTouchLandsAt(int sx, int sy)
+    {
+        // Touches after the five reports dropped once the run has restored the
+        // touch reports: the reader's last command of the run, after which it
+        // drops five reports (which may come after the first empty ones).
+        ASSERT_TRUE(yoreltest::PumpUntil([&] {
+            const std::vector<std::vector<uint8_t>> commands = m_sim.CameraCommands();
+            return !commands.empty() && commands.back() == std::vector<uint8_t>{2, 1, 0, 0, 0};
+        }));
+        const size_t dropped = m_log.Count(L"1 Dropping 0 more points");
+        bool ready = false;
+        for (int attempt = 0; attempt < 20 && !ready; ++attempt)
+        {
+            ASSERT_TRUE(m_sim.Play("empty 5"));
+            ready = yoreltest::PumpUntil([&] { return m_log.Count(L"1 Dropping 0 more points") > dropped; },
+                                         std::chrono::seconds(3));
+        }
+        ASSERT_TRUE(ready);
+        const size_t before = m_sim.ContactReports().size();
+        const std::string at = TouchAt(float(sx), float(sy));
+        ASSERT_TRUE(m_sim.Play(at + "; " + at + "; " + at + "; empty 1"));
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_sim.ContactReports().size() >= before + 3; }));
+        const std::vector<uint8_t> report = m_sim.ContactReports()[before + 2];
+        const float x = float(report[6] | report[7] << 8) * 1024.0f / 32767.0f;
+        const float y = float(report[8] | report[9] << 8) * 768.0f / 32767.0f;
+        EXPECT_EQ(3, report[5]) << "touching from the third sighting";
+        EXPECT_NEAR(float(sx), x, 2.0f);
+        EXPECT_NEAR(float(sy), y, 2.0f);
+        }
+
+
     // The run's lines, for a run that does not end as expected.
     std::string Trace()
     {
@@ -177,12 +217,34 @@ protected:
     int32_t m_monitor = -1;
     std::atomic<bool> m_blind{false};
     std::atomic<int> m_patternsSeen{0};
+    // The camera has begun the frame of pattern 2 (four dots on white).
+    std::atomic<bool> m_secondPatternTaken{false};
 };
 } // namespace
 
 TEST_F(AutoCalibration, TheFirstTouchCalibratesStoresAndReportsCalibratedContacts)
 {
     ConnectAndTouch();
+    // The white frame of the screen search, then the nine dots: each stays
+    // on screen until this thread runs the main loop again, which making the
+    // next window waits for (kept screenshots, probes of a dot's centre and
+    // of the background).
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return ShownPattern() == 0; }, std::chrono::seconds(240))) << Trace();
+    yoreltest::SaveScreen("autocalibration_white_frame.png", 0, 0, 1024, 768);
+    EXPECT_EQ(0xFFFFFFu, yoreltest::ScreenPixel(512, 384));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return ShownPattern() == 6; }, std::chrono::seconds(240))) << Trace();
+    yoreltest::SaveScreen("autocalibration_nine_dots.png", 0, 0, 1024, 768);
+    {
+        std::vector<YIPCalibrationWindow*> windows = m_touch->GetCalibrationWindows();
+        ASSERT_EQ(1u, windows.size());
+        const std::vector<YOSPOINT> dots = windows[0]->GetDotPositions();
+        for (YIPCalibrationWindow* window : windows)
+            window->Release();
+        ASSERT_EQ(9u, dots.size());
+        for (const YOSPOINT& dot : dots)
+            EXPECT_EQ(0x000000u, yoreltest::ScreenPixel(int(dot.x), int(dot.y))) << dot.x << "," << dot.y;
+        EXPECT_EQ(0xFFFFFFu, yoreltest::ScreenPixel(307, 230)) << "the background between the dots";
+    }
     ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetState() == YIP_STATE_CALIBRATED; },
                                      std::chrono::seconds(std::getenv("YIP_QUICK") ? 40 : 240)))
         << Trace();
@@ -194,34 +256,20 @@ TEST_F(AutoCalibration, TheFirstTouchCalibratesStoresAndReportsCalibratedContact
     YDKPtr<YOSData> calibration, mask;
     EXPECT_TRUE(key.GetData(L"Projector Calibration", &calibration) && !calibration.IsNull());
     EXPECT_TRUE(key.GetData(L"Mask", &mask) && !mask.IsNull());
-    // Touches after the five reports dropped once the run has restored the
-    // touch reports: the reader's last command of the run, after which it
-    // drops five reports (which may come after the first empty ones).
-    ASSERT_TRUE(yoreltest::PumpUntil([&] {
-        const std::vector<std::vector<uint8_t>> commands = m_sim.CameraCommands();
-        return !commands.empty() && commands.back() == std::vector<uint8_t>{2, 1, 0, 0, 0};
-    }));
-    const size_t dropped = m_log.Count(L"1 Dropping 0 more points");
-    bool ready = false;
-    for (int attempt = 0; attempt < 20 && !ready; ++attempt)
-    {
-        ASSERT_TRUE(m_sim.Play("empty 5"));
-        ready = yoreltest::PumpUntil([&] { return m_log.Count(L"1 Dropping 0 more points") > dropped; },
-                                     std::chrono::seconds(3));
-    }
-    ASSERT_TRUE(ready);
-    // A touch in the middle of the screen is written back calibrated, where
-    // the camera saw it.
-    const size_t before = m_sim.ContactReports().size();
-    const std::string at = TouchAt(512, 384);
-    ASSERT_TRUE(m_sim.Play(at + "; " + at + "; " + at + "; empty 1"));
-    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_sim.ContactReports().size() >= before + 3; }));
-    const std::vector<uint8_t> report = m_sim.ContactReports()[before + 2];
-    const float x = float(report[6] | report[7] << 8) * 1024.0f / 32767.0f;
-    const float y = float(report[8] | report[9] << 8) * 768.0f / 32767.0f;
-    EXPECT_EQ(3, report[5]) << "touching from the third sighting";
-    EXPECT_NEAR(512.0f, x, 2.0f);
-    EXPECT_NEAR(384.0f, y, 2.0f);
+    ExpectTouchLandsAt(512, 384);
+}
+
+// A camera turned the other way (the screen's top-right corner the highest
+// in its picture) calibrates as well.
+TEST_F(AutoCalibration, ACameraTurnedTheOtherWayCalibratesAsWell)
+{
+    ybstest::MakeCameraMap(m_scene, 0.52, -12, 0.1, 390, 235, m_scene.map);
+    ConnectAndTouch();
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetState() == YIP_STATE_CALIBRATED; },
+                                     std::chrono::seconds(240)))
+        << Trace();
+    EXPECT_EQ(0, m_interactive->calibrations.load());
+    ExpectTouchLandsAt(512, 384);
 }
 
 TEST_F(AutoCalibration, EscapeDuringAPatternHandsOverToTheManualCalibration)
@@ -291,6 +339,32 @@ TEST_F(AutoCalibration, ADeviceLetGoOfOnTheGtkThreadWhileItsHostClosesAWindowGoe
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_TRUE(yoreltest::PumpUntil(
         [] { return YIPCalibrationWindow::LiveCount() == 0 && YIPDeviceTouchImpl::LiveCount() == 0; }));
+}
+
+// The GTK thread disconnects (or reads the device) while the run is making
+// a window, which waits for that thread: neither waits for the other.
+TEST_F(AutoCalibration, DisconnectedOnTheGtkThreadAsTheRunMakesItsFirstWindowItEndsAtOnce)
+{
+    ConnectAndTouch(false);
+    const auto start = std::chrono::steady_clock::now();
+    m_touch->Disconnect();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_TRUE(yoreltest::PumpUntil([] { return YIPCalibrationWindow::LiveCount() == 0; }));
+    EXPECT_EQ(YIP_STATE_UNCALIBRATED, m_touch->GetState());
+    EXPECT_EQ(0, m_interactive->calibrations.load());
+}
+
+TEST_F(AutoCalibration, TheGtkThreadReadsTheDeviceWhileAStepMakesTheNextPatternsWindow)
+{
+    ConnectAndTouch();
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_secondPatternTaken.load(); }, std::chrono::seconds(240)))
+        << Trace();
+    // No main loop from here: the step that took the frame makes pattern
+    // 3's window and waits for this thread.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(size_t(YIP_MASK_CORNERS), m_touch->GetMask().size());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return ShownPattern() == 3; }, std::chrono::seconds(240))) << Trace();
 }
 
 TEST_F(AutoCalibration, AFrameSaturatedAtTheFirstExposureEndsTheSearchAndTheRetryTimerRuns)

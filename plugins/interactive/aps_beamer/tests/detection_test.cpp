@@ -318,16 +318,19 @@ TEST(ProjectorImage, MergingOrientationOrderAndGridCheck)
 
 // The whole chain on the simulated camera's frames of the eight patterns:
 // the screen found at the first exposure that gives one, the nine dots where
-// the map puts them, in their order. The edge bands take the top-left
-// corner for the highest one: a camera turned the other way by more than a
-// few degrees sees its left edge run into the top one.
+// the map puts them, in their order, for a camera turned either way (the
+// screen's top-left or top-right corner the highest in its picture; read
+// through one set of edge bands, the other way turned beyond a few degrees
+// ran the top edge into the left one's).
 TEST(ProjectorImage, TheChainFindsTheNineDotsThroughProjectiveMaps)
 {
     const struct
     {
         double degrees, keystone;
         int skip;
-    } cases[] = {{0, 0, -1}, {15, 0, -1}, {15, 0.2, -1}, {-4, 0.2, -1}, {0, -0.2, -1}, {6, -0.1, -1}, {0, 0.1, 1}};
+    } cases[] = {{0, 0, -1},     {15, 0, -1},  {15, 0.2, -1},  {-4, 0.2, -1},  {0, -0.2, -1},
+                 {6, -0.1, -1},  {0, 0.1, 1},  {-8, 0, -1},    {-15, 0, -1},   {-15, 0.2, -1},
+                 {-6, -0.1, -1}};
     for (const auto& c : cases)
     {
         ybstest::CameraScene scene;

@@ -1,16 +1,19 @@
 // Collaborate as a teacher chooses it: the staged suite on an X server of the
-// test's own, the notebook on a one-page lesson with a text, a right click
-// on the page's thumbnail in the side panel and "Collaborate". The system
-// program hands the command to a recording stand-in of the collaboration
-// plug-in, or, without one, says that no handler took it; both files stay
-// in the suite's temporary folder either way. With the collaboration
-// plug-in and two simulated student pads in the system program, the
-// teacher's window opens with a view per pad, each pad writes in its own
-// view, the teacher's pause stops them, and closing saves the group work
-// and tells a running gallery.
+// test's own, the notebook on a one-page lesson with a text and a stroke, a
+// right click on the page's thumbnail in the side panel and "Collaborate".
+// The system program hands the command to a recording stand-in of the
+// collaboration plug-in, or, without one, says that no handler took it;
+// both files stay in the suite's temporary folder either way. With the
+// collaboration plug-in and two simulated wireless tablets behind a virtual
+// hub in the system program (its own device stack making their tablet
+// devices), the teacher's window opens with a view per tablet, each showing
+// the lesson's text and stroke, each tablet writes in its own view, the
+// teacher's pause stops them, and closing saves the group work and tells a
+// running gallery.
 //
 // The screenshots kept: collaborate_menu.png (the thumbnail's menu),
-// collaborate_done.png (after the choice) and collaborate_teacher.png (the
+// collaborate_done.png (after the choice), collaborate_views_*.png (both
+// students' copies of the lesson) and collaborate_teacher.png (the
 // teacher's window with both students' strokes).
 #include <gtest/gtest.h>
 
@@ -18,8 +21,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -44,11 +50,27 @@ using notebooktest::WindowBox;
 using notebooktest::Xdotool;
 using yoreltest::ProcessPeer;
 
+// A green page with a text and a thick blue stroke across its lower half.
 const char* const kLessonPage =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PAGE ID=\"10\" W=\"1024\" H=\"768\" COLOR=\"FFFFFFFF\" "
     "ACTIVE_LAYER=\"0\"><LAYER ID=\"11\"><OBJ T=\"rect\" ID=\"12\" X1=\"0\" Y1=\"0\" X2=\"1024\" Y2=\"768\" "
     "FC=\"FF00B000\"/><OBJ T=\"text\" ID=\"13\" X1=\"100\" Y1=\"100\" X2=\"700\" Y2=\"180\"><TEXT>{\\rtf1\\ansi "
-    "\\fs48 Hello class}</TEXT></OBJ></LAYER></PAGE>";
+    "\\fs48 Hello class}</TEXT></OBJ><OBJ T=\"stroke\" ID=\"14\" X1=\"150\" Y1=\"560\" X2=\"870\" Y2=\"600\" "
+    "LW=\"16\" LC=\"FF0000FF\" PTS=\"0 5\"/></LAYER></PAGE>";
+// The stroke's points: five little-endian float pairs.
+std::string LessonPoints()
+{
+    const float points[] = {150, 560, 330, 570, 510, 580, 690, 590, 870, 600};
+    std::string bytes;
+    for (float value : points)
+    {
+        uint32_t word = 0;
+        std::memcpy(&word, &value, sizeof(word));
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<char>((word >> (8 * i)) & 0xFF));
+    }
+    return bytes;
+}
 
 // The box of the page's green in the region of the picture, tinted or not
 // (the sorter tints the selected page's thumbnail).
@@ -87,7 +109,8 @@ protected:
                                        {L"document.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<INKDOC "
                                                          "VERSION=\"1\" MIN_READER=\"1\" ID=\"1\" CURRENT_PAGE=\"0\" "
                                                          "PAD=\"0\"><PAGE FILE=\"pages/p0001.xml\"/></INKDOC>"},
-                                       {L"pages/p0001.xml", kLessonPage}});
+                                       {L"pages/p0001.xml", kLessonPage},
+                                       {L"pages/p0001.bin", LessonPoints()}});
     }
     void TearDown() override
     {
@@ -107,8 +130,8 @@ protected:
     {
         Recorder,
         None,
-        // The collaboration plug-in, with simulated tablets in the tablet
-        // device system's place.
+        // The collaboration plug-in, with simulated wireless tablets behind
+        // a virtual hub beside the staged device stack.
         Collaboration
     };
     // The staged suite on the lesson; the notebook's window, empty when it
@@ -118,7 +141,7 @@ protected:
         m_installation.reset(new yoreltest::TestInstallation(yoreltest::SystemProgram::Staged));
         if (handler == Handler::Collaboration)
         {
-            if (!yoreltest::ReplaceStagedPlugin(*m_installation, "dev_padunit.so", COTEACH_TABLETS_PLUGIN))
+            if (!yoreltest::ReplaceStagedPlugin(*m_installation, std::string(), COTEACH_HUB_TABLETS_PLUGIN))
                 return std::string();
             // A gallery that notes the command words it is sent.
             ::setenv("APP_PEER_LAUNCHED_AS", "gallery_peer=bus:gallery", 1);
@@ -205,8 +228,10 @@ TEST_F(CollaborateRoad, TheThumbnailsMenuHandsThePageTwiceToTheSystemProgram)
     EXPECT_EQ(lessons[1], lessons[0].substr(0, lessons[0].size() - 4) + "m.ink");
     EXPECT_EQ(yoreltest::ReadFile(m_record), full + "\t" + flat + "\t3\n") << "one command with both paths";
     EXPECT_EQ(Count(PageOf(full), "T=\"text\""), 1u);
+    EXPECT_EQ(Count(PageOf(full), "T=\"stroke\""), 1u);
     EXPECT_EQ(Count(PageOf(flat), "T=\"text\""), 0u) << "the flattened page shows its text as a picture";
     EXPECT_EQ(Count(PageOf(flat), "T=\"image\""), 1u);
+    EXPECT_EQ(Count(PageOf(flat), "T=\"stroke\""), 1u) << "a stroke stays a stroke";
 
     EXPECT_TRUE(notebooktest::QuitWindow(window));
 }
@@ -228,6 +253,52 @@ bool Apart(const WindowBox& a, const WindowBox& b)
     return a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
 }
 
+// The student views' pages on the screen: the boxes of the lesson's green,
+// largest first.
+std::vector<WindowBox> PagesIn(const std::string& picture)
+{
+    std::vector<WindowBox> boxes;
+    std::istringstream in(Output("convert '" + picture + "' -fuzz 15% -fill black +opaque '#00B000' -fill white "
+                                 "-opaque '#00B000' -define connected-components:verbose=true "
+                                 "-connected-components 4 null: 2>/dev/null"));
+    for (std::string line; std::getline(in, line);)
+    {
+        WindowBox box;
+        double cx = 0, cy = 0;
+        long area = 0;
+        char colour[64] = {};
+        if (std::sscanf(line.c_str(), " %*d: %dx%d+%d+%d %lf,%lf %ld %63s", &box.width, &box.height, &box.x, &box.y,
+                        &cx, &cy, &area, colour) == 8 &&
+            area > 20000 && std::string(colour).find("255") != std::string::npos)
+            boxes.push_back(box);
+    }
+    std::sort(boxes.begin(), boxes.end(),
+              [](const WindowBox& a, const WindowBox& b) { return a.width * a.height > b.width * b.height; });
+    return boxes;
+}
+
+// How many pixels of the part of the box (fractions of its width and
+// height) pass the test.
+size_t PixelsIn(const std::string& picture, const WindowBox& box, double x0, double y0, double x1, double y1,
+                const std::function<bool(int, int, int)>& test)
+{
+    GdkPixbuf* shot = gdk_pixbuf_new_from_file(picture.c_str(), nullptr);
+    if (shot == nullptr)
+        return 0;
+    size_t count = 0;
+    const int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
+    const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+    for (int y = box.y + int(box.height * y0); y < box.y + int(box.height * y1); ++y)
+        for (int x = box.x + int(box.width * x0); x < box.x + int(box.width * x1); ++x)
+            if (x >= 0 && y >= 0 && x < gdk_pixbuf_get_width(shot) && y < gdk_pixbuf_get_height(shot))
+            {
+                const guchar* at = pixels + y * stride + x * channels;
+                count += test(at[0], at[1], at[2]) ? 1 : 0;
+            }
+    g_object_unref(shot);
+    return count;
+}
+
 class CollaborationRoad : public CollaborateRoad
 {
 protected:
@@ -247,9 +318,16 @@ protected:
         ::unsetenv("COTEACH_TABLETS_DIR");
         ::unsetenv("COTEACH_TABLETS");
     }
-    // A command to the simulated tablets, and its answer.
+    // A command to the simulated tablets, and its answer; once every
+    // earlier command has its answer, so that answers keep to their commands.
     std::string Tablets(const std::string& command)
     {
+        std::istringstream sent(yoreltest::ReadFile(m_tablets + "/commands"));
+        size_t commands = 0;
+        for (std::string line; std::getline(sent, line);)
+            ++commands;
+        if (!yoreltest::WaitFor([&] { return Answers().size() >= commands; }, std::chrono::seconds(120)))
+            return std::string();
         const size_t before = Answers().size();
         std::ofstream(m_tablets + "/commands", std::ios::app) << command << "\n";
         std::vector<std::string> answers;
@@ -319,6 +397,12 @@ TEST_F(CollaborationRoad, EachPadWritesInItsOwnViewUntilPausedAndClosingSavesThe
         },
         std::chrono::seconds(60)))
         << "the gallery stand-in did not start";
+    // Both students' tablets bound behind the hub and known as devices.
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return Tablets("ready") == "ready 2"; }, std::chrono::seconds(120)))
+        << "the tablets did not come";
+    const std::string first = Tablets("name 1").substr(7), second = Tablets("name 2").substr(7);
+    ASSERT_FALSE(first.empty());
+    ASSERT_NE(first, second);
     std::string teacher;
     ASSERT_TRUE(Collaborate([&] { return !(teacher = VisibleWindow("^Collaboration$")).empty(); }))
         << "no teacher window opened";
@@ -328,31 +412,53 @@ TEST_F(CollaborationRoad, EachPadWritesInItsOwnViewUntilPausedAndClosingSavesThe
     ASSERT_EQ(lessons.size(), 1u);
     EXPECT_EQ(lessons[0].find('m'), std::string::npos) << lessons[0];
 
-    // Each pad's pen button chooses the pen.
-    EXPECT_EQ(Tablets("button 1 1"), "button 1");
-    EXPECT_EQ(Tablets("button 2 1"), "button 2");
-    const WindowBox first = Stroke(1, "collaborate_pad1");
-    const WindowBox second = Stroke(2, "collaborate_pad2");
-    Screenshot("collaborate_teacher.png");
-    EXPECT_GT(first.width, 20) << "pad 1's stroke did not show";
-    EXPECT_GT(second.width, 20) << "pad 2's stroke did not show";
-    EXPECT_TRUE(Apart(first, second)) << "each stroke in its own view: " << first.x << "," << first.y << " "
-                                      << first.width << "x" << first.height << " and " << second.x << ","
-                                      << second.y << " " << second.width << "x" << second.height;
+    // Each student's copy shows the lesson's text and its stroke: dark
+    // letters where the text lies, blue where the stroke runs.
+    std::vector<WindowBox> copies;
+    std::string views;
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] {
+            views = Settled("collaborate_views");
+            copies = PagesIn(views);
+            return copies.size() >= 2 && Apart(copies[0], copies[1]);
+        },
+        std::chrono::seconds(60)))
+        << copies.size() << " copies shown";
+    for (size_t i = 0; i < 2 && i < copies.size(); ++i)
+    {
+        EXPECT_GT(copies[i].width, 200) << "view " << i;
+        const size_t letters = PixelsIn(views, copies[i], 0.08, 0.1, 0.72, 0.26,
+                                        [](int r, int g, int b) { return r < 90 && g < 90 && b < 90; });
+        const size_t stroke = PixelsIn(views, copies[i], 0.1, 0.66, 0.9, 0.84,
+                                       [](int r, int g, int b) { return b > 180 && r < 90 && g < 90; });
+        EXPECT_GT(letters, 50u) << "no text in view " << i;
+        EXPECT_GT(stroke, 200u) << "no lesson stroke in view " << i;
+    }
 
-    // The pause square of the toolbar, as the teacher sees it: its upper
-    // part, as the screen's edge may cut the rest.
-    const std::string top = m_home + "/pause_top.png";
-    ASSERT_EQ(std::system(("convert '" COTEACH_PAUSE_IMAGE "' -crop 44x24+0+0 +repage '" + top + "'").c_str()), 0);
+    // Each tablet's pen button chooses the pen.
+    EXPECT_EQ(Tablets("button 1 2"), "button 1");
+    EXPECT_EQ(Tablets("button 2 2"), "button 2");
+    const WindowBox one = Stroke(1, "collaborate_pad1");
+    const WindowBox two = Stroke(2, "collaborate_pad2");
+    Screenshot("collaborate_teacher.png");
+    EXPECT_GT(one.width, 20) << "tablet 1's stroke did not show";
+    EXPECT_GT(two.width, 20) << "tablet 2's stroke did not show";
+    EXPECT_TRUE(Apart(one, two)) << "each stroke in its own view: " << one.x << "," << one.y << " " << one.width
+                                 << "x" << one.height << " and " << two.x << "," << two.y << " " << two.width << "x"
+                                 << two.height;
+
+    // The pause button of the toolbar, whole, as the teacher sees it.
     yoreltest::Found pause;
     ASSERT_TRUE(yoreltest::WaitFor(
-        [&] { return (pause = yoreltest::FindPicture(Settled("collaborate_pause"), top)).x >= 0; },
+        [&] { return (pause = yoreltest::FindPicture(Settled("collaborate_pause"), COTEACH_PAUSE_IMAGE)).x >= 0; },
         std::chrono::seconds(30)))
-        << "no pause square";
+        << "no whole pause button";
     Xdotool("mousemove " + std::to_string(pause.x + 22) + " " + std::to_string(pause.y + 18) + " sleep 0.3 click 1");
-    EXPECT_TRUE(yoreltest::WaitFor([&] { return Tablets("state 1") == "state 1 3" && Tablets("state 2") == "state 2 3"; },
-                                   std::chrono::seconds(30)))
-        << "the pads were not paused";
+    // Paused, the tablets are told to stop sending their pens.
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] { return Tablets("enabled 1") == "enabled 1 0" && Tablets("enabled 2") == "enabled 2 0"; },
+        std::chrono::seconds(30)))
+        << "the tablets were not paused";
     const std::string paused = Settled("collaborate_paused");
     EXPECT_EQ(Tablets("stroke 1 1000 3500 4000 4000"), "stroke 1");
     // Time for the stroke to have shown, had it been drawn.
@@ -387,10 +493,11 @@ TEST_F(CollaborationRoad, EachPadWritesInItsOwnViewUntilPausedAndClosingSavesThe
     const std::string pages = Output("unzip -l '" + saved + "' 'pages/*.xml' | grep -c 'pages/'");
     EXPECT_EQ(std::atoi(pages.c_str()), 2) << saved;
     const std::string all = PageOf(saved);
-    EXPECT_EQ(Count(all, "Pad 1"), 1u);
-    EXPECT_EQ(Count(all, "Pad 2"), 1u);
-    // Each pad's stroke on its own page.
-    EXPECT_EQ(Count(all, "T=\"stroke\""), 2u) << all;
+    EXPECT_EQ(Count(all, first), 1u) << first;
+    EXPECT_EQ(Count(all, second), 1u) << second;
+    // Each page: the lesson's text and stroke, and its pad's stroke.
+    EXPECT_EQ(Count(all, "Hello class"), 2u) << all;
+    EXPECT_EQ(Count(all, "T=\"stroke\""), 4u) << all;
     EXPECT_TRUE(yoreltest::WaitFor([&] { return Lessons().empty(); }, std::chrono::seconds(30)))
         << "the temporary files stayed";
     EXPECT_TRUE(yoreltest::WaitFor([&] { return GalleryCommands() == "IMPORT_GROUP_WORK\n"; },

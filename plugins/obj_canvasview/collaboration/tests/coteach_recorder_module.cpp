@@ -2,12 +2,10 @@
 // system program: in the bus host it takes the command APS_COTEACH_LAUNCH
 // and appends each one it gets to the file $COTEACH_RECORD, as the line
 // "FILE1<TAB>FILE2<TAB>attribute count". Never staged.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 
+#include "AppendLine.h"
 #include "YDKModule.h"
 #include "YDKPlatform.h"
 #include "YDKXMLUtils.h"
@@ -51,14 +49,10 @@ public:
         YDKGetAttributeText(command, L"FILE2", second);
         YDKPtr<YOSList> attributes;
         const uint32_t count = command->GetAttributes(&attributes) && !attributes.IsNull() ? attributes->GetCount() : 0;
-        const std::string line =
-            YDKToUTF8(first.c_str()) + "\t" + YDKToUTF8(second.c_str()) + "\t" + std::to_string(count) + "\n";
-        const int fd = ::open(record, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return 0;
-        const bool written = ::write(fd, line.data(), line.size()) == ssize_t(line.size());
-        ::close(fd);
-        return written ? 1 : 0;
+        return yoreltest::AppendLine(record, YDKToUTF8(first.c_str()) + "\t" + YDKToUTF8(second.c_str()) + "\t" +
+                                                 std::to_string(count))
+                   ? 1
+                   : 0;
     }
 
 private:

@@ -351,6 +351,11 @@ TEST_F(TeacherWindowTest, PauseAndShade)
     YWSWindow* host = m_pWindow->GetToolbarHost();
     const YOSRECT square = m_pWindow->GetPauseSquare();
     ASSERT_GT(square.right - square.left, 0);
+    // The whole button inside the toolbar, none of it cut off.
+    float hostWidth = 0, hostHeight = 0;
+    host->GetClientSize(&hostWidth, &hostHeight);
+    EXPECT_GE(square.top, 0);
+    EXPECT_LE(square.bottom, hostHeight) << "the pause button is cut off";
     const std::vector<uint32_t> before = Pixels(host, square);
     const YOSPOINT middle = OnScreen(host, (square.left + square.right) / 2, (square.top + square.bottom) / 2);
     ASSERT_TRUE(Xdotool("mousemove " + At(middle) + " click 1"));

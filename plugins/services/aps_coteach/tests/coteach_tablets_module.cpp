@@ -12,9 +12,6 @@
 //   state I                what the collaboration told pad I
 //                          -> state I <collaborate state>
 // A pad that is not there answers "failed I". Never staged.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -24,48 +21,13 @@
 #include <thread>
 #include <vector>
 
+#include "CoteachCommandFiles.h"
 #include "CoteachFakeDevices.h"
 #include "PadPen.h"
 #include "YDKModule.h"
 
 namespace
 {
-std::string Folder()
-{
-    const char* dir = std::getenv("COTEACH_TABLETS_DIR");
-    return dir != nullptr ? dir : std::string();
-}
-
-void Answer(const std::string& line)
-{
-    const int fd = ::open((Folder() + "/answers").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    const std::string text = line + "\n";
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    (void)written;
-    ::close(fd);
-}
-
-std::vector<std::string> Commands()
-{
-    std::vector<std::string> lines;
-    if (FILE* file = std::fopen((Folder() + "/commands").c_str(), "r"))
-    {
-        char line[512];
-        while (std::fgets(line, sizeof(line), file) != nullptr)
-        {
-            std::string text = line;
-            if (!text.empty() && text.back() == '\n')
-            {
-                text.pop_back();
-                lines.push_back(text);
-            }
-        }
-        std::fclose(file);
-    }
-    return lines;
-}
 
 class CoteachTablets final : public YOSModuleImpl
 {
@@ -79,15 +41,13 @@ public:
 
     YOSBOOL OnServiceStart() override
     {
-        if (m_bHost && !Folder().empty() && !m_worker.joinable())
-            m_worker = std::thread([this] { _Run(); });
+        if (m_bHost)
+            m_worker.Start(nullptr, [this](const std::string& line) { return _Run(line); });
         return 1;
     }
     YOSBOOL OnServiceStop() override
     {
-        m_bStop = true;
-        if (m_worker.joinable())
-            m_worker.join();
+        m_worker.Stop();
         return 1;
     }
     YOSBOOL Shutdown() override
@@ -122,17 +82,6 @@ protected:
     }
 
 private:
-    void _Run()
-    {
-        size_t done = 0;
-        while (!m_bStop)
-        {
-            const std::vector<std::string> lines = Commands();
-            for (; done < lines.size() && !m_bStop; ++done)
-                Answer(_Run(lines[done]));
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
     std::string _Run(const std::string& line)
     {
         std::istringstream in(line);
@@ -170,8 +119,7 @@ private:
     const bool m_bHost;
     coteachtest::FakeDeviceManager* m_manager = nullptr;
     coteachtest::AcceptingHandler m_handler;
-    std::thread m_worker;
-    std::atomic<bool> m_bStop{false};
+    coteachtest::CommandWorker m_worker;
 };
 } // namespace
 

@@ -114,6 +114,27 @@ TEST_F(CameraDevice, AFrameNobodyTakesGoesBackToTheDriverAndTheNextComes)
         << "frames go on once one is taken";
 }
 
+// A taker's release after a look that found no frame (the frame came
+// meanwhile) is no take: the frame stays published until someone takes it.
+TEST_F(CameraDevice, AReleaseByATakerThatFoundNoFrameLeavesTheNewOnePublished)
+{
+    YDCSimulatedVideoNode node(YuyvCamera());
+    YDKPtr<YDCDocumentCameraDeviceImpl> device = Make(node);
+    device->SetFrameWait(600000);
+    doccamtest::EventRecorder events;
+    YDKPtr<YOSEventSource> source;
+    ASSERT_TRUE(device->GetEventSource(&source));
+    events.Listen(source);
+    ASSERT_TRUE(device->Open());
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return events.Count(0x0102, 2) >= 1; }, std::chrono::seconds(60)));
+    device->ReleaseFrame();
+    // Given back, the next frame would be published in a frame's time.
+    EXPECT_FALSE(yoreltest::WaitFor([&] { return events.Count(0x0102, 2) >= 2; }, std::chrono::seconds(2)));
+    EXPECT_EQ(PictureNumber(device), 0);
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return events.Count(0x0102, 2) >= 2; }, std::chrono::seconds(60)))
+        << "the next one comes once this one is taken";
+}
+
 TEST_F(CameraDevice, AShortFrameIsDroppedAndThePreviousPictureStays)
 {
     YDCSimulatedCamera camera = YuyvCamera();
@@ -122,6 +143,8 @@ TEST_F(CameraDevice, AShortFrameIsDroppedAndThePreviousPictureStays)
     camera.frameIntervalMs = 150;
     YDCSimulatedVideoNode node(camera);
     YDKPtr<YDCDocumentCameraDeviceImpl> device = Make(node);
+    // However late the test looks, no frame goes back untaken.
+    device->SetFrameWait(600000);
     ASSERT_TRUE(device->Open());
     std::vector<int64_t> seen;
     ASSERT_TRUE(yoreltest::WaitFor(
@@ -146,6 +169,7 @@ TEST_F(CameraDevice, AMotionJpegStreamDropsAJpegOfAnotherSize)
     camera.frameIntervalMs = 300;
     YDCSimulatedVideoNode node(camera);
     YDKPtr<YDCDocumentCameraDeviceImpl> device = Make(node);
+    device->SetFrameWait(600000);
     ASSERT_TRUE(device->Open());
     EXPECT_EQ(device->GetPixelFormat(), uint32_t(V4L2_PIX_FMT_MJPEG));
     const uint32_t cell = YDCPatternCell(V4L2_PIX_FMT_MJPEG);

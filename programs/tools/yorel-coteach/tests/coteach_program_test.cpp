@@ -2,8 +2,9 @@
 // a recorder of the launches in the collaboration plug-in's place: it hands
 // on one launch command without files, whatever its arguments, and ends
 // with 0; two starts at once hand on at most two. With the collaboration
-// plug-in and simulated student pads, the teacher's window opens on a blank
-// page, and a second start changes nothing.
+// plug-in and simulated student pads, the collaboration chosen in the
+// toolbox's applications menu opens the teacher's window on a blank page,
+// and a second start changes nothing.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -66,6 +67,40 @@ TEST_F(CoteachProgram, ItHandsOnOneLaunchWithoutFilesAndEnds)
     ::unsetenv("COTEACH_RECORD");
 }
 
+// The collaboration's entry in the toolbox's applications menu, found by
+// its icon as a person finds it, chosen with a click.
+bool ChooseFromTheApplicationsMenu(const std::string& toolbox)
+{
+    const std::string shots = COTEACH_SCREENSHOTS;
+    toolstest::Found arrow;
+    yoreltest::WaitFor([&] {
+        arrow = toolstest::ArrowRightOf(toolbox, std::string(TOOLS_IMAGES) + "/applications.png", shots,
+                                        "coteach_program_applications");
+        return arrow.x >= 0;
+    });
+    if (arrow.x < 0)
+        return false;
+    toolstest::Found entry;
+    return yoreltest::WaitFor([&] {
+        toolstest::Geometry menu = toolstest::OpenMenu();
+        if (menu.width == 0)
+        {
+            toolstest::ClickAt(arrow.x, arrow.y);
+            yoreltest::WaitFor([&] { return (menu = toolstest::OpenMenu()).width > 0; }, std::chrono::seconds(5));
+        }
+        const std::string shot = shots + "/coteach_program_menu.png", crop = shots + "/coteach_program_menu_crop.png";
+        if (menu.width == 0 || !toolstest::Screenshot(shot) || !toolstest::Crop(shot, menu, crop))
+            return false;
+        entry = yoreltest::FindPicture(crop, COTEACH_MENU_ICON);
+        if (entry.x < 0)
+            return false;
+        return std::system(("xdotool mousemove " + std::to_string(menu.x + entry.x + 16) + " " +
+                            std::to_string(menu.y + entry.y + 16) + " sleep 0.3 click 1")
+                               .c_str()) == 0;
+    });
+}
+
+// From the toolbox's applications menu, as a teacher starts it.
 TEST_F(CoteachProgram, WithStudentPadsTheTeacherWindowOpensOnceOnABlankPage)
 {
     ::setenv("COTEACH_TABLETS", "2", 1);
@@ -77,12 +112,22 @@ TEST_F(CoteachProgram, WithStudentPadsTheTeacherWindowOpensOnceOnABlankPage)
         ASSERT_TRUE(yoreltest::WaitFor([] { return toolstest::BusRuns(); }, std::chrono::seconds(60)));
         const std::string program = installation.Dir() + "/yorel-coteach";
         {
-            ProcessPeer launcher(program.c_str(), {});
-            EXPECT_EQ(launcher.WaitExit(std::chrono::seconds(90)), 0);
+            ProcessPeer tools((installation.Dir() + "/yorel-tools").c_str(), {});
+            ASSERT_TRUE(yoreltest::WaitFor([] { return toolstest::Toolboxes().size() == 1; }, std::chrono::seconds(120)))
+                << "no toolbox";
+            ASSERT_TRUE(ChooseFromTheApplicationsMenu(toolstest::Toolboxes()[0])) << "no collaboration entry";
+            ASSERT_TRUE(yoreltest::WaitFor([] { return !notebooktest::VisibleWindow("^Collaboration$").empty(); },
+                                           std::chrono::seconds(90)))
+                << "no teacher window";
+            // The launcher has done its part and gone.
+            EXPECT_TRUE(yoreltest::WaitFor(
+                [&] { return notebooktest::Output("pgrep -f '^" + program + "( |$)'").empty(); },
+                std::chrono::seconds(60)))
+                << "the launcher still runs";
+            ASSERT_TRUE(toolstest::AskToClose(toolstest::Toolboxes()[0]));
+            EXPECT_EQ(tools.WaitExit(std::chrono::seconds(30)), 0);
         }
-        ASSERT_TRUE(yoreltest::WaitFor([] { return !notebooktest::VisibleWindow("^Collaboration$").empty(); },
-                                       std::chrono::seconds(90)))
-            << "no teacher window";
+        toolstest::Screenshot(std::string(COTEACH_SCREENSHOTS) + "/coteach_program_teacher.png");
         // The blank page it works on: one 1024 x 768 page in the temporary
         // folder.
         const std::string temp = m_home + "/.yorel/tmp/";

@@ -99,18 +99,6 @@ private:
     uint32_t m_uid = 0;
 };
 
-// The installation without the activity wizard, for the cases with a second
-// pen: the system program's object view, which wants the wizard's factory,
-// then starts its services after the vote view's, whose first start writes
-// the anonymous class's students one at a time, seconds under load. The
-// programs made their pens' tool sets before, and the whole tables they send
-// when the owner comes replace each other's there: the second pen's set goes.
-bool WithoutTheWizard(TestInstallation& installation)
-{
-    return yoreltest::LeaveStagedPlugins(installation,
-                                         [](const std::string& name) { return name == "con_lessonwizard.so"; });
-}
-
 bool ShowsToolboxes(size_t count)
 {
     return yoreltest::WaitFor([&] { return Toolboxes().size() == count; }, kShows);
@@ -162,7 +150,6 @@ TEST_F(ToolsProgram, EveryFurtherPenGetsAToolboxAndAToggleClosesThemAll)
     yoreltest::AdoptedPrograms adopted;
     {
         TestInstallation installation(yoreltest::SystemProgram::Staged);
-        ASSERT_TRUE(WithoutTheWizard(installation));
         Suite suite(installation);
         ProcessPeer tools((installation.Dir() + "/yorel-tools").c_str(), {});
         ASSERT_TRUE(ShowsToolboxes(1));
@@ -192,7 +179,6 @@ TEST_F(ToolsProgram, SecondStartsMakeOnlyTheMissingToolboxesAndClosingTheMainOne
     yoreltest::AdoptedPrograms adopted;
     {
         TestInstallation installation(yoreltest::SystemProgram::Staged);
-        ASSERT_TRUE(WithoutTheWizard(installation));
         Suite suite(installation);
         ProcessPeer tools((installation.Dir() + "/yorel-tools").c_str(), {});
         ASSERT_TRUE(ShowsToolboxes(1));

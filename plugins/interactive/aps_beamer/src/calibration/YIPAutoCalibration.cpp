@@ -34,6 +34,7 @@ constexpr uint32_t kWindowGroup = 1;
 constexpr uint32_t kCancelCode = 0;
 constexpr uint32_t kReadyCode = 1;
 constexpr uint32_t kPatternCode = 2;
+constexpr uint32_t kIdentifyCode = 3;
 
 void ReleaseAll(std::vector<YIPCalibrationWindow*>& windows)
 {
@@ -198,11 +199,12 @@ void YIPDeviceTouchImpl::BeginCalibration()
         std::lock_guard<std::recursive_mutex> hold(m_lock);
         SendCommand(YIP_COMMAND_IR_SHUTTER, 0, true);
         _CaptureFrame(kFirstExposure, false);
-        _ShowIdentificationWindows();
     }
-    _CloseDropped();
-    // The rest of the run happens on the event host; a disconnect pulses
+    // The rest of the run happens on the event host, the first windows too:
+    // this thread never waits for the GTK thread, which may be the one
+    // disconnecting and waiting for this thread's end. A disconnect pulses
     // the event too.
+    _PostCalibrationEvent(kWindowGroup, kIdentifyCode, nullptr);
     {
         std::unique_lock<std::mutex> hold(m_doneLock);
         m_doneWake.wait(hold, [this] { return m_done || Aborted(); });
@@ -245,6 +247,8 @@ void YIPDeviceTouchImpl::OnCalibrationEvent(YOSEvent* event)
     }
     else if (group == kWindowGroup && code == kCancelCode)
         _EndAutoCalibration();
+    else if (group == kWindowGroup && code == kIdentifyCode)
+        _ShowIdentificationWindows();
     else if (group == kWindowGroup && code == kReadyCode)
         _OnWindowReady(window);
     else if (group == kWindowGroup && code == kPatternCode)
@@ -315,8 +319,10 @@ std::vector<YIPCalibrationWindow*> YIPDeviceTouchImpl::GetCalibrationWindows()
 
 void YIPDeviceTouchImpl::_ShowIdentificationWindows()
 {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
-    m_readyCount = 0;
+    if (_RunAborted())
+        return;
+    // Window calls wait for the GTK thread: made without the device lock,
+    // which the GTK thread may take meanwhile.
     const uint32_t n = g_oWindowSystem.IsNull() ? 1 : std::max<uint32_t>(1, g_oWindowSystem->GetDisplayCount());
     auto cancel = [this](YIPCalibrationWindow* window) {
         YDK_LOG(YOS_LOG_STATUS, static_cast<YIPDevice*>(this), L"Auto-calibration aborted by user");
@@ -335,29 +341,38 @@ void YIPDeviceTouchImpl::_ShowIdentificationWindows()
                 window->AddDot(float(j + 1) / float(i + 2), 0.5f, kDotSize, kDotSize, kBlack);
         windows.push_back(window);
     }
-    _ReplaceWindows(windows);
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        m_readyCount = 0;
+        _ReplaceWindows(windows);
+    }
     YDK_LOG(YOS_LOG_TRACE, static_cast<YIPDevice*>(this), L"Auto-calibration shows %d identification windows",
-            int(m_windows.size()));
-    if (m_windows.empty())
+            int(windows.size()));
+    if (windows.empty())
     {
         // No window to show: the interactive system calibrates.
         _PostCalibrationEvent(kWindowGroup, kCancelCode, nullptr);
         return;
     }
-    for (YIPCalibrationWindow* window : m_windows)
+    // Only steps of this host replace the current windows: they stay while
+    // this one shows them.
+    for (YIPCalibrationWindow* window : windows)
         window->SetReadyCallback(
             [this](YIPCalibrationWindow* ready) { _PostCalibrationEvent(kWindowGroup, kReadyCode, ready); });
 }
 
 void YIPDeviceTouchImpl::_OnWindowReady(YIPCalibrationWindow* window)
 {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (!_IsCurrent(window))
-        return;
-    YDK_LOG(YOS_LOG_TRACE, static_cast<YIPDevice*>(this), L"Auto-calibration window %d of %d ready",
-            int(m_readyCount + 1), int(m_windows.size()));
-    if (++m_readyCount == m_windows.size())
-        _StartScreenSearch();
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        if (!_IsCurrent(window))
+            return;
+        YDK_LOG(YOS_LOG_TRACE, static_cast<YIPDevice*>(this), L"Auto-calibration window %d of %d ready",
+                int(m_readyCount + 1), int(m_windows.size()));
+        if (++m_readyCount != m_windows.size())
+            return;
+    }
+    _StartScreenSearch();
 }
 
 int32_t YIPDeviceTouchImpl::FindScreenShape()
@@ -401,15 +416,14 @@ int32_t YIPDeviceTouchImpl::FindScreenShape()
 
 void YIPDeviceTouchImpl::_StartScreenSearch()
 {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    std::unique_lock<std::recursive_mutex> hold(m_lock);
     if (!IsConnected() || Aborted())
     {
         _ReleaseWindows();
         return;
     }
     const int32_t exposure = FindScreenShape();
-    std::vector<YIPCalibrationWindow*> next;
-    bool found = false;
+    int32_t first = -1;
     if (exposure >= 0)
     {
         m_frame.Smooth();
@@ -419,8 +433,7 @@ void YIPDeviceTouchImpl::_StartScreenSearch()
             m_displayIndex.store(0);
             m_patterns[0] = YIPImage(YIP_CAMERA_WIDTH, YIP_CAMERA_HEIGHT);
             m_frame.SwapPixels(m_patterns[0]);
-            next = _ShowCalibrationPattern(1, exposure);
-            found = !next.empty();
+            first = 1;
         }
         else
         {
@@ -428,12 +441,22 @@ void YIPDeviceTouchImpl::_StartScreenSearch()
             if (!blobs.empty())
             {
                 m_displayIndex.store(int32_t(blobs.size()) - 1);
-                g_oWindowSystem->SetInputDisplay(m_displayIndex.load());
-                next = _ShowCalibrationPattern(0, exposure);
-                found = !next.empty();
+                first = 0;
             }
         }
     }
+    std::vector<YIPCalibrationWindow*> next;
+    if (first >= 0)
+    {
+        // Window calls wait for the GTK thread, which may take the device
+        // lock meanwhile.
+        hold.unlock();
+        if (first == 0)
+            g_oWindowSystem->SetInputDisplay(m_displayIndex.load());
+        next = _ShowCalibrationPattern(first, exposure);
+        hold.lock();
+    }
+    const bool found = !next.empty();
     if (!found)
     {
         if (m_runAbort.load() || Aborted())
@@ -495,8 +518,11 @@ std::vector<YIPCalibrationWindow*> YIPDeviceTouchImpl::_ShowCalibrationPattern(i
     for (const int* dot = kDots[pattern / 2]; *dot >= 0; ++dot)
         window->AddDot(at[*dot].x, at[*dot].y, kDotSize, kDotSize, odd ? kWhite : kBlack);
     window->AddStandardTexts();
-    m_pattern = pattern;
-    m_exposure = exposure;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        m_pattern = pattern;
+        m_exposure = exposure;
+    }
     window->SetReadyCallback(
         [this](YIPCalibrationWindow* ready) { _PostCalibrationEvent(kWindowGroup, kPatternCode, ready); });
     return {window};
@@ -504,7 +530,16 @@ std::vector<YIPCalibrationWindow*> YIPDeviceTouchImpl::_ShowCalibrationPattern(i
 
 void YIPDeviceTouchImpl::_FindCalibrationPoints(int32_t pattern, int32_t exposure, YIPCalibrationWindow* window)
 {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    // Window calls wait for the GTK thread, which may take the device lock
+    // meanwhile: the lock is let go of around them. Only steps of this host
+    // replace the current windows.
+    std::unique_lock<std::recursive_mutex> hold(m_lock);
+    const auto proceeding = [&] {
+        hold.unlock();
+        std::vector<YIPCalibrationWindow*> same = _ShowProceedingMessage();
+        hold.lock();
+        _ReplaceWindows(same);
+    };
     if (!_IsCurrent(window) || pattern < 0 || pattern > kLastPattern)
         return;
     if (!IsConnected() || Aborted())
@@ -519,9 +554,11 @@ void YIPDeviceTouchImpl::_FindCalibrationPoints(int32_t pattern, int32_t exposur
     m_frame.SwapPixels(m_patterns[pattern]);
     if (pattern < kLastPattern)
     {
+        hold.unlock();
         std::vector<YIPCalibrationWindow*> next = _ShowCalibrationPattern(pattern + 1, exposure);
+        hold.lock();
         if (next.empty())
-            _ReplaceWindows(_ShowProceedingMessage());
+            proceeding();
         else
             _ReplaceWindows(next);
         return;
@@ -539,7 +576,7 @@ void YIPDeviceTouchImpl::_FindCalibrationPoints(int32_t pattern, int32_t exposur
     YIPSortAroundCentre(points, angle);
     if (!YIPIsValidGrid(points))
     {
-        _ReplaceWindows(_ShowProceedingMessage());
+        proceeding();
         return;
     }
     YIP_DISTORTION_FILTER filter{};
@@ -559,8 +596,10 @@ void YIPDeviceTouchImpl::_FindCalibrationPoints(int32_t pattern, int32_t exposur
         camera[i] = {p.x * YIP_DEVICE_WIDTH, p.y * YIP_DEVICE_HEIGHT};
     }
     float width = 0, height = 0;
+    hold.unlock();
     window->GetClientSize(&width, &height);
     const std::vector<YOSPOINT> dots = window->GetDotPositions();
+    hold.lock();
     bool finite = dots.size() == YIP_GRID_POINTS;
     for (size_t i = 0; finite && i < YIP_GRID_POINTS; ++i)
     {
@@ -569,7 +608,7 @@ void YIPDeviceTouchImpl::_FindCalibrationPoints(int32_t pattern, int32_t exposur
     }
     if (!finite)
     {
-        _ReplaceWindows(_ShowProceedingMessage());
+        proceeding();
         return;
     }
     m_calibrationValid.store(true);
@@ -582,9 +621,15 @@ void YIPDeviceTouchImpl::_FindCalibrationPoints(int32_t pattern, int32_t exposur
 
 std::vector<YIPCalibrationWindow*> YIPDeviceTouchImpl::_ShowProceedingMessage()
 {
-    std::vector<YIPCalibrationWindow*> same = m_windows;
-    for (YIPCalibrationWindow* window : same)
-        window->Retain();
+    std::vector<YIPCalibrationWindow*> same;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        same = m_windows;
+        for (YIPCalibrationWindow* window : same)
+            window->Retain();
+        if (!m_abortTimer.IsNull())
+            m_abortTimer->Start();
+    }
     const wchar_t* text = YDKGetModuleString(L"STR_CALIBRATION_PROCEEDING");
     if (text != nullptr && *text != 0)
         for (YIPCalibrationWindow* window : same)
@@ -592,8 +637,6 @@ std::vector<YIPCalibrationWindow*> YIPDeviceTouchImpl::_ShowProceedingMessage()
             window->AddText(text, 0.25f, 0.3f, 0.75f, 0.4f, L"", 12, 1, 0, 18, kRed);
             window->SetReadyCallback(nullptr);
         }
-    if (!m_abortTimer.IsNull())
-        m_abortTimer->Start();
     return same;
 }
 

@@ -131,6 +131,8 @@ private:
     void _PostCalibrationEvent(uint32_t group, uint32_t code, YIPCalibrationWindow* window);
     bool _RunAborted() const { return m_runAbort.load() || Aborted(); }
     void _PulseDone();
+    // The steps below run on the calibration host with the device lock not
+    // held: they take it themselves, never across a window call.
     void _ShowIdentificationWindows();
     void _OnWindowReady(YIPCalibrationWindow* window);
     void _StartScreenSearch();
