@@ -1,7 +1,5 @@
 // The wizard's four steps as the dialog makes them, each with the run's
-// manager and a count of one reference. The define and select steps are
-// whole; refine and review restore a stored activity and build its page,
-// while their windows only say that they are not here yet. GTK thread only.
+// manager and a count of one reference. GTK thread only.
 #pragma once
 
 #include "YICLessonWizardManagerCallback.h"

@@ -58,8 +58,11 @@ inline uint32_t RunWhileOpen(YICLessonWizardWindowImpl* dialog, uint32_t mode, Y
                 return TRUE;
             self->ran = true;
             self->during(self->dialog);
-            // A failed assertion leaves `during` early: the run still ends.
-            if (YICLessonWizardWindowImpl::Running() == self->dialog)
+            // A failed assertion leaves `during` early: the run still ends,
+            // unless `during` finished it.
+            if (YICLessonWizardWindowImpl::Running() == self->dialog &&
+                (self->dialog->GetManager() == nullptr ||
+                 self->dialog->GetManager()->GetResult() == YIC_WIZARD_RESULT_NONE))
                 self->dialog->Cancel();
             return FALSE;
         },
@@ -107,6 +110,17 @@ inline void ClickAt(const YOSPOINT& point, bool ctrl = false)
     yoreltest::RunTool(click);
     yoreltest::PumpFor(std::chrono::milliseconds(500));
     yoreltest::RunTool("xdotool keyup ctrl 2>&1");
+}
+
+// The wizard's dialog as the screen shows it, kept under the name.
+inline void SaveDialogScreen(const char* name)
+{
+    GtkWindow* top = yoreltest::TopLevelTitled("Activity Wizard");
+    ASSERT_NE(top, nullptr);
+    gint left = 0, upper = 0, width = 0, height = 0;
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(top)), &left, &upper);
+    gtk_window_get_size(top, &width, &height);
+    yoreltest::SaveScreen(name, left, upper, width, height);
 }
 
 class WizardTest : public ::testing::Test

@@ -210,7 +210,9 @@ TEST_F(ItemDisplaysTest, ThePoolShowsTwentyPlacesAndMovesTwoDraggedPlaces)
         ASSERT_EQ(host.pool->GetCount(), 10u);
         host.sequence = run->GetManager()->GetDataService()->GetSequenceNumber();
         // In the refine step's window, as the refine step places it: the
-        // dialog is modal and keeps the pointer to itself.
+        // dialog is modal and keeps the pointer to itself. The step's own
+        // panes and displays go first.
+        run->GetStep(YIC_STEP_REFINE)->ReleasePanes();
         YWSWindow* stepWindow = run->GetStep(YIC_STEP_REFINE)->GetWindow();
         float width = 0, height = 0;
         stepWindow->GetClientSize(&width, &height);
@@ -352,6 +354,7 @@ TEST_F(ItemDisplaysTest, TheLibraryWrapsLongNamesShowsThemWholeAndIncludesThroug
         TestHost host;
         YDKPtr<YOSList> items = RunItems(run, 25);
         ASSERT_GE(items->GetCount(), 10u);
+        run->GetStep(YIC_STEP_REFINE)->ReleasePanes();
         YWSWindow* stepWindow = run->GetStep(YIC_STEP_REFINE)->GetWindow();
         float width = 0, height = 0;
         stepWindow->GetClientSize(&width, &height);

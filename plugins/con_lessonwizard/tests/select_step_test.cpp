@@ -137,12 +137,7 @@ TEST_F(SelectStepTest, ThePreviewCarriesTheListsAndOnlyAWholeChoiceEnablesNext)
         // The screen: the page white in the preview on the step's colour,
         // the lists over the boxes.
         PumpFor(std::chrono::milliseconds(300));
-        GtkWindow* top = yoreltest::TopLevelTitled("Activity Wizard");
-        ASSERT_NE(top, nullptr);
-        gint left = 0, upper = 0, width = 0, height = 0;
-        gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(top)), &left, &upper);
-        gtk_window_get_size(top, &width, &height);
-        yoreltest::SaveScreen("lessonwizard_select_step.png", left, upper, width, height);
+        SaveDialogScreen("lessonwizard_select_step.png");
         const float s = float(fit->GetM11()), dx = float(fit->GetDX()), dy = float(fit->GetDY());
         const YOSPOINT inside = OnScreen(step->GetWindow(), dx + 5, dy + 5);
         const YOSPOINT outside = OnScreen(step->GetWindow(), dx + 512 * s, dy - 4);

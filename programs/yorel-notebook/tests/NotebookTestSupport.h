@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -300,6 +301,74 @@ inline WindowBox ColourBox(const std::string& picture, const std::string& colour
         box.y += region.y;
     }
     return box;
+}
+
+// Page units to the screen, learnt from an object of known page rectangle
+// seen on the screen.
+struct PageMap
+{
+    double scale = 0, x0 = 0, y0 = 0;
+    PageMap(const WindowBox& seen, double left, double top, double right)
+        : scale(seen.width / (right - left)), x0(seen.x - left * scale), y0(seen.y - top * scale)
+    {
+    }
+    int X(double x) const { return static_cast<int>(x0 + x * scale + 0.5); }
+    int Y(double y) const { return static_cast<int>(y0 + y * scale + 0.5); }
+};
+
+// An activity page's item as a lesson file keeps it: its habitat and its
+// home place in page units.
+struct ActivityItem
+{
+    std::string habitat;
+    float home[4];
+};
+
+inline std::vector<uint8_t> Base64(const std::string& text)
+{
+    std::vector<uint8_t> bytes;
+    uint32_t bits = 0;
+    int count = 0;
+    for (char c : text)
+    {
+        const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        const char* at = c != 0 ? std::strchr(table, c) : nullptr;
+        if (at == nullptr)
+            continue;
+        bits = bits << 6 | uint32_t(at - table);
+        if ((count += 6) >= 8)
+            bytes.push_back(uint8_t(bits >> (count -= 8)));
+    }
+    return bytes;
+}
+
+// The items of the lesson's page: each object with a "HOME_LOCATION", its
+// habitat from the metadata written before it.
+inline std::vector<ActivityItem> ActivityItems(const std::string& page)
+{
+    std::vector<ActivityItem> items;
+    const std::string key = "K=\"HOME_LOCATION\"";
+    for (size_t at = page.find(key); at != std::string::npos; at = page.find(key, at + 1))
+    {
+        const size_t start = page.rfind("<OBJ ", at);
+        const std::string before = page.substr(start, at - start);
+        const size_t data = page.find("<D>", at), end = page.find("</D>", at);
+        const std::vector<uint8_t> bytes = Base64(page.substr(data + 3, end - data - 3));
+        if (bytes.size() != 16)
+            continue;
+        ActivityItem item;
+        item.habitat = before.find("<S>land</S>") != std::string::npos    ? "land"
+                       : before.find("<S>water</S>") != std::string::npos ? "water"
+                                                                           : "";
+        for (int i = 0; i < 4; ++i)
+        {
+            const uint32_t word = uint32_t(bytes[4 * i]) | uint32_t(bytes[4 * i + 1]) << 8 |
+                                  uint32_t(bytes[4 * i + 2]) << 16 | uint32_t(bytes[4 * i + 3]) << 24;
+            std::memcpy(&item.home[i], &word, 4);
+        }
+        items.push_back(item);
+    }
+    return items;
 }
 
 // Ends the notebook and what it started when a case fails midway, so that

@@ -16,11 +16,15 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "FileTestHelpers.h"
 #include "NotebookTestSupport.h"
 #include "ProcessPeer.h"
 #include "TestInstallation.h"
+#include "WizardScreenPlaces.h"
 #include "YorelTestSupport.h"
 
 namespace
@@ -179,8 +183,8 @@ TEST_F(NotebookActivityTest, TheWizardOpensOnItsDefineStepAndCancelLeavesTheLess
             [&] { return PicturePixel(Screenshot("notebook_wizard_open.png"), box.x + 300, box.y + 160) == 0xFFFFFF; },
             std::chrono::seconds(30)))
             << "the subject list shows";
-        ASSERT_TRUE(clickAt(81, 160));
-        ASSERT_TRUE(clickAt(169, 290));
+        ASSERT_TRUE(clickAt(wizardplaces::kSubject.x, wizardplaces::kSubject.y));
+        ASSERT_TRUE(clickAt(wizardplaces::kAges.x, wizardplaces::kAges.y));
         ASSERT_TRUE(clickAt(81, 420));
         // The chosen template's frame on its left edge.
         EXPECT_TRUE(yoreltest::WaitFor(
@@ -193,7 +197,7 @@ TEST_F(NotebookActivityTest, TheWizardOpensOnItsDefineStepAndCancelLeavesTheLess
             },
             std::chrono::seconds(20)));
         // Cancel: the wizard goes, the lesson keeps its one page.
-        ASSERT_TRUE(clickAt(577, 531));
+        ASSERT_TRUE(clickAt(wizardplaces::kCancel.x, wizardplaces::kCancel.y));
         EXPECT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("Activity Wizard").empty(); },
                                        std::chrono::seconds(30)));
         EXPECT_TRUE(pageShows(kLessonBlue, "notebook_wizard_cancelled.png")) << "the notebook still draws its page";
@@ -205,6 +209,270 @@ TEST_F(NotebookActivityTest, TheWizardOpensOnItsDefineStepAndCancelLeavesTheLess
                                        std::chrono::seconds(30)));
         EXPECT_TRUE(notebooktest::QuitWindow(window));
         EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(60)), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// The Insert menu's activity items, below the menu bar.
+constexpr int kEditActivityY = 100;
+constexpr int kRefreshActivityY = 121;
+
+// The wizard's picture of its step pictures, which change with each step.
+std::string StepSignature(const notebooktest::WindowBox& wizard, const std::string& shot)
+{
+    const notebooktest::WindowBox steps{wizard.x, wizard.y, 240, 70};
+    return notebooktest::Output("convert '" + Screenshot(shot) + "' -crop " + notebooktest::CropOf(steps) +
+                                " +repage -format '%#' info: 2>/dev/null");
+}
+
+// Clicks there in the wizard until its step pictures show another step,
+// as a person clicks again when nothing came.
+bool ClickToNextStep(const notebooktest::WindowBox& wizard, const wizardplaces::Place& place, const char* shot)
+{
+    const std::string before = StepSignature(wizard, shot);
+    return yoreltest::WaitFor(
+        [&] {
+            Xdotool("mousemove " + std::to_string(wizard.x + place.x) + " " + std::to_string(wizard.y + place.y) +
+                    " sleep 0.3 click 1");
+            return yoreltest::WaitFor([&] { return StepSignature(wizard, shot) != before; }, std::chrono::seconds(10));
+        },
+        std::chrono::seconds(90));
+}
+
+// A drop-down's entry as a person takes it: a click opens the list over the
+// entry shown, Down moves to the entry, Return takes it.
+bool ChooseEntry(const notebooktest::WindowBox& wizard, const wizardplaces::Place& list, int entry)
+{
+    std::string keys;
+    for (int i = 0; i < entry; ++i)
+        keys += " key Down sleep 0.1";
+    return Xdotool("mousemove " + std::to_string(wizard.x + list.x) + " " + std::to_string(wizard.y + list.y) +
+                   " sleep 0.3 click 1 sleep 0.8" + keys + " key Return sleep 0.6");
+}
+
+// The first page's XML of the saved lesson.
+std::string FirstPage(const std::string& lesson)
+{
+    return notebooktest::Output("unzip -p '" + lesson + "' pages/p0001.xml");
+}
+
+// The number of dark pixels (text) in the box of the picture.
+int DarkPixels(const std::string& shot, const notebooktest::WindowBox& box)
+{
+    const std::string count = notebooktest::Output(
+        "convert '" + shot + "' -crop " + notebooktest::CropOf(box) +
+        " +repage -colorspace Gray -threshold 40% -negate -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null");
+    return count.empty() ? 0 : std::atoi(count.c_str());
+}
+
+// A teacher makes a sorting activity of the demo content on the blank first
+// page, with the page's own menu: SCIENCE, ages 8-10, "Sort into two
+// groups", habitat with land and water, text items, the objective "Sort the
+// animals". The page becomes the activity page with its titles and items (a
+// land and a water animal among them); the lesson keeps it when saved and
+// opened again; Edit Activity... (Insert menu) reopens the wizard on its
+// refine step, Refresh Activity draws new items at once; a description
+// naming a missing template gives the "edit failed" message and changes
+// nothing. The suite runs as a teacher starts it (the system program, the
+// toolbox beside the notebook). Screenshots: notebook_sorting_*.png.
+TEST_F(NotebookActivityTest, ATeacherMakesASortingActivityOfTheDemoContent)
+{
+    using wizardplaces::Place;
+    notebooktest::OwnXServer display(1366, 768);
+    ASSERT_TRUE(display.Running());
+    yoreltest::AdoptedPrograms adopted;
+    {
+        yoreltest::TestInstallation installation(yoreltest::SystemProgram::Staged);
+        const yoreltest::ToolResult imported =
+            yoreltest::RunTool(std::string("'") + CONTENT_IMPORTER + "' --installation '" + installation.Dir() +
+                               "' '" + CONTENT_DEMO_PACK + "' 2>&1");
+        ASSERT_EQ(imported.status, 0) << imported.output;
+        const std::string lesson = m_home + "/sorting.ink";
+        notebooktest::WriteOnePageLesson(lesson, 1024, 768);
+        // Each start of the notebook, kept to the end for the failure guards.
+        std::vector<std::unique_ptr<ProcessPeer>> runs;
+        const auto start = [&] {
+            runs.push_back(std::make_unique<ProcessPeer>(
+                "/bin/sh", notebooktest::RunSuiteArguments(RUN_SUITE, installation.Dir(), {lesson})));
+        };
+        start();
+        std::string window;
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("sorting.ink - ")).empty(); },
+                                       std::chrono::seconds(90)));
+        EXPECT_TRUE(notebooktest::WaitForPlaceBesideToolbox(window));
+        notebooktest::EndOnFailure end{*runs.back(), adopted};
+        const notebooktest::WindowBox pageArea{140, 70, 930, 600};
+        notebooktest::WindowBox blank;
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                blank = notebooktest::ColourBox(Screenshot("notebook_sorting_blank.png"), "#FFFFFF", pageArea);
+                return blank.width > 300;
+            },
+            std::chrono::seconds(60)));
+
+        // A right click on the empty page, New Activity...: the wizard.
+        const int menuX = blank.x + blank.width / 2, menuY = blank.y + 60;
+        std::string wizard;
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                Xdotool("mousemove " + std::to_string(menuX) + " " + std::to_string(menuY) +
+                        " sleep 0.3 click 3 sleep 1 mousemove_relative 70 120 sleep 0.3 click 1");
+                return yoreltest::WaitFor([&] { return !(wizard = VisibleWindow("Activity Wizard")).empty(); },
+                                          std::chrono::seconds(15));
+            },
+            std::chrono::seconds(120)));
+        const notebooktest::WindowBox box = notebooktest::WindowGeometry(wizard);
+        const auto click = [&](const Place& place) {
+            return Xdotool("mousemove " + std::to_string(box.x + place.x) + " " + std::to_string(box.y + place.y) +
+                           " sleep 0.3 click 1 sleep 0.6");
+        };
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                return PicturePixel(Screenshot("notebook_sorting_wizard.png"), box.x + 300, box.y + 160) == 0xFFFFFF;
+            },
+            std::chrono::seconds(30)))
+            << "the subject list shows";
+        ASSERT_TRUE(click(wizardplaces::kSubject));
+        ASSERT_TRUE(click(wizardplaces::kAges));
+        ASSERT_TRUE(click(wizardplaces::kTwoGroups));
+        ASSERT_TRUE(ClickToNextStep(box, wizardplaces::kNext, "notebook_sorting_select.png"));
+        ASSERT_TRUE(ChooseEntry(box, wizardplaces::kTopic, wizardplaces::kHabitatEntry));
+        ASSERT_TRUE(ChooseEntry(box, wizardplaces::kFirstCategory, wizardplaces::kLandEntry));
+        ASSERT_TRUE(ChooseEntry(box, wizardplaces::kSecondCategory, wizardplaces::kWaterEntry));
+        Screenshot("notebook_sorting_chosen.png");
+        ASSERT_TRUE(ClickToNextStep(box, wizardplaces::kNext, "notebook_sorting_refine.png"));
+        // Text items: the names the students read.
+        ASSERT_TRUE(ChooseEntry(box, wizardplaces::kItemFilter, wizardplaces::kTextEntry));
+        Screenshot("notebook_sorting_text_items.png");
+        ASSERT_TRUE(ClickToNextStep(box, wizardplaces::kNext, "notebook_sorting_review.png"));
+        ASSERT_TRUE(click(wizardplaces::kObjective));
+        ASSERT_TRUE(Xdotool("key ctrl+a sleep 0.2 type --delay 60 'Sort the animals'"));
+        Screenshot("notebook_sorting_objective.png");
+        ASSERT_TRUE(click(wizardplaces::kNext));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("Activity Wizard").empty(); },
+                                       std::chrono::seconds(60)));
+
+        // The blank page is the activity page: its titles' boxes, with text.
+        notebooktest::WindowBox title;
+        std::string shot;
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                title = notebooktest::ColourBox(shot = Screenshot("notebook_sorting_page.png"), "#D6E4F5", pageArea);
+                return title.width > 100;
+            },
+            std::chrono::seconds(60)));
+        EXPECT_GT(DarkPixels(shot, title), 3) << "the land title";
+        const notebooktest::WindowBox water =
+            notebooktest::ColourBox(shot, "#F6DDCF", pageArea);
+        EXPECT_GT(water.width, 100);
+        EXPECT_GT(DarkPixels(shot, water), 3) << "the water title";
+
+        // Saved: one page holding the activity and its items.
+        ASSERT_TRUE(Xdotool("windowfocus --sync " + window + " key ctrl+s"));
+        std::vector<notebooktest::ActivityItem> items;
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] { return !(items = notebooktest::ActivityItems(FirstPage(lesson))).empty(); },
+            std::chrono::seconds(30)));
+        EXPECT_EQ(notebooktest::LessonPages(lesson), 1) << "the blank page became the activity";
+        const std::string saved = FirstPage(lesson);
+        EXPECT_NE(saved.find("SAVED_ACTIVITY_DATA"), std::string::npos);
+        EXPECT_NE(saved.find("Sort the animals"), std::string::npos);
+        const notebooktest::ActivityItem* land = nullptr;
+        const notebooktest::ActivityItem* wet = nullptr;
+        for (const notebooktest::ActivityItem& item : items)
+        {
+            if (item.habitat == "land" && land == nullptr)
+                land = &item;
+            if (item.habitat == "water" && wet == nullptr)
+                wet = &item;
+        }
+        EXPECT_NE(land, nullptr) << "a land animal among the items";
+        EXPECT_NE(wet, nullptr) << "a water animal among the items";
+
+        // Saved, closed and opened again: the page and its activity stay.
+        EXPECT_TRUE(notebooktest::QuitWindow(window));
+        EXPECT_EQ(runs.back()->WaitExit(std::chrono::seconds(60)), 0);
+        EXPECT_NE(FirstPage(lesson).find("SAVED_ACTIVITY_DATA"), std::string::npos);
+        start();
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("sorting.ink - ")).empty(); },
+                                       std::chrono::seconds(90)));
+        EXPECT_TRUE(notebooktest::WaitForPlaceBesideToolbox(window));
+        notebooktest::EndOnFailure again{*runs.back(), adopted};
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                return notebooktest::ColourBox(Screenshot("notebook_sorting_reopened.png"), "#D6E4F5", pageArea)
+                           .width > 100;
+            },
+            std::chrono::seconds(60)));
+
+        // Edit Activity... on the Insert menu: the wizard on its refine step.
+        // The notebook stands beside the toolbox: its menu bar moves with it.
+        const auto insert = [&](int itemY) {
+            const notebooktest::WindowBox main = notebooktest::WindowGeometry(window);
+            return Xdotool("mousemove " + std::to_string(main.x + 155) + " " + std::to_string(main.y + 12) +
+                           " sleep 0.3 click 1 sleep 0.8 mousemove " + std::to_string(main.x + 195) + " " +
+                           std::to_string(main.y + itemY) + " sleep 0.3 click 1 sleep 0.5");
+        };
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                insert(kEditActivityY);
+                return yoreltest::WaitFor([&] { return !(wizard = VisibleWindow("Edit Activity")).empty(); },
+                                          std::chrono::seconds(15));
+            },
+            std::chrono::seconds(120)));
+        const notebooktest::WindowBox edit = notebooktest::WindowGeometry(wizard);
+        Screenshot("notebook_sorting_edit.png");
+        ASSERT_TRUE(Xdotool("mousemove " + std::to_string(edit.x + wizardplaces::kCancel.x) + " " +
+                            std::to_string(edit.y + wizardplaces::kCancel.y) + " sleep 0.3 click 1"));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("Edit Activity").empty(); },
+                                       std::chrono::seconds(30)));
+
+        // Refresh Activity: new items at once, no window.
+        const std::string before = FirstPage(lesson);
+        ASSERT_TRUE(insert(kRefreshActivityY));
+        ASSERT_TRUE(Xdotool("windowfocus --sync " + window + " key ctrl+s"));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return FirstPage(lesson) != before; }, std::chrono::seconds(30)))
+            << "the refreshed page was saved";
+        EXPECT_NE(FirstPage(lesson).find("SAVED_ACTIVITY_DATA"), std::string::npos);
+        EXPECT_TRUE(notebooktest::QuitWindow(window));
+        EXPECT_EQ(runs.back()->WaitExit(std::chrono::seconds(60)), 0);
+
+        // A description naming a missing template: the edit fails and says so.
+        std::string page = FirstPage(lesson);
+        const size_t at = page.find("TWO_GROUPS");
+        ASSERT_NE(at, std::string::npos);
+        page.replace(at, 10, "NO_GROUPSX");
+        // Every other entry of the lesson stays as it was.
+        const std::string unpacked = m_home + "/unpacked";
+        ASSERT_EQ(yoreltest::RunTool("mkdir -p '" + unpacked + "' && cd '" + unpacked + "' && unzip -q '" + lesson +
+                                     "' 2>&1")
+                      .status,
+                  0);
+        yoreltest::WriteFile(unpacked + "/pages/p0001.xml", page);
+        ASSERT_EQ(yoreltest::RunTool("cd '" + unpacked + "' && rm -f '" + lesson + "' && zip -q -X -0 '" + lesson +
+                                     "' mimetype && zip -q -X -r '" + lesson + "' . -x mimetype 2>&1")
+                      .status,
+                  0);
+        start();
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("sorting.ink - ")).empty(); },
+                                       std::chrono::seconds(90)));
+        EXPECT_TRUE(notebooktest::WaitForPlaceBesideToolbox(window));
+        notebooktest::EndOnFailure last{*runs.back(), adopted};
+        std::string message;
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                insert(kEditActivityY);
+                return yoreltest::WaitFor([&] { return !(message = VisibleWindow("Edit Activity")).empty(); },
+                                          std::chrono::seconds(15));
+            },
+            std::chrono::seconds(120)));
+        Screenshot("notebook_sorting_edit_failed.png");
+        ASSERT_TRUE(Xdotool("windowfocus --sync " + message + " key Return"));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("Edit Activity").empty(); },
+                                       std::chrono::seconds(30)));
+        EXPECT_EQ(notebooktest::WindowTitle(window).find("* - "), std::string::npos) << "nothing changed";
+        EXPECT_TRUE(notebooktest::QuitWindow(window));
+        EXPECT_EQ(runs.back()->WaitExit(std::chrono::seconds(60)), 0);
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }

@@ -100,6 +100,11 @@ std::vector<std::string> Missing(const Entries& archive, const std::set<std::str
     {
         if (kPackageKeys.count(key) != 0)
             continue;
+        // A control of a layout may have a picture's prefix (the refine
+        // step's IMAGE_TEXT_FILTER, a drop-down).
+        if (key.compare(0, 6, "IMAGE_") == 0 && images.count(key) == 0 &&
+            index->second.find("<DROP_DOWN NAME=\"" + key + "\"") != std::string::npos)
+            continue;
         if (key.compare(0, 6, "IMAGE_") == 0)
         {
             const auto image = images.find(key);
