@@ -264,6 +264,18 @@ private:
 // Warps the pointer to the screen point and answers the GDK window of this
 // process under it, with the point in that window's coordinates; null when
 // none shows there within 5 s.
+// Whether the file chooser shows the path chosen. It takes a file once it
+// has loaded a folder: asked again every tenth look until it shows it.
+inline bool FileChosen(GtkWidget* chooser, const std::string& path, int* looks)
+{
+    gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+    const bool chosen = file != nullptr && path == file;
+    g_free(file);
+    if (!chosen && (*looks)++ % 10 == 0)
+        gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), path.c_str());
+    return chosen;
+}
+
 inline GdkWindow* WindowUnderPointer(int x, int y, int* localX = nullptr, int* localY = nullptr)
 {
     GdkDisplay* display = gdk_display_get_default();

@@ -127,6 +127,24 @@ uint32_t RunFileDialogAndRememberPath(YWSFileDialog* dialog, YWSWindow* parent)
     return result;
 }
 
+bool ChooseFileAtLastPath(YWSWindow* parent, const std::function<void(YWSFileDialog*)>& filters,
+                          std::wstring* path)
+{
+    YDKPtr<YWSFileDialog> dialog;
+    if (path == nullptr || !CreateFileDialogAtLastPath(parent, &dialog) || dialog.IsNull())
+        return false;
+    if (filters)
+        filters(dialog);
+    if (RunFileDialogAndRememberPath(dialog, parent) != YWS_RESULT_OK)
+        return false;
+    YDKPtr<YOSString> folder;
+    YDKPtr<YOSString> name;
+    if (!dialog->GetFolder(&folder) || folder.IsNull() || !dialog->GetFileName(&name) || name.IsNull())
+        return false;
+    *path = std::wstring(folder->GetBuffer()) + name->GetBuffer();
+    return true;
+}
+
 int32_t AddFileFilter(YWSFileDialog* dialog, const wchar_t* name, const std::vector<std::wstring>& extensions,
                       int32_t index)
 {

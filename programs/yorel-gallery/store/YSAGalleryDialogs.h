@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ bool CreateSaveDialogAtLastPath(const wchar_t* defaultName, YWSFileDialog** out)
 // Runs the dialog; after OK its folder becomes "Last Path" (an empty one
 // removes it). A cancelled dialog leaves it. Answers the dialog's result.
 uint32_t RunFileDialogAndRememberPath(YWSFileDialog* dialog, YWSWindow* parent);
+// An open dialog at the remembered folder with the filters `filters` adds,
+// run as above; the chosen file's path after OK, else false.
+bool ChooseFileAtLastPath(YWSWindow* parent, const std::function<void(YWSFileDialog*)>& filters,
+                          std::wstring* path);
 
 // Adds the extensions to the filter of that index, to a new filter with the
 // name for -1; answers the filter's index.

@@ -318,17 +318,9 @@ void YSAGalleryManager::InsertFile()
     if (!CanAddContent())
         return;
     YWSWindow* parent = m_views.main != nullptr ? m_views.main->GetWindow() : nullptr;
-    YDKPtr<YWSFileDialog> dialog;
-    if (!CreateFileDialogAtLastPath(parent, &dialog) || dialog.IsNull())
+    std::wstring path;
+    if (!ChooseFileAtLastPath(parent, GetInsertFileFilters, &path))
         return;
-    GetInsertFileFilters(dialog);
-    if (RunFileDialogAndRememberPath(dialog, parent) != YWS_RESULT_OK)
-        return;
-    YDKPtr<YOSString> folder;
-    YDKPtr<YOSString> name;
-    if (!dialog->GetFolder(&folder) || folder.IsNull() || !dialog->GetFileName(&name) || name.IsNull())
-        return;
-    const std::wstring path = std::wstring(folder->GetBuffer()) + name->GetBuffer();
     YDKPtr<YOMObject> object;
     YDKPtr<YOSList> list;
     if (!CreateObjectFromFile(path.c_str(), YSA_IMAGE_SIZE_SMALL, &object) || object.IsNull() ||

@@ -314,17 +314,9 @@ void YSAGalleryItemPropertyDlg::OnOK()
 
 void YSAGalleryItemPropertyDlg::OnBrowse()
 {
-    YDKPtr<YWSFileDialog> dialog;
-    if (!CreateFileDialogAtLastPath(m_pWindow, &dialog) || dialog.IsNull())
+    std::wstring path;
+    if (!ChooseFileAtLastPath(m_pWindow, GetPictureFileFilter, &path))
         return;
-    GetPictureFileFilter(dialog);
-    if (RunFileDialogAndRememberPath(dialog, m_pWindow) != YWS_RESULT_OK)
-        return;
-    YDKPtr<YOSString> folder;
-    YDKPtr<YOSString> name;
-    if (!dialog->GetFolder(&folder) || folder.IsNull() || !dialog->GetFileName(&name) || name.IsNull())
-        return;
-    const std::wstring path = std::wstring(folder->GetBuffer()) + name->GetBuffer();
     const std::wstring extension = YSAFileExtension(path);
     YDKPtr<YGSBitmapImage> picture;
     YDKPtr<YOMObject> image;

@@ -478,18 +478,15 @@ uint32_t YSAGalleryManager::_ExportContentFiles(void* argument)
 
 bool YSAGalleryManager::ImportContentPack()
 {
-    YDKPtr<YWSFileDialog> dialog;
     YWSWindow* parent = m_views.main != nullptr ? m_views.main->GetWindow() : nullptr;
-    if (!CreateFileDialogAtLastPath(parent, &dialog) || dialog.IsNull())
-        return true;
-    AddFileFilter(dialog, YSAModuleText(L"STR_YCF_FILES").c_str(), {L"ycf"}, -1);
-    if (RunFileDialogAndRememberPath(dialog, parent) != YWS_ID_OK)
-        return true;
-    YDKPtr<YOSString> folder;
-    YDKPtr<YOSString> name;
-    if (!dialog->GetFolder(&folder) || folder.IsNull() || !dialog->GetFileName(&name) || name.IsNull())
-        return true;
-    ImportFiles({std::wstring(folder->GetBuffer()) + name->GetBuffer()}, false);
+    std::wstring path;
+    if (ChooseFileAtLastPath(
+            parent,
+            [](YWSFileDialog* dialog) {
+                AddFileFilter(dialog, YSAModuleText(L"STR_YCF_FILES").c_str(), {L"ycf"}, -1);
+            },
+            &path))
+        ImportFiles({path}, false);
     return true;
 }
 

@@ -124,15 +124,7 @@ public:
     }
     static std::string Sh(const std::string& command)
     {
-        std::string out;
-        if (FILE* pipe = ::popen(command.c_str(), "r"))
-        {
-            char buffer[4096];
-            size_t read = 0;
-            while ((read = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-                out.append(buffer, read);
-            ::pclose(pipe);
-        }
+        std::string out = yoreltest::RunTool(command).output;
         while (!out.empty() && out.back() == '\n')
             out.pop_back();
         return out;
@@ -232,16 +224,8 @@ public:
             GtkWidget* chooser = ShownFileChooser();
             if (chooser == nullptr)
                 return false;
-            gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
-            const bool ready = file != nullptr && path == file;
-            g_free(file);
-            // The chooser takes a file once it has loaded its folder.
-            if (!ready)
-            {
-                if (tries++ % 10 == 0)
-                    gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), path.c_str());
+            if (!yoreltest::FileChosen(chooser, path, &tries))
                 return false;
-            }
             gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
             return true;
         })) << path;

@@ -136,17 +136,8 @@ TEST_F(GalleryDialogsTest, TheFolderOfAConfirmedDialogIsRememberedUntilItIsGone)
     GetPictureFileFilter(dialog);
     int tries = 0;
     Answer pick([&](GtkWidget* shown) {
-        gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(shown));
-        const bool ready = file != nullptr && chosen == file;
-        g_free(file);
-        // The chooser takes a file once it has loaded a folder: asked again
-        // now and then until it shows it chosen.
-        if (!ready)
-        {
-            if (tries++ % 10 == 0)
-                gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(shown), chosen.c_str());
+        if (!yoreltest::FileChosen(shown, chosen, &tries))
             return false;
-        }
         Shoot(shown, "gallery_file_dialog.png");
         gtk_dialog_response(GTK_DIALOG(shown), GTK_RESPONSE_ACCEPT);
         return true;
