@@ -4,8 +4,8 @@
 // folder chosen with a click, the words of later starts, a pack named as a
 // "file://" entry and plainly, the help key, "<CLOSE>"; a teacher's search
 // typed into the search bar, its cancel button, a group opened by a click;
-// a pack imported through the toolbar's file dialog; and the set-up run
-// without a window.
+// a pack imported through the toolbar's file dialog; picture files dragged
+// in from a file manager's window; and the set-up run without a window.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -889,6 +890,91 @@ TEST_F(GalleryIntoLessonsTest, EditingAMarkupStartsTheMarkupProgramOnItsCopyBesi
     // The toolbox comes after it: still the one.
     yoreltest::WaitFor([] { return false; }, std::chrono::seconds(2));
     EXPECT_EQ(notebooktest::VisibleWindows("Toolbox").size(), 1u);
+}
+
+// The ASCII text of each item descriptor of the storage folder (they are
+// UTF-16), by file name.
+std::map<std::string, std::string> DescriptorTexts(const std::string& storage)
+{
+    std::map<std::string, std::string> texts;
+    for (const std::string& name : Entries(storage))
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0)
+            for (char c : yoreltest::ReadFile(storage + "/" + name))
+                if (c > 0 && c < 0x7F)
+                    texts[name] += c;
+    return texts;
+}
+
+// Descriptors whose text holds every part.
+size_t CountDescriptorsWith(const std::string& storage, std::initializer_list<std::string> parts)
+{
+    size_t count = 0;
+    for (const auto& entry : DescriptorTexts(storage))
+        count += std::all_of(parts.begin(), parts.end(),
+                             [&](const std::string& part) { return entry.second.find(part) != std::string::npos; })
+                     ? 1
+                     : 0;
+    return count;
+}
+
+TEST_F(GalleryProgramTest, PictureFilesDraggedFromAFileManagerBecomeOneBackgroundEachThroughTheDropMenu)
+{
+    const TestInstallation& installation = *m_installation;
+    ProcessPeer system((installation.Dir() + "/yorel-tray").c_str(), {});
+    ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
+    ProcessPeer gallery((installation.Dir() + "/yorel-gallery").c_str(), {});
+    std::string window;
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("^Gallery$")).empty(); },
+                                   std::chrono::seconds(90)));
+    ASSERT_TRUE(Logged(gallery.Pid(), "The content pane shows", YOS_LOG_TRACE));
+    const std::string storage = UserFolder() + "/gallery";
+    const std::string sunset = m_home + "/sunset.png", meadow = m_home + "/meadow.png";
+    ASSERT_EQ(std::system(("convert -size 90x60 xc:'#e07020' '" + sunset + "' && convert -size 40x70 xc:'#30a040' '" +
+                           meadow + "'")
+                              .c_str()),
+              0);
+    const notebooktest::WindowBox box = notebooktest::WindowGeometry(window);
+    const int toX = box.x + box.width / 2, toY = box.y + box.height - 120;
+    // The shipped content's backgrounds are there already.
+    const size_t backgrounds = CountDescriptorsWith(storage, {"<BACKGROUND "});
+
+    // The two files dragged from a file manager's window onto the content
+    // pane with the real pointer; the drop menu, its second entry.
+    {
+        ProcessPeer source(NOTEBOOK_FILE_DRAG_SOURCE, {"300,300", sunset, meadow});
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !VisibleWindow("^Files to drag$").empty(); },
+                                       std::chrono::seconds(30)));
+        const size_t windows = notebooktest::Count(
+            Output("xdotool search --onlyvisible --pid " + std::to_string(gallery.Pid()) + " 2>/dev/null; true"), "\n");
+        std::string path = "mousemove 380 360 sleep 0.3 mousedown 1 sleep 0.3";
+        for (int step = 1; step <= 10; ++step)
+            path += " mousemove " + std::to_string(380 + (toX - 380) * step / 10) + " " +
+                    std::to_string(360 + (toY - 360) * step / 10) + " sleep 0.15";
+        ASSERT_TRUE(notebooktest::Xdotool(path + " sleep 0.5 mouseup 1"));
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                return notebooktest::Count(Output("xdotool search --onlyvisible --pid " +
+                                                  std::to_string(gallery.Pid()) + " 2>/dev/null; true"),
+                                           "\n") > windows;
+            },
+            std::chrono::seconds(30)))
+            << "no drop menu";
+        std::system(("import -window root " + std::string(GALLERY_SCREENSHOTS) +
+                     "/gallery_files_drop_menu.png 2>/dev/null")
+                        .c_str());
+        ASSERT_TRUE(notebooktest::Xdotool("sleep 0.5 key Down sleep 0.3 key Down sleep 0.3 key Return"));
+        // One background each, named after its file.
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] { return CountDescriptorsWith(storage, {"<BACKGROUND "}) == backgrounds + 2; },
+            std::chrono::seconds(60)));
+        source.Signal(SIGTERM);
+        source.WaitExit(std::chrono::seconds(20));
+    }
+    EXPECT_EQ(CountDescriptorsWith(storage, {"<BACKGROUND ", "NAME=\"sunset\""}), 1u);
+    EXPECT_EQ(CountDescriptorsWith(storage, {"<BACKGROUND ", "NAME=\"meadow\""}), 1u);
+
+    EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
+    EXPECT_EQ(gallery.WaitExit(std::chrono::seconds(60)), 0);
 }
 
 TEST_F(GalleryProgramTest, TheSetUpRunInstallsTheShippedContentWithoutAWindow)
