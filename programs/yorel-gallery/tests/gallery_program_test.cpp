@@ -143,6 +143,19 @@ protected:
         m_ring.reset();
     }
     std::string UserFolder() const { return m_home + "/.yorel"; }
+    // The system program as bus host, then the gallery started with the
+    // words, once its window shows with its pane filled (its id in `window`).
+    void StartSystemAndGallery(std::unique_ptr<ProcessPeer>& system, std::unique_ptr<ProcessPeer>& gallery,
+                               std::string& window, const std::vector<std::string>& words = {})
+    {
+        system = std::make_unique<ProcessPeer>((m_installation->Dir() + "/yorel-tray").c_str(),
+                                               std::vector<std::string>{});
+        ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
+        gallery = std::make_unique<ProcessPeer>((m_installation->Dir() + "/yorel-gallery").c_str(), words);
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("^Gallery$")).empty(); },
+                                       std::chrono::seconds(90)));
+        ASSERT_TRUE(Logged(gallery->Pid(), "The content pane shows", YOS_LOG_TRACE));
+    }
 
     std::unique_ptr<YOSDebugImpl> m_ring;
 };
@@ -451,14 +464,12 @@ TEST_F(GalleryProgramTest, TheToolbarsImportTakesAPackFromTheFileDialogAndItsIte
     const TestInstallation& installation = *m_installation;
     const std::vector<std::string> colours = {"#c03030", "#30a050", "#3050c0"};
     const std::string pack = BirdsPack(m_home, colours);
-    ProcessPeer system((installation.Dir() + "/yorel-tray").c_str(), {});
-    ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
     // Started without words, as the toolbox's gallery button starts it.
-    ProcessPeer gallery((installation.Dir() + "/yorel-gallery").c_str(), {});
+    std::unique_ptr<ProcessPeer> system, shown;
     std::string window;
-    ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("^Gallery$")).empty(); },
-                                   std::chrono::seconds(90)));
-    ASSERT_TRUE(Logged(gallery.Pid(), "The content pane shows", YOS_LOG_TRACE));
+    StartSystemAndGallery(system, shown, window);
+    ASSERT_FALSE(HasFatalFailure());
+    ProcessPeer& gallery = *shown;
 
     // The imports folder chosen in the tree, which takes the focus: the
     // toolbar's buttons come alive.
@@ -966,13 +977,11 @@ size_t CountDescriptorsWith(const std::string& storage, std::initializer_list<st
 TEST_F(GalleryProgramTest, PictureFilesDraggedFromAFileManagerBecomeOneBackgroundEachThroughTheDropMenu)
 {
     const TestInstallation& installation = *m_installation;
-    ProcessPeer system((installation.Dir() + "/yorel-tray").c_str(), {});
-    ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
-    ProcessPeer gallery((installation.Dir() + "/yorel-gallery").c_str(), {});
+    std::unique_ptr<ProcessPeer> system, shown;
     std::string window;
-    ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("^Gallery$")).empty(); },
-                                   std::chrono::seconds(90)));
-    ASSERT_TRUE(Logged(gallery.Pid(), "The content pane shows", YOS_LOG_TRACE));
+    StartSystemAndGallery(system, shown, window);
+    ASSERT_FALSE(HasFatalFailure());
+    ProcessPeer& gallery = *shown;
     const std::string storage = UserFolder() + "/gallery";
     const std::string sunset = m_home + "/sunset.png", meadow = m_home + "/meadow.png";
     ASSERT_EQ(std::system(("convert -size 90x60 xc:'#e07020' '" + sunset + "' && convert -size 40x70 xc:'#30a040' '" +
@@ -1072,13 +1081,11 @@ TEST_F(GalleryProgramTest, AFolderDraggedInTheTreeMovesWithItsItemsButNeverIntoI
     const TestInstallation& installation = *m_installation;
     const std::string storage = UserFolder() + "/gallery";
     WriteFolders(storage);
-    ProcessPeer system((installation.Dir() + "/yorel-tray").c_str(), {});
-    ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
-    ProcessPeer gallery((installation.Dir() + "/yorel-gallery").c_str(), {});
+    std::unique_ptr<ProcessPeer> system, shown;
     std::string window;
-    ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("^Gallery$")).empty(); },
-                                   std::chrono::seconds(90)));
-    ASSERT_TRUE(Logged(gallery.Pid(), "The content pane shows", YOS_LOG_TRACE));
+    StartSystemAndGallery(system, shown, window);
+    ASSERT_FALSE(HasFatalFailure());
+    ProcessPeer& gallery = *shown;
     ASSERT_EQ(ItemFolders(storage, "Trout"), std::vector<std::string>{"[GALLERY]\\Fish"});
 
     // The tree's rows stand one below the other from the gallery folder's.
@@ -1100,6 +1107,10 @@ TEST_F(GalleryProgramTest, AFolderDraggedInTheTreeMovesWithItsItemsButNeverIntoI
         EXPECT_TRUE(chosen) << "row " << row << " chose " << lastChosen() << ", not " << folder;
         return chosen;
     };
+    // The rows, in the order given, each its folder.
+    const auto rowsAre = [&](std::initializer_list<std::pair<int, std::string>> rows) {
+        return std::all_of(rows.begin(), rows.end(), [&](const auto& row) { return rowIs(row.first, row.second); });
+    };
     // The gallery folder opened with all below it: "*" on its row, reached
     // from the votes folder below it.
     ASSERT_TRUE(rowIs(1, "\\Votes"));
@@ -1108,10 +1119,10 @@ TEST_F(GalleryProgramTest, AFolderDraggedInTheTreeMovesWithItsItemsButNeverIntoI
     ASSERT_TRUE(notebooktest::Xdotool("key asterisk sleep 0.5"));
     std::system(("import -window root " + std::string(GALLERY_SCREENSHOTS) + "/gallery_tree_open.png 2>/dev/null")
                     .c_str());
-    ASSERT_TRUE(rowIs(1, "\\Gallery\\Birds"));
-    ASSERT_TRUE(rowIs(2, "\\Gallery\\Birds\\Waders"));
-    ASSERT_TRUE(rowIs(3, "\\Gallery\\Fish"));
-    ASSERT_TRUE(rowIs(4, "\\Gallery\\Shapes"));
+    ASSERT_TRUE(rowsAre({{1, "\\Gallery\\Birds"},
+                         {2, "\\Gallery\\Birds\\Waders"},
+                         {3, "\\Gallery\\Fish"},
+                         {4, "\\Gallery\\Shapes"}}));
 
     // The real pointer presses on a row and lets go over another.
     const notebooktest::WindowBox box = notebooktest::WindowGeometry(window);
@@ -1133,10 +1144,10 @@ TEST_F(GalleryProgramTest, AFolderDraggedInTheTreeMovesWithItsItemsButNeverIntoI
                     .c_str());
     // The tree: Gallery, Birds, Birds\Fish, Birds\Waders, Shapes (Birds, the
     // folder dropped on, is selected already).
-    ASSERT_TRUE(rowIs(2, "\\Gallery\\Birds\\Fish"));
-    ASSERT_TRUE(rowIs(3, "\\Gallery\\Birds\\Waders"));
-    ASSERT_TRUE(rowIs(4, "\\Gallery\\Shapes"));
-    ASSERT_TRUE(rowIs(1, "\\Gallery\\Birds"));
+    ASSERT_TRUE(rowsAre({{2, "\\Gallery\\Birds\\Fish"},
+                         {3, "\\Gallery\\Birds\\Waders"},
+                         {4, "\\Gallery\\Shapes"},
+                         {1, "\\Gallery\\Birds"}}));
 
     // Birds onto its own Waders: refused, all stays.
     ASSERT_TRUE(drag(1, 3));
@@ -1148,8 +1159,7 @@ TEST_F(GalleryProgramTest, AFolderDraggedInTheTreeMovesWithItsItemsButNeverIntoI
         std::chrono::seconds(60)));
     EXPECT_EQ(ItemFolders(storage, "Heron"), std::vector<std::string>{"[GALLERY]\\Birds\\Waders"});
     EXPECT_EQ(CountDescriptorsWith(storage, {"Waders\\Birds"}), 0u);
-    EXPECT_TRUE(rowIs(2, "\\Gallery\\Birds\\Waders"));
-    EXPECT_TRUE(rowIs(1, "\\Gallery\\Birds"));
+    EXPECT_TRUE(rowsAre({{2, "\\Gallery\\Birds\\Waders"}, {1, "\\Gallery\\Birds"}}));
     std::system(("import -window root " + std::string(GALLERY_SCREENSHOTS) + "/gallery_tree_refused.png 2>/dev/null")
                     .c_str());
     EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
