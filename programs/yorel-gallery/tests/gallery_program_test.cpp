@@ -4,8 +4,9 @@
 // folder chosen with a click, the words of later starts, a pack named as a
 // "file://" entry and plainly, the help key, "<CLOSE>"; a teacher's search
 // typed into the search bar, its cancel button, a group opened by a click;
-// a pack imported through the toolbar's file dialog; and the set-up run
-// without a window.
+// a pack imported through the toolbar's file dialog; picture files dragged
+// in from a file manager's window; folders dragged in the tree; and the
+// set-up run without a window.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -141,6 +143,19 @@ protected:
         m_ring.reset();
     }
     std::string UserFolder() const { return m_home + "/.yorel"; }
+    // The system program as bus host, then the gallery started with the
+    // words, once its window shows with its pane filled (its id in `window`).
+    void StartSystemAndGallery(std::unique_ptr<ProcessPeer>& system, std::unique_ptr<ProcessPeer>& gallery,
+                               std::string& window, const std::vector<std::string>& words = {})
+    {
+        system = std::make_unique<ProcessPeer>((m_installation->Dir() + "/yorel-tray").c_str(),
+                                               std::vector<std::string>{});
+        ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
+        gallery = std::make_unique<ProcessPeer>((m_installation->Dir() + "/yorel-gallery").c_str(), words);
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("^Gallery$")).empty(); },
+                                       std::chrono::seconds(90)));
+        ASSERT_TRUE(Logged(gallery->Pid(), "The content pane shows", YOS_LOG_TRACE));
+    }
 
     std::unique_ptr<YOSDebugImpl> m_ring;
 };
@@ -449,14 +464,12 @@ TEST_F(GalleryProgramTest, TheToolbarsImportTakesAPackFromTheFileDialogAndItsIte
     const TestInstallation& installation = *m_installation;
     const std::vector<std::string> colours = {"#c03030", "#30a050", "#3050c0"};
     const std::string pack = BirdsPack(m_home, colours);
-    ProcessPeer system((installation.Dir() + "/yorel-tray").c_str(), {});
-    ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
     // Started without words, as the toolbox's gallery button starts it.
-    ProcessPeer gallery((installation.Dir() + "/yorel-gallery").c_str(), {});
+    std::unique_ptr<ProcessPeer> system, shown;
     std::string window;
-    ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("^Gallery$")).empty(); },
-                                   std::chrono::seconds(90)));
-    ASSERT_TRUE(Logged(gallery.Pid(), "The content pane shows", YOS_LOG_TRACE));
+    StartSystemAndGallery(system, shown, window);
+    ASSERT_FALSE(HasFatalFailure());
+    ProcessPeer& gallery = *shown;
 
     // The imports folder chosen in the tree, which takes the focus: the
     // toolbar's buttons come alive.
@@ -855,14 +868,39 @@ TEST_F(GalleryIntoLessonsTest, EditingAMarkupStartsTheMarkupProgramOnItsCopyBesi
     markup.y = box.y + arrow.y - 5 + 26 + 2 + 10;
     markup.width = markup.height = 50;
 
-    // A right click on it: the markups menu, Edit at its top.
+    // A right click on it: the markups menu, Edit at its top; how much of
+    // that row is written dark (a disabled entry's text is grey).
     const size_t windows = GalleryWindows();
-    ASSERT_TRUE(notebooktest::Xdotool("windowraise " + m_galleryWindow + " mousemove " +
-                                      std::to_string(markup.x + markup.width / 2) + " " +
-                                      std::to_string(markup.y + markup.height / 2) + " sleep 0.3 click 3"));
-    ASSERT_TRUE(yoreltest::WaitFor([&] { return GalleryWindows() > windows; }, std::chrono::seconds(30)));
-    std::system(("import -window root " + std::string(GALLERY_SCREENSHOTS) + "/gallery_markups_edit.png 2>/dev/null")
-                    .c_str());
+    const auto menuOnIt = [&](const std::string& shot) {
+        EXPECT_TRUE(notebooktest::Xdotool("windowraise " + m_galleryWindow + " mousemove " +
+                                          std::to_string(markup.x + markup.width / 2) + " " +
+                                          std::to_string(markup.y + markup.height / 2) + " sleep 0.3 click 3"));
+        notebooktest::WindowBox edit;
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                const std::string ids = Output("xdotool search --onlyvisible --pid " +
+                                               std::to_string(m_gallery->Pid()) + " 2>/dev/null; true");
+                for (size_t at = 0, end = 0; at < ids.size() && GalleryWindows() > windows; at = end + 1)
+                {
+                    end = std::min(ids.find('\n', at), ids.size());
+                    const std::string id = ids.substr(at, end - at);
+                    const notebooktest::WindowBox menu = notebooktest::WindowGeometry(id);
+                    if (!id.empty() && id != m_galleryWindow && menu.width > 60 && menu.height > 60)
+                        edit = {menu.x + 4, menu.y + 3, menu.width - 8, 18};
+                }
+                return edit.width > 0;
+            },
+            std::chrono::seconds(30)));
+        const std::string file = std::string(GALLERY_SCREENSHOTS) + "/" + shot + ".png";
+        std::system(("import -window root " + file + " 2>/dev/null").c_str());
+        const int dark = std::atoi(Output("convert '" + file + "' -crop " + notebooktest::CropOf(edit) +
+                                          " +repage -colorspace Gray -threshold 25% -negate -format "
+                                          "'%[fx:round(mean*w*h)]' info: 2>/dev/null")
+                                       .c_str());
+        return std::make_pair(edit, dark);
+    };
+    const auto [edit, dark] = menuOnIt("gallery_markups_edit");
+    EXPECT_GT(dark, 20) << "Edit is enabled";
     ASSERT_TRUE(notebooktest::Xdotool("sleep 0.5 key Down sleep 0.3 key Return"));
 
     // The stand-in starts on the markup's copy, named by its signature.
@@ -889,6 +927,243 @@ TEST_F(GalleryIntoLessonsTest, EditingAMarkupStartsTheMarkupProgramOnItsCopyBesi
     // The toolbox comes after it: still the one.
     yoreltest::WaitFor([] { return false; }, std::chrono::seconds(2));
     EXPECT_EQ(notebooktest::VisibleWindows("Toolbox").size(), 1u);
+
+    // While the copy is there, a second Edit of the markup is disabled: its
+    // row is grey and a click on it starts nothing.
+    const auto [disabled, grey] = menuOnIt("gallery_markups_edit_disabled");
+    EXPECT_EQ(grey, 0) << "Edit is disabled";
+    ASSERT_TRUE(notebooktest::Xdotool("mousemove " + std::to_string(disabled.x + 30) + " " +
+                                      std::to_string(disabled.y + disabled.height / 2) +
+                                      " sleep 0.3 click 1 sleep 0.5 key Escape"));
+    // The markup program done with it: its copy goes, and Edit starts it again
+    // on a new copy of the same name; the disabled click had started nothing.
+    ASSERT_TRUE(yoreltest::SignalOwnProcess(starts[0], SIGTERM));
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return !yoreltest::IsOwnProcess(starts[0]); }, std::chrono::seconds(30)));
+    ASSERT_EQ(::unlink(copy.c_str()), 0);
+    const auto [enabled, darkAgain] = menuOnIt("gallery_markups_edit_again");
+    EXPECT_GT(darkAgain, 20) << "Edit is enabled again";
+    ASSERT_TRUE(notebooktest::Xdotool("mousemove " + std::to_string(enabled.x + 30) + " " +
+                                      std::to_string(enabled.y + enabled.height / 2) + " sleep 0.3 click 1"));
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return MarkupStarts().size() >= 2; }, std::chrono::seconds(60)));
+    EXPECT_EQ(MarkupStarts().size(), 2u);
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return yoreltest::PathExists(copy); }, std::chrono::seconds(30))) << copy;
+}
+
+// The ASCII text of each item descriptor of the storage folder (they are
+// UTF-16), by file name.
+std::map<std::string, std::string> DescriptorTexts(const std::string& storage)
+{
+    std::map<std::string, std::string> texts;
+    for (const std::string& name : Entries(storage))
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0)
+            for (char c : yoreltest::ReadFile(storage + "/" + name))
+                if (c > 0 && c < 0x7F)
+                    texts[name] += c;
+    return texts;
+}
+
+// Descriptors whose text holds every part.
+size_t CountDescriptorsWith(const std::string& storage, std::initializer_list<std::string> parts)
+{
+    size_t count = 0;
+    for (const auto& entry : DescriptorTexts(storage))
+        count += std::all_of(parts.begin(), parts.end(),
+                             [&](const std::string& part) { return entry.second.find(part) != std::string::npos; })
+                     ? 1
+                     : 0;
+    return count;
+}
+
+TEST_F(GalleryProgramTest, PictureFilesDraggedFromAFileManagerBecomeOneBackgroundEachThroughTheDropMenu)
+{
+    const TestInstallation& installation = *m_installation;
+    std::unique_ptr<ProcessPeer> system, shown;
+    std::string window;
+    StartSystemAndGallery(system, shown, window);
+    ASSERT_FALSE(HasFatalFailure());
+    ProcessPeer& gallery = *shown;
+    const std::string storage = UserFolder() + "/gallery";
+    const std::string sunset = m_home + "/sunset.png", meadow = m_home + "/meadow.png";
+    ASSERT_EQ(std::system(("convert -size 90x60 xc:'#e07020' '" + sunset + "' && convert -size 40x70 xc:'#30a040' '" +
+                           meadow + "'")
+                              .c_str()),
+              0);
+    const notebooktest::WindowBox box = notebooktest::WindowGeometry(window);
+    const int toX = box.x + box.width / 2, toY = box.y + box.height - 120;
+    // The shipped content's backgrounds are there already.
+    const size_t backgrounds = CountDescriptorsWith(storage, {"<BACKGROUND "});
+
+    // The two files dragged from a file manager's window onto the content
+    // pane with the real pointer; the drop menu, its second entry.
+    {
+        ProcessPeer source(NOTEBOOK_FILE_DRAG_SOURCE, {"300,300", sunset, meadow});
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !VisibleWindow("^Files to drag$").empty(); },
+                                       std::chrono::seconds(30)));
+        const size_t windows = notebooktest::Count(
+            Output("xdotool search --onlyvisible --pid " + std::to_string(gallery.Pid()) + " 2>/dev/null; true"), "\n");
+        std::string path = "mousemove 380 360 sleep 0.3 mousedown 1 sleep 0.3";
+        for (int step = 1; step <= 10; ++step)
+            path += " mousemove " + std::to_string(380 + (toX - 380) * step / 10) + " " +
+                    std::to_string(360 + (toY - 360) * step / 10) + " sleep 0.15";
+        ASSERT_TRUE(notebooktest::Xdotool(path + " sleep 0.5 mouseup 1"));
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                return notebooktest::Count(Output("xdotool search --onlyvisible --pid " +
+                                                  std::to_string(gallery.Pid()) + " 2>/dev/null; true"),
+                                           "\n") > windows;
+            },
+            std::chrono::seconds(30)))
+            << "no drop menu";
+        std::system(("import -window root " + std::string(GALLERY_SCREENSHOTS) +
+                     "/gallery_files_drop_menu.png 2>/dev/null")
+                        .c_str());
+        ASSERT_TRUE(notebooktest::Xdotool("sleep 0.5 key Down sleep 0.3 key Down sleep 0.3 key Return"));
+        // One background each, named after its file.
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] { return CountDescriptorsWith(storage, {"<BACKGROUND "}) == backgrounds + 2; },
+            std::chrono::seconds(60)));
+        source.Signal(SIGTERM);
+        source.WaitExit(std::chrono::seconds(20));
+    }
+    EXPECT_EQ(CountDescriptorsWith(storage, {"<BACKGROUND ", "NAME=\"sunset\""}), 1u);
+    EXPECT_EQ(CountDescriptorsWith(storage, {"<BACKGROUND ", "NAME=\"meadow\""}), 1u);
+
+    EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
+    EXPECT_EQ(gallery.WaitExit(std::chrono::seconds(60)), 0);
+}
+
+// Folders \Gallery\Birds with \Gallery\Birds\Waders, and \Gallery\Fish, for
+// the store's load to find: a picture in Waders ("Heron") and one in Fish
+// ("Trout"), without previews.
+void WriteFolders(const std::string& storage)
+{
+    ASSERT_EQ(std::system(("mkdir -p '" + storage + "'").c_str()), 0);
+    const auto descriptor = [&](const std::string& file, const std::string& body) {
+        std::ofstream(storage + "/" + file) << "<?xml version=\"1.0\" ?>\n<GALLERY VERSION=\"3,00,0,0\">\n"
+                                            << body << "</GALLERY>\n";
+    };
+    for (const char* folder : {"Birds", "Birds\\Waders", "Fish"})
+    {
+        std::string file = std::string(folder) + "-folder.xml";
+        std::replace(file.begin(), file.end(), '\\', '_');
+        descriptor(file, "  <FOLDER ATTRIBUTES=\"0x00000000\"><FOLDERS><FOLDER><![CDATA[[GALLERY]\\" +
+                             std::string(folder) + "]]></FOLDER></FOLDERS><KEYWORDS/></FOLDER>\n");
+    }
+    int n = 0;
+    for (const auto& item : {std::make_pair("Heron", "Birds\\Waders"), std::make_pair("Trout", "Fish")})
+    {
+        const std::string base = std::string("tree_") + item.first;
+        std::ofstream(storage + "/" + base + ".ink") << "the content of " << item.first;
+        descriptor(base + ".xml", std::string("  <IMAGE SIGNATURE=\"00000000000000000000000000000ee") +
+                                      std::to_string(++n) + "\" NAME=\"" + item.first + "\" FILE_NAME=\"" + base +
+                                      ".ink\" PREVIEW_FILE_NAME=\"\" ATTRIBUTES=\"0x00000000\"><FOLDERS><FOLDER>"
+                                      "<![CDATA[[GALLERY]\\" +
+                                      item.second + "]]></FOLDER></FOLDERS><KEYWORDS/></IMAGE>\n");
+    }
+}
+
+// The folders the item's descriptor files it in, as its text holds them.
+std::vector<std::string> ItemFolders(const std::string& storage, const std::string& name)
+{
+    std::vector<std::string> folders;
+    for (const auto& entry : DescriptorTexts(storage))
+        if (entry.second.find("NAME=\"" + name + "\"") != std::string::npos)
+        {
+            const std::regex folder("<FOLDER><!\\[CDATA\\[(.*?)\\]\\]></FOLDER>");
+            for (std::sregex_iterator it(entry.second.begin(), entry.second.end(), folder), end; it != end; ++it)
+                folders.push_back((*it)[1].str());
+        }
+    return folders;
+}
+
+TEST_F(GalleryProgramTest, AFolderDraggedInTheTreeMovesWithItsItemsButNeverIntoItsOwnSubtree)
+{
+    const TestInstallation& installation = *m_installation;
+    const std::string storage = UserFolder() + "/gallery";
+    WriteFolders(storage);
+    std::unique_ptr<ProcessPeer> system, shown;
+    std::string window;
+    StartSystemAndGallery(system, shown, window);
+    ASSERT_FALSE(HasFatalFailure());
+    ProcessPeer& gallery = *shown;
+    ASSERT_EQ(ItemFolders(storage, "Trout"), std::vector<std::string>{"[GALLERY]\\Fish"});
+
+    // The tree's rows stand one below the other from the gallery folder's.
+    const int top = 95, pitch = 25;
+    const auto rowY = [&](int row) { return top + pitch * row; };
+    // Whether a click on the row chooses the folder (the teacher reads its
+    // name): the last folder chosen is it.
+    const auto lastChosen = [&] {
+        std::string folder;
+        for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(65536).unread)
+            if (record.processId == gallery.Pid() && record.text.rfind("The folder ", 0) == 0 &&
+                record.text.size() > 21 && record.text.compare(record.text.size() - 10, 10, " is chosen") == 0)
+                folder = record.text.substr(11, record.text.size() - 21);
+        return folder;
+    };
+    const auto rowIs = [&](int row, const std::string& folder) {
+        notebooktest::ClickIn(window, 150, rowY(row));
+        const bool chosen = yoreltest::WaitFor([&] { return lastChosen() == folder; }, std::chrono::seconds(10));
+        EXPECT_TRUE(chosen) << "row " << row << " chose " << lastChosen() << ", not " << folder;
+        return chosen;
+    };
+    // The rows, in the order given, each its folder.
+    const auto rowsAre = [&](std::initializer_list<std::pair<int, std::string>> rows) {
+        return std::all_of(rows.begin(), rows.end(), [&](const auto& row) { return rowIs(row.first, row.second); });
+    };
+    // The gallery folder opened with all below it: "*" on its row, reached
+    // from the votes folder below it.
+    ASSERT_TRUE(rowIs(1, "\\Votes"));
+    ASSERT_TRUE(notebooktest::Xdotool("key Up"));
+    ASSERT_TRUE(Logged(gallery.Pid(), "The folder \\Gallery is chosen"));
+    ASSERT_TRUE(notebooktest::Xdotool("key asterisk sleep 0.5"));
+    std::system(("import -window root " + std::string(GALLERY_SCREENSHOTS) + "/gallery_tree_open.png 2>/dev/null")
+                    .c_str());
+    ASSERT_TRUE(rowsAre({{1, "\\Gallery\\Birds"},
+                         {2, "\\Gallery\\Birds\\Waders"},
+                         {3, "\\Gallery\\Fish"},
+                         {4, "\\Gallery\\Shapes"}}));
+
+    // The real pointer presses on a row and lets go over another.
+    const notebooktest::WindowBox box = notebooktest::WindowGeometry(window);
+    const auto drag = [&](int from, int to) {
+        std::string path = "mousemove " + std::to_string(box.x + 150) + " " + std::to_string(box.y + rowY(from)) +
+                           " sleep 0.3 mousedown 1 sleep 0.3";
+        for (int step = 1; step <= 8; ++step)
+            path += " mousemove " + std::to_string(box.x + 150 + (step % 2) * 6) + " " +
+                    std::to_string(box.y + rowY(from) + (rowY(to) - rowY(from)) * step / 8) + " sleep 0.15";
+        return notebooktest::Xdotool(path + " sleep 0.5 mouseup 1");
+    };
+    // Fish onto Birds: Fish and its picture move in, nothing stays behind.
+    ASSERT_TRUE(drag(3, 1));
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] { return ItemFolders(storage, "Trout") == std::vector<std::string>{"[GALLERY]\\Birds\\Fish"}; },
+        std::chrono::seconds(60)))
+        << (ItemFolders(storage, "Trout").empty() ? "" : ItemFolders(storage, "Trout")[0]);
+    std::system(("import -window root " + std::string(GALLERY_SCREENSHOTS) + "/gallery_tree_moved.png 2>/dev/null")
+                    .c_str());
+    // The tree: Gallery, Birds, Birds\Fish, Birds\Waders, Shapes (Birds, the
+    // folder dropped on, is selected already).
+    ASSERT_TRUE(rowsAre({{2, "\\Gallery\\Birds\\Fish"},
+                         {3, "\\Gallery\\Birds\\Waders"},
+                         {4, "\\Gallery\\Shapes"},
+                         {1, "\\Gallery\\Birds"}}));
+
+    // Birds onto its own Waders: refused, all stays.
+    ASSERT_TRUE(drag(1, 3));
+    // Fish onto Shapes, its parent's sibling: moved; once it is, the refused
+    // drag before it has long been answered.
+    ASSERT_TRUE(drag(2, 4));
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] { return ItemFolders(storage, "Trout") == std::vector<std::string>{"[GALLERY]\\Shapes\\Fish"}; },
+        std::chrono::seconds(60)));
+    EXPECT_EQ(ItemFolders(storage, "Heron"), std::vector<std::string>{"[GALLERY]\\Birds\\Waders"});
+    EXPECT_EQ(CountDescriptorsWith(storage, {"Waders\\Birds"}), 0u);
+    EXPECT_TRUE(rowsAre({{2, "\\Gallery\\Birds\\Waders"}, {1, "\\Gallery\\Birds"}}));
+    std::system(("import -window root " + std::string(GALLERY_SCREENSHOTS) + "/gallery_tree_refused.png 2>/dev/null")
+                    .c_str());
+    EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
+    EXPECT_EQ(gallery.WaitExit(std::chrono::seconds(60)), 0);
 }
 
 TEST_F(GalleryProgramTest, TheSetUpRunInstallsTheShippedContentWithoutAWindow)

@@ -474,6 +474,113 @@ TEST_F(GalleryMenuTest, ObjectsDroppedFromOutsideBecomeItemsOrBackgroundsAsTheDr
     EXPECT_EQ(count(YSA_ITEM_BACKGROUND), 3);
     Store()->SetClipboardManager(m_clipboard);
 }
+
+// A picture file of one colour, written as a PNG (or as bytes that are none).
+std::string PictureFile(const std::string& name, int width, int height, uint32_t rgb, bool readable = true)
+{
+    const std::string path = std::string(std::getenv("HOME")) + "/" + name;
+    if (!readable)
+    {
+        std::ofstream(path) << "not a picture at all";
+        return path;
+    }
+    GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+    gdk_pixbuf_fill(picture, rgb << 8 | 0xFF);
+    EXPECT_TRUE(gdk_pixbuf_save(picture, path.c_str(), "png", nullptr, nullptr));
+    g_object_unref(picture);
+    return path;
+}
+
+TEST_F(GalleryMenuTest, DroppedPictureFilesBecomeItemsOrOneBackgroundEachAsTheDropMenuChooses)
+{
+    YDKPtr<YOMClipboardManager> real;
+    ASSERT_TRUE(yoreltest::Process().core->Root()->GetInterface(IID_YOMClipboardManager, real.Receive()));
+    Store()->SetClipboardManager(real);
+    const std::wstring folder = Folder(L"Files");
+    ShowOpen(folder);
+    const std::string sunset = PictureFile("sunset.png", 90, 60, 0xE07020);
+    const std::string meadow = PictureFile("meadow.png", 40, 70, 0x30A040);
+    const std::string broken = PictureFile("broken.png", 0, 0, 0, false);
+    // The file list of a drop from a file manager, delivered as the
+    // selection manager delivers it: the clipboard manager's objects made
+    // of the files, separately (its files flag).
+    const auto drop = [&](std::initializer_list<std::string> paths, const char* choice) {
+        YDKPtr<YWSDataObject> data;
+        YDKPtr<YOSList> files;
+        EXPECT_TRUE(g_oWindowFactory->CreateDataObject(YWS_DATA_KIND_DRAG, &data));
+        EXPECT_TRUE(g_oObjectFactory->CreateList(&files));
+        for (const std::string& path : paths)
+        {
+            YDKPtr<YOSString> text;
+            EXPECT_TRUE(g_oObjectFactory->CreateString(YDKFromUTF8(path.c_str()).c_str(), &text));
+            files->AddTail(text);
+        }
+        EXPECT_TRUE(data->SetData(YWS_DATA_FILES, files));
+        const uint32_t format = real->GetDropFormat(data, g_pContentWindow->GetDropFormats());
+        YOSList* pasted = nullptr;
+        YOSBOOL fromFiles = 0;
+        if (format == 0 || !real->Paste(data, nullptr, g_pContentWindow->GetDropFormats(),
+                                        g_pContentWindow->GetPasteOptions(), &pasted, &fromFiles, nullptr))
+            return std::vector<std::string>{"refused"};
+        YDKPtr<YOSList> objects;
+        objects.Attach(pasted);
+        EXPECT_EQ(fromFiles, 1);
+        std::vector<std::string> labels;
+        {
+            yoreltest::MenuVisit visit([&](GtkWidget* shown) {
+                labels = Labels(shown);
+                yoreltest::ChooseItem(shown, yoreltest::MenuItemLabeled(shown, choice));
+            });
+            g_pContentWindow->DropItems(0, 0, 30, 30, data, objects, format, 0, uint8_t(fromFiles));
+            EXPECT_TRUE(visit.visited);
+        }
+        EXPECT_TRUE(yoreltest::MenusLetGo());
+        EXPECT_FALSE(g_pContentWindow->IsInsertingAsBackground());
+        return labels;
+    };
+    const auto items = [&](int32_t type) {
+        YSAGalleryItemList all, found;
+        Store()->GetItems(folder.c_str(), all, false, false, false);
+        std::copy_if(all.begin(), all.end(), std::back_inserter(found),
+                     [&](const YDKPtr<YSAGalleryItem>& item) { return item->GetType() == type; });
+        return found;
+    };
+
+    // Insert: a picture item of each file, named after it.
+    const std::vector<std::string> offered = drop({sunset}, "Insert");
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), "Insert as Background"), 1);
+    ASSERT_EQ(items(YSA_ITEM_IMAGE).size(), 1u);
+    EXPECT_EQ(items(YSA_ITEM_IMAGE)[0]->GetName(), L"sunset");
+
+    // As background: one background page per file, the picture's size,
+    // its picture as the page's background, named after its file.
+    drop({sunset, meadow}, "Insert as Background");
+    const YSAGalleryItemList backgrounds = items(YSA_ITEM_BACKGROUND);
+    ASSERT_EQ(backgrounds.size(), 2u);
+    std::vector<std::wstring> names;
+    for (const YDKPtr<YSAGalleryItem>& item : backgrounds)
+    {
+        names.push_back(item->GetName());
+        YDKPtr<YOMObject> content, first, picture;
+        YDKPtr<YOMPage> page;
+        ASSERT_TRUE(item->LoadContent(&content) && content->GetChild(0, &first) &&
+                    first->QueryInterface(IID_YOMPage, page.Receive()));
+        ASSERT_TRUE(page->GetBackground(&picture) && !picture.IsNull()) << "no background picture";
+        const YOSRECT bounds = first->GetBoundingRect();
+        const bool isSunset = item->GetName() == L"sunset";
+        EXPECT_NEAR(bounds.right - bounds.left, isSunset ? 90 : 40, 1);
+        EXPECT_NEAR(bounds.bottom - bounds.top, isSunset ? 60 : 70, 1);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"meadow", L"sunset"}));
+
+    // Files that hold no picture make nothing, and the next drop works.
+    EXPECT_EQ(drop({broken}, "Insert as Background"), std::vector<std::string>{"refused"});
+    drop({meadow}, "Insert as Background");
+    EXPECT_EQ(items(YSA_ITEM_BACKGROUND).size(), 3u);
+    EXPECT_EQ(items(YSA_ITEM_IMAGE).size(), 1u);
+    Store()->SetClipboardManager(m_clipboard);
+}
 } // namespace
 
 namespace
