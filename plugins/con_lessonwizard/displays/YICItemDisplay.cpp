@@ -18,7 +18,9 @@
 
 namespace
 {
-constexpr uint32_t kItemDisplayStyle = 36866;
+// The library's style; it scrolls over its rows with this window system's
+// vertical bar.
+constexpr uint32_t kItemDisplayStyle = 36866 | YWS_SCROLL_BAR_VERTICAL;
 constexpr float kCellTextSize = 8.0f;
 constexpr uint32_t kCellTextFlags = 18;
 constexpr int32_t kCellTextMargin = 6;
@@ -301,7 +303,7 @@ YOSBOOL YICItemDisplay::SetSelectionInclusion(int32_t setting, int32_t itemType,
 YICLibraryItemDisplay::YICLibraryItemDisplay(YICItemDisplayHost* host, YICLessonWizardManagerCallback* manager,
                                              const YDKString& locale, float width, float height, float x, float y,
                                              YWSWindow* pane)
-    : YICItemDisplay(host, manager, locale)
+    : YICItemDisplay(host, manager, locale), m_fWidth(width)
 {
     const YOSSIZE content = GetContentSize(width);
     if (g_oWindowFactory.IsNull() || pane == nullptr ||
@@ -336,12 +338,30 @@ YOSSIZE YICLibraryItemDisplay::GetContentSize(float width)
     return YOSSIZE{std::max(0.0f, width - bar.width), rows * YIC_CELL_PITCH + 10};
 }
 
+float YICLibraryItemDisplay::RowWidth(size_t count)
+{
+    // The window's own width: its client's is only known once GTK has laid
+    // it out, and which bar shows then follows from what it held before.
+    const float width = m_fWidth;
+    float clientWidth = 0, height = 0;
+    m_pWindow->GetClientSize(&clientWidth, &height);
+    YOSSIZE bar{0, 0};
+    if (!g_oWindowSystem.IsNull())
+        g_oWindowSystem->GetSystemSize(YWS_SIZE_SCROLL_BAR, &bar);
+    // Rows taller than the client bring the bar, which narrows the client.
+    const uint32_t rows = YICCellRows(YICLayoutCells(count, width, YICColumnOffset(width)));
+    return rows * YIC_CELL_PITCH + 10 > height ? std::max(0.0f, width - bar.width) : width;
+}
+
 void YICLibraryItemDisplay::SetItems(YOSList* items)
 {
     if (m_pWindow == nullptr)
         return;
     float width = 0, height = 0;
     m_pWindow->GetClientSize(&width, &height);
+    // The cells are laid out in the width the client has once the bar has
+    // shown or gone for their rows, so that none stands under it.
+    width = RowWidth(items != nullptr ? items->GetCount() : 0);
     m_nColumnOffset = YICColumnOffset(width);
     LoadItems(items, width, height);
     const YOSSIZE content = GetContentSize(width);
@@ -369,10 +389,16 @@ void YICLibraryItemDisplay::OnWindowDraw(YWSWindow* sender, YGSGraphics* graphic
         return;
     graphics->FillRectangle(static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
                             static_cast<float>(bottom), 0xFFFFFFFF);
-    const YOSRECT visible = GetVisibleRect();
+    // Only the cells in the part being painted: a scroll paints the strip
+    // it uncovers.
+    YOSRECT area = GetVisibleRect();
+    area.left = std::max(area.left, static_cast<float>(left));
+    area.top = std::max(area.top, static_cast<float>(top));
+    area.right = std::min(area.right, static_cast<float>(right));
+    area.bottom = std::min(area.bottom, static_cast<float>(bottom));
     for (const YIC_ITEM_DISPLAY_INFO& record : m_cells)
     {
-        if (!YDKRectsIntersect(record.picture, visible))
+        if (!YDKRectsIntersect(record.cell, area))
             continue;
         DrawCellContent(graphics, record);
         graphics->DrawRectangle(record.frame.left, record.frame.top, record.frame.right, record.frame.bottom,

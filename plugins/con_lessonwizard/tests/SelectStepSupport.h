@@ -47,12 +47,13 @@ inline int32_t EntryNamed(YICDefineActivityStep* define, uint32_t list, const wc
     return -1;
 }
 
-// SCIENCE, ages 8 to 10 and the template, then Next, until the step has
-// the pane's size.
-inline void ToSelectStep(YICLessonWizardWindowImpl* run, const wchar_t* templateName)
+// SCIENCE, the ages (8 to 10 unless given) and the template, then Next,
+// until the step has the pane's size.
+inline void ToSelectStep(YICLessonWizardWindowImpl* run, const wchar_t* templateName,
+                         const wchar_t* ageRange = L"Ages 8-10")
 {
     YICDefineActivityStep* define = Define(run);
-    const int32_t ages = EntryNamed(define, YIC_LIST_AGES, L"Ages 8-10");
+    const int32_t ages = EntryNamed(define, YIC_LIST_AGES, ageRange);
     const int32_t chosen = EntryNamed(define, YIC_LIST_TEMPLATES, templateName);
     ASSERT_GE(ages, 0);
     ASSERT_GE(chosen, 0);
