@@ -14,9 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "BenchOwnDisplay.h"
 #include "BenchRatio.h"
-#include "SelectStepSupport.h"
+#include "BenchWizardRun.h"
 #include "YDKGeometry.h"
 #include "YDKWindow.h"
 #include "YICActivityBucket.h"
@@ -102,14 +101,7 @@ void DrawCells(YGSGraphics* graphics, const std::vector<YIC_ITEM_DISPLAY_INFO>& 
 
 void BM_ScrollTheLibrary(benchmark::State& state)
 {
-    yoreltest::BindModuleArchive(L"con_lessonwizard.yrf");
-    g_oRepositoryManager.Release();
-    g_oRoot->GetInterface(IID_YICRepositoryManager, g_oRepositoryManager.Receive());
-    YDKPtr<YICLessonWizardWindowImpl> dialog;
-    dialog.Attach(new YICLessonWizardWindowImpl());
-    bool ran = false;
-    const uint32_t result = wizardui::RunWhileOpen(dialog, YIC_WIZARD_NEW, nullptr, [&](YICLessonWizardWindowImpl* run) {
-        ran = true;
+    benchwizardrun::RunNewWizard(state, [&](YICLessonWizardWindowImpl* run) {
         wizardui::ToRefineStep(run);
         auto* step = dynamic_cast<YICRefineActivityStep*>(run->GetStep(YIC_STEP_REFINE));
         YICLibraryItemDisplay* library = step != nullptr ? step->GetLibraryDisplay() : nullptr;
@@ -186,19 +178,11 @@ void BM_ScrollTheLibrary(benchmark::State& state)
         state.counters["goal_ratio"] = 2;
         run->Cancel();
     });
-    if (!ran)
-        state.SkipWithError(("the wizard did not open: " + std::to_string(result)).c_str());
-    dialog.Release();
-    g_oRepositoryManager.Release();
-    yoreltest::UnbindModuleArchive();
 }
 BENCHMARK(BM_ScrollTheLibrary)->Iterations(20)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // The installation comes from this build's staged tree.
-    ::setenv("YOREL_STAGE", YOREL_STAGE_DIR, 0);
-    return benchdisplay::RunOnOwnDisplay(argc, argv, wizardui::Services(), [] { return true; },
-                                         "the wizard's services did not load");
+    return benchwizardrun::Main(argc, argv);
 }

@@ -387,6 +387,44 @@ void YICLibraryItemDisplay::OnWindowDraw(YWSWindow* sender, YGSGraphics* graphic
 {
     if (sender == nullptr || graphics == nullptr || m_pWindow == nullptr || sender->GetId() != m_pWindow->GetId())
         return;
+    // The cells go into a picture of the painted part, and that onto the
+    // window once: drawn on the window itself, every cell's picture would
+    // travel to the X server again at each paint.
+    // The picture is kept while paints fit it (a scroll paints strips of
+    // one size), with its graphics drawing into the picture itself; each
+    // paint starts from the graphics' saved state and puts it back.
+    const uint32_t width = right > left ? uint32_t(right - left) : 0;
+    const uint32_t height = bottom > top ? uint32_t(bottom - top) : 0;
+    if (width > 0 && height > 0 && !g_oGraphicsFactory.IsNull() &&
+        (m_oBuffer.IsNull() || m_nBufferWidth != width || m_nBufferHeight != height))
+    {
+        m_oBuffer.Release();
+        m_nBufferWidth = m_nBufferHeight = 0;
+        if (g_oGraphicsFactory->CreateBitmapImage(width, height, &m_oBuffer) && !m_oBuffer.IsNull())
+        {
+            m_nBufferWidth = width;
+            m_nBufferHeight = height;
+        }
+    }
+    YDKPtr<YOSTransform> shift;
+    YGSBitmapImage* drawn = nullptr;
+    if (width > 0 && height > 0 && !m_oBuffer.IsNull() && !g_oGeometryFactory.IsNull() &&
+        g_oGeometryFactory->CreateFromMatrix(YOSMATRIX{1, 0, -double(left), 0, 1, -double(top)}, &shift))
+    {
+        m_oBuffer->SaveState();
+        m_oBuffer->SetTransform(shift);
+        DrawGrid(m_oBuffer, left, top, right, bottom);
+        m_oBuffer->RestoreState();
+        // The picture with the drawing (the graphics' own, not retained).
+        if (m_oBuffer->GetImage(&drawn) && drawn != nullptr)
+            graphics->DrawImage(drawn, static_cast<float>(left), static_cast<float>(top));
+    }
+    else
+        DrawGrid(graphics, left, top, right, bottom);
+}
+
+void YICLibraryItemDisplay::DrawGrid(YGSGraphics* graphics, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
     graphics->FillRectangle(static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
                             static_cast<float>(bottom), 0xFFFFFFFF);
     // Only the cells in the part being painted: a scroll paints the strip

@@ -157,6 +157,12 @@ public:
     void OnWindowCommand(YWSWindow* sender, uint16_t id) override;
 
 private:
+    // The cells of the painted part and the selection.
+    void DrawGrid(YGSGraphics* graphics, int32_t left, int32_t top, int32_t right, int32_t bottom);
+
     // The width it was made with.
     float m_fWidth;
+    // The graphics of the picture paints are drawn in first, and its size.
+    YDKPtr<YGSGraphics> m_oBuffer;
+    uint32_t m_nBufferWidth = 0, m_nBufferHeight = 0;
 };

@@ -8,8 +8,6 @@
 
 #include "ContentPackWriter.h"
 #include "SelectStepSupport.h"
-#include "YICTemplatePackage.h"
-#include "yom/YOMObjectModel.h"
 
 namespace wizardui
 {
@@ -79,44 +77,9 @@ yoreltest::WindowSystemServices FixtureServices()
 ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(
     new yoreltest::WindowSystemEnvironment(true, "en_US.UTF-8", FixtureServices()));
 
-// The core keeps the first temporary folder it is asked for: the first
-// template page is taken out here, in the process's own.
-class TemplateFolderEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        YDKPtr<YOMDocument> document;
-        const std::string package =
-            yoreltest::Process().installation->Dir() + "/system/con_lessonwizard/templates/two_groups.ywt";
-        ASSERT_TRUE(YICExtractTemplatePage(YDKFromUTF8(package.c_str()).c_str(), &document));
-    }
-};
 ::testing::Environment* const g_templates = ::testing::AddGlobalTestEnvironment(new TemplateFolderEnvironment());
 
 using FixturePackTest = WizardTest;
-
-std::string Enabled(YICDefineActivityStep* step, uint32_t list)
-{
-    std::string bits;
-    for (uint32_t i = 0; i < step->GetItemCount(list); ++i)
-    {
-        const YOSRECT hit = step->GetItemRect(list, i);
-        bits += hit.right > hit.left ? '1' : '0';
-    }
-    return bits;
-}
-
-// Clicks the middle of an entry's picture (the list's content coordinates
-// are where the screen shows them now).
-void ClickEntry(YICDefineActivityStep* step, uint32_t list, uint32_t index)
-{
-    const YIC_DEFINE_ACTIVITY_DATA* entry = step->GetEntry(list, index);
-    ASSERT_NE(entry, nullptr);
-    const float x = (entry->pictureRect.left + entry->pictureRect.right) / 2;
-    const float y = (entry->pictureRect.top + entry->pictureRect.bottom) / 2;
-    ClickAt(OnScreen(step->GetList(list), x, y));
-}
 
 TEST_F(FixturePackTest, OnlyTheOldestRangeIsOpenAndManyTemplatesScrollSideways)
 {
@@ -131,8 +94,8 @@ TEST_F(FixturePackTest, OnlyTheOldestRangeIsOpenAndManyTemplatesScrollSideways)
         }));
         ASSERT_EQ(step->GetItemCount(YIC_LIST_SUBJECTS), 1u);
         ClickEntry(step, YIC_LIST_SUBJECTS, 0);
-        ASSERT_TRUE(PumpUntil([&] { return Enabled(step, YIC_LIST_AGES) == "0001"; }, std::chrono::seconds(10)))
-            << Enabled(step, YIC_LIST_AGES);
+        ASSERT_TRUE(PumpUntil([&] { return EnabledEntries(step, YIC_LIST_AGES) == "0001"; }, std::chrono::seconds(10)))
+            << EnabledEntries(step, YIC_LIST_AGES);
         // The grey ranges ignore their clicks; the templates wait.
         const std::string none(2 + kTemplateCopies, '0');
         for (uint32_t range = 0; range < 3; ++range)
@@ -140,10 +103,10 @@ TEST_F(FixturePackTest, OnlyTheOldestRangeIsOpenAndManyTemplatesScrollSideways)
             ClickEntry(step, YIC_LIST_AGES, range);
             PumpFor(std::chrono::milliseconds(200));
             EXPECT_EQ(step->GetSelection(YIC_LIST_AGES)->GetSelectedCount(), 0u) << range;
-            EXPECT_EQ(Enabled(step, YIC_LIST_TEMPLATES), none) << range;
+            EXPECT_EQ(EnabledEntries(step, YIC_LIST_TEMPLATES), none) << range;
         }
         ClickEntry(step, YIC_LIST_AGES, 3);
-        ASSERT_TRUE(PumpUntil([&] { return Enabled(step, YIC_LIST_TEMPLATES) == std::string(none.size(), '1'); }));
+        ASSERT_TRUE(PumpUntil([&] { return EnabledEntries(step, YIC_LIST_TEMPLATES) == std::string(none.size(), '1'); }));
         EXPECT_FALSE(next->IsEnabled());
 
         // More templates than the list's width: its bar steps by th + 74,

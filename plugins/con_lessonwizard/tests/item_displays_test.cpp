@@ -387,6 +387,16 @@ TEST_F(ItemDisplaysTest, TheLibraryWrapsLongNamesShowsThemWholeAndIncludesThroug
             library->GetWindow()->GetContentSize(&virtualWidth, &virtualHeight);
             return virtualHeight == YICCellRows(laid) * 65.0f + 10;
         })) << virtualHeight;
+        // On the screen: each cell's grey frame (its left edge's pixel is
+        // the one before it) on white.
+        const YIC_ITEM_DISPLAY_INFO& second = cells[1];
+        const YOSPOINT frame =
+            OnScreen(library->GetWindow(), second.frame.left - 1, (second.frame.top + second.frame.bottom) / 2);
+        const YOSPOINT between = OnScreen(library->GetWindow(), second.cell.left - 2, second.cell.top + 30);
+        EXPECT_TRUE(PumpUntil([&] {
+            return yoreltest::ScreenPixel(int(frame.x), int(frame.y)) == 0x9B9B9Bu &&
+                   yoreltest::ScreenPixel(int(between.x), int(between.y)) == 0xFFFFFFu;
+        })) << std::hex << yoreltest::ScreenPixel(int(frame.x), int(frame.y));
         // A click on the bar's lower arrow scrolls a row, here to the last
         // (205 high in 150); the bar is put back at the top for the
         // pointer's places below.
