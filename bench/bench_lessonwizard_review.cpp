@@ -13,23 +13,15 @@
 #include <memory>
 #include <string>
 
-#include "BenchOwnDisplay.h"
 #include "BenchRatio.h"
-#include "SelectStepSupport.h"
+#include "BenchWizardRun.h"
 #include "YICActivityPageBuilder.h"
 
 namespace
 {
 void BM_NextFromRefineToReview(benchmark::State& state)
 {
-    yoreltest::BindModuleArchive(L"con_lessonwizard.yrf");
-    g_oRepositoryManager.Release();
-    g_oRoot->GetInterface(IID_YICRepositoryManager, g_oRepositoryManager.Receive());
-    YDKPtr<YICLessonWizardWindowImpl> dialog;
-    dialog.Attach(new YICLessonWizardWindowImpl());
-    bool ran = false;
-    const uint32_t result = wizardui::RunWhileOpen(dialog, YIC_WIZARD_NEW, nullptr, [&](YICLessonWizardWindowImpl* run) {
-        ran = true;
+    benchwizardrun::RunNewWizard(state, [&](YICLessonWizardWindowImpl* run) {
         wizardui::ToRefineStep(run);
         YDKPtr<YICActivityData> data = wizardui::DataOf(run);
         auto* source = dynamic_cast<YICActivityBucketSource*>(run->GetManager());
@@ -71,21 +63,11 @@ void BM_NextFromRefineToReview(benchmark::State& state)
         state.counters["goal_ratio"] = 2;
         run->Cancel();
     });
-    if (!ran)
-        state.SkipWithError(("the wizard did not open: " + std::to_string(result) +
-                             (g_oRepositoryManager.IsNull() ? ", no repository manager" : ""))
-                                .c_str());
-    dialog.Release();
-    g_oRepositoryManager.Release();
-    yoreltest::UnbindModuleArchive();
 }
 BENCHMARK(BM_NextFromRefineToReview)->Iterations(20)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // The installation comes from this build's staged tree.
-    ::setenv("YOREL_STAGE", YOREL_STAGE_DIR, 0);
-    return benchdisplay::RunOnOwnDisplay(argc, argv, wizardui::Services(), [] { return true; },
-                                         "the wizard's services did not load");
+    return benchwizardrun::Main(argc, argv);
 }

@@ -18,7 +18,9 @@
 
 namespace
 {
-constexpr uint32_t kItemDisplayStyle = 36866;
+// The library's style; it scrolls over its rows with this window system's
+// vertical bar.
+constexpr uint32_t kItemDisplayStyle = 36866 | YWS_SCROLL_BAR_VERTICAL;
 constexpr float kCellTextSize = 8.0f;
 constexpr uint32_t kCellTextFlags = 18;
 constexpr int32_t kCellTextMargin = 6;
@@ -301,7 +303,7 @@ YOSBOOL YICItemDisplay::SetSelectionInclusion(int32_t setting, int32_t itemType,
 YICLibraryItemDisplay::YICLibraryItemDisplay(YICItemDisplayHost* host, YICLessonWizardManagerCallback* manager,
                                              const YDKString& locale, float width, float height, float x, float y,
                                              YWSWindow* pane)
-    : YICItemDisplay(host, manager, locale)
+    : YICItemDisplay(host, manager, locale), m_fWidth(width)
 {
     const YOSSIZE content = GetContentSize(width);
     if (g_oWindowFactory.IsNull() || pane == nullptr ||
@@ -336,12 +338,30 @@ YOSSIZE YICLibraryItemDisplay::GetContentSize(float width)
     return YOSSIZE{std::max(0.0f, width - bar.width), rows * YIC_CELL_PITCH + 10};
 }
 
+float YICLibraryItemDisplay::RowWidth(size_t count)
+{
+    // The window's own width: its client's is only known once GTK has laid
+    // it out, and which bar shows then follows from what it held before.
+    const float width = m_fWidth;
+    float clientWidth = 0, height = 0;
+    m_pWindow->GetClientSize(&clientWidth, &height);
+    YOSSIZE bar{0, 0};
+    if (!g_oWindowSystem.IsNull())
+        g_oWindowSystem->GetSystemSize(YWS_SIZE_SCROLL_BAR, &bar);
+    // Rows taller than the client bring the bar, which narrows the client.
+    const uint32_t rows = YICCellRows(YICLayoutCells(count, width, YICColumnOffset(width)));
+    return rows * YIC_CELL_PITCH + 10 > height ? std::max(0.0f, width - bar.width) : width;
+}
+
 void YICLibraryItemDisplay::SetItems(YOSList* items)
 {
     if (m_pWindow == nullptr)
         return;
     float width = 0, height = 0;
     m_pWindow->GetClientSize(&width, &height);
+    // The cells are laid out in the width the client has once the bar has
+    // shown or gone for their rows, so that none stands under it.
+    width = RowWidth(items != nullptr ? items->GetCount() : 0);
     m_nColumnOffset = YICColumnOffset(width);
     LoadItems(items, width, height);
     const YOSSIZE content = GetContentSize(width);
@@ -367,12 +387,56 @@ void YICLibraryItemDisplay::OnWindowDraw(YWSWindow* sender, YGSGraphics* graphic
 {
     if (sender == nullptr || graphics == nullptr || m_pWindow == nullptr || sender->GetId() != m_pWindow->GetId())
         return;
+    // The cells go into a picture of the painted part, and that onto the
+    // window once: drawn on the window itself, every cell's picture would
+    // travel to the X server again at each paint.
+    // The picture is kept while paints fit it (a scroll paints strips of
+    // one size), with its graphics drawing into the picture itself; each
+    // paint starts from the graphics' saved state and puts it back.
+    const uint32_t width = right > left ? uint32_t(right - left) : 0;
+    const uint32_t height = bottom > top ? uint32_t(bottom - top) : 0;
+    if (width > 0 && height > 0 && !g_oGraphicsFactory.IsNull() &&
+        (m_oBuffer.IsNull() || m_nBufferWidth != width || m_nBufferHeight != height))
+    {
+        m_oBuffer.Release();
+        m_nBufferWidth = m_nBufferHeight = 0;
+        if (g_oGraphicsFactory->CreateBitmapImage(width, height, &m_oBuffer) && !m_oBuffer.IsNull())
+        {
+            m_nBufferWidth = width;
+            m_nBufferHeight = height;
+        }
+    }
+    YDKPtr<YOSTransform> shift;
+    YGSBitmapImage* drawn = nullptr;
+    if (width > 0 && height > 0 && !m_oBuffer.IsNull() && !g_oGeometryFactory.IsNull() &&
+        g_oGeometryFactory->CreateFromMatrix(YOSMATRIX{1, 0, -double(left), 0, 1, -double(top)}, &shift))
+    {
+        m_oBuffer->SaveState();
+        m_oBuffer->SetTransform(shift);
+        DrawGrid(m_oBuffer, left, top, right, bottom);
+        m_oBuffer->RestoreState();
+        // The picture with the drawing (the graphics' own, not retained).
+        if (m_oBuffer->GetImage(&drawn) && drawn != nullptr)
+            graphics->DrawImage(drawn, static_cast<float>(left), static_cast<float>(top));
+    }
+    else
+        DrawGrid(graphics, left, top, right, bottom);
+}
+
+void YICLibraryItemDisplay::DrawGrid(YGSGraphics* graphics, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
     graphics->FillRectangle(static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
                             static_cast<float>(bottom), 0xFFFFFFFF);
-    const YOSRECT visible = GetVisibleRect();
+    // Only the cells in the part being painted: a scroll paints the strip
+    // it uncovers.
+    YOSRECT area = GetVisibleRect();
+    area.left = std::max(area.left, static_cast<float>(left));
+    area.top = std::max(area.top, static_cast<float>(top));
+    area.right = std::min(area.right, static_cast<float>(right));
+    area.bottom = std::min(area.bottom, static_cast<float>(bottom));
     for (const YIC_ITEM_DISPLAY_INFO& record : m_cells)
     {
-        if (!YDKRectsIntersect(record.picture, visible))
+        if (!YDKRectsIntersect(record.cell, area))
             continue;
         DrawCellContent(graphics, record);
         graphics->DrawRectangle(record.frame.left, record.frame.top, record.frame.right, record.frame.bottom,

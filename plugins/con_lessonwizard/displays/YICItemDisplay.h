@@ -144,6 +144,9 @@ public:
     int32_t GetColumnOffset() override { return m_nColumnOffset; }
     // The virtual size the cells take in a client of that width.
     YOSSIZE GetContentSize(float width);
+    // The client width `count` cells are laid out in: less the vertical
+    // bar's when their rows need it.
+    float RowWidth(size_t count);
 
     void OnContextMenu(float x, float y) override;
     void OnWindowMouseDown(YWSWindow* sender, uint8_t, float, float, int32_t, int32_t, int32_t, int32_t,
@@ -152,4 +155,14 @@ public:
     void OnWindowDraw(YWSWindow* sender, YGSGraphics* graphics, int32_t left, int32_t top, int32_t right,
                       int32_t bottom) override;
     void OnWindowCommand(YWSWindow* sender, uint16_t id) override;
+
+private:
+    // The cells of the painted part and the selection.
+    void DrawGrid(YGSGraphics* graphics, int32_t left, int32_t top, int32_t right, int32_t bottom);
+
+    // The width it was made with.
+    float m_fWidth;
+    // The graphics of the picture paints are drawn in first, and its size.
+    YDKPtr<YGSGraphics> m_oBuffer;
+    uint32_t m_nBufferWidth = 0, m_nBufferHeight = 0;
 };

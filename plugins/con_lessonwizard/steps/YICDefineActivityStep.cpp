@@ -16,7 +16,9 @@
 namespace
 {
 constexpr uint32_t kDefineStepStyle = 0x4002;
-constexpr uint32_t kListStyle = 0x9002;
+// The lists' style; a list wider than its window scrolls sideways, and the
+// bar is this window system's bit.
+constexpr uint32_t kListStyle = 0x9002 | YWS_SCROLL_BAR_HORIZONTAL;
 constexpr uint32_t kDefineTextFlags = 18;
 constexpr uint32_t kActiveLabel = 0xFF000000;
 constexpr uint32_t kInactiveLabel = 0xFF969696;

@@ -47,12 +47,37 @@ inline int32_t EntryNamed(YICDefineActivityStep* define, uint32_t list, const wc
     return -1;
 }
 
-// SCIENCE, ages 8 to 10 and the template, then Next, until the step has
-// the pane's size.
-inline void ToSelectStep(YICLessonWizardWindowImpl* run, const wchar_t* templateName)
+// Clicks the middle of a define list's entry picture, with Ctrl when asked
+// (the list's content coordinates are where the screen shows them now).
+inline void ClickEntry(YICDefineActivityStep* step, uint32_t list, uint32_t index, bool ctrl = false)
+{
+    const YIC_DEFINE_ACTIVITY_DATA* entry = step->GetEntry(list, index);
+    ASSERT_NE(entry, nullptr);
+    const float x = (entry->pictureRect.left + entry->pictureRect.right) / 2;
+    const float y = (entry->pictureRect.top + entry->pictureRect.bottom) / 2;
+    ClickAt(OnScreen(step->GetList(list), x, y), ctrl);
+}
+
+// A define list's entries as the step offers them: 1 for one that takes a
+// click, 0 for a grey one.
+inline std::string EnabledEntries(YICDefineActivityStep* step, uint32_t list)
+{
+    std::string bits;
+    for (uint32_t i = 0; i < step->GetItemCount(list); ++i)
+    {
+        const YOSRECT hit = step->GetItemRect(list, i);
+        bits += hit.right > hit.left ? '1' : '0';
+    }
+    return bits;
+}
+
+// SCIENCE, the ages (8 to 10 unless given) and the template, then Next,
+// until the step has the pane's size.
+inline void ToSelectStep(YICLessonWizardWindowImpl* run, const wchar_t* templateName,
+                         const wchar_t* ageRange = L"Ages 8-10")
 {
     YICDefineActivityStep* define = Define(run);
-    const int32_t ages = EntryNamed(define, YIC_LIST_AGES, L"Ages 8-10");
+    const int32_t ages = EntryNamed(define, YIC_LIST_AGES, ageRange);
     const int32_t chosen = EntryNamed(define, YIC_LIST_TEMPLATES, templateName);
     ASSERT_GE(ages, 0);
     ASSERT_GE(chosen, 0);

@@ -21,7 +21,9 @@
 #include "YICCollectionWalk.h"
 #include "YICLessonWizardGlobals.h"
 #include "YICLessonWizardWindowImpl.h"
+#include "YICTemplatePackage.h"
 #include "YorelTestSupport.h"
+#include "yom/YOMObjectModel.h"
 
 namespace wizardui
 {
@@ -122,6 +124,21 @@ inline void SaveDialogScreen(const char* name)
     gtk_window_get_size(top, &width, &height);
     yoreltest::SaveScreen(name, left, upper, width, height);
 }
+
+// The core keeps the first temporary folder it is asked for: the first
+// template page is taken out here, in the process's own, and not in the
+// folder of a case that goes when the case ends.
+class TemplateFolderEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        YDKPtr<YOMDocument> document;
+        const std::string package =
+            yoreltest::Process().installation->Dir() + "/system/con_lessonwizard/templates/two_groups.ywt";
+        ASSERT_TRUE(YICExtractTemplatePage(YDKFromUTF8(package.c_str()).c_str(), &document));
+    }
+};
 
 class WizardTest : public ::testing::Test
 {

@@ -6,8 +6,7 @@
 // picture and selection frames probed.
 #include <cmath>
 
-#include "WizardTestSupport.h"
-#include "YICDefineActivityStep.h"
+#include "SelectStepSupport.h"
 
 namespace wizardui
 {
@@ -18,30 +17,6 @@ using yoreltest::PumpUntil;
 class DefineStepTest : public WizardTest
 {
 protected:
-    static YICDefineActivityStep* Define(YICLessonWizardWindowImpl* run)
-    {
-        return static_cast<YICDefineActivityStep*>(run->GetStep(YIC_STEP_DEFINE));
-    }
-    // Clicks the middle of an entry's picture on the screen.
-    static void ClickEntry(YICDefineActivityStep* step, uint32_t list, uint32_t index, bool ctrl = false)
-    {
-        const YIC_DEFINE_ACTIVITY_DATA* entry = step->GetEntry(list, index);
-        ASSERT_NE(entry, nullptr);
-        const float x = (entry->pictureRect.left + entry->pictureRect.right) / 2;
-        const float y = (entry->pictureRect.top + entry->pictureRect.bottom) / 2;
-        const YOSPOINT at = OnScreen(step->GetList(list), x, y);
-        ClickAt(at, ctrl);
-    }
-    static std::string Enabled(YICDefineActivityStep* step, uint32_t list)
-    {
-        std::string bits;
-        for (uint32_t i = 0; i < step->GetItemCount(list); ++i)
-        {
-            const YOSRECT hit = step->GetItemRect(list, i);
-            bits += hit.right > hit.left ? '1' : '0';
-        }
-        return bits;
-    }
     static uint32_t Selected(YICDefineActivityStep* step, uint32_t list)
     {
         return step->GetSelection(list)->GetSelectedCount();
@@ -67,9 +42,9 @@ TEST_F(DefineStepTest, ATeacherChoosesSubjectAgesAndTemplate)
         ASSERT_EQ(step->GetItemCount(YIC_LIST_AGES), 4u);
         for (uint32_t i = 0; i < 4; ++i)
             EXPECT_EQ(step->GetEntry(YIC_LIST_AGES, i)->pictureRect.left, 10 + th + i * (th + 74)) << i;
-        EXPECT_EQ(Enabled(step, YIC_LIST_AGES), "0000") << "no subject yet";
+        EXPECT_EQ(EnabledEntries(step, YIC_LIST_AGES), "0000") << "no subject yet";
         ASSERT_EQ(step->GetItemCount(YIC_LIST_TEMPLATES), 2u);
-        EXPECT_EQ(Enabled(step, YIC_LIST_TEMPLATES), "00");
+        EXPECT_EQ(EnabledEntries(step, YIC_LIST_TEMPLATES), "00");
 
         // The subject enables the pack's ranges 5 to 13.
         // The lists take the pane's width once the dialog is laid out.
@@ -78,17 +53,17 @@ TEST_F(DefineStepTest, ATeacherChoosesSubjectAgesAndTemplate)
             return step->GetList(YIC_LIST_SUBJECTS)->GetClientSize(&w, &h) && w > 300;
         }));
         ClickEntry(step, YIC_LIST_SUBJECTS, 0);
-        ASSERT_TRUE(PumpUntil([&] { return Enabled(step, YIC_LIST_AGES) == "1110"; }, std::chrono::seconds(10)));
+        ASSERT_TRUE(PumpUntil([&] { return EnabledEntries(step, YIC_LIST_AGES) == "1110"; }, std::chrono::seconds(10)));
         EXPECT_EQ(Selected(step, YIC_LIST_SUBJECTS), 1u);
         EXPECT_FALSE(next->IsEnabled());
         // A grey range ignores its click.
         ClickEntry(step, YIC_LIST_AGES, 3);
         yoreltest::PumpFor(std::chrono::milliseconds(200));
         EXPECT_EQ(Selected(step, YIC_LIST_AGES), 0u);
-        EXPECT_EQ(Enabled(step, YIC_LIST_TEMPLATES), "00");
+        EXPECT_EQ(EnabledEntries(step, YIC_LIST_TEMPLATES), "00");
 
         ClickEntry(step, YIC_LIST_AGES, 1);
-        ASSERT_TRUE(PumpUntil([&] { return Enabled(step, YIC_LIST_TEMPLATES) == "11"; }));
+        ASSERT_TRUE(PumpUntil([&] { return EnabledEntries(step, YIC_LIST_TEMPLATES) == "11"; }));
         EXPECT_FALSE(next->IsEnabled());
         ClickEntry(step, YIC_LIST_TEMPLATES, 0);
         ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled() != 0; }));
@@ -126,7 +101,7 @@ TEST_F(DefineStepTest, ATeacherChoosesSubjectAgesAndTemplate)
         // Ctrl on the range takes it away: templates grey, Next off, the
         // template's choice kept; the range again enables Next at once.
         ClickEntry(step, YIC_LIST_AGES, 1, true);
-        ASSERT_TRUE(PumpUntil([&] { return Enabled(step, YIC_LIST_TEMPLATES) == "00"; }));
+        ASSERT_TRUE(PumpUntil([&] { return EnabledEntries(step, YIC_LIST_TEMPLATES) == "00"; }));
         EXPECT_FALSE(next->IsEnabled());
         EXPECT_EQ(Selected(step, YIC_LIST_TEMPLATES), 1u);
         ClickEntry(step, YIC_LIST_AGES, 1);
@@ -153,7 +128,7 @@ TEST_F(DefineStepTest, ADescriptionForAgesEightToThirteenChoosesTwoRanges)
         EXPECT_EQ(ages->GetSelectedCount(), 2u);
         EXPECT_TRUE(ages->IsSelected(1));
         EXPECT_TRUE(ages->IsSelected(2));
-        EXPECT_EQ(Enabled(step, YIC_LIST_TEMPLATES), "11");
+        EXPECT_EQ(EnabledEntries(step, YIC_LIST_TEMPLATES), "11");
         EXPECT_EQ(std::wstring(step->GetChosenTemplate().templateInfo->id.GetBuffer()), L"TWO_GROUPS");
         YDKPtr<YICActivityData> stored;
         stored.Attach(new YICActivityData());

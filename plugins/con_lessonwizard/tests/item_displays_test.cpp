@@ -365,17 +365,46 @@ TEST_F(ItemDisplaysTest, TheLibraryWrapsLongNamesShowsThemWholeAndIncludesThroug
         host.display = library;
         library->SetItems(items);
 
-        // The rows the cells take are the height it scrolls over.
+        // The rows the cells take are the height it scrolls over, with the
+        // bar beside them: the cells are laid out in the client it leaves.
+        YDKPtr<YWSScrollBar> bar;
+        ASSERT_TRUE(library->GetWindow()->GetScrollBar(YWS_SCROLL_BAR_VERTICAL, &bar));
+        ASSERT_TRUE(PumpUntil([&] { return bar->IsVisible() != 0; })) << "three rows in 150";
         float clientWidth = 0, clientHeight = 0, virtualWidth = 0, virtualHeight = 0;
-        library->GetWindow()->GetClientSize(&clientWidth, &clientHeight);
+        YOSSIZE thickness{0, 0};
+        g_oWindowSystem->GetSystemSize(YWS_SIZE_SCROLL_BAR, &thickness);
+        ASSERT_TRUE(PumpUntil([&] {
+            library->GetWindow()->GetClientSize(&clientWidth, &clientHeight);
+            return clientWidth <= width - 20 - thickness.width;
+        })) << clientWidth;
         const std::vector<YIC_ITEM_DISPLAY_INFO>& cells = library->GetCells();
         ASSERT_EQ(cells.size(), items->GetCount());
         const std::vector<YOSRECT> laid = YICLayoutCells(cells.size(), clientWidth, YICColumnOffset(clientWidth));
+        for (size_t i = 0; i < cells.size(); ++i)
+            EXPECT_EQ(cells[i].cell.left, laid[i].left) << i;
         EXPECT_EQ(cells.back().cell.top, laid.back().top);
         ASSERT_TRUE(PumpUntil([&] {
             library->GetWindow()->GetContentSize(&virtualWidth, &virtualHeight);
             return virtualHeight == YICCellRows(laid) * 65.0f + 10;
         })) << virtualHeight;
+        // On the screen: each cell's grey frame (its left edge's pixel is
+        // the one before it) on white.
+        const YIC_ITEM_DISPLAY_INFO& second = cells[1];
+        const YOSPOINT frame =
+            OnScreen(library->GetWindow(), second.frame.left - 1, (second.frame.top + second.frame.bottom) / 2);
+        const YOSPOINT between = OnScreen(library->GetWindow(), second.cell.left - 2, second.cell.top + 30);
+        EXPECT_TRUE(PumpUntil([&] {
+            return yoreltest::ScreenPixel(int(frame.x), int(frame.y)) == 0x9B9B9Bu &&
+                   yoreltest::ScreenPixel(int(between.x), int(between.y)) == 0xFFFFFFu;
+        })) << std::hex << yoreltest::ScreenPixel(int(frame.x), int(frame.y));
+        // A click on the bar's lower arrow scrolls a row, here to the last
+        // (205 high in 150); the bar is put back at the top for the
+        // pointer's places below.
+        ClickAt(OnScreen(library->GetWindow(), clientWidth + thickness.width / 2, clientHeight - 4));
+        const float last = std::min(YIC_CELL_PITCH, virtualHeight - clientHeight);
+        EXPECT_TRUE(PumpUntil([&] { return bar->GetPosition() == last; })) << bar->GetPosition();
+        bar->SetPosition(0);
+        ASSERT_TRUE(PumpUntil([&] { return bar->GetPosition() == 0; }));
 
         // A name longer than its cell ends in the ellipsis; its tool tip shows it whole.
         const auto longName = std::find_if(cells.begin(), cells.end(), [](const YIC_ITEM_DISPLAY_INFO& c) {

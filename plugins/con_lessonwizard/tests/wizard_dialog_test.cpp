@@ -10,8 +10,6 @@
 #include "YICWizardSteps.h"
 #include "YICCatalogServices.h"
 #include "YICLocalRepositoryImpl.h"
-#include "YICTemplatePackage.h"
-#include "yom/YOMObjectModel.h"
 
 namespace wizardui
 {
@@ -20,20 +18,6 @@ namespace
 ::testing::Environment* const g_environment =
     ::testing::AddGlobalTestEnvironment(new yoreltest::WindowSystemEnvironment(true, "en_US.UTF-8", Services()));
 
-// The core keeps the first temporary folder it is asked for: the first
-// template page is taken out here, in the process's own, and not in the
-// folder of a case that goes when the case ends.
-class TemplateFolderEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        YDKPtr<YOMDocument> document;
-        const std::string package =
-            yoreltest::Process().installation->Dir() + "/system/con_lessonwizard/templates/two_groups.ywt";
-        ASSERT_TRUE(YICExtractTemplatePage(YDKFromUTF8(package.c_str()).c_str(), &document));
-    }
-};
 ::testing::Environment* const g_templates = ::testing::AddGlobalTestEnvironment(new TemplateFolderEnvironment());
 
 std::string Utf8(YWSWindow* window)

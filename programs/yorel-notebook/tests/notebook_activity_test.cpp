@@ -9,7 +9,9 @@
 // Then the activity wizard itself over the demo pack: Insert > New
 // Activity... opens it on its define step, a teacher picks SCIENCE, 8-10
 // and the first template, and Cancel leaves the lesson as it was
-// (notebook_wizard_define_step.png).
+// (notebook_wizard_define_step.png); the page's menu on an empty spot opens
+// it too (notebook_wizard_page_menu.png), and after each Cancel Undo is grey
+// and Ctrl+Z leaves the page and the toolbar as they were.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -41,6 +43,21 @@ using NotebookActivityTest = notebooktest::NotebookHomeTest;
 constexpr int kPageX = 590, kPageY = 390;
 constexpr long kLessonBlue = 0x3366CC;
 constexpr long kActivityGreen = 0x00C000;
+
+// Whether two screenshots show the same pixels in the box.
+bool SamePixels(const std::string& a, const std::string& b, const notebooktest::WindowBox& box)
+{
+    const std::string part = "[" + notebooktest::CropOf(box) + "]";
+    return notebooktest::Output("compare -metric AE '" + a + part + "' '" + b + part + "' null: 2>&1; true") == "0";
+}
+
+// Whether the box of the screenshot holds black pixels (a menu item's
+// text; a greyed item's is grey).
+bool HasBlackText(const std::string& shot, const notebooktest::WindowBox& box)
+{
+    return notebooktest::Output("convert '" + shot + "[" + notebooktest::CropOf(box) +
+                                "]' -format %c histogram:info:- | grep -c ' #000000 '") != "";
+}
 
 // Insert, then its item at that height.
 bool ChooseInsert(int itemY)
@@ -162,6 +179,21 @@ TEST_F(NotebookActivityTest, TheWizardOpensOnItsDefineStepAndCancelLeavesTheLess
                                       std::chrono::seconds(30));
         };
         ASSERT_TRUE(pageShows(kLessonBlue, "notebook_wizard_lesson.png"));
+        // The page and the toolbar's Undo as the teacher sees them before
+        // any wizard: what a cancelled wizard and Ctrl+Z must leave.
+        const notebooktest::WindowBox pageBox{150, 70, 1050, 670};
+        const notebooktest::WindowBox undoButton{185, 32, 75, 26};
+        const std::string before = Screenshot("notebook_wizard_lesson.png");
+        const notebooktest::WindowBox rectangle = notebooktest::ColourBox(before, "#3366CC", pageBox);
+        ASSERT_GT(rectangle.width, 400) << "the lesson's rectangle";
+        const auto unchanged = [&](const char* shot) {
+            return yoreltest::WaitFor(
+                [&] {
+                    const std::string now = Screenshot(shot);
+                    return SamePixels(before, now, pageBox) && SamePixels(before, now, undoButton);
+                },
+                std::chrono::seconds(30));
+        };
 
         // Insert > New Activity...: the wizard on its define step.
         std::string wizard;
@@ -201,10 +233,49 @@ TEST_F(NotebookActivityTest, TheWizardOpensOnItsDefineStepAndCancelLeavesTheLess
         EXPECT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("Activity Wizard").empty(); },
                                        std::chrono::seconds(30)));
         EXPECT_TRUE(pageShows(kLessonBlue, "notebook_wizard_cancelled.png")) << "the notebook still draws its page";
-        // Nothing to undo: Ctrl+Z changes nothing.
+        // Nothing to undo: Undo stays grey and Ctrl+Z leaves the page as it was.
+        ASSERT_TRUE(Xdotool("mousemove " + std::to_string(kPageX) + " " + std::to_string(kPageY) +
+                            " sleep 0.3 key ctrl+z sleep 0.5"));
+        EXPECT_TRUE(unchanged("notebook_wizard_undo.png"));
+
+        // A right click on an empty spot of the page (its white margin left
+        // of the rectangle): the page's menu, its Undo grey, and its New
+        // Activity... opens the wizard on its define step too.
+        const int spotX = rectangle.x - 40, spotY = rectangle.y + rectangle.height / 2;
+        ASSERT_EQ(PicturePixel(before, spotX, spotY), 0xFFFFFF) << "the page's margin";
+        std::string menu;
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                Xdotool("mousemove " + std::to_string(spotX) + " " + std::to_string(spotY) +
+                        " sleep 0.3 click 3 sleep 1");
+                menu = Screenshot("notebook_wizard_page_menu.png");
+                // Black text in the New Activity... row, none in the Undo row.
+                const bool shown = HasBlackText(menu, {spotX + 20, spotY + 113, 120, 16});
+                if (!shown)
+                    Xdotool("key Escape sleep 0.3");
+                return shown;
+            },
+            std::chrono::seconds(60)));
+        EXPECT_FALSE(HasBlackText(menu, {spotX + 20, spotY + 5, 120, 16})) << "Undo is grey";
+        ASSERT_TRUE(Xdotool("mousemove " + std::to_string(spotX + 70) + " " + std::to_string(spotY + 120) +
+                            " sleep 0.3 click 1"));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(wizard = VisibleWindow("Activity Wizard")).empty(); },
+                                       std::chrono::seconds(30)));
+        const notebooktest::WindowBox again = notebooktest::WindowGeometry(wizard);
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                return PicturePixel(Screenshot("notebook_wizard_from_page_menu.png"), again.x + 300, again.y + 160) ==
+                       0xFFFFFF;
+            },
+            std::chrono::seconds(30)))
+            << "the subject list shows";
+        ASSERT_TRUE(Xdotool("mousemove " + std::to_string(again.x + wizardplaces::kCancel.x) + " " +
+                            std::to_string(again.y + wizardplaces::kCancel.y) + " sleep 0.3 click 1 sleep 0.6"));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("Activity Wizard").empty(); },
+                                       std::chrono::seconds(30)));
         ASSERT_TRUE(Xdotool("mousemove " + std::to_string(kPageX) + " " + std::to_string(kPageY) +
                             " sleep 0.3 key ctrl+z sleep 0.5 key ctrl+s sleep 0.5"));
-        EXPECT_TRUE(pageShows(kLessonBlue, "notebook_wizard_undo.png"));
+        EXPECT_TRUE(unchanged("notebook_wizard_undo_again.png"));
         EXPECT_TRUE(yoreltest::WaitFor([&] { return notebooktest::LessonPages(lesson) == 1; },
                                        std::chrono::seconds(30)));
         EXPECT_TRUE(notebooktest::QuitWindow(window));
