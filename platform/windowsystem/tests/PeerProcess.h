@@ -58,7 +58,8 @@ class PeerProcess
 public:
     ~PeerProcess() { Stop(); }
 
-    bool Start()
+    // A peer with much to set up before it is ready may be given longer.
+    bool Start(std::chrono::seconds deadline = std::chrono::seconds(60))
     {
         // A peer that ended (or vanished on purpose) fails the next command
         // instead of killing this process.
@@ -92,7 +93,7 @@ public:
         m_nInput = input[1];
         m_reader.SetFd(output[0]);
         m_nOutput = output[0];
-        return m_pid > 0 && Reply(std::chrono::seconds(60)) == "ready";
+        return m_pid > 0 && Reply(deadline) == "ready";
     }
 
     // Sends the command and answers the peer's reply ("" when none came).

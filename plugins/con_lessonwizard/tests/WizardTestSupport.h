@@ -75,6 +75,14 @@ inline uint32_t RunWhileOpen(YICLessonWizardWindowImpl* dialog, uint32_t mode, Y
     return result;
 }
 
+// The wizard's drag format, which the module start registers: the test's
+// copy of the wizard has none.
+inline void RegisterDragFormat()
+{
+    if (g_nWizardDragFormat == 0)
+        g_nWizardDragFormat = g_oWindowFactory->RegisterDataFormat(YIC_WIZARD_DRAG_FORMAT_ID);
+}
+
 // The mapped top-levels of this process.
 inline int MappedTopLevels()
 {

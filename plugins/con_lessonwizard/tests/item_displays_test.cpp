@@ -202,9 +202,7 @@ TEST_F(ItemDisplaysTest, ThePoolShowsTwentyPlacesAndMovesTwoDraggedPlaces)
     dialog.Attach(new YICLessonWizardWindowImpl());
     RunWhileOpen(dialog, YIC_WIZARD_NEW, nullptr, [&](YICLessonWizardWindowImpl* run) {
         ToRefineStep(run);
-        // The test's copy of the wizard has no module start to register its format.
-        if (g_nWizardDragFormat == 0)
-            g_nWizardDragFormat = g_oWindowFactory->RegisterDataFormat(YIC_WIZARD_DRAG_FORMAT_ID);
+        RegisterDragFormat();
         TestHost host;
         host.pool = RunItems(run, 10);
         ASSERT_EQ(host.pool->GetCount(), 10u);
