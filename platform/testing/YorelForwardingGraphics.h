@@ -159,6 +159,7 @@ public:
     uint8_t GetOpacity() override { return m_real->GetOpacity(); }
     void SaveState() override { m_real->SaveState(); }
     void RestoreState() override { m_real->RestoreState(); }
+    YOSBOOL GetVisibleBounds(YOSRECT* bounds) override { return m_real->GetVisibleBounds(bounds); }
 
 protected:
     YGSGraphics* Real() const { return m_real.Get(); }

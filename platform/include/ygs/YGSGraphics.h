@@ -224,6 +224,15 @@ public:
     virtual uint8_t GetOpacity() = 0;
     virtual void SaveState() = 0;
     virtual void RestoreState() = 0;
+    // The rectangle of the target, in its pixels before any transform, that
+    // drawing can still reach: the clip within the target. False when the
+    // graphics cannot tell (a recording is replayed later under a clip of its
+    // own): anything may show.
+    virtual YOSBOOL GetVisibleBounds(YOSRECT* bounds)
+    {
+        (void)bounds;
+        return 0;
+    }
 
     // Some callers pass an alignment to MeasureText; it changes nothing.
     void MeasureText(const wchar_t* text, const wchar_t* face, float size, uint32_t style, uint32_t flags,
