@@ -52,6 +52,7 @@ public:
     {
         return m_pReal->LoadImageOnDemand(stream, mimeType, out);
     }
+    YOSBOOL DecodeInBackground(YOSList* images) override { return m_pReal->DecodeInBackground(images); }
     YOSBOOL CreateBitmapImageFromData(uint32_t width, uint32_t height, const void* pixels,
                                       YGSBitmapImage** out) override
     {

@@ -329,6 +329,16 @@ public:
     {
         return LoadImage(stream, mimeType, out);
     }
+    // Decodes, on a thread of the plug-in and in the list's order, the
+    // images of the list (YGSImage) that LoadImageOnDemand left undecoded,
+    // each under its own lock as its first use would: a draw meanwhile waits
+    // for that one image at most. The images are held until done with; the
+    // plug-in's shutdown stops the rest. False when nothing was started.
+    virtual YOSBOOL DecodeInBackground(YOSList* images)
+    {
+        (void)images;
+        return 0;
+    }
     // A new image of that size, transparent or holding the pixel data.
     virtual YOSBOOL CreateBitmapImageFromData(uint32_t width, uint32_t height, const void* pixels,
                                               YGSBitmapImage** out) = 0;
