@@ -320,6 +320,15 @@ TEST_F(BitmapTest, PicturesLoadedOnDemandDecodeInTheBackgroundWhileTheyAreDrawn)
     const std::string file = Contents(encoded);
     const std::vector<Pixel> expected = Pixels(Load(file, L"image/png"));
 
+    auto AllDecoded = [](const std::vector<YDKPtr<YGSBitmapImage>>& pictures) {
+        return yoreltest::WaitFor(
+            [&] {
+                return std::none_of(pictures.begin(), pictures.end(), [](const YDKPtr<YGSBitmapImage>& image) {
+                    return YGSBitmapImageImpl::FromImage(image)->IsPending();
+                });
+            },
+            std::chrono::seconds(60));
+    };
     constexpr int kPictures = 24;
     std::vector<YDKPtr<YGSBitmapImage>> images(kPictures);
     YDKPtr<YOSList> list;
@@ -342,13 +351,7 @@ TEST_F(BitmapTest, PicturesLoadedOnDemandDecodeInTheBackgroundWhileTheyAreDrawn)
         graphics->DrawImage(images[size_t(i)], 0, 0);
         EXPECT_EQ(Pixels(images[size_t(i)]), expected) << i;
     }
-    EXPECT_TRUE(yoreltest::WaitFor(
-        [&] {
-            return std::none_of(images.begin(), images.end(), [](const YDKPtr<YGSBitmapImage>& image) {
-                return YGSBitmapImageImpl::FromImage(image)->IsPending();
-            });
-        },
-        std::chrono::seconds(60)));
+    EXPECT_TRUE(AllDecoded(images));
 
     // Left to the thread without being drawn: all decode, as drawn.
     std::vector<YDKPtr<YGSBitmapImage>> later(kPictures);
@@ -359,13 +362,7 @@ TEST_F(BitmapTest, PicturesLoadedOnDemandDecodeInTheBackgroundWhileTheyAreDrawn)
         list->AddTail(image);
     }
     ASSERT_TRUE(m_factory->DecodeInBackground(list));
-    EXPECT_TRUE(yoreltest::WaitFor(
-        [&] {
-            return std::none_of(later.begin(), later.end(), [](const YDKPtr<YGSBitmapImage>& image) {
-                return YGSBitmapImageImpl::FromImage(image)->IsPending();
-            });
-        },
-        std::chrono::seconds(60)));
+    EXPECT_TRUE(AllDecoded(later));
     EXPECT_EQ(Pixels(later.back()), expected);
     // Nothing left to decode, or no list: nothing started.
     EXPECT_FALSE(m_factory->DecodeInBackground(list));
