@@ -765,7 +765,7 @@ YOSBOOL YGSGraphicsImpl::GetVisibleBounds(YOSRECT* bounds)
     const YGSDeviceBox box = _DeviceClip(toDevice);
     if (!(std::isfinite(box.left) && std::isfinite(box.top) && std::isfinite(box.right) && std::isfinite(box.bottom)))
         return 0;
-    // Whole pixels around it: a pixel the clip cuts still shows in part;
+    // Whole pixels around it: a pixel the clip cuts still shows partly;
     // the way back from user space leaves a whole pixel a hair off.
     auto down = [](double v) { return static_cast<float>(std::floor(v + 1e-4)); };
     auto up = [](double v) { return static_cast<float>(std::ceil(v - 1e-4)); };

@@ -406,19 +406,19 @@ TEST_F(DrawProbeTest, ARepaintOfARectangleDrawsTheObjectsThatMeetItWithTheSamePi
     EXPECT_EQ(passes(), objects.size());
 
     const YOSRECT repaint{100, 80, 160, 130};
-    YDKPtr<YGSOffScreenGraphics> part = OffScreen(460, 340);
+    YDKPtr<YGSOffScreenGraphics> clipped = OffScreen(460, 340);
     YDKPtr<YOSRectShape> clip;
     ASSERT_TRUE(m_geometry->CreateRectShape(repaint.left, repaint.top, repaint.right, repaint.bottom, nullptr, &clip));
-    part->SetAntialias(0);
-    part->SetClipPath(clip, YGS_CLIP_REPLACE);
-    part->SetAntialias(1);
-    part->SetTransform(view);
+    clipped->SetAntialias(0);
+    clipped->SetClipPath(clip, YGS_CLIP_REPLACE);
+    clipped->SetAntialias(1);
+    clipped->SetTransform(view);
     YOSRECT bounds{};
-    ASSERT_TRUE(part->GetVisibleBounds(&bounds));
+    ASSERT_TRUE(clipped->GetVisibleBounds(&bounds));
     EXPECT_TRUE(bounds.left == 100 && bounds.top == 80 && bounds.right == 160 && bounds.bottom == 130)
         << bounds.left << "," << bounds.top << " " << bounds.right << "," << bounds.bottom;
     YDKPtr<LineCount> some;
-    some.Attach(new LineCount(part, kGrid));
+    some.Attach(new LineCount(clipped, kGrid));
     ASSERT_TRUE(page->Draw(some, 0));
     // The strokes whose ink can meet the rectangle, and no others.
     int meeting = 0;
@@ -437,7 +437,7 @@ TEST_F(DrawProbeTest, ARepaintOfARectangleDrawsTheObjectsThatMeetItWithTheSamePi
     for (int y = int(repaint.top); y < int(repaint.bottom); ++y)
         for (int x = int(repaint.left); x < int(repaint.right); ++x)
         {
-            const Rgba a = At(whole, x, y), b = At(part, x, y);
+            const Rgba a = At(whole, x, y), b = At(clipped, x, y);
             differ += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a;
             reached += Near(a, kRed, 40) || Near(a, kBlue, 40);
         }
@@ -447,7 +447,7 @@ TEST_F(DrawProbeTest, ARepaintOfARectangleDrawsTheObjectsThatMeetItWithTheSamePi
     for (YOSPOINT inked : {YOSPOINT{75, 50.8f}, YOSPOINT{80, 52}, YOSPOINT{95, 65}})
     {
         view->TransformPoint(inked);
-        EXPECT_GT(At(part, int(inked.x), int(inked.y)).a, 0) << inked.x << "," << inked.y;
+        EXPECT_GT(At(clipped, int(inked.x), int(inked.y)).a, 0) << inked.x << "," << inked.y;
     }
 
     // A recording cannot tell the clip it will be replayed under.
