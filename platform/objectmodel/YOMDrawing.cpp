@@ -19,6 +19,9 @@ constexpr YGSCOLOR kMissingFill = 0xFFC8C8C8u;
 constexpr YGSCOLOR kMissingLine = 0xFF808080u;
 // The most calls one brush stroke is drawn with.
 constexpr uint32_t kMaxBrushPieces = 4096;
+// How far past an object's box the view's own marks of it may reach, in page
+// units: the largest is an activity item's 24-unit validation mark.
+constexpr double kViewMarkReach = 24.0;
 
 bool HasFill(uint32_t color) { return color != YOM_COLOR_NONE && color != 0; }
 
@@ -100,7 +103,8 @@ private:
     void Cast(YOMNode* node, uint32_t pass);
     // Whether any of the object's ink can fall inside the clip; groups,
     // layers and pages answer for their children one by one.
-    bool Shows(YOMNode* node, const YOMAffine& frame) const;
+    // `reach` grows the object's box first, in its own units.
+    bool Shows(YOMNode* node, const YOMAffine& frame, double reach = 0) const;
     // Draws the node's content at the opacity given.
     void Content(YOMNode* node, const YOMAffine& frame, uint8_t opacity, bool passes);
     // Draws the node into a recording and that onto the graphics at the
@@ -169,7 +173,7 @@ void Painter::Cast(YOMNode* node, uint32_t pass)
     m_pGraphics->SetOpacity(m_nOpacity);
 }
 
-bool Painter::Shows(YOMNode* node, const YOMAffine& frame) const
+bool Painter::Shows(YOMNode* node, const YOMAffine& frame, double reach) const
 {
     const uint32_t kind = node->GetType();
     if (!m_bClipped || kind == YOM_OBJECT_GROUP || kind == YOM_OBJECT_LAYER || kind == YOM_OBJECT_PAGE ||
@@ -178,7 +182,8 @@ bool Painter::Shows(YOMNode* node, const YOMAffine& frame) const
     // The box around the rotated corners, grown by half the line width, in
     // the parent frame; arrow heads reach further.
     const YOSRECT box = node->GetBoundingRect();
-    const double grow = kind == YOM_OBJECT_LINE && node->GetLineEnds() != 0 ? ArrowLength(node->GetLineWidth()) : 0;
+    const double grow =
+        reach + (kind == YOM_OBJECT_LINE && node->GetLineEnds() != 0 ? ArrowLength(node->GetLineWidth()) : 0);
     const double xs[] = {box.left - grow, box.right + grow}, ys[] = {box.top - grow, box.bottom + grow};
     double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
     for (double x : xs)
@@ -235,10 +240,18 @@ void Painter::Content(YOMNode* node, const YOMAffine& frame, uint8_t opacity, bo
         if (const std::vector<YOMNode*>* children = node->Children())
             for (YOMNode* child : *children)
             {
-                if (!child->IsVisible() || !Shows(child, inner))
+                if (!child->IsVisible())
                     continue;
-                Node(child, inner, false);
-                if (passes && kind == YOM_OBJECT_LAYER)
+                const bool cast = passes && kind == YOM_OBJECT_LAYER;
+                const bool shows = Shows(child, inner);
+                // The view's marks reach past a small object's box (an
+                // activity item's mark sits centred on its bottom edge):
+                // its pass still comes while they can meet the clip.
+                if (!shows && !(cast && Shows(child, inner, kViewMarkReach)))
+                    continue;
+                if (shows)
+                    Node(child, inner, false);
+                if (cast)
                     Cast(child, YOM_DRAW_PASS_OBJECT);
             }
         m_nOpacity = kept;

@@ -431,8 +431,21 @@ TEST_F(DrawProbeTest, ARepaintOfARectangleDrawsTheObjectsThatMeetItWithTheSamePi
     EXPECT_GT(some->drawn, 0);
     EXPECT_LE(some->drawn, meeting);
     EXPECT_LT(some->drawn * 5, everything->drawn);
-    // The view hears of the objects drawn, with the three that reach in.
-    EXPECT_EQ(passes(), size_t(some->drawn) + 3);
+    // The view hears of the objects drawn, the three that reach in, and the
+    // strokes near enough for its marks (24 page units past their box) to
+    // reach in: those too, and no others.
+    int near = 0;
+    for (const YDKPtr<YOMObject>& object : objects)
+    {
+        const YOSRECT r = object->GetBoundsAt(view);
+        const float reach = 24 * 1.5f + 3;
+        near += r.right + reach > repaint.left && r.left - reach < repaint.right && r.bottom + reach > repaint.top &&
+                r.top - reach < repaint.bottom;
+    }
+    const size_t heard = passes();
+    EXPECT_GT(heard, size_t(some->drawn) + 3);
+    EXPECT_LE(heard, size_t(near));
+    EXPECT_LT(heard, objects.size() / 2);
     int differ = 0, reached = 0;
     for (int y = int(repaint.top); y < int(repaint.bottom); ++y)
         for (int x = int(repaint.left); x < int(repaint.right); ++x)
