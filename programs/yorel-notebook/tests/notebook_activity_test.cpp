@@ -44,6 +44,17 @@ constexpr int kPageX = 590, kPageY = 390;
 constexpr long kLessonBlue = 0x3366CC;
 constexpr long kActivityGreen = 0x00C000;
 
+// The demo pack in the installation's content repository.
+::testing::AssertionResult ImportDemoContent(yoreltest::TestInstallation& installation)
+{
+    const yoreltest::ToolResult imported =
+        yoreltest::RunTool(std::string("'") + CONTENT_IMPORTER + "' --installation '" + installation.Dir() + "' '" +
+                           CONTENT_DEMO_PACK + "' 2>&1");
+    if (imported.status == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << imported.output;
+}
+
 // A lesson of one page that holds a blue rectangle.
 void WriteBlueLesson(const std::string& lesson)
 {
@@ -64,6 +75,32 @@ bool ChooseInsert(int itemY)
 {
     return Xdotool("mousemove 155 12 sleep 0.3 click 1 sleep 0.8 mousemove 195 " + std::to_string(itemY) +
                    " sleep 0.3 click 1 sleep 0.5");
+}
+
+// The number of dark pixels (text) in the box of the picture.
+int DarkPixels(const std::string& shot, const notebooktest::WindowBox& box)
+{
+    const std::string count = notebooktest::Output(
+        "convert '" + shot + "' -crop " + notebooktest::CropOf(box) +
+        " +repage -colorspace Gray -threshold 40% -negate -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null");
+    return count.empty() ? 0 : std::atoi(count.c_str());
+}
+
+// The number of pixels in the box that are not white (text, a selection).
+int NonWhitePixels(const std::string& shot, const notebooktest::WindowBox& box)
+{
+    const std::string count = notebooktest::Output(
+        "convert '" + shot + "' -crop " + notebooktest::CropOf(box) +
+        " +repage -fuzz 10% -fill black +opaque white -negate -colorspace Gray -format '%[fx:int(mean*w*h+0.5)]' "
+        "info: 2>/dev/null");
+    return count.empty() ? 0 : std::atoi(count.c_str());
+}
+
+// Whether the toolbar's Undo of the notebook at the screen's left edge
+// shows enabled (its label dark, not greyed).
+bool UndoShowsEnabled(const std::string& shot)
+{
+    return DarkPixels(shot, {186, 33, 70, 24}) > 60;
 }
 
 TEST_F(NotebookActivityTest, NewActivityFromTheInsertMenuAddsTheWizardsPageAndUndoTakesItOut)
@@ -145,10 +182,7 @@ TEST_F(NotebookActivityTest, TheWizardOpensOnItsDefineStepAndCancelLeavesTheLess
     yoreltest::AdoptedPrograms adopted;
     {
         yoreltest::TestInstallation installation;
-        const yoreltest::ToolResult imported =
-            yoreltest::RunTool(std::string("'") + CONTENT_IMPORTER + "' --installation '" + installation.Dir() +
-                               "' '" + CONTENT_DEMO_PACK + "' 2>&1");
-        ASSERT_EQ(imported.status, 0) << imported.output;
+        ASSERT_TRUE(ImportDemoContent(installation));
         const std::string lesson = m_home + "/plain.ink";
         WriteBlueLesson(lesson);
         ProcessPeer notebook((installation.Dir() + "/yorel-notebook").c_str(), {lesson});
@@ -200,6 +234,7 @@ TEST_F(NotebookActivityTest, TheWizardOpensOnItsDefineStepAndCancelLeavesTheLess
         EXPECT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("Activity Wizard").empty(); },
                                        std::chrono::seconds(30)));
         EXPECT_TRUE(pageShows(kLessonBlue, "notebook_wizard_cancelled.png")) << "the notebook still draws its page";
+        EXPECT_FALSE(UndoShowsEnabled(Screenshot("notebook_wizard_cancelled.png"))) << "a cancel left an undo step";
         // Nothing to undo: Ctrl+Z changes nothing.
         ASSERT_TRUE(Xdotool("mousemove " + std::to_string(kPageX) + " " + std::to_string(kPageY) +
                             " sleep 0.3 key ctrl+z sleep 0.5 key ctrl+s sleep 0.5"));
@@ -255,15 +290,6 @@ std::string FirstPage(const std::string& lesson)
     return notebooktest::Output("unzip -p '" + lesson + "' pages/p0001.xml");
 }
 
-// The number of dark pixels (text) in the box of the picture.
-int DarkPixels(const std::string& shot, const notebooktest::WindowBox& box)
-{
-    const std::string count = notebooktest::Output(
-        "convert '" + shot + "' -crop " + notebooktest::CropOf(box) +
-        " +repage -colorspace Gray -threshold 40% -negate -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null");
-    return count.empty() ? 0 : std::atoi(count.c_str());
-}
-
 // The lesson with one entry's text replaced; every other entry stays as it
 // was (unpacked in the folder and packed again).
 bool RewriteEntry(const std::string& lesson, const std::string& folder, const std::string& entry,
@@ -315,10 +341,7 @@ TEST_F(NotebookActivityTest, ATeacherMakesASortingActivityOfTheDemoContent)
     yoreltest::AdoptedPrograms adopted;
     {
         yoreltest::TestInstallation installation(yoreltest::SystemProgram::Staged);
-        const yoreltest::ToolResult imported =
-            yoreltest::RunTool(std::string("'") + CONTENT_IMPORTER + "' --installation '" + installation.Dir() +
-                               "' '" + CONTENT_DEMO_PACK + "' 2>&1");
-        ASSERT_EQ(imported.status, 0) << imported.output;
+        ASSERT_TRUE(ImportDemoContent(installation));
         const std::string lesson = m_home + "/sorting.ink";
         notebooktest::WriteOnePageLesson(lesson, 1024, 768);
         // Each start of the notebook, kept to the end for the failure guards.
@@ -487,6 +510,14 @@ TEST_F(NotebookActivityTest, ATeacherMakesASortingActivityOfTheDemoContent)
             std::chrono::seconds(120)));
         const notebooktest::WindowBox edit = notebooktest::WindowGeometry(wizard);
         Screenshot("notebook_sorting_edit.png");
+        // Its review shows the stored objective (selected) at the box's left.
+        ASSERT_TRUE(ClickToNextStep(edit, wizardplaces::kNext, "notebook_sorting_edit_review.png"));
+        const notebooktest::WindowBox objective{edit.x + wizardplaces::kObjective.x - 186,
+                                                edit.y + wizardplaces::kObjective.y - 13, 200, 26};
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] { return NonWhitePixels(Screenshot("notebook_sorting_edit_review.png"), objective) > 200; },
+            std::chrono::seconds(20)))
+            << "no objective in the box";
         ASSERT_TRUE(Xdotool("mousemove " + std::to_string(edit.x + wizardplaces::kCancel.x) + " " +
                             std::to_string(edit.y + wizardplaces::kCancel.y) + " sleep 0.3 click 1"));
         ASSERT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("Edit Activity").empty(); },
@@ -544,10 +575,7 @@ TEST_F(NotebookActivityTest, TheWizardsPageGoesInAfterALessonPageAndItsEditKeeps
     yoreltest::AdoptedPrograms adopted;
     {
         yoreltest::TestInstallation installation;
-        const yoreltest::ToolResult imported =
-            yoreltest::RunTool(std::string("'") + CONTENT_IMPORTER + "' --installation '" + installation.Dir() +
-                               "' '" + CONTENT_DEMO_PACK + "' 2>&1");
-        ASSERT_EQ(imported.status, 0) << imported.output;
+        ASSERT_TRUE(ImportDemoContent(installation));
         const std::string lesson = m_home + "/pages.ink";
         WriteBlueLesson(lesson);
         std::vector<std::unique_ptr<ProcessPeer>> runs;
@@ -669,6 +697,8 @@ TEST_F(NotebookActivityTest, TheWizardsPageGoesInAfterALessonPageAndItsEditKeeps
         ASSERT_TRUE(click(wizardplaces::kCancel));
         ASSERT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("Edit Activity").empty(); },
                                        std::chrono::seconds(30)));
+        EXPECT_FALSE(UndoShowsEnabled(Screenshot("notebook_wizard_pages_edit_cancelled.png")))
+            << "a cancel left an undo step";
         ASSERT_TRUE(Xdotool("windowfocus --sync " + window + " key ctrl+z sleep 1"));
         EXPECT_EQ(notebooktest::WindowTitle(window).find("* - "), std::string::npos) << "something was undone";
 
@@ -679,6 +709,9 @@ TEST_F(NotebookActivityTest, TheWizardsPageGoesInAfterALessonPageAndItsEditKeeps
         ASSERT_TRUE(click(wizardplaces::kNext));
         ASSERT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("Edit Activity").empty(); },
                                        std::chrono::seconds(60)));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return UndoShowsEnabled(Screenshot("notebook_wizard_pages_edited.png")); },
+                                       std::chrono::seconds(30)))
+            << "the edit is one undo step";
         ASSERT_TRUE(Xdotool("windowfocus --sync " + window + " key ctrl+s"));
         std::string edited;
         EXPECT_TRUE(yoreltest::WaitFor(
