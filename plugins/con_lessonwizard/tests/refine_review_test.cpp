@@ -328,6 +328,21 @@ TEST_F(RefineStepTest, TheCloseKeyClosesTheDialogInsideItsLoop)
     EXPECT_EQ(MappedTopLevels(), 0);
 }
 
+// A stored pool that names an item the repository no longer holds (a lesson
+// from another installation) cannot be rebuilt: the edit fails with its own
+// answer, and no window stays.
+TEST_F(RefineStepTest, AStoredPoolNamingAMissingItemFailsTheEdit)
+{
+    YDKPtr<YICLessonWizardWindowImpl> dialog;
+    dialog.Attach(new YICLessonWizardWindowImpl());
+    const uint32_t result = RunWhileOpen(
+        dialog, YIC_WIZARD_EDIT,
+        Description({{"NAME=\"owl\" SIGNATURE=\"ANIMAL0012\"", "NAME=\"unicorn\" SIGNATURE=\"ANIMAL9999\""}}),
+        [](YICLessonWizardWindowImpl* run) { ADD_FAILURE() << "the wizard opened on step " << run->GetManager()->GetStep(); });
+    EXPECT_EQ(result, YIC_WIZARD_EDIT_FAILED);
+    EXPECT_EQ(MappedTopLevels(), 0);
+}
+
 using ReviewStepTest = WizardTest;
 
 // Every object below the page, its layers' objects included.
