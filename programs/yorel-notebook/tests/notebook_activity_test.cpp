@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -305,6 +306,20 @@ bool RewriteEntry(const std::string& lesson, const std::string& folder, const st
                .status == 0;
 }
 
+// The names of the items in one list of the page's stored activity
+// ("INCLUDE", "CHOICE_POOL").
+std::vector<std::string> StoredItems(const std::string& page, const std::string& list)
+{
+    std::vector<std::string> names;
+    const size_t start = page.find("<" + list + ">"), end = page.find("</" + list + ">");
+    if (start == std::string::npos || end == std::string::npos)
+        return names;
+    const std::string items = page.substr(start, end - start);
+    for (size_t at = items.find("NAME=\""); at != std::string::npos; at = items.find("NAME=\"", at + 1))
+        names.push_back(items.substr(at + 6, items.find('"', at + 6) - at - 6));
+    return names;
+}
+
 // A rectangle of the page in page units: x1, y1, x2, y2.
 struct PageRect
 {
@@ -399,8 +414,11 @@ TEST_F(NotebookActivityTest, ATeacherMakesASortingActivityOfTheDemoContent)
         ASSERT_TRUE(ChooseEntry(box, wizardplaces::kSecondCategory, wizardplaces::kWaterEntry));
         Screenshot("notebook_sorting_chosen.png");
         ASSERT_TRUE(ClickToNextStep(box, wizardplaces::kNext, "notebook_sorting_refine.png"));
-        // Text items: the names the students read.
+        // Text items: the names the students read; the library's first
+        // included, as the teacher wants it on every draw.
         ASSERT_TRUE(ChooseEntry(box, wizardplaces::kItemFilter, wizardplaces::kTextEntry));
+        ASSERT_TRUE(click(wizardplaces::kFirstLibraryItem));
+        ASSERT_TRUE(click(wizardplaces::kInclude));
         Screenshot("notebook_sorting_text_items.png");
         ASSERT_TRUE(ClickToNextStep(box, wizardplaces::kNext, "notebook_sorting_review.png"));
         ASSERT_TRUE(click(wizardplaces::kObjective));
@@ -435,6 +453,8 @@ TEST_F(NotebookActivityTest, ATeacherMakesASortingActivityOfTheDemoContent)
         const std::string saved = FirstPage(lesson);
         EXPECT_NE(saved.find("SAVED_ACTIVITY_DATA"), std::string::npos);
         EXPECT_NE(saved.find("Sort the animals"), std::string::npos);
+        const std::vector<std::string> included = StoredItems(saved, "INCLUDE");
+        ASSERT_EQ(included.size(), 1u) << "one item included";
         std::vector<const notebooktest::ActivityItem*> land;
         const notebooktest::ActivityItem* wet = nullptr;
         for (const notebooktest::ActivityItem& item : items)
@@ -529,7 +549,11 @@ TEST_F(NotebookActivityTest, ATeacherMakesASortingActivityOfTheDemoContent)
         ASSERT_TRUE(Xdotool("windowfocus --sync " + window + " key ctrl+s"));
         EXPECT_TRUE(yoreltest::WaitFor([&] { return FirstPage(lesson) != before; }, std::chrono::seconds(30)))
             << "the refreshed page was saved";
-        EXPECT_NE(FirstPage(lesson).find("SAVED_ACTIVITY_DATA"), std::string::npos);
+        const std::string refreshed = FirstPage(lesson);
+        EXPECT_NE(refreshed.find("SAVED_ACTIVITY_DATA"), std::string::npos);
+        EXPECT_EQ(StoredItems(refreshed, "INCLUDE"), included);
+        const std::vector<std::string> pool = StoredItems(refreshed, "CHOICE_POOL");
+        EXPECT_NE(std::find(pool.begin(), pool.end(), included[0]), pool.end()) << "the included item stays";
         EXPECT_TRUE(notebooktest::QuitWindow(window));
         EXPECT_EQ(runs.back()->WaitExit(std::chrono::seconds(60)), 0);
 
