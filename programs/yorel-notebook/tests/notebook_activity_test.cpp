@@ -25,6 +25,7 @@
 
 #include "FileTestHelpers.h"
 #include "NotebookTestSupport.h"
+#include "PopupMenus.h"
 #include "ProcessPeer.h"
 #include "TestInstallation.h"
 #include "WizardScreenPlaces.h"
@@ -251,6 +252,10 @@ TEST_F(NotebookActivityTest, TheWizardOpensOnItsDefineStepAndCancelLeavesTheLess
 // The Insert menu's activity items, below the menu bar.
 constexpr int kEditActivityY = 100;
 constexpr int kRefreshActivityY = 121;
+// Edit Activity... in the page's own menu, from the menu's corner: the
+// fourth group's second row.
+constexpr int kPageMenuItemX = 70;
+constexpr int kEditActivityRow = 140;
 
 // The wizard's picture of its step pictures, which change with each step.
 std::string StepSignature(const notebooktest::WindowBox& wizard, const std::string& shot)
@@ -340,14 +345,17 @@ PageRect AreaRect(const std::string& page, const std::string& value)
 
 // A teacher makes a sorting activity of the demo content on the blank first
 // page, with the page's own menu: SCIENCE, ages 8-10, "Sort into two
-// groups", habitat with land and water, text items, the objective "Sort the
-// animals". The page becomes the activity page with its titles and items (a
-// land and a water animal among them); the lesson keeps it when saved and
-// opened again; Edit Activity... (Insert menu) reopens the wizard on its
-// refine step, Refresh Activity draws new items at once; a description
-// naming a missing template gives the "edit failed" message and changes
-// nothing. The suite runs as a teacher starts it (the system program, the
-// toolbox beside the notebook). Screenshots: notebook_sorting_*.png.
+// groups", habitat with land and water, text items with one included, the
+// objective "Sort the animals". The page becomes the activity page with its
+// titles and items; a land animal dragged into "land" is marked right,
+// another dragged into "water" wrong, and the lesson keeps the page and its
+// marks when saved and opened again; Edit Activity... (the page's menu)
+// reopens the wizard on its refine step with the objective, Refresh
+// Activity (Insert menu) draws new items at once and keeps the included
+// one; a description naming a missing template gives the "edit failed"
+// message and changes nothing. The suite runs as a teacher starts it (the
+// system program, the toolbox beside the notebook). Screenshots:
+// notebook_sorting_*.png.
 TEST_F(NotebookActivityTest, ATeacherMakesASortingActivityOfTheDemoContent)
 {
     using wizardplaces::Place;
@@ -513,7 +521,6 @@ TEST_F(NotebookActivityTest, ATeacherMakesASortingActivityOfTheDemoContent)
         EXPECT_TRUE(marked(reopened, landArea, "#2EA043", "notebook_sorting_reopened.png")) << "the right mark stays";
         EXPECT_TRUE(marked(reopened, waterArea, "#D64541", "notebook_sorting_reopened.png")) << "the wrong mark stays";
 
-        // Edit Activity... on the Insert menu: the wizard on its refine step.
         // The notebook stands beside the toolbox: its menu bar moves with it.
         const auto insert = [&](int itemY) {
             const notebooktest::WindowBox main = notebooktest::WindowGeometry(window);
@@ -521,9 +528,20 @@ TEST_F(NotebookActivityTest, ATeacherMakesASortingActivityOfTheDemoContent)
                            " sleep 0.3 click 1 sleep 0.8 mousemove " + std::to_string(main.x + 195) + " " +
                            std::to_string(main.y + itemY) + " sleep 0.3 click 1 sleep 0.5");
         };
+        // Edit Activity... on the page's own menu (a right click on the page
+        // beside the template's picture): the wizard on its refine step.
         ASSERT_TRUE(yoreltest::WaitFor(
             [&] {
-                insert(kEditActivityY);
+                if (yoreltest::ShownMenu().width == 0)
+                    Xdotool("mousemove " + std::to_string(reopened.X(1200)) + " " + std::to_string(reopened.Y(300)) +
+                            " sleep 0.3 click 3");
+                yoreltest::MenuBox menu;
+                if (!yoreltest::WaitFor([&] { return (menu = yoreltest::ShownMenu()).width > 0; },
+                                        std::chrono::seconds(5)))
+                    return false;
+                Screenshot("notebook_sorting_page_menu.png");
+                Xdotool("mousemove " + std::to_string(menu.x + kPageMenuItemX) + " " +
+                        std::to_string(menu.y + kEditActivityRow) + " sleep 0.3 click 1");
                 return yoreltest::WaitFor([&] { return !(wizard = VisibleWindow("Edit Activity")).empty(); },
                                           std::chrono::seconds(15));
             },
