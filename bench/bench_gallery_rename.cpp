@@ -23,7 +23,7 @@ int ItemCount()
     return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : 1000;
 }
 
-// The folder tree's part in a rename, without a window: the store needs a
+// The folder tree a rename tells of, without a window: the store needs a
 // tree to make a folder current.
 class SilentTree final : public YSAGalleryFolderTreeView
 {
