@@ -505,7 +505,7 @@ TEST_F(GalleryProgramTest, TheToolbarsImportTakesAPackFromTheFileDialogAndItsIte
 
 // A rectangle chosen with a click on the notebook's page and copied with
 // Ctrl+C, pasted with the gallery's toolbar button into its imports folder:
-// a picture item there, three processes on the X server.
+// a picture item of the rectangle there, three processes on the X server.
 TEST_F(GalleryProgramTest, AnObjectCopiedInTheNotebookIsPastedIntoTheChosenFolderAsAPictureItem)
 {
     const TestInstallation& installation = *m_installation;
@@ -543,7 +543,7 @@ TEST_F(GalleryProgramTest, AnObjectCopiedInTheNotebookIsPastedIntoTheChosenFolde
         },
         std::chrono::seconds(30)))
         << shot;
-    // The notebook hands other programs a picture of what it copied.
+    // Until the clipboard holds the copy (its picture among its formats).
     ASSERT_TRUE(yoreltest::WaitFor(
         [&] {
             notebooktest::Xdotool("windowraise " + notebookWindow + " windowfocus --sync " + notebookWindow +
@@ -593,6 +593,12 @@ TEST_F(GalleryProgramTest, AnObjectCopiedInTheNotebookIsPastedIntoTheChosenFolde
             text += c;
     EXPECT_NE(text.find("<IMAGE "), std::string::npos) << text;
     EXPECT_NE(text.find("<FOLDER><![CDATA[[IMPORTS]]]></FOLDER>"), std::string::npos) << text;
+    // The rectangle itself, not a picture of it: the notebook offers its
+    // objects to other programs beside their pictures.
+    std::smatch content;
+    ASSERT_TRUE(std::regex_search(text, content, std::regex(" FILE_NAME=\"([^\"]+)\""))) << text;
+    const std::string saved = Output("unzip -p '" + store + "/" + content[1].str() + "' 2>/dev/null; true");
+    EXPECT_EQ(notebooktest::Count(saved, "T=\"rect\""), 1u) << saved;
     // Its preview is the rectangle's picture.
     std::smatch preview;
     ASSERT_TRUE(std::regex_search(text, preview, std::regex("PREVIEW_FILE_NAME=\"([^\"]+)\""))) << text;
