@@ -146,6 +146,21 @@ bool ShowsThePattern(const Picture& shot, const Geometry& box)
            IsGrey(at(0.12, 0.81));
 }
 
+// Waits for the camera's picture to show with its pattern, the screenshot
+// kept under the name; its box on the screen (x -1 when it did not show).
+Geometry WaitForThePicture(const std::string& file, const Geometry& toolbox)
+{
+    Geometry box;
+    yoreltest::WaitFor([&] {
+        if (!Screenshot(file))
+            return false;
+        const Picture shot(file);
+        box = PictureBox(shot, Geometry{0, 0, shot.Width(), shot.Height()}, toolbox);
+        return box.x >= 0 && ShowsThePattern(shot, box);
+    }, kShows);
+    return box;
+}
+
 class ViewProgram : public notebooktest::NotebookHomeTest
 {
 protected:
@@ -304,14 +319,8 @@ TEST_F(ViewProgram, FromTheToolboxToALivePageThatTheViewButtonEndsAndStartsAndAS
         PlugIn("640 480");
         ASSERT_TRUE(m_unit.Play({kStatusValid}, kShows));
         const std::string live = Shot("view_program_live");
-        Geometry box;
-        EXPECT_TRUE(yoreltest::WaitFor([&] {
-            if (!Screenshot(live))
-                return false;
-            const Picture shot(live);
-            box = PictureBox(shot, Geometry{0, 0, shot.Width(), shot.Height()}, GeometryOf(toolbox));
-            return box.x >= 0 && ShowsThePattern(shot, box);
-        }, kShows)) << "the camera's picture does not show";
+        const Geometry box = WaitForThePicture(live, GeometryOf(toolbox));
+        EXPECT_GE(box.x, 0) << "the camera's picture does not show";
         EXPECT_TRUE(yoreltest::WaitFor([&] { return Lamp() == kLightOn; }, kShows)) << "the lamp is not lit";
 
         // 4. A pen stroke across the picture stays while the frames go on.
@@ -470,14 +479,8 @@ TEST_F(ViewProgram, ASessionEndWhileTheCameraOpensEndsTheViewerCleanly)
 TEST_F(ViewProgram, AWindowDestroyedByAnotherClientWhileThePicturePaintsEndsTheViewerCleanly)
 {
     WithTheViewer(false, [](ProcessPeer& view, const std::string& viewer) {
-        const std::string live = Shot("view_program_destroyed");
-        EXPECT_TRUE(yoreltest::WaitFor([&] {
-            if (!Screenshot(live))
-                return false;
-            const Picture shot(live);
-            const Geometry box = PictureBox(shot, Geometry{0, 0, shot.Width(), shot.Height()}, Geometry{});
-            return box.x >= 0 && ShowsThePattern(shot, box);
-        }, kShows)) << "the camera's picture does not show";
+        EXPECT_GE(WaitForThePicture(Shot("view_program_destroyed"), Geometry{}).x, 0)
+            << "the camera's picture does not show";
         ASSERT_EQ(std::system(("xdotool windowclose " + viewer).c_str()), 0);
         EXPECT_EQ(view.WaitExit(std::chrono::seconds(90)), 0) << "the viewer did not end cleanly";
     });
@@ -510,15 +513,8 @@ double Attribute(const std::string& element, const std::string& name)
 TEST_F(ViewProgram, TheLowerHalfCapturedPastesIntoTheNotebookAsOnePictureOfItsSize)
 {
     WithTheViewer(false, [&](ProcessPeer&, const std::string& viewer) {
-        const std::string live = Shot("view_program_capture");
-        Geometry box;
-        ASSERT_TRUE(yoreltest::WaitFor([&] {
-            if (!Screenshot(live))
-                return false;
-            const Picture shot(live);
-            box = PictureBox(shot, Geometry{0, 0, shot.Width(), shot.Height()}, Geometry{});
-            return box.x >= 0 && ShowsThePattern(shot, box);
-        }, kShows)) << "the camera's picture does not show";
+        const Geometry box = WaitForThePicture(Shot("view_program_capture"), Geometry{});
+        ASSERT_GE(box.x, 0) << "the camera's picture does not show";
         // The capture item, found on the toolbar by its picture.
         const Geometry window = GeometryOf(viewer);
         Found item;
