@@ -50,8 +50,20 @@ inline YDKPtr<YOSArray> FixtureTexts(std::initializer_list<const wchar_t*> texts
     return array;
 }
 
+// Runs `fill` as one transaction of the model: one flush to the disk rather
+// than one per row, which a busy disk makes seconds.
+template <typename Fill> bool InOneBatch(YVMManager* manager, Fill fill)
+{
+    YDKPtr<YVMManagerBatch> batch;
+    if (manager == nullptr || !manager->QueryInterface(IID_YVMManagerBatch, batch.Receive()) || batch.IsNull() ||
+        !batch->BeginBatch())
+        return fill();
+    const bool filled = fill();
+    return batch->EndBatch() && filled;
+}
+
 // False as soon as one model call fails.
-inline bool MakeGradebookFixture(YVMManager* manager)
+inline bool FillGradebookFixture(YVMManager* manager)
 {
     bool ok = manager != nullptr;
     const auto newClass = [&](const wchar_t* name, bool hidden) {
@@ -137,7 +149,7 @@ inline bool MakeGradebookFixture(YVMManager* manager)
 // A full class for pictures: "A class of thirty" (first in the class drop-down),
 // 30 students and six sessions over four days, each of four true/false and
 // choice questions, answered by most, with attendance.
-inline bool MakeThirtyStudentClass(YVMManager* manager)
+inline bool FillThirtyStudentClass(YVMManager* manager)
 {
     YDKPtr<YVMClass> owner;
     if (!manager->CreateClass(L"A class of thirty", 0, &owner) || owner.IsNull())
@@ -194,6 +206,16 @@ inline bool MakeThirtyStudentClass(YVMManager* manager)
         }
     }
     return true;
+}
+
+
+inline bool MakeGradebookFixture(YVMManager* manager)
+{
+    return InOneBatch(manager, [&] { return FillGradebookFixture(manager); });
+}
+inline bool MakeThirtyStudentClass(YVMManager* manager)
+{
+    return InOneBatch(manager, [&] { return FillThirtyStudentClass(manager); });
 }
 
 } // namespace gradebooktest
