@@ -2,12 +2,14 @@
 // which renders what the calibration windows show (their own description)
 // through a known map of the 1024 x 768 screen into its frame: the run from
 // the first touch to a stored calibration and calibrated contacts (also for
-// a camera turned the other way), its white frame and nine dots kept as
+// cameras turned either way and tilted), its white frame and nine dots kept as
 // screenshots, a screen the camera cannot find, Escape during a pattern
 // handing over to the manual calibration, a saturated frame, the cable
 // pulled during each pattern and plugged in again, a device let go of on the GTK thread during a run, the
 // GTK thread disconnecting or reading the device while the run makes a
-// window, and the monitor the camera sees found among three by its dots.
+// window, the monitor the camera sees found among three by its dots, and
+// the run's frames kept as pictures when tracing is asked for (never in a
+// folder that is a link or open to others).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -238,6 +240,19 @@ protected:
         return names;
     }
 
+    // Through a camera turned and tilted so, the first touch's run
+    // calibrates by itself, and a touch at the screen's centre lands there.
+    void CalibratesThrough(double degrees, double keystone)
+    {
+        ybstest::MakeCameraMap(m_scene, 0.52, degrees, keystone, 390, 235, m_scene.map);
+        ConnectAndTouch();
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetState() == YIP_STATE_CALIBRATED; },
+                                         std::chrono::seconds(240)))
+            << Trace();
+        EXPECT_EQ(0, m_interactive->calibrations.load());
+        ExpectTouchLandsAt(512, 384);
+    }
+
     // The run's lines, for a run that does not end as expected.
     std::string Trace()
     {
@@ -426,24 +441,14 @@ TEST_F(AutoCalibration, APicturesFolderThatIsALinkOrOpenToOthersGetsNoPictures)
 // wider than its bottom, calibrates as well.
 TEST_F(AutoCalibration, ACameraTurnedTheOtherWayCalibratesAsWell)
 {
-    ybstest::MakeCameraMap(m_scene, 0.52, -12, 0.1, 390, 235, m_scene.map);
-    ConnectAndTouch();
-    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetState() == YIP_STATE_CALIBRATED; },
-                                     std::chrono::seconds(240)))
-        << Trace();
-    EXPECT_EQ(0, m_interactive->calibrations.load());
-    ExpectTouchLandsAt(512, 384);
+    CalibratesThrough(-12, 0.1);
 }
 
 TEST_F(AutoCalibration, ACameraTurnedAndTiltedWithTheTopWiderCalibratesAsWell)
 {
-    ybstest::MakeCameraMap(m_scene, 0.52, 10, -0.2, 390, 235, m_scene.map);
-    ConnectAndTouch();
-    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetState() == YIP_STATE_CALIBRATED; },
-                                     std::chrono::seconds(240)))
-        << Trace();
-    EXPECT_EQ(0, m_interactive->calibrations.load());
-    ExpectTouchLandsAt(512, 384);
+    CalibratesThrough(10, -0.2);
+    if (HasFatalFailure())
+        return;
     // Away from the dots too, out to the screen's corners.
     for (const auto& [x, y] : std::vector<std::pair<int, int>>{{120, 90}, {40, 40}, {1000, 740}, {60, 720}})
         ExpectContactAt(x, y);

@@ -130,9 +130,7 @@ void YIPDeviceTouchImpl::SaveGreyImage(const YIPImage& image, const wchar_t* for
     va_start(arguments, format);
     const std::wstring name = FormatName(format, arguments);
     va_end(arguments);
-    YDKPtr<YGSBitmapImage> bitmap;
-    if (_MakeDebugBitmap(image, &bitmap))
-        _SaveDebugBitmap(bitmap, name);
+    _SaveDebugImage(image, false, name);
 }
 
 void YIPDeviceTouchImpl::SaveImageWithShape(const YIPImage& image, const wchar_t* format, ...)
@@ -143,9 +141,15 @@ void YIPDeviceTouchImpl::SaveImageWithShape(const YIPImage& image, const wchar_t
     va_start(arguments, format);
     const std::wstring name = FormatName(format, arguments);
     va_end(arguments);
+    _SaveDebugImage(image, true, name);
+}
+
+void YIPDeviceTouchImpl::_SaveDebugImage(const YIPImage& image, bool withShape, const std::wstring& name)
+{
     YDKPtr<YGSBitmapImage> bitmap;
     if (!_MakeDebugBitmap(image, &bitmap))
         return;
+    if (withShape)
     {
         YDKPtr<YGSGraphics> graphics;
         std::lock_guard<std::recursive_mutex> hold(m_lock);

@@ -164,6 +164,7 @@ private:
     void _OpenDebugFolder();
     bool _DebugImagesWanted();
     bool _MakeDebugBitmap(const YIPImage& image, YGSBitmapImage** out);
+    void _SaveDebugImage(const YIPImage& image, bool withShape, const std::wstring& name);
     void _SaveDebugBitmap(YGSBitmapImage* bitmap, const std::wstring& name);
 
     static std::atomic<int32_t> s_live;
