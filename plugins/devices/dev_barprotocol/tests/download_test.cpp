@@ -317,7 +317,9 @@ TEST_F(StoredInkDownload, ABarThatDoesNotAnswerFailsTheDownloadAfter25Seconds)
     EXPECT_EQ(result.load(), 0);
     EXPECT_EQ(StorageHook::Codes(m_hook->Take()), std::vector<uint32_t>{YCS_STORAGE_TRANSFER_FAILED});
 
-    // The failed request blocks nothing: the next one is taken.
+    // The failed request blocks nothing: the next one is taken. The bar reads
+    // on a thread of its own: it is changed only once it has ignored the first.
+    ASSERT_TRUE(Bar().WaitForCommand(0x62));
     config.answerInk = true;
     Bar().Reconfigure(config);
     EXPECT_TRUE(storage->Download(0));
