@@ -216,8 +216,8 @@ protected:
     }
 
 
-    // Where a run asked for detailed tracing keeps its pictures: "tmp" of the
-    // user's folder, emptied of an earlier test's.
+    // Where a run asked for detailed tracing keeps its pictures, under "tmp"
+    // of the user's folder; gone (an earlier case's) until a run makes it.
     static std::string PicturesFolder()
     {
         YDKPtr<YOSFileSystem> files;
@@ -227,8 +227,13 @@ protected:
             return std::string();
         const std::string tmp = YDKToUTF8(user->GetBuffer()) + "/tmp";
         ::mkdir(tmp.c_str(), 0700);
-        std::filesystem::remove_all(tmp + "/calibration");
         return tmp + "/calibration";
+    }
+    static std::string NoPicturesFolder()
+    {
+        const std::string folder = PicturesFolder();
+        std::filesystem::remove_all(folder);
+        return folder;
     }
     static std::vector<std::string> Names(const std::string& folder)
     {
@@ -284,6 +289,7 @@ protected:
 
 TEST_F(AutoCalibration, TheFirstTouchCalibratesStoresAndReportsCalibratedContacts)
 {
+    const std::string pictures = NoPicturesFolder();
     ConnectAndTouch();
     // The white frame of the screen search, then the nine dots: each stays
     // on screen until this thread runs the main loop again, which making the
@@ -317,7 +323,7 @@ TEST_F(AutoCalibration, TheFirstTouchCalibratesStoresAndReportsCalibratedContact
     EXPECT_TRUE(key.GetData(L"Projector Calibration", &calibration) && !calibration.IsNull());
     EXPECT_TRUE(key.GetData(L"Mask", &mask) && !mask.IsNull());
     ExpectTouchLandsAt(512, 384);
-    EXPECT_FALSE(std::filesystem::exists(PicturesFolder())) << "pictures only when tracing is asked for";
+    EXPECT_FALSE(std::filesystem::exists(pictures)) << "pictures only when tracing is asked for";
 }
 
 // Asked for detailed tracing, a run writes every frame it handles as a
@@ -325,7 +331,7 @@ TEST_F(AutoCalibration, TheFirstTouchCalibratesStoresAndReportsCalibratedContact
 // run's; the screen found is drawn in red on its frame.
 TEST_F(AutoCalibration, WithTracingAskedARunKeepsItsFramesAsPicturesInAFolderOfItsOwn)
 {
-    const std::string folder = PicturesFolder();
+    const std::string folder = NoPicturesFolder();
     ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
     for (const char* old : {"screen-999.png", "calibrate-9.png", "mask-001.png", "notes.txt"})
         std::ofstream(folder + "/" + old) << "an earlier run's";
@@ -395,7 +401,7 @@ TEST_F(AutoCalibration, WithTracingAskedARunKeepsItsFramesAsPicturesInAFolderOfI
 TEST_F(AutoCalibration, APicturesFolderThatIsALinkOrOpenToOthersGetsNoPictures)
 {
     m_blind.store(true);
-    const std::string folder = PicturesFolder();
+    const std::string folder = NoPicturesFolder();
     const std::string elsewhere = folder + "-elsewhere";
     std::filesystem::remove_all(elsewhere);
     ASSERT_EQ(0, ::mkdir(elsewhere.c_str(), 0700));
