@@ -19,6 +19,9 @@ constexpr YGSCOLOR kMissingFill = 0xFFC8C8C8u;
 constexpr YGSCOLOR kMissingLine = 0xFF808080u;
 // The most calls one brush stroke is drawn with.
 constexpr uint32_t kMaxBrushPieces = 4096;
+// How far past an object's box the view's own marks of it may reach, in page
+// units: the largest is an activity item's 24-unit validation mark.
+constexpr double kViewMarkReach = 24.0;
 
 bool HasFill(uint32_t color) { return color != YOM_COLOR_NONE && color != 0; }
 
@@ -72,6 +75,7 @@ public:
         m_set = m_base;
         m_pScratch = current;
         m_nOpacity = m_pGraphics->GetOpacity();
+        m_bClipped = m_pGraphics->GetVisibleBounds(&m_clip) != 0;
         return m_base.Invertible();
     }
     // Puts back the transform and opacity the caller had.
@@ -97,6 +101,10 @@ private:
         m_set = matrix;
     }
     void Cast(YOMNode* node, uint32_t pass);
+    // Whether any of the object's ink can fall inside the clip; groups,
+    // layers and pages answer for their children one by one.
+    // `reach` grows the object's box first, in its own units.
+    bool Shows(YOMNode* node, const YOMAffine& frame, double reach = 0) const;
     // Draws the node's content at the opacity given.
     void Content(YOMNode* node, const YOMAffine& frame, uint8_t opacity, bool passes);
     // Draws the node into a recording and that onto the graphics at the
@@ -118,6 +126,9 @@ private:
     YOMAffine m_set;
     YDKPtr<YOSTransform> m_pScratch;
     uint8_t m_nOpacity = 255;
+    // The target's pixels drawing can reach, when the graphics tells.
+    bool m_bClipped = false;
+    YOSRECT m_clip{0, 0, 0, 0};
 };
 
 // Parts drawn by more than one call overlap; such objects take a layer when
@@ -162,11 +173,45 @@ void Painter::Cast(YOMNode* node, uint32_t pass)
     m_pGraphics->SetOpacity(m_nOpacity);
 }
 
+bool Painter::Shows(YOMNode* node, const YOMAffine& frame, double reach) const
+{
+    const uint32_t kind = node->GetType();
+    if (!m_bClipped || kind == YOM_OBJECT_GROUP || kind == YOM_OBJECT_LAYER || kind == YOM_OBJECT_PAGE ||
+        kind == YOM_OBJECT_DOCUMENT || !FiniteBox(node->Box()))
+        return true;
+    // The box around the rotated corners, grown by half the line width, in
+    // the parent frame; arrow heads reach further.
+    const YOSRECT box = node->GetBoundingRect();
+    const double grow =
+        reach + (kind == YOM_OBJECT_LINE && node->GetLineEnds() != 0 ? ArrowLength(node->GetLineWidth()) : 0);
+    const double xs[] = {box.left - grow, box.right + grow}, ys[] = {box.top - grow, box.bottom + grow};
+    double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+    for (double x : xs)
+        for (double y : ys)
+        {
+            const double px = frame.a * x + frame.c * y + frame.e, py = frame.b * x + frame.d * y + frame.f;
+            left = std::min(left, px);
+            top = std::min(top, py);
+            right = std::max(right, px);
+            bottom = std::max(bottom, py);
+        }
+    if (!(std::isfinite(left) && std::isfinite(top) && std::isfinite(right) && std::isfinite(bottom)))
+        return true;
+    // Antialiased edges and one-pixel lines reach past the box.
+    constexpr double kEdge = 2.0;
+    return right + kEdge >= m_clip.left && left - kEdge <= m_clip.right && bottom + kEdge >= m_clip.top &&
+           top - kEdge <= m_clip.bottom;
+}
+
 void Painter::Node(YOMNode* node, const YOMAffine& frame, bool passes)
 {
     if (!node->IsVisible())
         return;
     if (node->GetType() == YOM_OBJECT_MULTIMEDIA && (m_nFlags & YOM_DRAW_MULTIMEDIA_BY_VIEW) != 0)
+        return;
+    // Objects the clip leaves out cost nothing: a small repaint of a page of
+    // thousands of strokes draws the few it meets.
+    if (!Shows(node, frame))
         return;
     if (!FiniteBox(node->Box()) || !FinitePoints(node))
     {
@@ -197,8 +242,16 @@ void Painter::Content(YOMNode* node, const YOMAffine& frame, uint8_t opacity, bo
             {
                 if (!child->IsVisible())
                     continue;
-                Node(child, inner, false);
-                if (passes && kind == YOM_OBJECT_LAYER)
+                const bool cast = passes && kind == YOM_OBJECT_LAYER;
+                const bool shows = Shows(child, inner);
+                // The view's marks reach past a small object's box (an
+                // activity item's mark sits centred on its bottom edge):
+                // its pass still comes while they can meet the clip.
+                if (!shows && !(cast && Shows(child, inner, kViewMarkReach)))
+                    continue;
+                if (shows)
+                    Node(child, inner, false);
+                if (cast)
                     Cast(child, YOM_DRAW_PASS_OBJECT);
             }
         m_nOpacity = kept;

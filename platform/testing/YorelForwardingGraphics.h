@@ -52,6 +52,7 @@ public:
     {
         return m_pReal->LoadImageOnDemand(stream, mimeType, out);
     }
+    YOSBOOL DecodeInBackground(YOSList* images) override { return m_pReal->DecodeInBackground(images); }
     YOSBOOL CreateBitmapImageFromData(uint32_t width, uint32_t height, const void* pixels,
                                       YGSBitmapImage** out) override
     {
@@ -159,6 +160,7 @@ public:
     uint8_t GetOpacity() override { return m_real->GetOpacity(); }
     void SaveState() override { m_real->SaveState(); }
     void RestoreState() override { m_real->RestoreState(); }
+    YOSBOOL GetVisibleBounds(YOSRECT* bounds) override { return m_real->GetVisibleBounds(bounds); }
 
 protected:
     YGSGraphics* Real() const { return m_real.Get(); }

@@ -118,6 +118,12 @@ void YGSBitmapImageImpl::_DropEncoded()
     m_format.clear();
 }
 
+void YGSBitmapImageImpl::Decode()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    _Decode();
+}
+
 bool YGSBitmapImageImpl::IsPending()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);

@@ -58,6 +58,9 @@ public:
     bool HasStraightCopy();
     // Whether the pixels are still to be decoded.
     bool IsPending();
+    // Decodes the pixels of an image loaded on demand now, as its first use
+    // would.
+    void Decode();
 
 private:
     ~YGSBitmapImageImpl() override;

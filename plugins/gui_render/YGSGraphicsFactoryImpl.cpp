@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "YGSBackgroundDecoder.h"
 #include "YGSBitmapImageImpl.h"
 #include "YGSGraphicsImpl.h"
 #include "YGSGroupGraphicsImpl.h"
@@ -33,7 +34,42 @@ float YGSScreenScaleFor(double dotsPerInch)
     return static_cast<float>(96.0 / dotsPerInch);
 }
 
-YGSGraphicsFactoryImpl::~YGSGraphicsFactoryImpl() = default;
+YGSGraphicsFactoryImpl::YGSGraphicsFactoryImpl() = default;
+
+YGSGraphicsFactoryImpl::~YGSGraphicsFactoryImpl() { StopDecoding(); }
+
+YOSBOOL YGSGraphicsFactoryImpl::DecodeInBackground(YOSList* images)
+{
+    if (images == nullptr)
+        return 0;
+    std::lock_guard<std::mutex> guard(m_decoderLock);
+    if (m_bDecodingStopped)
+        return 0;
+    if (m_decoder == nullptr)
+        m_decoder = std::make_unique<YGSBackgroundDecoder>();
+    bool started = false;
+    YDKPtr<YOSEnumeration> elements;
+    images->CreateEnumeration(&elements);
+    while (!elements.IsNull() && elements->HasMore())
+    {
+        YOSInterface* element = nullptr; // borrowed
+        elements->GetNext(&element);
+        started = m_decoder->Add(YGSBitmapImageImpl::FromImage(element)) || started;
+    }
+    return started ? 1 : 0;
+}
+
+void YGSGraphicsFactoryImpl::StopDecoding()
+{
+    std::unique_ptr<YGSBackgroundDecoder> decoder;
+    {
+        std::lock_guard<std::mutex> guard(m_decoderLock);
+        m_bDecodingStopped = true;
+        decoder = std::move(m_decoder);
+    }
+    // Joined outside the lock: the image it decodes may take a while.
+    decoder.reset();
+}
 
 YOSBOOL YGSGraphicsFactoryImpl::QueryInterface(const YOSIID& id, void** out)
 {

@@ -3,14 +3,19 @@
 // core archives, opened once while the module initialises.
 #pragma once
 
+#include <memory>
+#include <mutex>
+
 #include "YGSGraphicsCommon.h"
+
+class YGSBackgroundDecoder;
 
 class YGSGraphicsFactoryImpl final : public YGSGraphicsFactory,
                                      public YOSResourcePropertyFactory,
                                      public YGSGraphicsManager
 {
 public:
-    YGSGraphicsFactoryImpl() = default;
+    YGSGraphicsFactoryImpl();
 
     YGS_IMPLEMENT_REFCOUNT()
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
@@ -25,6 +30,7 @@ public:
     YOSBOOL CreateGroupGraphics(uint32_t width, uint32_t height, YGSGraphics** out) override;
     YOSBOOL LoadImage(YOSIO* stream, const wchar_t* mimeType, YGSBitmapImage** out) override;
     YOSBOOL LoadImageOnDemand(YOSIO* stream, const wchar_t* mimeType, YGSBitmapImage** out) override;
+    YOSBOOL DecodeInBackground(YOSList* images) override;
     YOSBOOL CreateBitmapImageFromData(uint32_t width, uint32_t height, const void* pixels,
                                       YGSBitmapImage** out) override;
     YOSBOOL LoadImageResource(uint32_t number, YGSBitmapImage** out) override;
@@ -42,6 +48,8 @@ public:
     // factory is registered, so that their tables are made).
     void LoadCoreResources();
     void ReleaseCoreResources();
+    // Ends the background decoding (the module's shutdown).
+    void StopDecoding();
 
 private:
     ~YGSGraphicsFactoryImpl() override;
@@ -49,6 +57,9 @@ private:
     YGSRefCount m_refCount;
     YDKPtr<YOSResource> m_oem;
     YDKPtr<YOSResource> m_common;
+    std::mutex m_decoderLock;
+    std::unique_ptr<YGSBackgroundDecoder> m_decoder;
+    bool m_bDecodingStopped = false;
 };
 
 // 96 over the resolution; a resolution not above 0 (unknown) counts as 96.

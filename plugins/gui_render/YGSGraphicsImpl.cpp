@@ -756,6 +756,23 @@ void YGSGraphicsImpl::RestoreState()
     _Recover();
 }
 
+YOSBOOL YGSGraphicsImpl::GetVisibleBounds(YOSRECT* bounds)
+{
+    if (bounds == nullptr || m_pContext == nullptr || m_bSingular)
+        return 0;
+    cairo_matrix_t toDevice;
+    cairo_get_matrix(m_pContext, &toDevice);
+    const YGSDeviceBox box = _DeviceClip(toDevice);
+    if (!(std::isfinite(box.left) && std::isfinite(box.top) && std::isfinite(box.right) && std::isfinite(box.bottom)))
+        return 0;
+    // Whole pixels around it: a pixel the clip cuts still shows partly;
+    // the way back from user space leaves a whole pixel a hair off.
+    auto down = [](double v) { return static_cast<float>(std::floor(v + 1e-4)); };
+    auto up = [](double v) { return static_cast<float>(std::ceil(v - 1e-4)); };
+    *bounds = YOSRECT{down(box.left), down(box.top), up(box.right), up(box.bottom)};
+    return 1;
+}
+
 void YGSGraphicsImpl::_ResetClip()
 {
     if (m_nKind == YGS_GRAPHICS_KIND_WINDOW && m_pDrawable != nullptr)

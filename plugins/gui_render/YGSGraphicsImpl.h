@@ -82,6 +82,7 @@ public:
     uint8_t GetOpacity() override { return m_nOpacity; }
     void SaveState() override;
     void RestoreState() override;
+    YOSBOOL GetVisibleBounds(YOSRECT* bounds) override;
 
     void GetPageSize(float* width, float* height) override;
     void BeginPrintJob(const wchar_t* title) override;

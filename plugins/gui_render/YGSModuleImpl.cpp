@@ -152,6 +152,7 @@ void YGSModuleImpl::_ReleaseObjects()
         m_pImageManager->Release();
     if (m_pFactory != nullptr)
     {
+        m_pFactory->StopDecoding();
         m_pFactory->ReleaseCoreResources();
         m_pFactory->Release();
     }

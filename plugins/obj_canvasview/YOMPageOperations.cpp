@@ -65,6 +65,24 @@ private:
     YDKPtr<YOMDocument> m_document;
 };
 
+// The areas of a page's region. Our model keeps them beside the item list,
+// yet they are items the page carries: an activity page's areas say where
+// its items belong, so they go and come with the items.
+std::vector<YDKPtr<YOMRegionArea>> RegionAreasOf(YOMRegion* region)
+{
+    std::vector<YDKPtr<YOMRegionArea>> areas;
+    YDKPtr<YOSList> list;
+    if (region == nullptr || !region->GetAreas(&list) || list.IsNull())
+        return areas;
+    for (const YDKPtr<YOSInterface>& item : YOMItemsOf(list))
+    {
+        YDKPtr<YOMRegionArea> area = YOMAs<YOMRegionArea>(item);
+        if (!area.IsNull())
+            areas.push_back(area);
+    }
+    return areas;
+}
+
 int32_t g_nHandwritingRecognizer = -1;
 int32_t g_nShapeRecognizer = -1;
 int32_t g_nOtherRecognizer = -1;
@@ -222,6 +240,9 @@ void ResetPage(YOMObject* page, uint32_t flags)
         YDKPtr<YOMItemList> items = YOMAs<YOMItemList>(page);
         if (!items.IsNull())
             items->Clear();
+        YDKPtr<YOMRegion> region = YOMAs<YOMRegion>(page);
+        for (const YDKPtr<YOMRegionArea>& area : RegionAreasOf(region))
+            region->RemoveArea(area);
     }
 }
 
@@ -303,6 +324,15 @@ void CopyPageProperties(YOMObject* target, YOMObject* source, uint32_t flags)
                     to->Add(item);
             }
         }
+        YDKPtr<YOMRegion> into = YOMAs<YOMRegion>(target);
+        if (!into.IsNull())
+            for (const YDKPtr<YOMRegionArea>& area : RegionAreasOf(YOMAs<YOMRegion>(source)))
+            {
+                YDKPtr<YOSObject> copy;
+                YDKPtr<YOMRegionArea> copied;
+                if (area->Clone(&copy) && !(copied = YOMAs<YOMRegionArea>(copy)).IsNull())
+                    into->AddArea(copied);
+            }
     }
 }
 

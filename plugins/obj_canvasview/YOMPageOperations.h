@@ -27,6 +27,7 @@ constexpr uint32_t YOM_PAGE_BACKGROUND_IMAGE = 0x02;
 constexpr uint32_t YOM_PAGE_BACKGROUND_MODE = 0x04;
 constexpr uint32_t YOM_PAGE_OBJECTS = 0x08;
 constexpr uint32_t YOM_PAGE_ANIMATIONS = 0x10;
+// The item list and the region's areas.
 constexpr uint32_t YOM_PAGE_ITEMS = 0x20;
 constexpr uint32_t YOM_PAGE_METADATA = 0x40;
 // Activity pages keep their transitions; the page template's paste.

@@ -27,7 +27,9 @@
 // arguments and "<pid> command <text>" for each command word sent to it
 // later), until a signal. APP_PEER_LAUNCHED_AS may instead name one
 // application per program name, "markup_peer=bus:markup,gallery_peer=bus:gallery":
-// each link to app_peer then runs as its own application.
+// each link to app_peer then runs as its own application. With
+// APP_PEER_NOTE_RUNNING set, a launched copy also notes "<pid> running" once
+// its main loop runs (a signal then ends it).
 #include <fcntl.h>
 #include <glib-unix.h>
 #include <glib.h>
@@ -471,6 +473,13 @@ int main(int argc, char** argv)
     std::thread commands;
     if (!launched)
         commands = std::thread(FollowCommands, manager);
+    if (launched && std::getenv("APP_PEER_NOTE_RUNNING") != nullptr)
+        g_idle_add(
+            [](gpointer) -> gboolean {
+                Note("running");
+                return G_SOURCE_REMOVE;
+            },
+            nullptr);
     g_main_loop_run(g_loop);
     // After a signal, standard input is still open and the command thread
     // still reads it: the process ends without waiting for it.

@@ -224,6 +224,15 @@ public:
     virtual uint8_t GetOpacity() = 0;
     virtual void SaveState() = 0;
     virtual void RestoreState() = 0;
+    // The rectangle of the target, in its pixels before any transform, that
+    // drawing can still reach: the clip within the target. False when the
+    // graphics cannot tell (a recording is replayed later under a clip of its
+    // own): anything may show.
+    virtual YOSBOOL GetVisibleBounds(YOSRECT* bounds)
+    {
+        (void)bounds;
+        return 0;
+    }
 
     // Some callers pass an alignment to MeasureText; it changes nothing.
     void MeasureText(const wchar_t* text, const wchar_t* face, float size, uint32_t style, uint32_t flags,
@@ -319,6 +328,16 @@ public:
     virtual YOSBOOL LoadImageOnDemand(YOSIO* stream, const wchar_t* mimeType, YGSBitmapImage** out)
     {
         return LoadImage(stream, mimeType, out);
+    }
+    // Decodes, on a thread of the plug-in and in the list's order, the
+    // images of the list (YGSImage) that LoadImageOnDemand left undecoded,
+    // each under its own lock as its first use would: a draw meanwhile waits
+    // for that one image at most. The images are held until done with; the
+    // plug-in's shutdown stops the rest. False when nothing was started.
+    virtual YOSBOOL DecodeInBackground(YOSList* images)
+    {
+        (void)images;
+        return 0;
     }
     // A new image of that size, transparent or holding the pixel data.
     virtual YOSBOOL CreateBitmapImageFromData(uint32_t width, uint32_t height, const void* pixels,

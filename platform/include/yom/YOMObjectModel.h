@@ -155,8 +155,9 @@ constexpr uint32_t YOM_EVENT_OBJECT_DRAW = 0x006;     // YOM_DRAW_EVENT_RECORD
 constexpr uint32_t YOM_EVENT_OBJECT_HIT_TEST = 0x007; // YOM_HIT_TEST_EVENT_RECORD
 
 // The passes of the draw and hit-test events: once for a page after its
-// background, and after each object of a layer. A page is drawn once more
-// after its layers (draw events only), for what lies over its strokes.
+// background, and after each object of a layer (in a draw, each object the
+// graphics' visible bounds can show). A page is drawn once more after its
+// layers (draw events only), for what lies over its strokes.
 constexpr uint32_t YOM_DRAW_PASS_PAGE = 1;
 constexpr uint32_t YOM_DRAW_PASS_PAGE_OVER = 2;
 constexpr uint32_t YOM_DRAW_PASS_OBJECT = 3;

@@ -1,8 +1,10 @@
 // Drawing model objects on off-screen graphics: pixel probes per kind, page
 // backgrounds, the views' passes and flags, bad input.
+#include <algorithm>
 #include <functional>
 
 #include "DrawTestSupport.h"
+#include "YorelForwardingGraphics.h"
 
 using namespace yomtest;
 
@@ -329,4 +331,140 @@ TEST_F(DrawProbeTest, BadInputDrawsNothing)
     EXPECT_EQ(At(graphics, 10, 10).a, 0);
     rect->Draw(graphics, 0);
     EXPECT_EQ(At(graphics, 30, 30).a, 255);
+}
+
+namespace
+{
+// Counts the polylines drawn in one colour.
+class LineCount final : public yoreldouble::ForwardingGraphics
+{
+public:
+    LineCount(YGSGraphics* real, uint32_t color) : ForwardingGraphics(real), m_nColor(color) {}
+    void DrawLines(const YOSPOINT* points, uint32_t count, YGSCOLOR color, float width, uint32_t lineStyle,
+                   uint32_t capStyle, uint32_t endCapStyle, uint32_t joinStyle) override
+    {
+        drawn += color == m_nColor;
+        ForwardingGraphics::DrawLines(points, count, color, width, lineStyle, capStyle, endCapStyle, joinStyle);
+    }
+    int drawn = 0;
+
+private:
+    uint32_t m_nColor;
+};
+} // namespace
+
+TEST_F(DrawProbeTest, ARepaintOfARectangleDrawsTheObjectsThatMeetItWithTheSamePixels)
+{
+    constexpr uint32_t kGrid = 0xFF203080u;
+    // A page of 15 x 11 small strokes, and around the repainted rectangle
+    // objects whose box lies outside it while their ink reaches in: an
+    // arrow head, a rectangle turned into it, a square of a turned group.
+    std::vector<YDKPtr<YOMObject>> objects;
+    for (int row = 0; row < 11; ++row)
+        for (int column = 0; column < 15; ++column)
+        {
+            const float x = column * 20.0f, y = row * 20.0f;
+            const YOSPOINT points[] = {{x + 3, y + 4}, {x + 10, y + 15}, {x + 17, y + 6}};
+            YDKPtr<YOMObject> stroke;
+            ASSERT_TRUE(Factory()->CreateStroke(nullptr, x + 3, y + 4, x + 17, y + 15, 0, points, 3, 2, kGrid, 0,
+                                                YOM_COLOR_NONE, 255, &stroke));
+            objects.push_back(stroke);
+        }
+    YDKPtr<YOMObject> arrow, turned, square, group;
+    ASSERT_TRUE(Factory()->CreateLine(nullptr, 30, 44, 90, 44, 4, kRed, 0, YOM_LINE_END_END, 255, &arrow));
+    ASSERT_TRUE(Factory()->CreateRectangle(nullptr, 60, 33, 100, 37, 90, 0, 0, 0, kBlue, 255, &turned));
+    ASSERT_TRUE(Factory()->CreateRectangle(nullptr, 18, 48, 22, 52, 0, 0, 0, 0, kRed, 255, &square));
+    ASSERT_TRUE(Factory()->CreateGroup(nullptr, 100, 40, 140, 90, 90, List({square.Get()}), &group));
+    objects.insert(objects.end(), {arrow, turned, group});
+    YDKPtr<YOSList> list;
+    g_oObjectFactory->CreateList(&list);
+    for (YOMObject* object : objects)
+        list->AddTail(object);
+    YDKPtr<YOMObject> layer;
+    ASSERT_TRUE(Factory()->CreateLayer(nullptr, list, &layer));
+    YDKPtr<YOMPage> page;
+    ASSERT_TRUE(Factory()->CreatePage(nullptr, 300, 220, kWhite, List({layer.Get()}), &page));
+    YDKPtr<YOMDocument> document = Document({page.Get()});
+    DrawLog log(document);
+    auto passes = [&log] {
+        const size_t count = size_t(std::count_if(log.lines.begin(), log.lines.end(), [](const std::string& line) {
+            return line.compare(line.size() - 4, 4, " 3 0") == 0;
+        }));
+        log.lines.clear();
+        return count;
+    };
+
+    // The view's transform: page units at 1.5 pixels, shifted.
+    YDKPtr<YOSTransform> view = Scaling(1.5);
+    view->Translate(7, 5);
+    YDKPtr<YGSOffScreenGraphics> whole = OffScreen(460, 340);
+    whole->SetTransform(view);
+    YDKPtr<LineCount> everything;
+    everything.Attach(new LineCount(whole, kGrid));
+    ASSERT_TRUE(page->Draw(everything, 0));
+    EXPECT_EQ(everything->drawn, 15 * 11);
+    EXPECT_EQ(passes(), objects.size());
+
+    const YOSRECT repaint{100, 80, 160, 130};
+    YDKPtr<YGSOffScreenGraphics> clipped = OffScreen(460, 340);
+    YDKPtr<YOSRectShape> clip;
+    ASSERT_TRUE(m_geometry->CreateRectShape(repaint.left, repaint.top, repaint.right, repaint.bottom, nullptr, &clip));
+    clipped->SetAntialias(0);
+    clipped->SetClipPath(clip, YGS_CLIP_REPLACE);
+    clipped->SetAntialias(1);
+    clipped->SetTransform(view);
+    YOSRECT bounds{};
+    ASSERT_TRUE(clipped->GetVisibleBounds(&bounds));
+    EXPECT_TRUE(bounds.left == 100 && bounds.top == 80 && bounds.right == 160 && bounds.bottom == 130)
+        << bounds.left << "," << bounds.top << " " << bounds.right << "," << bounds.bottom;
+    YDKPtr<LineCount> some;
+    some.Attach(new LineCount(clipped, kGrid));
+    ASSERT_TRUE(page->Draw(some, 0));
+    // The strokes whose ink can meet the rectangle, and no others.
+    int meeting = 0;
+    for (int i = 0; i < 15 * 11; ++i)
+    {
+        const YOSRECT r = objects[size_t(i)]->GetBoundsAt(view);
+        meeting += r.right + 3 > repaint.left && r.left - 3 < repaint.right && r.bottom + 3 > repaint.top &&
+                   r.top - 3 < repaint.bottom;
+    }
+    EXPECT_GT(some->drawn, 0);
+    EXPECT_LE(some->drawn, meeting);
+    EXPECT_LT(some->drawn * 5, everything->drawn);
+    // The view hears of the objects drawn, the three that reach in, and the
+    // strokes near enough for its marks (24 page units past their box) to
+    // reach in: those too, and no others.
+    int near = 0;
+    for (const YDKPtr<YOMObject>& object : objects)
+    {
+        const YOSRECT r = object->GetBoundsAt(view);
+        const float reach = 24 * 1.5f + 3;
+        near += r.right + reach > repaint.left && r.left - reach < repaint.right && r.bottom + reach > repaint.top &&
+                r.top - reach < repaint.bottom;
+    }
+    const size_t heard = passes();
+    EXPECT_GT(heard, size_t(some->drawn) + 3);
+    EXPECT_LE(heard, size_t(near));
+    EXPECT_LT(heard, objects.size() / 2);
+    int differ = 0, reached = 0;
+    for (int y = int(repaint.top); y < int(repaint.bottom); ++y)
+        for (int x = int(repaint.left); x < int(repaint.right); ++x)
+        {
+            const Rgba a = At(whole, x, y), b = At(clipped, x, y);
+            differ += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a;
+            reached += Near(a, kRed, 40) || Near(a, kBlue, 40);
+        }
+    EXPECT_EQ(differ, 0);
+    // The arrow head, the turned rectangle and the group's square show.
+    EXPECT_GT(reached, 20);
+    for (YOSPOINT inked : {YOSPOINT{75, 50.8f}, YOSPOINT{80, 52}, YOSPOINT{95, 65}})
+    {
+        view->TransformPoint(inked);
+        EXPECT_GT(At(clipped, int(inked.x), int(inked.y)).a, 0) << inked.x << "," << inked.y;
+    }
+
+    // A recording cannot tell the clip it will be replayed under.
+    YDKPtr<YGSGraphics> recording;
+    ASSERT_TRUE(m_drawing->CreateGroupGraphics(100, 100, &recording));
+    EXPECT_FALSE(recording->GetVisibleBounds(&bounds));
 }

@@ -29,9 +29,12 @@ constexpr Place kSecondCategory{443, 181};
 constexpr int kHabitatEntry = 2;
 constexpr int kLandEntry = 2;
 constexpr int kWaterEntry = 3;
-// The refine step's item filter and its text entry.
+// The refine step's item filter and its text entry; the library's first
+// item and the Include button under the library.
 constexpr Place kItemFilter{160, 342};
 constexpr int kTextEntry = 1;
+constexpr Place kFirstLibraryItem{56, 173};
+constexpr Place kInclude{424, 341};
 // The review step's objective box.
 constexpr Place kObjective{300, 565};
 } // namespace wizardplaces

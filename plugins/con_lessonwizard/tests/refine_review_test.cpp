@@ -10,6 +10,7 @@
 
 #include "SelectStepSupport.h"
 #include "XdotoolHand.h"
+#include "YDKGeometry.h"
 #include "YICActivityBucket.h"
 #include "YICActivityItem.h"
 #include "YICChoicePoolItemDisplay.h"
@@ -328,6 +329,21 @@ TEST_F(RefineStepTest, TheCloseKeyClosesTheDialogInsideItsLoop)
     EXPECT_EQ(MappedTopLevels(), 0);
 }
 
+// A stored pool that names an item the repository no longer holds (a lesson
+// from another installation) cannot be rebuilt: the edit fails with its own
+// answer, and no window stays.
+TEST_F(RefineStepTest, AStoredPoolNamingAMissingItemFailsTheEdit)
+{
+    YDKPtr<YICLessonWizardWindowImpl> dialog;
+    dialog.Attach(new YICLessonWizardWindowImpl());
+    const uint32_t result = RunWhileOpen(
+        dialog, YIC_WIZARD_EDIT,
+        Description({{"NAME=\"owl\" SIGNATURE=\"ANIMAL0012\"", "NAME=\"unicorn\" SIGNATURE=\"ANIMAL9999\""}}),
+        [](YICLessonWizardWindowImpl* run) { ADD_FAILURE() << "the wizard opened on step " << run->GetManager()->GetStep(); });
+    EXPECT_EQ(result, YIC_WIZARD_EDIT_FAILED);
+    EXPECT_EQ(MappedTopLevels(), 0);
+}
+
 using ReviewStepTest = WizardTest;
 
 // Every object below the page, its layers' objects included.
@@ -462,24 +478,49 @@ namespace
 {
 // The dialog's places that other programs' tests click lie on their
 // controls, and the entries they count down to hold the texts wanted.
-std::string PlaceProblem(YWSWindow* control, const wizardplaces::Place& place, const char* what)
+// The control's top-left corner from the dialog's; false without either.
+bool CornerInDialog(YWSWindow* control, int* x, int* y)
 {
     GtkWindow* top = yoreltest::TopLevelTitled("Activity Wizard");
     if (top == nullptr || control == nullptr)
-        return std::string(what) + ": no dialog or control";
+        return false;
     gint left = 0, upper = 0;
     gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(top)), &left, &upper);
+    const YOSPOINT corner = OnScreen(control, 0, 0);
+    *x = int(corner.x) - left;
+    *y = int(corner.y) - upper;
+    return true;
+}
+
+std::string PlaceProblem(YWSWindow* control, const wizardplaces::Place& place, const char* what)
+{
+    int x = 0, y = 0;
+    if (!CornerInDialog(control, &x, &y))
+        return std::string(what) + ": no dialog or control";
     float w = 0, h = 0;
     control->GetSize(&w, &h);
     // Controls of layouts answer no size until asked to lay out again.
     w = std::max(w, 40.0f);
     h = std::max(h, 20.0f);
-    const YOSPOINT corner = OnScreen(control, 0, 0);
-    const int x = int(corner.x) - left, y = int(corner.y) - upper;
     if (place.x > x && place.x < x + int(w) && place.y > y && place.y < y + int(h))
         return std::string();
     return std::string(what) + " is at " + std::to_string(x) + "," + std::to_string(y) + " " +
            std::to_string(int(w)) + "x" + std::to_string(int(h));
+}
+
+// The display's item at the place, or -1.
+int ItemAtPlace(YICItemDisplay* display, const wizardplaces::Place& place)
+{
+    int x = 0, y = 0;
+    if (display == nullptr || !CornerInDialog(display->GetWindow(), &x, &y))
+        return -1;
+    for (uint32_t i = 0; i < display->GetItemCount(); ++i)
+    {
+        const YOSRECT cell = display->GetItemRect(i);
+        if (YDKPointInRect(float(place.x - x), float(place.y - y), cell))
+            return int(i);
+    }
+    return -1;
 }
 
 // The entry at the index, and after a bar the list's entries.
@@ -525,6 +566,8 @@ TEST_F(WizardPlacesTest, ThePlacesOtherProgramsClickLieOnTheirControls)
         EXPECT_EQ(PlaceProblem(library->GetItemFilter(), kItemFilter, "the item filter"), "");
         EXPECT_EQ(EntryAt(library->GetItemFilter(), kTextEntry).substr(0, 6), "Text |")
             << EntryAt(library->GetItemFilter(), kTextEntry);
+        EXPECT_EQ(PlaceProblem(library->GetButton(YIC_INCLUSION_INCLUDE), kInclude, "Include"), "");
+        EXPECT_EQ(ItemAtPlace(Refine(run)->GetLibraryDisplay(), kFirstLibraryItem), 0) << "the first library item";
         run->Next();
         ASSERT_EQ(run->GetManager()->GetStep(), YIC_STEP_REVIEW);
         EXPECT_EQ(PlaceProblem(Review(run)->GetObjectiveLayout(), kObjective, "the objective row"), "");

@@ -1,11 +1,13 @@
 // The wizard's Help as a teacher meets it, with the installation's help
-// plug-in and pages: each step hands the desktop's opener its own page.
+// plug-in and pages: each step hands the desktop's opener its own page, and
+// the review step's objective row its own.
 #include <sys/stat.h>
 
 #include <cstdlib>
 
 #include "LoggingOpener.h"
 #include "WizardTestSupport.h"
+#include "YICReviewActivityStep.h"
 
 namespace wizardui
 {
@@ -61,14 +63,23 @@ TEST_F(WizardHelpTest, EachStepsHelpOpensItsOwnPage)
     dialog.Attach(new YICLessonWizardWindowImpl());
     const uint32_t result = RunWhileOpen(dialog, YIC_WIZARD_EDIT, Description(), [&](YICLessonWizardWindowImpl* run) {
         ASSERT_EQ(run->GetManager()->GetStep(), YIC_STEP_REFINE);
-        // The Help button pressed as a person presses it.
-        YWSWindow* help = run->GetButton(YIC_WIZARD_HELP);
-        float w = 0, h = 0;
-        help->GetSize(&w, &h);
-        ClickAt(OnScreen(help, w / 2, h / 2));
-        yoreltest::PumpUntil([&] { return m_opener.Ran(); }, std::chrono::seconds(60));
+        // The Help buttons pressed as a person presses them.
+        const auto press = [&](YWSWindow* button) {
+            ASSERT_NE(button, nullptr);
+            float w = 0, h = 0;
+            button->GetSize(&w, &h);
+            ClickAt(OnScreen(button, w / 2, h / 2));
+            yoreltest::PumpUntil([&] { return m_opener.Ran(); }, std::chrono::seconds(60));
+        };
+        press(run->GetButton(YIC_WIZARD_HELP));
         EXPECT_EQ(Page(), "AW_3_Refine.htm\n");
         run->Next();
+        auto* review = dynamic_cast<YICReviewActivityStep*>(run->GetStep(YIC_STEP_REVIEW));
+        ASSERT_NE(review, nullptr);
+        press(review->GetHelpButton());
+        EXPECT_EQ(Page(), "Write%20an%20Objective.htm\n") << "the objective's own page";
+        yoreltest::PumpFor(std::chrono::seconds(1));
+        EXPECT_FALSE(m_opener.Ran()) << "one press, one page";
         run->Help();
         EXPECT_EQ(Page(), "AW_4_Review.htm\n");
         run->Back();

@@ -5,6 +5,8 @@
 #include <glib/gstdio.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "LogRingReader.h"
 #include "YGSBitmapImageImpl.h"
 #include "YGSImageSerializerImpl.h"
+#include "YorelTestSupport.h"
 
 namespace
 {
@@ -303,6 +306,89 @@ TEST_F(BitmapTest, AnImageLoadedOnDemandDecodesWhenFirstNeededAndSavesItsOwnByte
     EXPECT_EQ(bmp->GetWidth(), 4u);
     EXPECT_FALSE(m_factory->LoadImageOnDemand(nullptr, L"image/png", &bmp));
     EXPECT_TRUE(bmp.IsNull());
+}
+
+TEST_F(BitmapTest, PicturesLoadedOnDemandDecodeInTheBackgroundWhileTheyAreDrawn)
+{
+    // A picture large enough that decoding it takes a while, as PNG.
+    std::vector<Pixel> picture;
+    for (uint32_t y = 0; y < 300; ++y)
+        for (uint32_t x = 0; x < 400; ++x)
+            picture.push_back(Pixel{uint8_t(x * 7 + y), uint8_t(y * 3), uint8_t(x ^ y), uint8_t(x % 5 == 0 ? 128 : 255)});
+    YDKPtr<YOSIO> encoded = Stream("");
+    ASSERT_TRUE(Image(400, 300, picture)->Save(encoded, L"image/png"));
+    const std::string file = Contents(encoded);
+    const std::vector<Pixel> expected = Pixels(Load(file, L"image/png"));
+
+    auto AllDecoded = [](const std::vector<YDKPtr<YGSBitmapImage>>& pictures) {
+        return yoreltest::WaitFor(
+            [&] {
+                return std::none_of(pictures.begin(), pictures.end(), [](const YDKPtr<YGSBitmapImage>& image) {
+                    return YGSBitmapImageImpl::FromImage(image)->IsPending();
+                });
+            },
+            std::chrono::seconds(60));
+    };
+    constexpr int kPictures = 24;
+    std::vector<YDKPtr<YGSBitmapImage>> images(kPictures);
+    YDKPtr<YOSList> list;
+    ASSERT_TRUE(g_oObjectFactory->CreateList(&list));
+    for (YDKPtr<YGSBitmapImage>& image : images)
+    {
+        ASSERT_TRUE(m_factory->LoadImageOnDemand(Stream(file), L"image/png", &image));
+        list->AddTail(image);
+    }
+    // Decoded pictures and objects that are no pictures are passed over.
+    list->AddTail(Image(1, 1, {kOpaque}));
+    list->AddTail(OffScreen(2, 2));
+    ASSERT_TRUE(m_factory->DecodeInBackground(list));
+    list.Release();
+    // Meanwhile they are drawn here, last first: each decodes once, by
+    // whichever thread comes first, under its lock.
+    YDKPtr<YGSOffScreenGraphics> graphics = OffScreen(400, 300);
+    for (int i = kPictures - 1; i >= 0; --i)
+    {
+        graphics->DrawImage(images[size_t(i)], 0, 0);
+        EXPECT_EQ(Pixels(images[size_t(i)]), expected) << i;
+    }
+    EXPECT_TRUE(AllDecoded(images));
+
+    // Left to the thread without being drawn: all decode, as drawn.
+    std::vector<YDKPtr<YGSBitmapImage>> later(kPictures);
+    ASSERT_TRUE(g_oObjectFactory->CreateList(&list));
+    for (YDKPtr<YGSBitmapImage>& image : later)
+    {
+        ASSERT_TRUE(m_factory->LoadImageOnDemand(Stream(file), L"image/png", &image));
+        list->AddTail(image);
+    }
+    ASSERT_TRUE(m_factory->DecodeInBackground(list));
+    EXPECT_TRUE(AllDecoded(later));
+    EXPECT_EQ(Pixels(later.back()), expected);
+    // Nothing left to decode, or no list: nothing started.
+    EXPECT_FALSE(m_factory->DecodeInBackground(list));
+    EXPECT_FALSE(m_factory->DecodeInBackground(nullptr));
+
+    // The module's shutdown stops a queue it has not finished, and the
+    // pictures still decode when they are drawn.
+    for (YDKPtr<YGSBitmapImage>& image : later)
+    {
+        image.Release();
+        ASSERT_TRUE(m_factory->LoadImageOnDemand(Stream(file), L"image/png", &image));
+        list->AddTail(image);
+    }
+    ASSERT_TRUE(m_factory->DecodeInBackground(list));
+    list.Release();
+    m_factory.Release();
+    m_images.Release();
+    m_module->Shutdown();
+    m_module->Release();
+    m_module = nullptr;
+    for (const YDKPtr<YGSBitmapImage>& image : later)
+        if (YGSBitmapImageImpl::FromImage(image)->IsPending())
+        {
+            EXPECT_EQ(Pixels(image), expected);
+            break;
+        }
 }
 
 TEST_F(BitmapTest, BadDataLoadsNothing)

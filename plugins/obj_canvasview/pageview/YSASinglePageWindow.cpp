@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "YDKEventManager.h"
 #include "YDKFacilities.h"
@@ -280,6 +281,7 @@ void YSASinglePageWindow::SetDocument(YOMDocument* document)
     if (document != nullptr)
     {
         m_document = keep;
+        m_bPicturesToDecode = true;
         if (m_regionManager)
             m_regionManager->SetDocument(document);
         YDKPtr<YOMObject> selection;
@@ -1560,4 +1562,47 @@ void YSASinglePageWindow::OnWindowDraw(YWSWindow* window, YGSGraphics* graphics,
     graphics->SaveState();
     _DrawOverlays(graphics, _ToPage(dirty));
     graphics->RestoreState();
+    if (m_bPicturesToDecode && !m_page.IsNull())
+    {
+        m_bPicturesToDecode = false;
+        _DecodePicturesInBackground();
+    }
+}
+
+void YSASinglePageWindow::_DecodePicturesInBackground()
+{
+    YDKPtr<YOSList> images;
+    if (m_document.IsNull() || g_oGraphicsFactory.IsNull() || !g_oObjectFactory->CreateList(&images) ||
+        images.IsNull())
+        return;
+    std::function<void(YOMObject*)> collect = [&](YOMObject* object) {
+        const uint32_t kind = object->GetType();
+        YDKPtr<YGSImage> image;
+        if (kind == YOM_OBJECT_IMAGE && object->GetImage(&image) && !image.IsNull())
+            images->AddTail(image);
+        if (kind != YOM_OBJECT_PAGE && kind != YOM_OBJECT_LAYER && kind != YOM_OBJECT_GROUP)
+            return;
+        for (uint32_t i = 0, count = object->GetChildCount(); i < count; ++i)
+        {
+            YDKPtr<YOMObject> child;
+            if (object->GetChild(i, &child) && !child.IsNull())
+                collect(child);
+        }
+    };
+    // The pages after the current one are the next to be shown.
+    const uint32_t pages = m_document->GetPageCount();
+    const int32_t current = m_document->GetCurrentPageIndex();
+    const uint32_t first = current > 0 ? static_cast<uint32_t>(current) : 0;
+    for (uint32_t n = 0; n < pages; ++n)
+    {
+        YDKPtr<YOMPage> page;
+        if (!m_document->GetPage((first + n) % pages, &page) || page.IsNull())
+            continue;
+        YDKPtr<YOMObject> background;
+        if (page->GetBackgroundImage(&background) && !background.IsNull())
+            collect(background);
+        collect(page);
+    }
+    if (images->GetCount() > 0)
+        g_oGraphicsFactory->DecodeInBackground(images);
 }

@@ -699,6 +699,9 @@ private:
     void _AddShownSelectionsDirty();
     void _RecordShownSelections(const std::map<uint32_t, YOSRECT>& painted, const YOSRECT& pageRect);
     void _DrawGrid(YGSGraphics* graphics);
+    // The document's pictures still to be decoded, handed to the graphics
+    // plug-in's background decoding from the current page on.
+    void _DecodePicturesInBackground();
     uint32_t _DrawFlag();
     bool _PageSize(float* width, float* height);
     void _ObjectChanged(YOMObject* object, YOMObject* parent);
@@ -851,6 +854,9 @@ private:
     // The visible area of the last paint.
     YOSRECT m_visiblePainted = {0, 0, 0, 0};
     bool m_bDestroying = false;
+    // A document set and not yet painted: its pictures decode in the
+    // background once its first page shows.
+    bool m_bPicturesToDecode = false;
     // Views are made on the GTK thread.
     std::thread::id m_viewThread = std::this_thread::get_id();
     // Animation playback, drag and drop, shape recognition

@@ -348,6 +348,64 @@ TEST_F(PageOperations, CopyPagePropertiesByFlag)
     EXPECT_EQ(Transitions(target, YOM_ANIMATION_ALL & ~YOM_ANIMATION_TRANSITION), 0u) << "transitions only";
 }
 
+// An activity page's region says where its items belong: the activity
+// commands' reset and copy take its areas with the items, as one step.
+TEST_F(PageOperations, TheActivityFlagsCarryTheRegionsAreas)
+{
+    const auto regionOf = [](YOMObject* page) { return YOMAs<YOMRegion>(page); };
+    const auto areaNames = [&](YOMObject* page) {
+        std::vector<std::wstring> names;
+        YDKPtr<YOSList> areas;
+        regionOf(page)->GetAreas(&areas);
+        for (const YDKPtr<YOSInterface>& item : YOMItemsOf(areas))
+        {
+            YDKPtr<YOSString> value;
+            YOMAs<YOMRegionArea>(item)->GetAttributeValue(&value);
+            names.push_back(value->GetBuffer());
+        }
+        return names;
+    };
+    YDKPtr<YOMPage> source = Page({Rect().Get()});
+    YDKPtr<YOMPage> target = Page();
+    YDKPtr<YOMDocument> document = Document({target.Get()});
+    for (const wchar_t* value : {L"land", L"water"})
+    {
+        YDKPtr<YOSRectShape> box;
+        ASSERT_TRUE(g_oGeometryFactory->CreateRectShape(40, 100, 500, 450, nullptr, &box));
+        YDKPtr<YOMRegionArea> area;
+        ASSERT_TRUE(m_factory->CreateRegionArea(box, String(L"habitat"), String(value), 0, &area));
+        ASSERT_TRUE(area->SetFeedback(1, 2, 3));
+        ASSERT_TRUE(regionOf(source)->AddArea(area));
+    }
+    document->ResetUndo();
+
+    CopyPageProperties(target, source, YOM_PAGE_ACTIVITY_RESET);
+    EXPECT_EQ(areaNames(target), (std::vector<std::wstring>{L"land", L"water"}));
+    EXPECT_EQ(areaNames(source).size(), 2u) << "the source keeps its own";
+    YDKPtr<YOSList> copied, own;
+    regionOf(target)->GetAreas(&copied);
+    regionOf(source)->GetAreas(&own);
+    YDKPtr<YOMRegionArea> first = YOMAs<YOMRegionArea>(YOMItemsOf(copied).front());
+    EXPECT_NE(first.Get(), YOMAs<YOMRegionArea>(YOMItemsOf(own).front()).Get()) << "a copy";
+    uint32_t right = 0, wrong = 0;
+    EXPECT_TRUE(first->GetFeedback(1, &right, &wrong));
+    EXPECT_EQ(right, 2u);
+    EXPECT_EQ(wrong, 3u);
+    // Without the items' flag the region stays as it is.
+    CopyPageProperties(target, source, YOM_PAGE_OBJECTS);
+    EXPECT_EQ(areaNames(target).size(), 2u);
+
+    // An edit resets the page before it copies: no area twice.
+    ResetPage(target, YOM_PAGE_ACTIVITY_RESET);
+    EXPECT_TRUE(areaNames(target).empty());
+    CopyPageProperties(target, source, YOM_PAGE_ACTIVITY_RESET);
+    EXPECT_EQ(areaNames(target).size(), 2u);
+    ASSERT_TRUE(document->Undo());
+    EXPECT_TRUE(areaNames(target).empty());
+    ASSERT_TRUE(document->Undo());
+    EXPECT_EQ(areaNames(target).size(), 2u) << "the reset is undone as one step";
+}
+
 TEST_F(PageOperations, CopiedVoteQuestionReplacesTheTargetsOwn)
 {
     YDKPtr<YOMObject> copied = Rect();

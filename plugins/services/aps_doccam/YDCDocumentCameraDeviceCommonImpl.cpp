@@ -198,10 +198,20 @@ void YDCDocumentCameraDeviceCommonImpl::_ToggleViewer()
             instance->Terminate(1);
         else
             viewer->Terminate(1);
+        m_launchedViewer.Release();
         return;
     }
-    YDKPtr<YOSApplicationInstance> started;
-    viewer->Launch(nullptr, &started);
+    // Started by the last press but not yet announced on the bus (its start
+    // takes a while on a busy machine): ended too, as a second launch would
+    // only hand an empty command line to it.
+    YDKPtr<YOSApplicationInstance> launched;
+    launched.Attach(m_launchedViewer.Detach());
+    if (!launched.IsNull() && !launched->Wait(1))
+    {
+        launched->Terminate(1);
+        return;
+    }
+    viewer->Launch(nullptr, &m_launchedViewer);
 }
 
 void YDCDocumentCameraDeviceCommonImpl::MarkGone()

@@ -17,6 +17,7 @@
 #include "YDCFrameConversion.h"
 #include "YDCNegotiation.h"
 #include "YDKPtr.h"
+#include "YOSApplication.h"
 #include "YOSEvents.h"
 #include "YOSMessage.h"
 #include "YOSThread.h"
@@ -150,6 +151,11 @@ protected:
 
 private:
     void _ToggleViewer();
+
+    // The viewer the last press started, until it is listed as running: a
+    // press before then ends it rather than starting another. On the
+    // status poll's thread only.
+    YDKPtr<YOSApplicationInstance> m_launchedViewer;
 };
 
 class YDCDocumentCameraDeviceImpl final : public YDCDocumentCameraDeviceCommonImpl, public YOSThreadCallback

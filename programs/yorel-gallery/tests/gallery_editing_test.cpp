@@ -7,6 +7,7 @@
 // the dialog's own loop; screenshots stay in the build folder.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -17,6 +18,9 @@
 
 #include "FileTestHelpers.h"
 #include "GalleryTransferFixture.h"
+#include "LoggingOpener.h"
+#include "YDKFacilities.h"
+#include "YDKImage.h"
 #include "YSAGalleryDialogs.h"
 #include "YSAGalleryDocuments.h"
 #include "YSAGalleryItemPropertyDlg.h"
@@ -31,8 +35,26 @@ namespace
 using namespace gallerytransfer;
 using yoreltest::PumpUntil;
 
+// The program's help and sounds too: the dialog's help page and inserted sounds.
+yoreltest::WindowSystemServices EditingServices()
+{
+    yoreltest::WindowSystemServices services = TransferServices();
+    services.services.push_back(IID_YHSHelpManager);
+    services.services.push_back(IID_YMSMultimediaFactory);
+    services.prepare = [](yoreltest::TestInstallation& installation) {
+        gallerytest::LeaveShippedContent(installation);
+        // The pages as the set-up run unpacks them.
+        const std::string help = installation.Dir() + "/help";
+        ::mkdir(help.c_str(), 0755);
+        const yoreltest::ToolResult unpacked = yoreltest::RunTool(
+            "unzip -oq '" + yoreltest::StageDir() + "/help/yorelhelp.zip' -d '" + help + "/' 2>&1");
+        ASSERT_EQ(unpacked.status, 0) << unpacked.output;
+    };
+    return services;
+}
+
 ::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new gallerytest::GalleryEnvironment(true, TransferServices()));
+    ::testing::AddGlobalTestEnvironment(new gallerytest::GalleryEnvironment(true, EditingServices()));
 ::testing::Environment* const g_tableEnvironment = ::testing::AddGlobalTestEnvironment(new WindowTableEnvironment());
 
 // ---- What the person looks for on the screen (GTK thread)
@@ -245,6 +267,101 @@ std::string EntryText(GtkWidget* dialog, size_t index = 0)
     return entry != nullptr ? gtk_entry_get_text(GTK_ENTRY(entry)) : std::string("<no entry>");
 }
 
+// Where the toolbar's button of the command shows on the screen (its
+// middle); false while it does not show.
+bool ToolButtonOnScreen(uint16_t command, int* x, int* y)
+{
+    GtkWidget* main = ShownWindow("Gallery");
+    std::vector<GtkWidget*> items;
+    if (main != nullptr)
+        Collect(main, GTK_TYPE_TOOL_ITEM, items);
+    for (GtkWidget* item : items)
+    {
+        const uintptr_t id = reinterpret_cast<uintptr_t>(g_object_get_data(G_OBJECT(item), "yws-bars-item-id"));
+        int left = 0, top = 0;
+        if (id != (uintptr_t(command) | 0x10000u) || !gtk_widget_get_mapped(item) ||
+            !gtk_widget_get_child_visible(item) || !gtk_widget_translate_coordinates(item, main, 0, 0, &left, &top))
+            continue;
+        int originX = 0, originY = 0;
+        gdk_window_get_origin(gtk_widget_get_window(main), &originX, &originY);
+        *x = originX + left + item->allocation.width / 2;
+        *y = originY + top + item->allocation.height / 2;
+        return true;
+    }
+    return false;
+}
+
+// The colours along a row of the properties dialog's preview (the window
+// of 160 x 120 the layout asks for) as the screen shows them, a letter a
+// pixel: r red, b blue, g green, . anything else; `at` of the height.
+std::string PreviewRow(double at)
+{
+    GtkWidget* dialog = ShownWindow(kDialog);
+    std::vector<GtkWidget*> windows;
+    if (dialog != nullptr)
+        Collect(dialog, GTK_TYPE_FIXED, windows);
+    for (GtkWidget* preview : windows)
+    {
+        int width = 0, height = 0, left = 0, top = 0;
+        gtk_widget_get_size_request(preview, &width, &height);
+        if (width != 160 || height != 120 || !gtk_widget_get_mapped(preview) ||
+            !gtk_widget_translate_coordinates(preview, dialog, 0, 0, &left, &top))
+            continue;
+        width = preview->allocation.width;
+        height = preview->allocation.height;
+        gdk_display_sync(gdk_display_get_default());
+        GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, gtk_widget_get_window(dialog), nullptr, left,
+                                                       top + static_cast<int>(height * at), 0, 0, width, 1);
+        if (shot == nullptr)
+            return std::string();
+        const int channels = gdk_pixbuf_get_n_channels(shot);
+        const guchar* data = gdk_pixbuf_get_pixels(shot);
+        std::string row;
+        for (int x = 0; x < width; ++x)
+        {
+            const guchar* p = data + x * channels;
+            const auto strong = [](guchar c) { return c > 170; };
+            const auto weak = [](guchar c) { return c < 90; };
+            row += strong(p[0]) && weak(p[1]) && weak(p[2])   ? 'r'
+                   : weak(p[0]) && weak(p[1]) && strong(p[2]) ? 'b'
+                   : weak(p[0]) && strong(p[1]) && weak(p[2]) ? 'g'
+                                                              : '.';
+        }
+        g_object_unref(shot);
+        return row;
+    }
+    return std::string();
+}
+
+// How often the colour changes along the row, other pixels left aside.
+int ColourChanges(const std::string& row)
+{
+    int changes = 0;
+    char last = 0;
+    for (char c : row)
+    {
+        if (c == '.')
+            continue;
+        if (last != 0 && c != last)
+            ++changes;
+        last = c;
+    }
+    return changes;
+}
+
+// A picture of the colours (0xAARRGGBB), each filling its share of the
+// width, left to right.
+YDKPtr<YGSBitmapImage> Stripes(uint32_t width, uint32_t height, const std::vector<uint32_t>& colours)
+{
+    std::vector<uint32_t> pixels(width * height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            pixels[y * width + x] = colours[x * colours.size() / width];
+    YDKPtr<YGSBitmapImage> picture;
+    EXPECT_TRUE(YSAGetGraphicsFactory()->CreateBitmapImageFromData(width, height, pixels.data(), &picture));
+    return picture;
+}
+
 class GalleryEditingTest : public GalleryMenuTest
 {
 protected:
@@ -313,10 +430,13 @@ TEST_F(GalleryEditingTest, FoldersAreMadeAndRenamedThroughTheDialogAndTheirItems
     const uint16_t newFolder = g_oWindowTable->GetItemId(L"MENU_ITEM_NEW_FOLDER");
     ASSERT_TRUE(toolbar->IsItemEnabled(newFolder));
 
-    // A new folder from the toolbar, its name typed with blanks around it.
+    // A new folder from the toolbar's button, its name typed with blanks around it.
     bool onScreen = false;
     {
         Person person([&](Person& p) {
+            int x = -1, y = -1;
+            EXPECT_TRUE(p.Until([&] { return ToolButtonOnScreen(newFolder, &x, &y); }));
+            Person::Sh("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.2 click 1");
             const std::string dialog = p.WaitWindow(kDialog);
             p.Type(dialog, " Zebra ");
             p.Until([] { return EntryText(ShownWindow(kDialog)) == " Zebra "; });
@@ -331,7 +451,7 @@ TEST_F(GalleryEditingTest, FoldersAreMadeAndRenamedThroughTheDialogAndTheirItems
             p.Shoot(kDialog, "gallery_new_folder_dialog.png");
             p.Key(dialog, "Return");
         });
-        g_pGalleryWindow->OnWindowCommand(toolbar, newFolder);
+        person.Finish();
     }
     const std::wstring zebra = m_gallery + L"\\Zebra";
     EXPECT_TRUE(onScreen);
@@ -689,8 +809,11 @@ TEST_F(GalleryEditingTest, InsertedFilesBecomeItemsOfTheirKindAndUnreadableOnesA
     gallerytest::Media({"png", png, "30", "20"});
     const std::string lesson = TempFile("Week One.ink");
     ASSERT_TRUE(SaveObjectToFile(Document({Page(300, 200, {Rectangle(0, 0, 30, 30)})}), YDKFromUTF8(lesson.c_str()).c_str()));
+    const std::string wav = TempFile("chime.wav");
+    gallerytest::Media({"wav", wav});
     for (const std::pair<std::string, int32_t>& file :
-         {std::make_pair(png, int32_t(YSA_ITEM_IMAGE)), std::make_pair(lesson, int32_t(YSA_ITEM_LESSON))})
+         {std::make_pair(png, int32_t(YSA_ITEM_IMAGE)), std::make_pair(wav, int32_t(YSA_ITEM_MULTIMEDIA)),
+          std::make_pair(lesson, int32_t(YSA_ITEM_LESSON))})
     {
         SCOPED_TRACE(file.first);
         {
@@ -815,5 +938,145 @@ TEST_F(GalleryEditingTest, ItemsFoldersAndObjectsArePastedOrDroppedIntoTheTreesF
     const size_t before = Store()->GetItemCount();
     EXPECT_EQ(Store()->PasteData(foreign, 1, third), 1u);
     EXPECT_EQ(Store()->GetItemCount(), before);
+}
+
+TEST_F(GalleryEditingTest, TheDialogsHelpButtonHandsTheDesktopsOpenerItsPage)
+{
+    // The help facility, as the program binds it.
+    ASSERT_TRUE(LoadHelpFacility());
+    yoreltest::LoggingOpener opener(std::getenv("HOME"));
+    const std::wstring folder = Folder(L"Helped");
+    YDKPtr<YSAGalleryItem> box = Picture(folder);
+    const std::wstring name = box->GetName();
+    ShowOpen(folder);
+    Select({box});
+    std::string opened;
+    {
+        Person person([&](Person& p) {
+            p.WaitWindow(kDialog);
+            p.Press(kDialog, "Help");
+            opened = opener.Opened();
+            // The dialog stays for the teacher.
+            EXPECT_NE(p.WaitWindow(kDialog), "");
+            p.Press(kDialog, "Cancel");
+        });
+        Store()->EditSelectionProperties();
+    }
+    UnloadHelpFacility();
+    opener.RestorePath();
+    // The help's entry page with the topic after it; the topic's page is there.
+    const size_t mark = opened.find('#');
+    ASSERT_NE(mark, std::string::npos) << opened;
+    EXPECT_EQ(opened.substr(mark), "#CSH/GalleryProperties.htm\n");
+    const std::string entry = opened.substr(0, mark);
+    ASSERT_EQ(entry.compare(0, 7, "file://"), 0) << entry;
+    EXPECT_TRUE(yoreltest::PathExists(entry.substr(7, entry.rfind('/') - 7) + "/CSH/GalleryProperties.htm")) << entry;
+    EXPECT_EQ(Reread(box)->GetName(), name);
+}
+
+TEST_F(GalleryEditingTest, ThePreviewIsDrawnAgainForANewLayoutAndForAPictureBrowsedTo)
+{
+    const std::wstring folder = Folder(L"Papers");
+    // A picture red on its left half, blue on its right: stretched over the
+    // page it changes colour once along a row, tiled again and again.
+    YDKPtr<YOMPage> page = Page(200, 150, {Rectangle(5, 5, 15, 15)});
+    YDKPtr<YOMObject> halves;
+    ASSERT_TRUE(CreateImageObject(Stripes(40, 30, {0xFFFF0000u, 0xFF0000FFu}), 0, &halves));
+    ASSERT_TRUE(page->SetBackgroundImage(halves, YOM_BACKGROUND_STRETCH));
+    YDKPtr<YSAGalleryItem> paper = Add(folder, {page}).at(0);
+    ASSERT_EQ(paper->GetType(), YSA_ITEM_BACKGROUND);
+    const std::wstring name = paper->GetName();
+    const std::string meadow = TempFile("meadow.png");
+    ASSERT_TRUE(YDKSaveImageToFile(Stripes(30, 20, {0xFF00FF00u}), YDKFromUTF8(meadow.c_str()).c_str()));
+    SetLastPath(YDKFromUTF8(std::getenv("HOME")).c_str());
+    ShowOpen(folder);
+    Select({paper});
+
+    std::string stretched, tiled, browsed;
+    {
+        Person person([&](Person& p) {
+            p.WaitWindow(kDialog);
+            p.Until([&] { return ColourChanges(stretched = PreviewRow(0.75)) == 1; });
+            p.OnGtk([] { gtk_combo_box_set_active(GTK_COMBO_BOX(Find(ShownWindow(kDialog), GTK_TYPE_COMBO_BOX)), 2); });
+            p.Until([&] { return ColourChanges(tiled = PreviewRow(0.75)) >= 6; });
+            p.Shoot(kDialog, "gallery_background_tiled.png");
+            p.Press(kDialog, "Picture...");
+            p.ChooseFile(meadow);
+            p.Until([&] {
+                browsed = PreviewRow(0.75);
+                return std::count(browsed.begin(), browsed.end(), 'g') > static_cast<long>(browsed.size()) * 3 / 4;
+            });
+            p.Shoot(kDialog, "gallery_background_browsed.png");
+            p.Press(kDialog, "OK");
+        });
+        Store()->EditSelectionProperties();
+    }
+    EXPECT_EQ(ColourChanges(stretched), 1) << stretched;
+    EXPECT_GE(ColourChanges(tiled), 6) << tiled;
+    EXPECT_GT(std::count(browsed.begin(), browsed.end(), 'g'), static_cast<long>(browsed.size()) * 3 / 4) << browsed;
+
+    // The item that replaces it has the browsed picture, tiled.
+    YSAGalleryItemList items;
+    Store()->GetItems(folder.c_str(), items, false, false, false);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->GetName(), name);
+    YDKPtr<YOMObject> content, first, background;
+    YDKPtr<YOMPage> asPage;
+    ASSERT_TRUE(Reread(items[0])->LoadContent(&content) && content->GetChild(0, &first) &&
+                first->QueryInterface(IID_YOMPage, asPage.Receive()) && asPage->GetBackground(&background));
+    EXPECT_EQ(asPage->GetBackgroundMode(), YOM_BACKGROUND_TILE);
+    float left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_TRUE(background->GetBounds(&left, &top, &right, &bottom, nullptr));
+    EXPECT_FLOAT_EQ(right - left, 30);
+    EXPECT_FLOAT_EQ(bottom - top, 20);
+}
+
+TEST_F(GalleryEditingTest, TheRealPointerDragsAnItemOntoAFolderOfTheTreeMovingItOrWithCtrlCopyingIt)
+{
+    const std::wstring shelf = Folder(L"Shelf");
+    const std::wstring box = Folder(L"Box");
+    // The keys and the pointer go to the gallery (no window manager gives them).
+    Person focus([](Person&) { Person::Sh("xdotool search --onlyvisible --name '^Gallery$' windowfocus --sync"); });
+    focus.Finish();
+    for (const bool copyKey : {true, false})
+    {
+        SCOPED_TRACE(copyKey);
+        YDKPtr<YSAGalleryItem> dragged = Shape(shelf, copyKey ? 51 : 52);
+        ShowOpen(shelf);
+        g_pContentWindow->GetSelectionManager()->ClearSelection();
+        const YSAGalleryItemList& view = g_pContentWindow->GetViewItems();
+        const auto at = std::find(view.begin(), view.end(), dragged);
+        ASSERT_NE(at, view.end());
+        const YOSRECT cell = g_pContentWindow->GetItemRect(static_cast<uint32_t>(at - view.begin()));
+        YOSPOINT from{(cell.left + cell.right) / 2, cell.top + 20};
+        g_oWindowSystem->ClientToScreen(g_pContentWindow->GetWindow(), &from);
+        YOSPOINT to{0, 0};
+        ASSERT_TRUE(PointOf(box, &to.x, &to.y));
+        g_oWindowSystem->ClientToScreen(g_pNavigationWindow->GetWindow(), &to);
+        const YSAStringSet expected = copyKey ? YSAStringSet{shelf, box} : YSAStringSet{box};
+        // Pressed on the cell, out of it in steps, Ctrl held on the way
+        // for a copy, let go over the folder's row.
+        Person person([&](Person&) {
+            const auto point = [](float x, float y) {
+                return std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
+            };
+            std::string drag = "xdotool mousemove " + point(from.x, from.y) + " sleep 0.3 mousedown 1 sleep 0.3";
+            for (int step = 1; step <= 12; ++step)
+            {
+                drag += " mousemove " +
+                        point(from.x + (to.x - from.x) * step / 12, from.y + (to.y - from.y) * step / 12) + " sleep 0.1";
+                if (copyKey && step == 4)
+                    drag += " keydown Control_L sleep 0.1";
+            }
+            drag += " sleep 0.5 mouseup 1 sleep 0.3";
+            if (copyKey)
+                drag += " keyup Control_L";
+            Person::Sh(drag);
+        });
+        person.Finish();
+        EXPECT_TRUE(PumpUntil([&] { return dragged->GetFolders() == expected; }, std::chrono::seconds(30)));
+        EXPECT_EQ(Reread(dragged)->GetFolders(), expected);
+        EXPECT_EQ(Store()->GetCurrentPath(), box);
+    }
 }
 } // namespace

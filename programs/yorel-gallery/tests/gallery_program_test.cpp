@@ -5,8 +5,9 @@
 // "file://" entry and plainly, the help key, "<CLOSE>"; a teacher's search
 // typed into the search bar, its cancel button, a group opened by a click;
 // a pack imported through the toolbar's file dialog; picture files dragged
-// in from a file manager's window; folders dragged in the tree; and the
-// set-up run without a window.
+// in from a file manager's window; folders dragged in the tree; a rectangle
+// copied in the notebook and pasted with the toolbar; and the set-up run
+// without a window.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -509,6 +510,114 @@ TEST_F(GalleryProgramTest, TheToolbarsImportTakesAPackFromTheFileDialogAndItsIte
         },
         std::chrono::seconds(30)))
         << shot;
+
+    EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
+    EXPECT_EQ(gallery.WaitExit(std::chrono::seconds(60)), 0);
+}
+
+// A rectangle chosen with a click on the notebook's page and copied with
+// Ctrl+C, pasted with the gallery's toolbar button into its imports folder:
+// a picture item of the rectangle there, three processes on the X server.
+TEST_F(GalleryProgramTest, AnObjectCopiedInTheNotebookIsPastedIntoTheChosenFolderAsAPictureItem)
+{
+    const TestInstallation& installation = *m_installation;
+    ProcessPeer system((installation.Dir() + "/yorel-tray").c_str(), {});
+    ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
+    const std::string lesson = m_home + "/shapes.ink";
+    yoreltest::WriteZip(lesson,
+                        {{L"mimetype", "application/x-yorel-ink"},
+                         {L"document.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<INKDOC VERSION=\"1\" "
+                                           "MIN_READER=\"1\" ID=\"1\" CURRENT_PAGE=\"0\" PAD=\"0\"><PAGE "
+                                           "FILE=\"pages/p0001.xml\"/></INKDOC>"},
+                         {L"pages/p0001.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PAGE ID=\"2\" W=\"1024\" "
+                                              "H=\"768\" COLOR=\"FFFFFFFF\" ACTIVE_LAYER=\"0\"><LAYER ID=\"3\"><OBJ "
+                                              "T=\"rect\" ID=\"4\" X1=\"100\" Y1=\"150\" X2=\"500\" Y2=\"450\" "
+                                              "FC=\"FF3366CC\"/></LAYER></PAGE>"}});
+    ProcessPeer notebook((installation.Dir() + "/yorel-notebook").c_str(), {lesson});
+    std::string notebookWindow;
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return !(notebookWindow = VisibleWindow("shapes.ink - ")).empty(); },
+                                   std::chrono::seconds(90)));
+    ASSERT_TRUE(notebooktest::WaitForPlaceBesideToolbox(notebookWindow));
+    ProcessPeer gallery((installation.Dir() + "/yorel-gallery").c_str(), {"<GALLERY>"});
+    std::string window;
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("^Gallery$")).empty(); },
+                                   std::chrono::seconds(90)));
+    ASSERT_TRUE(Logged(gallery.Pid(), "The content pane shows", YOS_LOG_TRACE));
+
+    // The rectangle where the page shows it: a click chooses it, Ctrl+C copies it.
+    const std::string shot = std::string(GALLERY_SCREENSHOTS) + "/gallery_paste_notebook.png";
+    notebooktest::WindowBox shape;
+    ASSERT_TRUE(yoreltest::WaitFor(
+        [&] {
+            return std::system(("import -window root " + shot + " 2>/dev/null").c_str()) == 0 &&
+                   (shape = notebooktest::ColourBox(shot, "#3366cc", notebooktest::WindowGeometry(notebookWindow)))
+                           .width > 100;
+        },
+        std::chrono::seconds(30)))
+        << shot;
+    // Until the clipboard holds the copy (its picture among its formats).
+    ASSERT_TRUE(yoreltest::WaitFor(
+        [&] {
+            notebooktest::Xdotool("windowraise " + notebookWindow + " windowfocus --sync " + notebookWindow +
+                                  " mousemove " + std::to_string(shape.x + 40) + " " +
+                                  std::to_string(shape.y + shape.height / 2) +
+                                  " sleep 0.3 click 1 sleep 0.5 key ctrl+c");
+            return yoreltest::WaitFor(
+                [] { return Output("xclip -selection clipboard -t TARGETS -o 2>/dev/null; true").find("image/png") !=
+                            std::string::npos; },
+                std::chrono::seconds(5));
+        },
+        std::chrono::seconds(60)));
+
+    // The imports folder chosen in the gallery, which has the keyboard (no
+    // window manager gives it); the toolbar's paste makes one item there.
+    const std::string store = UserFolder() + "/gallery";
+    const auto descriptors = [&] {
+        std::vector<std::string> found;
+        for (const std::string& name : Entries(store))
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0)
+                found.push_back(name);
+        return found;
+    };
+    ASSERT_TRUE(notebooktest::Xdotool("windowraise " + window + " windowfocus --sync " + window));
+    ASSERT_TRUE(ChooseFolder(window, gallery.Pid(), 45, "\\Imports"));
+    const std::vector<std::string> before = descriptors();
+    yoreltest::Found paste;
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return (paste = InWindow(window, "paste", "gallery_paste_toolbar")).x >= 0; },
+                                   std::chrono::seconds(30)));
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] {
+            notebooktest::ClickIn(window, paste.x + 12, paste.y + 12);
+            return yoreltest::WaitFor([&] { return descriptors().size() > before.size(); }, std::chrono::seconds(5));
+        },
+        std::chrono::seconds(60)));
+    std::system(
+        ("import -window root " + std::string(GALLERY_SCREENSHOTS) + "/gallery_pasted.png 2>/dev/null").c_str());
+    std::vector<std::string> added;
+    for (const std::string& name : descriptors())
+        if (std::find(before.begin(), before.end(), name) == before.end())
+            added.push_back(name);
+    ASSERT_EQ(added.size(), 1u);
+    // The descriptor's text is UTF-16: its ASCII letters are read.
+    std::string text;
+    for (char c : yoreltest::ReadFile(store + "/" + added[0]))
+        if (c > 0 && c < 0x7F)
+            text += c;
+    EXPECT_NE(text.find("<IMAGE "), std::string::npos) << text;
+    EXPECT_NE(text.find("<FOLDER><![CDATA[[IMPORTS]]]></FOLDER>"), std::string::npos) << text;
+    // The rectangle itself, not a picture of it: the notebook offers its
+    // objects to other programs beside their pictures.
+    std::smatch content;
+    ASSERT_TRUE(std::regex_search(text, content, std::regex(" FILE_NAME=\"([^\"]+)\""))) << text;
+    const std::string saved = Output("unzip -p '" + store + "/" + content[1].str() + "' 2>/dev/null; true");
+    EXPECT_EQ(notebooktest::Count(saved, "T=\"rect\""), 1u) << saved;
+    // Its preview is the rectangle's picture.
+    std::smatch preview;
+    ASSERT_TRUE(std::regex_search(text, preview, std::regex("PREVIEW_FILE_NAME=\"([^\"]+)\""))) << text;
+    EXPECT_GT(notebooktest::ColourBox(store + "/" + preview[1].str(), "#3366cc", notebooktest::WindowBox{0, 0, 50, 50})
+                  .width,
+              30)
+        << preview[1].str();
 
     EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
     EXPECT_EQ(gallery.WaitExit(std::chrono::seconds(60)), 0);

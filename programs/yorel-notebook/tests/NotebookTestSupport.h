@@ -371,6 +371,25 @@ inline std::vector<ActivityItem> ActivityItems(const std::string& page)
     return items;
 }
 
+#ifdef NOTEBOOK_SCREENSHOTS
+// An activity item carried from its home to a page point as a teacher
+// carries it: a click takes it, a slow drag brings it there. The picture
+// of the drag goes to the shot.
+inline bool DragActivityItem(const PageMap& map, const ActivityItem& item, double toX, double toY,
+                             const std::string& shot)
+{
+    const int x = map.X((item.home[0] + item.home[2]) / 2), y = map.Y((item.home[1] + item.home[3]) / 2);
+    const std::string at = std::to_string(x) + " " + std::to_string(y);
+    bool ok = Xdotool("mousemove " + at + " sleep 0.3 click 1 sleep 0.5") &&
+              Xdotool("mousemove " + at + " sleep 0.3 mousedown 1");
+    for (int step = 1; step <= 10; ++step)
+        ok = ok && Xdotool("mousemove " + std::to_string(x + (map.X(toX) - x) * step / 10) + " " +
+                           std::to_string(y + (map.Y(toY) - y) * step / 10) + " sleep 0.1");
+    Screenshot(shot);
+    return ok && Xdotool("sleep 0.3 mouseup 1 sleep 1");
+}
+#endif
+
 // Ends the notebook and what it started when a case fails midway, so that
 // nothing holds the test's output open.
 struct EndOnFailure

@@ -530,16 +530,8 @@ TEST_F(NotebookActivityMenuTest, TheWizardsPageSortsAndShowsItsObjective)
     std::string toolbox;
     ASSERT_TRUE(yoreltest::WaitFor([&] { return !(toolbox = VisibleWindow("Yorel Toolbox")).empty(); },
                                    std::chrono::seconds(60)));
-    // As a teacher does: a click takes the item, a drag carries it.
     const auto drag = [&](const ActivityItem& item, double toX, double toY) {
-        const int x = map.X((item.home[0] + item.home[2]) / 2), y = map.Y((item.home[1] + item.home[3]) / 2);
-        bool ok = ClickAt(x, y, "sleep 0.5") &&
-                  Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.3 mousedown 1");
-        for (int step = 1; step <= 10; ++step)
-            ok = ok && Xdotool("mousemove " + std::to_string(x + (map.X(toX) - x) * step / 10) + " " +
-                               std::to_string(y + (map.Y(toY) - y) * step / 10) + " sleep 0.1");
-        Screenshot("notebook_wizard_dragging.png");
-        return ok && Xdotool("sleep 0.3 mouseup 1 sleep 1");
+        return notebooktest::DragActivityItem(map, item, toX, toY, "notebook_wizard_dragging.png");
     };
     const WindowBox landArea{map.X(40), map.Y(100), map.X(500) - map.X(40), map.Y(450) - map.Y(100)};
     std::string shot;

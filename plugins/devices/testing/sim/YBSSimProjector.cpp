@@ -163,7 +163,8 @@ SimTouchProjector::SimTouchProjector(uint8_t bus, uint8_t address, bool hasVersi
         std::lock_guard<std::mutex> hold(m_lock);
         std::vector<uint8_t> message(data, data + length);
         std::vector<uint8_t> replies;
-        if (!m_pending.empty() || _Renders(message) || _IsLate(message))
+        // A contact goes to the thread too while someone is told of it.
+        if (!m_pending.empty() || _Renders(message) || _IsLate(message) || (m_contactHook && _IsContact(message)))
         {
             m_pending.push_back(std::move(message));
             m_changed.notify_all();
@@ -245,6 +246,12 @@ void SimTouchProjector::SetFrameSource(FrameSource source)
     m_source = std::move(source);
 }
 
+void SimTouchProjector::SetContactHook(ContactHook hook)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_contactHook = std::move(hook);
+}
+
 std::vector<uint8_t> SimTouchProjector::Frame()
 {
     std::lock_guard<std::mutex> hold(m_lock);
@@ -305,7 +312,10 @@ void SimTouchProjector::_Answer()
         }
         std::vector<uint8_t> replies;
         _Handle(message, &replies);
+        const ContactHook hook = _IsContact(message) ? m_contactHook : ContactHook();
         hold.unlock();
+        if (hook)
+            hook(message);
         m_device->SendPackets(kIn, replies.data(), replies.size(), kReportSize);
         hold.lock();
         m_pending.pop_front();
@@ -317,6 +327,11 @@ bool SimTouchProjector::_Renders(const std::vector<uint8_t>& message) const
     // Tile blocks switched on: a frame's tiles follow.
     return m_source && message.size() >= kReportSize && message[0] == kReportCamera &&
            message[1] == kCommandReportMode && message[2] == 0 && message[3] == 1;
+}
+
+bool SimTouchProjector::_IsContact(const std::vector<uint8_t>& message)
+{
+    return message.size() >= kReportSize && message[0] == kReportPoints && message[1] == kCommandContacts;
 }
 
 bool SimTouchProjector::_IsLate(const std::vector<uint8_t>& message) const

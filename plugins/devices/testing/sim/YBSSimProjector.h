@@ -95,6 +95,11 @@ public:
     typedef std::function<std::vector<uint8_t>(uint16_t exposure, uint16_t gain)> FrameSource;
     void SetFrameSource(FrameSource source);
     std::vector<uint8_t> Frame();
+    // Told each contact report the host sends (whole), in order, on the
+    // simulator's thread without its lock: a projector that is the system's
+    // touch screen moves the pointer with them.
+    typedef std::function<void(const std::vector<uint8_t>& report)> ContactHook;
+    void SetContactHook(ContactHook hook);
 
     // What the host sent: screen shapes (four corners as i16 pairs),
     // contact reports (whole), tile requests (x, y) and every camera command
@@ -111,6 +116,7 @@ private:
     void _Answer();
     bool _Renders(const std::vector<uint8_t>& message) const;
     bool _IsLate(const std::vector<uint8_t>& message) const;
+    static bool _IsContact(const std::vector<uint8_t>& message);
     void _Handle(const std::vector<uint8_t>& message, std::vector<uint8_t>* replies);
     void _Reply(const std::vector<uint8_t>& reply, std::vector<uint8_t>* replies);
 
@@ -128,6 +134,7 @@ private:
     int m_malformed = 0;
     std::vector<uint8_t> m_frame;
     FrameSource m_source;
+    ContactHook m_contactHook;
     std::vector<std::vector<int16_t>> m_shapes;
     std::vector<std::vector<uint8_t>> m_contacts;
     std::vector<std::pair<uint16_t, uint16_t>> m_tiles;

@@ -94,7 +94,7 @@ bool YIPFindScreenRegion(const YIPImage& frame, YIPImage& mask, const std::atomi
 // YIP_MAX_BLOBS blobs.
 std::vector<YOSPOINT> YIPFindBlobs(const YIPImage& image, YOSShape* shape, size_t maxCount);
 // The dots of the 4-, 5- and 9-dot pictures as one set: dots within 16
-// pixels of each other become one.
+// pixels of each other become one, at their mean to a 256th of a pixel.
 std::vector<YOSPOINT> YIPMergePointSets(const std::vector<std::vector<YOSPOINT>>& sets);
 // The direction, plus pi / 20, from the 4-dot set's centre to the dot that
 // sees the other two under the narrowest angle; pi / 20 for no dots.

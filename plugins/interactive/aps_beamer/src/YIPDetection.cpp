@@ -51,6 +51,57 @@ bool OnInnerSide(const YOSPOINT& pi, const YOSPOINT& pj, const YOSPOINT& pk)
 {
     return (pk.y - pi.y) * (pj.x - pi.x) - (pk.x - pi.x) * (pj.y - pi.y) >= 0;
 }
+
+// Scan lines of an edge, inclusive.
+struct Band
+{
+    int32_t first;
+    int32_t last;
+};
+
+// The band from `from` to `to`, kept a twentieth of the way between the
+// edge's two corners clear of each (as the edge runs either way).
+Band Clear(double from, double to, double cornerA, double cornerB)
+{
+    const double low = std::min(cornerA, cornerB), high = std::max(cornerA, cornerB);
+    const double margin = 0.05 * (high - low);
+    return {int32_t(std::max(from, std::ceil(low + margin))), int32_t(std::min(to, std::floor(high - margin)))};
+}
+
+// The region's outermost pixels towards its corners (bottom-right,
+// bottom-left, top-left, top-right): the largest and smallest x + y and
+// x - y over its rows' first and last pixels. For a quadrilateral turned
+// less than 45 degrees these are its corners. False for an empty region.
+bool RoughCorners(const YIPImage& mask, uint32_t y0, uint32_t y1, YOSPOINT corners[YIP_SCREEN_CORNERS])
+{
+    bool any = false;
+    int64_t best[YIP_SCREEN_CORNERS] = {};
+    const uint32_t width = mask.Width();
+    for (uint32_t y = y0; y < y1 && y < mask.Height(); ++y)
+    {
+        const uint8_t* row = mask.Pixels() + size_t(y) * width;
+        uint32_t first = 0;
+        while (first < width && row[first] == 0)
+            ++first;
+        if (first == width)
+            continue;
+        uint32_t last = width - 1;
+        while (row[last] == 0)
+            --last;
+        const int64_t iy = y, fx = first, lx = last;
+        // Scores to maximise, in the corners' order.
+        const int64_t scores[YIP_SCREEN_CORNERS] = {lx + iy, iy - fx, -(fx + iy), lx - iy};
+        const int64_t xs[YIP_SCREEN_CORNERS] = {lx, fx, fx, lx};
+        for (uint32_t i = 0; i < YIP_SCREEN_CORNERS; ++i)
+            if (!any || scores[i] > best[i])
+            {
+                best[i] = scores[i];
+                corners[i] = {float(xs[i]), float(y)};
+            }
+        any = true;
+    }
+    return any;
+}
 } // namespace
 
 bool YIPFitLine(const std::vector<YOSPOINT>& points, float* m, float* c)
@@ -100,33 +151,25 @@ bool YIPDetermineShape(const YIPImage& mask, YOSPOINT corners[YIP_SCREEN_CORNERS
     uint32_t x0, y0, x1, y1;
     mask.GetBand(&x0, &y0, &x1, &y1);
     const double dx = double(x1) - x0, dy = double(y1) - y0;
-    // The bands keep clear of the corners of a screen whose top-left corner
-    // is its highest; one turned the other way (its top-right corner the
-    // highest, right of the band's middle in the first row) is read through
-    // the mirrored bands, or its top edge runs into the left one's.
-    double highest = 0, count = 0;
-    if (y0 < mask.Height())
-    {
-        const uint8_t* row = mask.Pixels() + size_t(y0) * mask.Width();
-        for (uint32_t x = x0; x < x1; ++x)
-            if (row[x] != 0)
-            {
-                highest += x;
-                ++count;
-            }
-    }
-    const bool mirrored = count > 0 && highest / count > (double(x0) + x1) / 2;
-    // Rows of the upper side band, rows of the long side band, columns of
-    // the top edge.
-    const int32_t upperFrom = int32_t(y0 + 0.05 * dy), upperTo = int32_t(y0 + 0.4 * dy);
-    const int32_t longFrom = int32_t(y0 + 0.2 * dy), longTo = int32_t(y1 - 0.05 * dy);
-    const int32_t topFrom = int32_t(mirrored ? x0 + 0.18 * dx : x0 + 0.32 * dx);
-    const int32_t topTo = int32_t(mirrored ? x1 - 0.32 * dx : x1 - 0.18 * dx);
+    // The bands below suit an upright screen. A camera turned or tilted
+    // puts a corner inside one (the top-right one highest, the top wider
+    // than the bottom, ...): its scan lines then meet the neighbouring edge
+    // and the fit fails. So each band is kept clear of the region's corners,
+    // found as its outermost pixels towards them; upright, they change
+    // nothing.
+    YOSPOINT rough[YIP_SCREEN_CORNERS];
+    if (!RoughCorners(mask, y0, y1, rough))
+        return false;
+    const YOSPOINT &bottomRight = rough[0], &bottomLeft = rough[1], &topLeft = rough[2], &topRight = rough[3];
+    const Band leftBand = Clear(y0 + 0.05 * dy, y0 + 0.4 * dy, topLeft.y, bottomLeft.y);
+    const Band topBand = Clear(x0 + 0.32 * dx, x1 - 0.18 * dx, topLeft.x, topRight.x);
+    const Band rightBand = Clear(y0 + 0.2 * dy, y1 - 0.05 * dy, topRight.y, bottomRight.y);
+    const Band bottomBand = Clear(x0 + 0.05 * dx, x1 - 0.05 * dx, bottomLeft.x, bottomRight.x);
     YIP_LINE left, top, right, bottom;
-    if (!mask.FitLeftEdge(mirrored ? longFrom : upperFrom, mirrored ? longTo : upperTo, &left.m, &left.c) ||
-        !mask.FitTopEdge(topFrom, topTo, &top.m, &top.c) ||
-        !mask.FitRightEdge(mirrored ? upperFrom : longFrom, mirrored ? upperTo : longTo, &right.m, &right.c) ||
-        !mask.FitBottomEdge(int32_t(x0 + 0.05 * dx), int32_t(x1 - 0.05 * dx), &bottom.m, &bottom.c))
+    if (!mask.FitLeftEdge(leftBand.first, leftBand.last, &left.m, &left.c) ||
+        !mask.FitTopEdge(topBand.first, topBand.last, &top.m, &top.c) ||
+        !mask.FitRightEdge(rightBand.first, rightBand.last, &right.m, &right.c) ||
+        !mask.FitBottomEdge(bottomBand.first, bottomBand.last, &bottom.m, &bottom.c))
         return false;
     const YOSPOINT found[YIP_SCREEN_CORNERS] = {YIPIntersectLines(right, bottom), YIPIntersectLines(bottom, left),
                                                 YIPIntersectLines(left, top), YIPIntersectLines(top, right)};
@@ -277,15 +320,25 @@ std::vector<YOSPOINT> YIPFindBlobs(const YIPImage& image, YOSShape* shape, size_
 
 std::vector<YOSPOINT> YIPMergePointSets(const std::vector<std::vector<YOSPOINT>>& sets)
 {
+    // The sums count 256ths of a pixel: in whole pixels (the points cut
+    // down) every dot would move up and left by half a pixel on average,
+    // more than a pixel on the screen, and touches would land beside it.
+    const float scale = 256;
+    const auto mean = [scale](YIP_BLOB& cluster) {
+        const YOSPOINT sum = cluster.Mean();
+        return YOSPOINT{sum.x / scale, sum.y / scale};
+    };
     std::deque<YIP_BLOB> clusters;
     for (const std::vector<YOSPOINT>& set : sets)
         for (const YOSPOINT& point : set)
         {
-            if (!std::isfinite(point.x) || !std::isfinite(point.y))
+            // Blob means lie inside their picture; anything else is no dot.
+            if (!std::isfinite(point.x) || !std::isfinite(point.y) || std::fabs(point.x) > 1e6f ||
+                std::fabs(point.y) > 1e6f)
                 continue;
             YIP_BLOB* taker = nullptr;
             for (YIP_BLOB& cluster : clusters)
-                if (Distance(cluster.Mean(), point) < YIP_BLOB_REACH)
+                if (Distance(mean(cluster), point) < YIP_BLOB_REACH)
                 {
                     taker = &cluster;
                     break;
@@ -295,11 +348,11 @@ std::vector<YOSPOINT> YIPMergePointSets(const std::vector<std::vector<YOSPOINT>>
                 clusters.emplace_front();
                 taker = &clusters.front();
             }
-            taker->Add(int64_t(point.x), int64_t(point.y), 1);
+            taker->Add(std::llround(point.x * scale), std::llround(point.y * scale), 1);
         }
     std::vector<YOSPOINT> means;
     for (YIP_BLOB& cluster : clusters)
-        means.push_back(cluster.Mean());
+        means.push_back(mean(cluster));
     return means;
 }
 

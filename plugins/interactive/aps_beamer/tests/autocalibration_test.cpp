@@ -2,22 +2,33 @@
 // which renders what the calibration windows show (their own description)
 // through a known map of the 1024 x 768 screen into its frame: the run from
 // the first touch to a stored calibration and calibrated contacts (also for
-// a camera turned the other way), its white frame and nine dots kept as
+// cameras turned either way and tilted), its white frame and nine dots kept as
 // screenshots, a screen the camera cannot find, Escape during a pattern
 // handing over to the manual calibration, a saturated frame, the cable
 // pulled during each pattern and plugged in again, a device let go of on the GTK thread during a run, the
 // GTK thread disconnecting or reading the device while the run makes a
-// window, and the monitor the camera sees found among three by its dots.
+// window, the monitor the camera sees found among three by its dots, and
+// the run's frames kept as pictures when tracing is asked for (never in a
+// folder that is a link or open to others).
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "DeviceTestSupport.h"
 #include "OwnXServer.h"
 #include "YBSSimCameraScene.h"
+#include "YDKImage.h"
+#include "YDKPlatform.h"
 #include "YDKRegistryKey.h"
+#include "YOSFileSystem.h"
 #include "YIPCalibrationWindow.h"
 #include "YIPHomography.h"
 
@@ -180,18 +191,72 @@ protected:
                                          std::chrono::seconds(3));
         }
         ASSERT_TRUE(ready);
+        ExpectContactAt(sx, sy);
+    }
+
+    // A contact at the screen pixel, calibrated, on a device that reports.
+    void ExpectContactAt(int sx, int sy)
+    {
+        // The end of an earlier contact may still come first.
         const size_t before = m_sim.ContactReports().size();
         const std::string at = TouchAt(float(sx), float(sy));
         ASSERT_TRUE(m_sim.Play(at + "; " + at + "; " + at + "; empty 1"));
-        ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_sim.ContactReports().size() >= before + 3; }));
-        const std::vector<uint8_t> report = m_sim.ContactReports()[before + 2];
+        std::vector<uint8_t> report;
+        ASSERT_TRUE(yoreltest::PumpUntil([&] {
+            const std::vector<std::vector<uint8_t>> reports = m_sim.ContactReports();
+            for (size_t i = before; i < reports.size() && report.empty(); ++i)
+                if (reports[i][5] == 3)
+                    report = reports[i];
+            return !report.empty();
+        })) << "touching from the third sighting";
         const float x = float(report[6] | report[7] << 8) * 1024.0f / 32767.0f;
         const float y = float(report[8] | report[9] << 8) * 768.0f / 32767.0f;
-        EXPECT_EQ(3, report[5]) << "touching from the third sighting";
         EXPECT_NEAR(float(sx), x, 2.0f);
         EXPECT_NEAR(float(sy), y, 2.0f);
-        }
+    }
 
+
+    // Where a run asked for detailed tracing keeps its pictures, under "tmp"
+    // of the user's folder; gone (an earlier case's) until a run makes it.
+    static std::string PicturesFolder()
+    {
+        YDKPtr<YOSFileSystem> files;
+        YDKPtr<YOSString> user;
+        if (!g_oSystem->GetFileSystem(&files) || !files->ChangeDirectory(YOS_FOLDER_USER) ||
+            !files->GetCurrentDirectory(&user))
+            return std::string();
+        const std::string tmp = YDKToUTF8(user->GetBuffer()) + "/tmp";
+        ::mkdir(tmp.c_str(), 0700);
+        return tmp + "/calibration";
+    }
+    static std::string NoPicturesFolder()
+    {
+        const std::string folder = PicturesFolder();
+        std::filesystem::remove_all(folder);
+        return folder;
+    }
+    static std::vector<std::string> Names(const std::string& folder)
+    {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Through a camera turned and tilted so, the first touch's run
+    // calibrates by itself, and a touch at the screen's centre lands there.
+    void CalibratesThrough(double degrees, double keystone)
+    {
+        ybstest::MakeCameraMap(m_scene, 0.52, degrees, keystone, 390, 235, m_scene.map);
+        ConnectAndTouch();
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetState() == YIP_STATE_CALIBRATED; },
+                                         std::chrono::seconds(240)))
+            << Trace();
+        EXPECT_EQ(0, m_interactive->calibrations.load());
+        ExpectTouchLandsAt(512, 384);
+    }
 
     // The run's lines, for a run that does not end as expected.
     std::string Trace()
@@ -224,6 +289,7 @@ protected:
 
 TEST_F(AutoCalibration, TheFirstTouchCalibratesStoresAndReportsCalibratedContacts)
 {
+    const std::string pictures = NoPicturesFolder();
     ConnectAndTouch();
     // The white frame of the screen search, then the nine dots: each stays
     // on screen until this thread runs the main loop again, which making the
@@ -257,19 +323,141 @@ TEST_F(AutoCalibration, TheFirstTouchCalibratesStoresAndReportsCalibratedContact
     EXPECT_TRUE(key.GetData(L"Projector Calibration", &calibration) && !calibration.IsNull());
     EXPECT_TRUE(key.GetData(L"Mask", &mask) && !mask.IsNull());
     ExpectTouchLandsAt(512, 384);
+    EXPECT_FALSE(std::filesystem::exists(pictures)) << "pictures only when tracing is asked for";
+}
+
+// Asked for detailed tracing, a run writes every frame it handles as a
+// picture into a folder only its user may enter, and removes an earlier
+// run's; the screen found is drawn in red on its frame.
+TEST_F(AutoCalibration, WithTracingAskedARunKeepsItsFramesAsPicturesInAFolderOfItsOwn)
+{
+    const std::string folder = NoPicturesFolder();
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+    for (const char* old : {"screen-999.png", "calibrate-9.png", "mask-001.png", "notes.txt"})
+        std::ofstream(folder + "/" + old) << "an earlier run's";
+    ::setenv("YOREL_LOG_LEVEL", "1", 1);
+    ConnectAndTouch();
+    const bool calibrated = yoreltest::PumpUntil([&] { return m_touch->GetState() == YIP_STATE_CALIBRATED; },
+                                                 std::chrono::seconds(240));
+    ::unsetenv("YOREL_LOG_LEVEL");
+    ASSERT_TRUE(calibrated) << Trace();
+    struct stat about;
+    ASSERT_EQ(0, ::lstat(folder.c_str(), &about));
+    EXPECT_EQ(0700u, about.st_mode & 0777);
+    // A screen picture for each exposure tried, a mask picture for the one
+    // that found the screen; the search's frame is pattern 0's, the
+    // patterns 1 to 7 their own.
+    int found = 0;
+    for (const std::wstring& line : m_log.Records())
+        if (line.find(L"Screen found using exposure ") != std::wstring::npos)
+            found = std::stoi(line.substr(line.rfind(L' ') + 1));
+    ASSERT_GT(found, 0) << Trace();
+    const auto exposed = [](const char* kind, int n) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "%s-%03d.png", kind, n);
+        return std::string(name);
+    };
+    std::vector<std::string> wanted = {"calibrate-0.png", "calibrate-1.png", "calibrate-2.png", "calibrate-3.png",
+                                       "calibrate-4.png", "calibrate-5.png", "calibrate-6.png", "calibrate-7.png",
+                                       "ir-preview.png", exposed("mask", found), "notes.txt"};
+    for (int n = 258; n >= found; n -= 31)
+        wanted.push_back(exposed("screen", n));
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(wanted, Names(folder));
+    // Grey frames of the camera's size; red on the screen's outline only.
+    const auto pixels = [&](const char* name, std::vector<uint32_t>* out) {
+        YDKPtr<YGSBitmapImage> picture;
+        const std::wstring path = YDKFromUTF8((folder + "/" + name).c_str());
+        if (!YDKLoadImageFromFile(path.c_str(), L"png", &picture) || picture.IsNull())
+            return false;
+        if (picture->GetWidth() != YIP_CAMERA_WIDTH || picture->GetHeight() != YIP_CAMERA_HEIGHT)
+            return false;
+        out->assign(size_t(YIP_CAMERA_WIDTH) * YIP_CAMERA_HEIGHT, 0);
+        return bool(picture->GetPixelData(out->data()));
+    };
+    const auto red = [](uint32_t argb) { return ((argb >> 16) & 0xFF) > 160 && ((argb >> 8) & 0xFF) < 100; };
+    std::vector<uint32_t> nine, mask;
+    ASSERT_TRUE(pixels("calibrate-6.png", &nine));
+    ASSERT_TRUE(pixels(exposed("mask", found).c_str(), &mask));
+    EXPECT_EQ(0u, size_t(std::count_if(nine.begin(), nine.end(), red)));
+    const std::vector<YOSPOINT> corners = m_touch->GetMask();
+    ASSERT_EQ(4u, corners.size());
+    for (const YOSPOINT& corner : corners)
+    {
+        bool near = false;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+            {
+                const int x = int(std::lround(corner.x)) + dx, y = int(std::lround(corner.y)) + dy;
+                if (x >= 0 && y >= 0 && x < int(YIP_CAMERA_WIDTH) && y < int(YIP_CAMERA_HEIGHT))
+                    near = near || red(mask[size_t(y) * YIP_CAMERA_WIDTH + size_t(x)]);
+            }
+        EXPECT_TRUE(near) << "red at the corner " << corner.x << "," << corner.y;
+    }
+}
+
+// A folder of the pictures' name that is a link, or one that others may
+// enter, gets no pictures; the run goes on without them.
+TEST_F(AutoCalibration, APicturesFolderThatIsALinkOrOpenToOthersGetsNoPictures)
+{
+    m_blind.store(true);
+    const std::string folder = NoPicturesFolder();
+    const std::string elsewhere = folder + "-elsewhere";
+    std::filesystem::remove_all(elsewhere);
+    ASSERT_EQ(0, ::mkdir(elsewhere.c_str(), 0700));
+    const struct
+    {
+        bool link;
+        const char* what;
+    } cases[] = {{true, "a link to a folder of the user's"}, {false, "a folder others may enter"}};
+    size_t refused = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        if (c.link)
+        {
+            ASSERT_EQ(0, ::symlink(elsewhere.c_str(), folder.c_str()));
+        }
+        else
+        {
+            ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+            ASSERT_EQ(0, ::chmod(folder.c_str(), 0755));
+        }
+        ::setenv("YOREL_LOG_LEVEL", "1", 1);
+        ConnectAndTouch();
+        const bool searched = yoreltest::PumpUntil(
+            [&] { return m_log.Count(L"Auto-calibration retry timer triggered") > refused; },
+            std::chrono::seconds(240));
+        ::unsetenv("YOREL_LOG_LEVEL");
+        ASSERT_TRUE(searched) << Trace();
+        ++refused;
+        EXPECT_EQ(refused, m_log.Count(L"No private folder for the calibration pictures: none are written"));
+        EXPECT_TRUE(Names(elsewhere).empty());
+        if (!c.link)
+        {
+            EXPECT_TRUE(Names(folder).empty());
+        }
+        Unplug();
+    }
 }
 
 // A camera turned the other way (the screen's top-right corner the highest
-// in its picture) calibrates as well.
+// in its picture), or turned and tilted so that the screen's top is a fifth
+// wider than its bottom, calibrates as well.
 TEST_F(AutoCalibration, ACameraTurnedTheOtherWayCalibratesAsWell)
 {
-    ybstest::MakeCameraMap(m_scene, 0.52, -12, 0.1, 390, 235, m_scene.map);
-    ConnectAndTouch();
-    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_touch->GetState() == YIP_STATE_CALIBRATED; },
-                                     std::chrono::seconds(240)))
-        << Trace();
-    EXPECT_EQ(0, m_interactive->calibrations.load());
-    ExpectTouchLandsAt(512, 384);
+    CalibratesThrough(-12, 0.1);
+}
+
+TEST_F(AutoCalibration, ACameraTurnedAndTiltedWithTheTopWiderCalibratesAsWell)
+{
+    CalibratesThrough(10, -0.2);
+    if (HasFatalFailure())
+        return;
+    // Away from the dots too, out to the screen's corners.
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{120, 90}, {40, 40}, {1000, 740}, {60, 720}})
+        ExpectContactAt(x, y);
 }
 
 TEST_F(AutoCalibration, EscapeDuringAPatternHandsOverToTheManualCalibration)

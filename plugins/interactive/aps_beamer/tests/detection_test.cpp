@@ -314,14 +314,20 @@ TEST(ProjectorImage, MergingOrientationOrderAndGridCheck)
 
     EXPECT_FLOAT_EQ(kPi / 20, YIPGetOrientation({}));
     EXPECT_TRUE(YIPMergePointSets({}).empty());
+    // A merged dot keeps the fractions of its points (whole pixels would put
+    // it at 100, 200).
+    const std::vector<YOSPOINT> fine = YIPMergePointSets({{{100.75f, 200.5f}}, {{100.25f, 200.9f}}});
+    ASSERT_EQ(1u, fine.size());
+    EXPECT_NEAR(100.5f, fine[0].x, 0.01f);
+    EXPECT_NEAR(200.7f, fine[0].y, 0.01f);
 }
 
 // The whole chain on the simulated camera's frames of the eight patterns:
 // the screen found at the first exposure that gives one, the nine dots where
-// the map puts them, in their order, for a camera turned either way (the
-// screen's top-left or top-right corner the highest in its picture; read
-// through one set of edge bands, the other way turned beyond a few degrees
-// ran the top edge into the left one's).
+// the map puts them, in their order, for a camera turned either way up to 15
+// degrees and tilted either way up to a fifth (fixed edge bands ran into the
+// neighbouring edge beyond a few degrees the other way, and at 10 degrees
+// either way with the top a fifth wider than the bottom).
 TEST(ProjectorImage, TheChainFindsTheNineDotsThroughProjectiveMaps)
 {
     const struct
@@ -330,7 +336,7 @@ TEST(ProjectorImage, TheChainFindsTheNineDotsThroughProjectiveMaps)
         int skip;
     } cases[] = {{0, 0, -1},     {15, 0, -1},  {15, 0.2, -1},  {-4, 0.2, -1},  {0, -0.2, -1},
                  {6, -0.1, -1},  {0, 0.1, 1},  {-8, 0, -1},    {-15, 0, -1},   {-15, 0.2, -1},
-                 {-6, -0.1, -1}};
+                 {-6, -0.1, -1}, {10, -0.2, -1}, {-10, -0.2, -1}, {15, -0.2, -1}, {-15, -0.2, -1}};
     for (const auto& c : cases)
     {
         ybstest::CameraScene scene;
@@ -380,8 +386,10 @@ TEST(ProjectorImage, TheChainFindsTheNineDotsThroughProjectiveMaps)
         for (int i = 0; i < 9; ++i)
         {
             const YOSPOINT want = ToCamera(scene, GridDot(scene, i));
-            EXPECT_NEAR(want.x, points[size_t(i)].x, 1.5f) << c.degrees << " dot " << i;
-            EXPECT_NEAR(want.y, points[size_t(i)].y, 1.5f) << c.degrees << " dot " << i;
+            // Within 3/4 of a camera pixel (2 screen pixels are 3/4 of one
+            // here): the merging keeps the dots' fractions.
+            EXPECT_NEAR(want.x, points[size_t(i)].x, 0.75f) << c.degrees << " " << c.keystone << " dot " << i;
+            EXPECT_NEAR(want.y, points[size_t(i)].y, 0.75f) << c.degrees << " " << c.keystone << " dot " << i;
         }
     }
 }

@@ -6,7 +6,9 @@
 // take a late version, go when pulled, and a projector plugged as the system
 // program shuts down does not hold it up. A teacher calibrates a pen
 // projector from the "Interactive" page, draws in the notebook with it, and
-// pulls it mid-stroke.
+// pulls it mid-stroke. A touch projector calibrates itself with its
+// (simulated) camera at its first touch and from the "Interactive" page,
+// and hands over to the manual calibration on Escape.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "FifoScript.h"
+#include "LogRingReader.h"
 #include "NotebookTestSupport.h"
 #include "ProcessPeer.h"
 #include "ProjectorTestSupport.h"
@@ -133,6 +136,11 @@ public:
             *buttons = mask;
         return {x, y};
     }
+    void MoveTo(int x, int y) const
+    {
+        XWarpPointer(m_display, 0, DefaultRootWindow(m_display), 0, 0, 0, 0, x, y);
+        XFlush(m_display);
+    }
     bool ButtonHeld() const
     {
         unsigned mask = 0;
@@ -144,7 +152,9 @@ private:
     Display* m_display;
 };
 
-class TeacherWithAPenProjector : public ProjectorsThroughTheSystemProgram
+// A teacher at the tray's screen: the manual calibration's targets, the
+// pointer, the "Interactive" page and screenshots.
+class Teacher : public ProjectorsThroughTheSystemProgram
 {
 protected:
     // The calibration window's first target, 32 pixels in from the top left.
@@ -154,8 +164,6 @@ protected:
     {
         ASSERT_TRUE(m_pointer.Open());
         ProjectorsThroughTheSystemProgram::SetUp();
-        // The pen projector at address 4 is there when the tray starts.
-        std::ofstream(m_beamer + "devices") << "projector 1 4 0006\n";
     }
 
     // The nine targets of the calibration window on the whole screen, in the
@@ -166,21 +174,6 @@ protected:
         return {{i, i}, {w / 2, i}, {w - i, i}, {w - i, h / 2}, {w - i, h - i}, {w / 2, h - i}, {i, h - i},
                 {i, h / 2}, {w / 2, h / 2}};
     }
-    // The pen's camera point for a screen pixel: "X Y". The picture fills
-    // 40 x 16 of the projector's 96 x 48 units from 28, 13, inside the
-    // camera's active area.
-    std::string CameraOn(int x, int y) const
-    {
-        const projectortest::CameraPoint at = projectortest::PenCamera(
-            28.0f + 40.0f * float(x) / float(m_pointer.Width()), 13.0f + 16.0f * float(y) / float(m_pointer.Height()));
-        return std::to_string(at.x) + " " + std::to_string(at.y);
-    }
-    std::string PenOn(int x, int y) const { return "points " + CameraOn(x, y); }
-    // What the pen drops after a read that timed out (the tray's reader
-    // waits between the test's scripts), then the script.
-    bool PlayPen(const std::string& script) { return Play({"4 play empty 60; " + script}); }
-    // A tap held long enough for a calibration target, then lifted.
-    bool Tap(int x, int y) { return PlayPen("hold 8 " + CameraOn(x, y) + "; empty 2"); }
 
     // The colours of the screen around the point; 0 when unread.
     static int ColoursAt(int x, int y)
@@ -208,14 +201,14 @@ protected:
     {
         return std::system(("import -window root '" + path + "' 2>/dev/null").c_str()) == 0;
     }
-    bool PointerAt(int x, int y)
+    bool PointerAt(int x, int y, int within = 1, std::chrono::milliseconds deadline = kDeadline)
     {
         return yoreltest::WaitFor(
             [&] {
                 const std::pair<int, int> at = m_pointer.At();
-                return std::abs(at.first - x) <= 1 && std::abs(at.second - y) <= 1;
+                return std::abs(at.first - x) <= within && std::abs(at.second - y) <= within;
             },
-            kDeadline);
+            deadline);
     }
     void ShutDown(yoreltest::ProcessPeer& tray)
     {
@@ -223,8 +216,56 @@ protected:
         EXPECT_EQ(shutdown.WaitExit(std::chrono::seconds(60)), 0);
         EXPECT_EQ(tray.WaitExit(std::chrono::seconds(60)), 0);
     }
+    // The settings window on its "Interactive" page, opened by the settings
+    // word; empty when it does not show.
+    std::string OpenInteractivePage()
+    {
+        yoreltest::ProcessPeer word(Tray().c_str(), {"<SETTINGS LAYOUT_INTERACTIVE>"});
+        EXPECT_EQ(word.WaitExit(std::chrono::seconds(60)), 0);
+        std::string window;
+        yoreltest::WaitFor(
+            [&] {
+                window = servicetest::CommandOutput("xdotool search --onlyvisible --name '^Settings$' 2>/dev/null");
+                return !window.empty();
+            },
+            kDeadline);
+        return window.substr(0, window.find('\n'));
+    }
+    // "Calibrate", clicked as a person would (544, 112 into the page's 680 x
+    // 460 window).
+    static bool ClickCalibrate(const std::string& window)
+    {
+        return std::system(("xdotool mousemove --window " + window + " 544 112 click 1").c_str()) == 0;
+    }
 
     Pointer m_pointer;
+};
+
+class TeacherWithAPenProjector : public Teacher
+{
+protected:
+    void SetUp() override
+    {
+        Teacher::SetUp();
+        // The pen projector at address 4 is there when the tray starts.
+        std::ofstream(m_beamer + "devices") << "projector 1 4 0006\n";
+    }
+
+    // The pen's camera point for a screen pixel: "X Y". The picture fills
+    // 40 x 16 of the projector's 96 x 48 units from 28, 13, inside the
+    // camera's active area.
+    std::string CameraOn(int x, int y) const
+    {
+        const projectortest::CameraPoint at = projectortest::PenCamera(
+            28.0f + 40.0f * float(x) / float(m_pointer.Width()), 13.0f + 16.0f * float(y) / float(m_pointer.Height()));
+        return std::to_string(at.x) + " " + std::to_string(at.y);
+    }
+    std::string PenOn(int x, int y) const { return "points " + CameraOn(x, y); }
+    // What the pen drops after a read that timed out (the tray's reader
+    // waits between the test's scripts), then the script.
+    bool PlayPen(const std::string& script) { return Play({"4 play empty 60; " + script}); }
+    // A tap held long enough for a calibration target, then lifted.
+    bool Tap(int x, int y) { return PlayPen("hold 8 " + CameraOn(x, y) + "; empty 2"); }
 };
 
 TEST_F(TeacherWithAPenProjector, CalibratesItFromTheInteractivePageDrawsInTheNotebookAndPullsItMidStroke)
@@ -241,23 +282,14 @@ TEST_F(TeacherWithAPenProjector, CalibratesItFromTheInteractivePageDrawsInTheNot
         // its word to it.
         ASSERT_TRUE(yoreltest::WaitFor([&] { return Wired().size() == 1; }, kDeadline));
         // The settings word opens the settings window on its "Interactive" page.
-        yoreltest::ProcessPeer word(Tray().c_str(), {"<SETTINGS LAYOUT_INTERACTIVE>"});
-        EXPECT_EQ(word.WaitExit(std::chrono::seconds(60)), 0);
-        std::string window;
-        ASSERT_TRUE(yoreltest::WaitFor(
-            [&] {
-                window = servicetest::CommandOutput("xdotool search --onlyvisible --name '^Settings$' 2>/dev/null");
-                return !window.empty();
-            },
-            kDeadline));
-        window = window.substr(0, window.find('\n'));
+        const std::string window = OpenInteractivePage();
+        ASSERT_FALSE(window.empty());
         // Time for the page to be drawn before the picture is taken.
         yoreltest::WaitFor([] { return false; }, std::chrono::seconds(1));
         EXPECT_TRUE(ShootTo(std::string(YWS_SCREENSHOT_DIR) + "/tray_projector_interactive_page.png"));
-        // "Calibrate", clicked as a person would (544, 112 into the page's
-        // 680 x 460 window); the targets come one after another, each tapped
-        // with the pen once it shows.
-        ASSERT_EQ(std::system(("xdotool mousemove --window " + window + " 544 112 click 1").c_str()), 0);
+        // "Calibrate": the targets come one after another, each tapped with
+        // the pen once it shows.
+        ASSERT_TRUE(ClickCalibrate(window));
         bool first = true;
         for (const auto& [x, y] : Targets())
         {
@@ -357,5 +389,144 @@ TEST_F(TeacherWithAPenProjector, CalibratesItFromTheInteractivePageDrawsInTheNot
         "' \"SELECT name FROM sqlite_master WHERE name LIKE '/System/YIS/Interactive Manager/Calibrations/%'\"");
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(144u, servicetest::RegistryValueHex(file, folder.substr(0, folder.find('\n')), "Calibration Points").size());
+}
+class TeacherWithATouchProjector : public Teacher
+{
+protected:
+    void SetUp() override
+    {
+        Teacher::SetUp();
+        // An uncalibrated touch projector at address 5 is there when the
+        // tray starts.
+        std::ofstream(m_beamer + "devices") << "projector 1 5 0010\n";
+    }
+
+    // How many frames of the pattern its camera took (0: a plain white
+    // window), and whether it holds one.
+    size_t Frames(int pattern) const { return CameraLines("frame " + std::to_string(pattern)); }
+    size_t CameraLines(const std::string& wanted) const
+    {
+        std::ifstream in(m_beamer + "camera");
+        size_t count = 0;
+        for (std::string line; std::getline(in, line);)
+            count += line == wanted ? 1 : 0;
+        return count;
+    }
+    // The system program's lines of the projector's calibration, for a run
+    // that does not end as expected.
+    static std::string Trace()
+    {
+        std::string trace;
+        for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(65535).unread)
+            if (record.text.find("alibrat") != std::string::npos || record.text.find("creen") != std::string::npos ||
+                record.text.find("Dropping") != std::string::npos || record.text.find("Contact") != std::string::npos ||
+                record.text.find("gnoring") != std::string::npos)
+                trace += record.function + ": " + record.text + "\n";
+        return trace;
+    }
+    // A finger on the screen pixel puts the pointer within 2 pixels of it,
+    // from elsewhere. The projector drops the first reports after a run and
+    // a camera command may take them meanwhile: touched again until it does.
+    bool TouchMovesPointerTo(int x, int y)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            m_pointer.MoveTo(x < 512 ? 1000 : 10, y < 384 ? 750 : 10);
+            if (!Play({"5 touch " + std::to_string(x) + " " + std::to_string(y)}))
+                return false;
+            if (PointerAt(x, y, 2, std::chrono::seconds(5)))
+                return true;
+        }
+        return false;
+    }
+    // Black at a dot's centre of the nine-dot pattern (fractions of the
+    // screen), white between them.
+    void ExpectNineDots(const std::string& picture) const
+    {
+        const int w = m_pointer.Width(), h = m_pointer.Height();
+        const double g = 0.1 * h / w;
+        const double dots[9][2] = {{g, 0.1},     {0.5, 0.1}, {1 - g, 0.1}, {1 - g, 0.5}, {1 - g, 0.9},
+                                   {0.5, 0.9},   {g, 0.9},   {g, 0.5},     {0.5, 0.5}};
+        for (const auto& dot : dots)
+            EXPECT_EQ(0x000000u, notebooktest::PicturePixel(picture, int(dot[0] * w), int(dot[1] * h)))
+                << dot[0] << "," << dot[1];
+        EXPECT_EQ(0xFFFFFFu, notebooktest::PicturePixel(picture, int(0.3 * w), int(0.3 * h)));
+    }
+};
+
+// An uncalibrated touch projector's first touch starts its automatic
+// calibration: full-screen windows of white and of dots, which its camera
+// sees; then a touch puts the pointer where the finger is. "Calibrate" on
+// the "Interactive" page runs it again, and Escape during a pattern hands
+// over to the manual calibration's nine targets, which touches complete.
+TEST_F(TeacherWithATouchProjector, ItsFirstTouchCalibratesItCalibrateRunsItAgainAndEscapeBringsTheTargets)
+{
+    const int w = m_pointer.Width(), h = m_pointer.Height();
+    yoreltest::AdoptedPrograms adopted;
+    {
+        yoreltest::ProcessPeer tray(Tray().c_str(), {});
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return Wired().size() == 1; }, kDeadline));
+        ASSERT_TRUE(Play({"5 version 3 1 512"}));
+        // Touches are dropped until the projector has its version and its
+        // screen shape: touched until its camera looks at a white window.
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                return Play({"5 play points 16000 12000"}) &&
+                       yoreltest::WaitFor([&] { return Frames(0) > 0; }, std::chrono::seconds(5));
+            },
+            kDeadline));
+        // Each picture is taken as the camera sees its window, before the
+        // frame after it.
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return Frames(1) > 0; }, kDeadline)) << "the patterns start at 1";
+        const std::string white = m_beamer + "white_frame.png", nine = m_beamer + "nine_dots.png";
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{w / 2, h / 2}, {3, 3}, {w - 4, h - 4}})
+            EXPECT_EQ(0xFFFFFFu, notebooktest::PicturePixel(white, x, y)) << "full screen white at " << x << "," << y;
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return Frames(7) > 0; }, kDeadline));
+        ExpectNineDots(nine);
+        EXPECT_EQ(std::system(("cp '" + white + "' '" YWS_SCREENSHOT_DIR "/tray_autocalibration_white_frame.png'").c_str()), 0);
+        EXPECT_EQ(std::system(("cp '" + nine + "' '" YWS_SCREENSHOT_DIR "/tray_autocalibration_nine_dots.png'").c_str()), 0);
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{w / 2, h / 2}, {150, 120}, {w - 150, h - 110}})
+            EXPECT_TRUE(TouchMovesPointerTo(x, y)) << x << "," << y << " gave " << m_pointer.At().first << ","
+                                                   << m_pointer.At().second << "\n"
+                                                   << Trace();
+        if (HasFatalFailure())
+            return;
+
+        // Again from the "Interactive" page.
+        const std::string window = OpenInteractivePage();
+        ASSERT_FALSE(window.empty());
+        ASSERT_TRUE(ClickCalibrate(window));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return Frames(7) > 1; }, kDeadline)) << "a second run";
+        EXPECT_TRUE(TouchMovesPointerTo(300, 500));
+
+        // Escape while its camera holds the frame of pattern 3: the nine
+        // targets, each touched once it shows (long enough for the first
+        // after the five sightings a run's end drops).
+        ASSERT_TRUE(Play({"5 hold 3"}));
+        ASSERT_TRUE(ClickCalibrate(window));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return CameraLines("held 3") > 0; }, kDeadline));
+        ASSERT_EQ(std::system("xdotool key Escape"), 0);
+        ASSERT_TRUE(Play({"5 go"}));
+        bool first = true;
+        for (const auto& [x, y] : Targets())
+        {
+            ASSERT_TRUE(TargetShownAt(x, y)) << "no target at " << x << "," << y << "\n" << Trace();
+            if (first)
+            {
+                EXPECT_TRUE(ShootTo(std::string(YWS_SCREENSHOT_DIR) + "/tray_autocalibration_escaped.png"));
+            }
+            first = false;
+            ASSERT_TRUE(Play({"5 touch " + std::to_string(x) + " " + std::to_string(y) + " 16"})) << x << "," << y;
+        }
+        // The last touch completes it: the white calibration window goes.
+        const std::string bare = m_installation.Dir() + "/calibrated.png";
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] { return ShootTo(bare) && notebooktest::PicturePixel(bare, 60, 60) != 0xFFFFFF; }, kDeadline));
+        EXPECT_EQ(2u, Frames(7)) << "the third run ended at its pattern 3";
+        EXPECT_NE(std::string::npos, Trace().find("Auto-calibration aborted by user"));
+        ShutDown(tray);
+    }
+    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
 }
 } // namespace

@@ -10,6 +10,7 @@
 #include "InkEngineInstallation.h"
 #include "PageViewFixture.h"
 #include "YOMPageOperations.h"
+#include "YorelForwardingGraphics.h"
 
 namespace
 {
@@ -791,6 +792,104 @@ TEST_F(PageViewTest, PageImageMatchesAFreshRender)
     view->GetCanvas()->GetSize(&cw, &ch);
     EXPECT_GT(cw, 20000.0f);
     EXPECT_EQ(CompareWithRender(view), 0u) << "zoom 16";
+}
+
+namespace
+{
+// Writes down the pictures each background decoding is handed.
+class DecodeLog final : public yoreldouble::ForwardingGraphicsFactory
+{
+public:
+    using ForwardingGraphicsFactory::ForwardingGraphicsFactory;
+    YOSBOOL DecodeInBackground(YOSList* images) override
+    {
+        std::vector<YDKPtr<YGSImage>> handed;
+        YDKPtr<YOSEnumeration> elements;
+        images->CreateEnumeration(&elements);
+        while (!elements.IsNull() && elements->HasMore())
+        {
+            YOSInterface* element = nullptr; // borrowed
+            elements->GetNext(&element);
+            YDKPtr<YGSImage> image;
+            if (element != nullptr)
+                element->QueryInterface(IID_YGSImage, image.Receive());
+            handed.push_back(image);
+        }
+        calls.push_back(handed);
+        return Real()->DecodeInBackground(images);
+    }
+    std::vector<std::vector<YDKPtr<YGSImage>>> calls;
+};
+} // namespace
+
+TEST_F(PageViewTest, ALessonsPicturesAreDecodedInTheBackgroundOnceItsFirstPageShows)
+{
+    YDKPtr<YGSGraphicsFactory> real = g_oGraphicsFactory;
+    YDKPtr<DecodeLog> log;
+    log.Attach(new DecodeLog(real));
+    g_oGraphicsFactory = YDKPtr<YGSGraphicsFactory>(log.Get());
+    struct Restore
+    {
+        YDKPtr<YGSGraphicsFactory> factory;
+        ~Restore() { g_oGraphicsFactory = factory; }
+    } restore{real};
+
+    // Three pages with a picture each, the second also a background; the
+    // second is the current page.
+    YOMObjectFactory* factory = YOMGlobals().objectFactory.Get();
+    std::vector<YDKPtr<YGSBitmapImage>> pictures(4);
+    std::vector<YDKPtr<YOMObject>> holders(4);
+    for (size_t i = 0; i < pictures.size(); ++i)
+    {
+        ASSERT_TRUE(real->CreateBitmapImageFromData(8, 8, nullptr, &pictures[i]));
+        ASSERT_TRUE(factory->CreateImageObject(nullptr, 100, 100, pictures[i], &holders[i]));
+    }
+    YDKPtr<YOSList> pages;
+    g_oObjectFactory->CreateList(&pages);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        YDKPtr<YOMObject> layer;
+        factory->CreateLayer(nullptr, List({Rect(10, 10, 60, 60, 0xFF3366CCu).Get(), holders[i].Get()}), &layer);
+        YDKPtr<YOMPage> page;
+        factory->CreatePage(nullptr, 800, 600, 0xFFFFFFFFu, List({layer.Get()}), &page);
+        pages->AddTail(page);
+    }
+    YDKPtr<YOMDocument> document;
+    ASSERT_TRUE(factory->CreateDocument(nullptr, pages, &document));
+    document->FinishBuild();
+    document->PrepareForUse();
+    YDKPtr<YOMPage> second;
+    ASSERT_TRUE(document->GetPage(1, &second));
+    ASSERT_TRUE(second->SetBackground(holders[3], YOM_BACKGROUND_STRETCH));
+    ASSERT_TRUE(document->SetActiveChildIndex(1));
+
+    YDKPtr<YWSWindow> host = Host(640, 480);
+    YDKPtr<YOMDocumentManager> manager = Manager(host);
+    Attach(manager, document);
+    YSASinglePageWindow* view = View(manager, YSA_VIEW_FLAGS_NOTEBOOK);
+    ASSERT_TRUE(Place(view, 640, 480));
+    Flush(view);
+    // Once, from the current page on: its background, its picture, then
+    // the pages after it and those before.
+    ASSERT_EQ(log->calls.size(), 1u);
+    const std::vector<YGSImage*> expected = {pictures[3], pictures[1], pictures[2], pictures[0]};
+    ASSERT_EQ(log->calls[0].size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(log->calls[0][i].Get(), expected[i]) << i;
+    // Later paints hand nothing more; a lesson set anew does, once shown.
+    view->AddDirtyRect({0, 0, 800, 600});
+    view->UpdateDirtyRect(false);
+    Flush(view);
+    EXPECT_EQ(log->calls.size(), 1u);
+    YDKPtr<YOMDocument> plain = Document(800, 600, {Rect(10, 10, 60, 60, 0xFF3366CCu).Get()});
+    Attach(manager, plain);
+    Flush(view);
+    EXPECT_EQ(log->calls.size(), 1u) << "a lesson without pictures has nothing to decode";
+    Attach(manager, document);
+    view->AddDirtyRect({0, 0, 800, 600});
+    view->UpdateDirtyRect(false);
+    Flush(view);
+    EXPECT_EQ(log->calls.size(), 2u);
 }
 
 // Grid spacings the options should never give and pages without a size draw

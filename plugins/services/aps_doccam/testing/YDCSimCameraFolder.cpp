@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -63,19 +64,47 @@ struct YDCSimCameraNode::Camera
         if (lock >= 0)
             ::close(lock);
     }
-    void Play(const std::string& line)
+    // Whichever process reads a line from the FIFO records it; every
+    // process plays the record (CatchUp), as one device answers them all.
+    void Play(const std::string& line) { std::ofstream(file + ".played", std::ios::app) << line << "\n"; }
+    // The lines recorded since the last look: a status is the device's for
+    // every process; a press is answered once, to the process that holds
+    // the stream, as a real camera's button reaches whoever streams it.
+    // Only the holder, whose lock on the file none other can have, reads
+    // and writes the count of presses taken. Called with m_lock held.
+    void CatchUp()
     {
-        std::istringstream words(line);
-        std::string verb;
-        unsigned code = 0, value = 0;
-        if (words >> verb >> code >> value)
+        std::ifstream in(file + ".played", std::ios::binary);
+        in.seekg(std::streamoff(played));
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // A line still being written waits for the next look.
+        const size_t end = text.rfind('\n');
+        if (end != std::string::npos)
         {
-            if (verb == "status")
-                node.SetStatus(uint16_t(code), uint8_t(value));
-            else if (verb == "press")
-                node.PressOnce(uint16_t(code), uint8_t(value));
+            played += end + 1;
+            std::istringstream lines(text.substr(0, end + 1));
+            for (std::string line; std::getline(lines, line);)
+            {
+                std::istringstream words(line);
+                std::string verb;
+                unsigned code = 0, value = 0;
+                if (!(words >> verb >> code >> value))
+                    continue;
+                if (verb == "status")
+                    node.SetStatus(uint16_t(code), uint8_t(value));
+                else if (verb == "press")
+                    presses.emplace_back(uint16_t(code), uint8_t(value));
+            }
         }
-        std::ofstream(file + ".played", std::ios::app) << line << "\n";
+        if (holder < 0)
+            return;
+        size_t taken = 0;
+        std::ifstream(file + ".taken") >> taken;
+        if (taken >= presses.size())
+            return;
+        for (size_t i = taken; i < presses.size(); ++i)
+            node.PressOnce(presses[i].first, presses[i].second);
+        std::ofstream(file + ".taken", std::ios::trunc) << presses.size() << "\n";
     }
     // The stream of `fd` holds the camera; false while another does.
     bool Hold(int fd)
@@ -109,6 +138,9 @@ struct YDCSimCameraNode::Camera
     int lock = -1;
     int holder = -1;
     size_t recorded = 0;
+    // How far this process has read the record, and every press in it.
+    size_t played = 0;
+    std::vector<std::pair<uint16_t, uint8_t>> presses;
 };
 
 YDCSimCameraNode::YDCSimCameraNode() = default;
@@ -163,6 +195,11 @@ int YDCSimCameraNode::Ioctl(int fd, unsigned long request, void* argument)
             errno = EBUSY;
             return -1;
         }
+    }
+    if (request == UVCIOC_CTRL_QUERY)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        camera->CatchUp();
     }
     const int result = camera->node.Ioctl(fd, request, argument);
     if (request == UVCIOC_CTRL_QUERY)

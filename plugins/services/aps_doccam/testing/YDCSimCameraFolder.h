@@ -6,10 +6,15 @@
 // format or asking for buffers answers EBUSY in any other process while it
 // is held. Beside the file, the test writes lines into the FIFO
 // "<file>.fifo" for the extension unit:
-//   status CODE VALUE     the byte the status code answers from now on
-//   press CODE VALUE      a byte it answers once (a button press)
-// each line played is appended to "<file>.played", and every command word
-// the camera gets to "<file>.commands" (eight hex digits a line).
+//   status CODE VALUE     the byte the status code answers from now on, in
+//                         every process
+//   press CODE VALUE      a byte it answers once (a button press), to the
+//                         process streaming the camera when it next asks
+// each line is appended to "<file>.played" by the process that read it
+// (every process with the camera open reads the FIFO) and played from
+// there by all; the presses taken are counted in "<file>.taken". Every
+// command word the camera gets goes to "<file>.commands" (eight hex digits
+// a line).
 #pragma once
 
 #include <map>

@@ -294,9 +294,14 @@ void YDCSimulatedVideoNode::_Produce(int fd)
     const int signal = m_open.count(fd) != 0 ? m_open[fd] : -1;
     const v4l2_pix_format format = m_format.fmt.pix;
     const int64_t shortFrame = m_camera.shortFrame;
+    // A frame falls due every interval, as a sensor's do, whenever the
+    // buffers come back; one due while no buffer is queued is lost.
+    const auto interval = std::chrono::milliseconds(m_camera.frameIntervalMs);
+    auto due = std::chrono::steady_clock::now();
     while (m_bProducing)
     {
-        m_wake.wait_for(guard, std::chrono::milliseconds(m_camera.frameIntervalMs));
+        due = std::max(due + interval, std::chrono::steady_clock::now());
+        m_wake.wait_until(guard, due, [this] { return !m_bProducing; });
         if (!m_bProducing || m_queued.empty())
             continue;
         const uint32_t index = m_queued.front();

@@ -45,7 +45,11 @@ protected:
         std::ofstream(m_camera) << "product 000c\nsize 160 120\n";
         m_unit = yoreltest::FifoScript(m_camera + ".fifo", m_camera + ".played");
     }
-    void TearDown() override { ::unsetenv("APP_PEER_LAUNCHED_AS"); }
+    void TearDown() override
+    {
+        ::unsetenv("APP_PEER_LAUNCHED_AS");
+        ::unsetenv("APP_PEER_NOTE_RUNNING");
+    }
 
     // A link to app_peer that runs as the viewer "bus:view".
     void InstallViewerStandIn()
@@ -56,6 +60,17 @@ protected:
                                                "SYSNAME=\"bus:view\" NAME=\"View\" TARGET=\"%SYSTEM_OS%::view_peer\" "
                                                "SYSINSTANCE=\"yes\"></APPLICATION>"}});
         ::setenv("APP_PEER_LAUNCHED_AS", "view_peer=bus:view", 1);
+        ::setenv("APP_PEER_NOTE_RUNNING", "1", 1);
+    }
+    // Whether the stand-in of that pid runs its main loop: a viewer still
+    // starting does not yet end on a signal.
+    static bool Running(const std::string& pid)
+    {
+        std::ifstream log(std::string(std::getenv("HOME")) + "/launches.log");
+        for (std::string line; std::getline(log, line);)
+            if (line == pid + " running")
+                return true;
+        return false;
     }
     // The pids the stand-in noted as started as the viewer.
     std::vector<std::string> Viewers() const
@@ -176,6 +191,8 @@ TEST_F(CameraThroughTheSystemProgram, TheViewButtonStartsTheViewerAndEndsItAndUn
         ASSERT_TRUE(yoreltest::WaitFor([&] { return Viewers().size() == 1; }, kDeadline)) << "the viewer started";
         const std::string viewer = Viewers().front();
         EXPECT_TRUE(yoreltest::WaitFor([&] { return Count("00000011") == 1; }, kDeadline)) << "the press answered";
+        // Pressed again once the viewer is up, as a teacher sees it.
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return Running(viewer); }, kDeadline)) << "the viewer did not start";
         ASSERT_TRUE(m_unit.Play({"press 17 1"}, kDeadline));
         EXPECT_TRUE(yoreltest::WaitFor([&] { return !Runs(viewer); }, kDeadline)) << "pressed again, it ended";
         EXPECT_EQ(Viewers().size(), 1u);

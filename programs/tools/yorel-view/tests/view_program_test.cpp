@@ -24,6 +24,7 @@
 #include "FifoScript.h"
 #include "LogRingReader.h"
 #include "ProcessPeer.h"
+#include "ProcessTable.h"
 #include "ServiceTestSupport.h"
 #include "TestInstallation.h"
 #include "ToolsProcessSupport.h"
@@ -40,6 +41,12 @@ constexpr std::chrono::seconds kShows(120);
 // Product 12's lamp words.
 const std::string kLightOn = "00020009";
 const std::string kLightOff = "00000009";
+const std::string kStreamStart = "00010010";
+const std::string kLamps[] = {kLightOn, kLightOff};
+// The status code that marks the camera's status valid, and the view
+// button's.
+const std::string kStatusValid = "status 16 1";
+const std::string kViewPress = "press 17 1";
 const char* const kTitle = "Document Camera Viewer";
 
 std::string Shot(const std::string& name)
@@ -139,6 +146,21 @@ bool ShowsThePattern(const Picture& shot, const Geometry& box)
            IsGrey(at(0.12, 0.81));
 }
 
+// Waits for the camera's picture to show with its pattern, the screenshot
+// kept under the name; its box on the screen (x -1 when it did not show).
+Geometry WaitForThePicture(const std::string& file, const Geometry& toolbox)
+{
+    Geometry box;
+    yoreltest::WaitFor([&] {
+        if (!Screenshot(file))
+            return false;
+        const Picture shot(file);
+        box = PictureBox(shot, Geometry{0, 0, shot.Width(), shot.Height()}, toolbox);
+        return box.x >= 0 && ShowsThePattern(shot, box);
+    }, kShows);
+    return box;
+}
+
 class ViewProgram : public notebooktest::NotebookHomeTest
 {
 protected:
@@ -154,6 +176,7 @@ protected:
         servicetest::LinkStagedSystem(installation, except);
         ASSERT_EQ(0, ::symlink(SIMCAMERA_PLUGIN, (installation.Dir() + "/system/dcm_simcamera.so").c_str()));
         ASSERT_EQ(0, ::mkdir((installation.Dir() + "/simcameras").c_str(), 0755));
+        m_installation = installation.Dir();
         m_camera = installation.Dir() + "/simcameras/camera0.camera";
     }
     // Plugs the camera in.
@@ -175,6 +198,31 @@ protected:
             words.push_back(line);
         return words;
     }
+    size_t Count(const std::string& word) const
+    {
+        const std::vector<std::string> words = Words();
+        return size_t(std::count(words.begin(), words.end(), word));
+    }
+    // The camera's stream started that many times, and a lamp word came
+    // after the last start (a stream's first look at the buttons is before
+    // it), the lamp as given last.
+    bool Streams(size_t times, const std::string& lamp) const
+    {
+        return yoreltest::WaitFor([&] {
+            const std::vector<std::string> words = Words();
+            const auto start = std::find_end(words.begin(), words.end(), &kStreamStart, &kStreamStart + 1);
+            return Count(kStreamStart) >= times && start != words.end() &&
+                   std::find_first_of(start, words.end(), kLamps, kLamps + 2) != words.end() && Lamp() == lamp;
+        }, kShows);
+    }
+    // The command words, for a failure's message.
+    std::string WordList() const
+    {
+        std::string list;
+        for (const std::string& word : Words())
+            list += " " + word;
+        return list;
+    }
     std::string Lamp() const
     {
         const std::vector<std::string> words = Words();
@@ -183,7 +231,17 @@ protected:
                 return *it;
         return "";
     }
-    void WithTheViewer(bool stopped, const std::function<void(ProcessPeer&, const std::string&)>& during);
+    void WithTheViewer(bool stopped, const std::function<void(ProcessPeer&, const std::string&)>& during,
+                       const std::string& size = "640 480");
+    // No viewer process of this installation runs (a zombie has ended).
+    bool ViewerProcessEnded() const
+    {
+        const std::string program = m_installation + "/yorel-view";
+        for (const auto& process : yoreltest::Processes())
+            if (process.second.state != 'Z' && yoreltest::CommandLineOf(process.first).rfind(program, 0) == 0)
+                return false;
+        return true;
+    }
     static std::string Viewer() { return notebooktest::VisibleWindow(kTitle); }
     static bool ViewerShows() { return !Viewer().empty(); }
     static bool ViewerGone()
@@ -191,6 +249,7 @@ protected:
         return yoreltest::WaitFor([] { return notebooktest::VisibleWindows(kTitle).empty(); }, kShows);
     }
     std::string m_camera;
+    std::string m_installation;
     yoreltest::FifoScript m_unit;
 };
 
@@ -217,7 +276,7 @@ Geometry OpenApplicationsMenu(const std::string& toolbox)
     return menu;
 }
 
-TEST_F(ViewProgram, FromTheToolboxToALivePageWithAStrokeThatASecondStartEnds)
+TEST_F(ViewProgram, FromTheToolboxToALivePageThatTheViewButtonEndsAndStartsAndASecondStartEnds)
 {
     yoreltest::AdoptedPrograms adopted;
     const YOSDebugImpl ring;
@@ -258,15 +317,10 @@ TEST_F(ViewProgram, FromTheToolboxToALivePageWithAStrokeThatASecondStartEnds)
 
         // 3. The camera comes: its picture is the page, the lamp lit.
         PlugIn("640 480");
+        ASSERT_TRUE(m_unit.Play({kStatusValid}, kShows));
         const std::string live = Shot("view_program_live");
-        Geometry box;
-        EXPECT_TRUE(yoreltest::WaitFor([&] {
-            if (!Screenshot(live))
-                return false;
-            const Picture shot(live);
-            box = PictureBox(shot, Geometry{0, 0, shot.Width(), shot.Height()}, GeometryOf(toolbox));
-            return box.x >= 0 && ShowsThePattern(shot, box);
-        }, kShows)) << "the camera's picture does not show";
+        const Geometry box = WaitForThePicture(live, GeometryOf(toolbox));
+        EXPECT_GE(box.x, 0) << "the camera's picture does not show";
         EXPECT_TRUE(yoreltest::WaitFor([&] { return Lamp() == kLightOn; }, kShows)) << "the lamp is not lit";
 
         // 4. A pen stroke across the picture stays while the frames go on.
@@ -313,7 +367,27 @@ TEST_F(ViewProgram, FromTheToolboxToALivePageWithAStrokeThatASecondStartEnds)
             EXPECT_GE(Words().size(), words);
         }
 
-        // 5. A second start with "<TOGGLE>" ends the running one.
+        // 5. The camera's view button, pressed while the viewer streams,
+        // ends it; the system program takes the camera back, and a second
+        // press there starts the viewer again, which takes the camera.
+        // (Which of the two opened the camera first is a race: the starts
+        // are counted from here.)
+        ASSERT_TRUE(Streams(1, kLightOn)) << "the viewer does not stream the camera:" << WordList();
+        const size_t starts = Count(kStreamStart);
+        ASSERT_TRUE(m_unit.Play({kViewPress}, kShows));
+        EXPECT_TRUE(ViewerGone()) << "the view button did not end the viewer";
+        ASSERT_TRUE(Streams(starts + 1, kLightOff)) << "the system program did not take the camera back:"
+                                                    << WordList();
+        // A viewer whose process still ends counts as running: the press
+        // would end it again rather than start one.
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return ViewerProcessEnded(); }, kShows)) << "the viewer did not end";
+        ASSERT_TRUE(m_unit.Play({kViewPress}, kShows));
+        EXPECT_TRUE(yoreltest::WaitFor(ViewerShows, kShows)) << "the view button did not start the viewer";
+        EXPECT_TRUE(Streams(starts + 2, kLightOn)) << "the viewer started again does not stream the camera:"
+                                                   << WordList();
+        EXPECT_EQ(Count("00000011"), 2u) << "each press answered once";
+
+        // 6. A second start with "<TOGGLE>" ends the running one.
         ProcessPeer toggle((installation.Dir() + "/yorel-view").c_str(), {"<TOGGLE>"});
         EXPECT_EQ(toggle.WaitExit(std::chrono::seconds(60)), 0);
         EXPECT_TRUE(ViewerGone()) << "\"<TOGGLE>\" did not end the viewer";
@@ -331,7 +405,8 @@ TEST_F(ViewProgram, FromTheToolboxToALivePageWithAStrokeThatASecondStartEnds)
 // `stopped`, while the system program, which holds the camera, is stopped,
 // so that the viewer's open waits the full ten seconds. `during` runs once
 // the viewer's window shows; the system program then goes on and ends.
-void ViewProgram::WithTheViewer(bool stopped, const std::function<void(ProcessPeer&, const std::string&)>& during)
+void ViewProgram::WithTheViewer(bool stopped, const std::function<void(ProcessPeer&, const std::string&)>& during,
+                               const std::string& size)
 {
     yoreltest::AdoptedPrograms adopted;
     const YOSDebugImpl ring;
@@ -340,7 +415,7 @@ void ViewProgram::WithTheViewer(bool stopped, const std::function<void(ProcessPe
         ASSERT_TRUE(display.Running());
         TestInstallation installation(yoreltest::SystemProgram::Staged);
         AddSimulatedCameras(installation);
-        PlugIn("640 480");
+        PlugIn(size);
         ProcessPeer tray((installation.Dir() + "/yorel-tray").c_str(), {});
         ASSERT_TRUE(yoreltest::WaitFor([] { return BusRuns(); }, std::chrono::seconds(60)));
         if (stopped)
@@ -404,17 +479,100 @@ TEST_F(ViewProgram, ASessionEndWhileTheCameraOpensEndsTheViewerCleanly)
 TEST_F(ViewProgram, AWindowDestroyedByAnotherClientWhileThePicturePaintsEndsTheViewerCleanly)
 {
     WithTheViewer(false, [](ProcessPeer& view, const std::string& viewer) {
-        const std::string live = Shot("view_program_destroyed");
-        EXPECT_TRUE(yoreltest::WaitFor([&] {
-            if (!Screenshot(live))
-                return false;
-            const Picture shot(live);
-            const Geometry box = PictureBox(shot, Geometry{0, 0, shot.Width(), shot.Height()}, Geometry{});
-            return box.x >= 0 && ShowsThePattern(shot, box);
-        }, kShows)) << "the camera's picture does not show";
+        EXPECT_GE(WaitForThePicture(Shot("view_program_destroyed"), Geometry{}).x, 0)
+            << "the camera's picture does not show";
         ASSERT_EQ(std::system(("xdotool windowclose " + viewer).c_str()), 0);
         EXPECT_EQ(view.WaitExit(std::chrono::seconds(90)), 0) << "the viewer did not end cleanly";
     });
+}
+
+// A saved lesson's first page.
+std::string SavedPage(const std::string& lesson)
+{
+    const std::string document = notebooktest::Output("unzip -p '" + lesson + "' document.xml");
+    const std::string key = "<PAGE FILE=\"";
+    const size_t at = document.find(key);
+    if (at == std::string::npos)
+        return "";
+    const size_t start = at + key.size();
+    return notebooktest::Output("unzip -p '" + lesson + "' '" + document.substr(start, document.find('"', start) - start) +
+                                "'");
+}
+
+// A number attribute of the XML element text; the lesson leaves out those
+// that are 0.
+double Attribute(const std::string& element, const std::string& name)
+{
+    const size_t at = element.find(" " + name + "=\"");
+    return at == std::string::npos ? 0 : std::atof(element.c_str() + at + name.size() + 3);
+}
+
+// The teacher drags a frame over the lower half of the camera's picture
+// with the capture item; the notebook's Ctrl+V pastes it, and the lesson
+// saved holds that one picture at the size of the half of a 1024 x 768 page.
+TEST_F(ViewProgram, TheLowerHalfCapturedPastesIntoTheNotebookAsOnePictureOfItsSize)
+{
+    WithTheViewer(false, [&](ProcessPeer&, const std::string& viewer) {
+        const Geometry box = WaitForThePicture(Shot("view_program_capture"), Geometry{});
+        ASSERT_GE(box.x, 0) << "the camera's picture does not show";
+        // The capture item, found on the toolbar by its picture.
+        const Geometry window = GeometryOf(viewer);
+        Found item;
+        ASSERT_TRUE(yoreltest::WaitFor([&] {
+            const std::string bar = Shot("view_program_capture_toolbar");
+            const Geometry top{window.x, window.y, window.width, std::min(window.height, 120)};
+            if (!Screenshot(bar) || !Crop(bar, top, bar))
+                return false;
+            item = FindPicture(bar, std::string(VIEW_IMAGES) + "/export.png");
+            return item.x >= 0;
+        }, kShows)) << "no capture item on the toolbar";
+        ASSERT_TRUE(ClickAt(window.x + item.x + 12, window.y + item.y + 12));
+        // From the left of the picture at its middle to past its lower right
+        // corner: the frame is cut to the picture.
+        const int x0 = box.x - 20, y0 = box.y + box.height / 2, x1 = box.x + box.width + 20,
+                  y1 = box.y + box.height + 1;
+        std::string drag = "xdotool mousemove " + std::to_string(x0) + " " + std::to_string(y0) +
+                           " sleep 0.2 mousedown 1";
+        for (int i = 1; i <= 10; ++i)
+            drag += " sleep 0.05 mousemove " + std::to_string(x0 + (x1 - x0) * i / 10) + " " +
+                    std::to_string(y0 + (y1 - y0) * i / 10);
+        ASSERT_EQ(std::system((drag + " sleep 0.2 mouseup 1").c_str()), 0);
+        EXPECT_TRUE(yoreltest::WaitFor([] {
+            for (const yoreltest::RawRecord& record : yoreltest::ReadLogRing(65536).unread)
+                if (record.text.find("went to the clipboard") != std::string::npos)
+                    return true;
+            return false;
+        }, kShows)) << "nothing went to the clipboard";
+
+        // The notebook of the same installation pastes it.
+        const std::string lesson = m_home + "/capture.ink";
+        ProcessPeer notebook((m_installation + "/yorel-notebook").c_str(), {});
+        std::string main;
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(main = notebooktest::VisibleWindow("Untitled - ")).empty(); },
+                                       kShows));
+        const Geometry page = GeometryOf(main);
+        ASSERT_TRUE(notebooktest::Xdotool("mousemove " + std::to_string(page.x + page.width / 2) + " " +
+                                          std::to_string(page.y + page.height / 2) + " sleep 0.5 key ctrl+v"));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return notebooktest::WindowTitle(main).find("Untitled* - ") == 0; },
+                                       kShows))
+            << notebooktest::WindowTitle(main);
+        Screenshot(Shot("view_program_pasted"));
+        ASSERT_TRUE(notebooktest::Xdotool("key ctrl+s"));
+        ASSERT_TRUE(yoreltest::WaitFor([] { return !notebooktest::VisibleWindow("^Save$").empty(); }, kShows));
+        ASSERT_TRUE(notebooktest::EnterFileName(m_home + "/capture"));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return notebooktest::WindowTitle(main).find("capture.ink - ") == 0; },
+                                       kShows));
+        const std::string saved = SavedPage(lesson);
+        std::vector<std::string> objects;
+        for (size_t at = saved.find("<OBJ "); at != std::string::npos; at = saved.find("<OBJ ", at + 1))
+            objects.push_back(saved.substr(at, saved.find('>', at) - at));
+        ASSERT_EQ(objects.size(), 1u) << saved;
+        EXPECT_NE(objects[0].find("T=\"image\""), std::string::npos) << objects[0];
+        EXPECT_NEAR(Attribute(objects[0], "X2") - Attribute(objects[0], "X1"), 1024, 0.5) << objects[0];
+        EXPECT_NEAR(Attribute(objects[0], "Y2") - Attribute(objects[0], "Y1"), 384, 2.5) << objects[0];
+        EXPECT_TRUE(notebooktest::QuitWindow(main));
+        EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(60)), 0);
+    }, "2048 1536");
 }
 
 TEST_F(ViewProgram, WithoutTheCameraPlugInTheViewerDoesNotStart)

@@ -71,6 +71,9 @@ public:
         // suite's, not the first case's, which goes with the case.
         g_get_tmp_dir();
         WindowSystemEnvironment::SetUp();
+        // Without a core (no X server) there is nothing to bind.
+        if (::testing::Test::HasFatalFailure())
+            return;
         ASSERT_TRUE(YDKBindCoreServices(yoreltest::Process().core->Root(), L"app_gallery.yrf"));
         // The archive's own picture table: the folder picture.
         ASSERT_TRUE(LoadImageTableFacility());

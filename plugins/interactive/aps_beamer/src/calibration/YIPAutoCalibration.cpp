@@ -191,6 +191,7 @@ void YIPDeviceTouchImpl::BeginCalibration()
     }
     SetState(YIP_STATE_AUTO_RUNNING);
     m_runAbort.store(false);
+    _OpenDebugFolder();
     {
         std::lock_guard<std::mutex> hold(m_doneLock);
         m_done = false;
@@ -198,7 +199,8 @@ void YIPDeviceTouchImpl::BeginCalibration()
     {
         std::lock_guard<std::recursive_mutex> hold(m_lock);
         SendCommand(YIP_COMMAND_IR_SHUTTER, 0, true);
-        _CaptureFrame(kFirstExposure, false);
+        if (_CaptureFrame(kFirstExposure, false))
+            SaveGreyImage(m_frame, L"ir-preview.png");
     }
     // The rest of the run happens on the event host, the first windows too:
     // this thread never waits for the GTK thread, which may be the one
@@ -380,10 +382,15 @@ int32_t YIPDeviceTouchImpl::FindScreenShape()
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     YIPImage mask(YIP_CAMERA_WIDTH, YIP_CAMERA_HEIGHT);
     std::atomic<bool>& abort = m_runAbort;
+    // Only this run's pictures stay.
+    RemoveDebugImages("screen-*.png");
+    RemoveDebugImages("mask-*.png");
+    RemoveDebugImages("calibrate-*.png");
     for (int32_t n = kFirstExposure; !_RunAborted() && n > kExposureStep; n -= kExposureStep)
     {
         if (!_CaptureFrame(uint16_t(n), false))
             return -1;
+        SaveGreyImage(m_frame, L"screen-%03d.png", int(n));
         if (m_frame.IsSaturated())
             return -1;
         m_frame.DrawFrame();
@@ -406,6 +413,7 @@ int32_t YIPDeviceTouchImpl::FindScreenShape()
             if (!g_oGeometryFactory.IsNull() &&
                 g_oGeometryFactory->CreatePolygonShape(corners, YIP_SCREEN_CORNERS, nullptr, &polygon))
                 m_screenShape = YDKPtr<YOSShape>(polygon.Get());
+            SaveImageWithShape(m_frame, L"mask-%03d.png", int(n));
             YDK_LOG(YOS_LOG_TRACE, static_cast<YIPDevice*>(this), L"Screen found using exposure %d", int(n));
             SendMask();
             return n;
@@ -426,6 +434,7 @@ void YIPDeviceTouchImpl::_StartScreenSearch()
     int32_t first = -1;
     if (exposure >= 0)
     {
+        SaveGreyImage(m_frame, L"calibrate-%d.png", 0);
         m_frame.Smooth();
         const uint32_t displays = g_oWindowSystem.IsNull() ? 1 : g_oWindowSystem->GetDisplayCount();
         if (displays < 2)
@@ -549,6 +558,7 @@ void YIPDeviceTouchImpl::_FindCalibrationPoints(int32_t pattern, int32_t exposur
     }
     if (!_CaptureFrame(uint16_t(exposure), false) || m_runAbort.load())
         return;
+    SaveGreyImage(m_frame, L"calibrate-%d.png", int(pattern));
     m_frame.Smooth();
     m_patterns[pattern] = YIPImage(YIP_CAMERA_WIDTH, YIP_CAMERA_HEIGHT);
     m_frame.SwapPixels(m_patterns[pattern]);

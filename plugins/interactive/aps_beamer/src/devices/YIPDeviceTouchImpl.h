@@ -20,6 +20,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "YDKPtr.h"
@@ -29,6 +30,7 @@
 #include "YIPStoredValues.h"
 
 class YOSList;
+class YGSBitmapImage;
 class YIPCalibrationWindow;
 
 // Raw touch reports dropped once the version has come, and after a grab
@@ -67,6 +69,13 @@ public:
     bool StoreCalibrationMatrix(uint32_t count, const YOSPOINT* devicePoints, const YOSPOINT* screenPoints,
                                 int32_t display, int32_t width, int32_t height);
     void StartManualCalibration();
+    // The frame as a picture of the name formatted from the arguments, and
+    // with the screen's shape drawn on it in red; both only while the run
+    // writes pictures (detailed tracing asked for).
+    void SaveGreyImage(const YIPImage& image, const wchar_t* format, ...);
+    void SaveImageWithShape(const YIPImage& image, const wchar_t* format, ...);
+    // The run's pictures whose names match the pattern go.
+    void RemoveDebugImages(const char* pattern);
     void LoadMask();
     void LoadCalibrationMatrix();
 
@@ -150,6 +159,13 @@ private:
     bool _IsCurrent(YIPCalibrationWindow* window);
     // A reference for a calibration step, unless the device is going.
     bool _RetainIfAlive();
+    // At a run's start: the private folder of its pictures, when they are
+    // asked for and it is sound.
+    void _OpenDebugFolder();
+    bool _DebugImagesWanted();
+    bool _MakeDebugBitmap(const YIPImage& image, YGSBitmapImage** out);
+    void _SaveDebugImage(const YIPImage& image, bool withShape, const std::wstring& name);
+    void _SaveDebugBitmap(YGSBitmapImage* bitmap, const std::wstring& name);
 
     static std::atomic<int32_t> s_live;
     std::atomic<bool> m_reportsEnabled{false};
@@ -196,4 +212,6 @@ private:
     int32_t m_exposure = -1;
     YIPImage m_patterns[8];
     YDKPtr<YOSShape> m_screenShape;
+    // Where the run's pictures go (UTF-8); empty when none are written.
+    std::string m_debugFolder;
 };
