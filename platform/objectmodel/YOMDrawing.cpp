@@ -86,8 +86,12 @@ public:
     }
     const YOMAffine& Base() const { return m_base; }
 
+    // Whether any of the object's ink can fall inside the clip; groups,
+    // layers and pages answer for their children one by one.
+    // `reach` grows the object's box first, in its own units.
+    bool Shows(YOMNode* node, const YOMAffine& frame, double reach = 0) const;
     // Draws a page object, group or layer whose coordinates `frame` maps to
-    // device space.
+    // device space; the caller has asked Shows.
     void Node(YOMNode* node, const YOMAffine& frame, bool passes);
     void Page(YOMNode* page, const YOMAffine& frame);
 
@@ -101,10 +105,6 @@ private:
         m_set = matrix;
     }
     void Cast(YOMNode* node, uint32_t pass);
-    // Whether any of the object's ink can fall inside the clip; groups,
-    // layers and pages answer for their children one by one.
-    // `reach` grows the object's box first, in its own units.
-    bool Shows(YOMNode* node, const YOMAffine& frame, double reach = 0) const;
     // Draws the node's content at the opacity given.
     void Content(YOMNode* node, const YOMAffine& frame, uint8_t opacity, bool passes);
     // Draws the node into a recording and that onto the graphics at the
@@ -209,10 +209,6 @@ void Painter::Node(YOMNode* node, const YOMAffine& frame, bool passes)
         return;
     if (node->GetType() == YOM_OBJECT_MULTIMEDIA && (m_nFlags & YOM_DRAW_MULTIMEDIA_BY_VIEW) != 0)
         return;
-    // Objects the clip leaves out cost nothing: a small repaint of a page of
-    // thousands of strokes draws the few it meets.
-    if (!Shows(node, frame))
-        return;
     if (!FiniteBox(node->Box()) || !FinitePoints(node))
     {
         YDK_LOG(YOS_LOG_STATUS, nullptr, L"Object %u has a box or points that are not finite; not drawn",
@@ -243,6 +239,8 @@ void Painter::Content(YOMNode* node, const YOMAffine& frame, uint8_t opacity, bo
                 if (!child->IsVisible())
                     continue;
                 const bool cast = passes && kind == YOM_OBJECT_LAYER;
+                // Objects the clip leaves out cost nothing: a small repaint
+                // of a page of thousands of strokes draws the few it meets.
                 const bool shows = Shows(child, inner);
                 // The view's marks reach past a small object's box (an
                 // activity item's mark sits centred on its bottom edge):
@@ -589,8 +587,12 @@ YOSBOOL YOMDrawNode(YOMNode* node, YGSGraphics* graphics, uint32_t flags)
                 painter.Node(page, painter.Base(), true);
         }
         else
+        {
             // A page, layer or object inside groups draws in page coordinates.
-            painter.Node(node, painter.Base() * YOMParentFrame(node), true);
+            const YOMAffine frame = painter.Base() * YOMParentFrame(node);
+            if (painter.Shows(node, frame))
+                painter.Node(node, frame, true);
+        }
         painter.End();
     }
     if (document != nullptr)
