@@ -29,11 +29,10 @@ void YVMEnsureAnonymousClass(YVMManager* manager, const wchar_t* name)
     // The class and its students in one write: one at a time they took
     // seconds of the first start on a slow disk, and the bus host's later
     // services waited for them.
-    YDKPtr<YVMManagerBatch> batch;
-    if (manager->QueryInterface(IID_YVMManagerBatch, batch.Receive()) && !batch.IsNull() && !batch->BeginBatch())
-        batch.Release();
-    YDKPtr<YVMClass> made;
-    if (manager->CreateClass(name, 1, &made) && !made.IsNull())
+    YVMWriteInOneBatch(manager, [&] {
+        YDKPtr<YVMClass> made;
+        if (!manager->CreateClass(name, 1, &made) || made.IsNull())
+            return false;
         for (int32_t n = 1; n <= YVM_ANONYMOUS_STUDENTS; ++n)
         {
             YDKPtr<YVMStudent> student;
@@ -42,6 +41,6 @@ void YVMEnsureAnonymousClass(YVMManager* manager, const wchar_t* name)
             if (made->AddStudent(student))
                 made->SetHandsetID(student, n - 1);
         }
-    if (!batch.IsNull())
-        batch->EndBatch();
+        return true;
+    });
 }

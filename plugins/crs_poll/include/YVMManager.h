@@ -119,6 +119,25 @@ public:
     virtual YOSBOOL EndBatch() = 0;
 };
 
+// Runs `write` (answering bool) as one batch of the manager's, or as plain
+// writes when it offers no batch; false when `write` or the commit failed.
+template <typename Write> bool YVMWriteInOneBatch(YVMManager* manager, Write write)
+{
+    YVMManagerBatch* batch = nullptr;
+    if (manager == nullptr || !manager->QueryInterface(IID_YVMManagerBatch, reinterpret_cast<void**>(&batch)) ||
+        batch == nullptr)
+        return write();
+    if (!batch->BeginBatch())
+    {
+        batch->Release();
+        return write();
+    }
+    const bool written = write();
+    const bool committed = batch->EndBatch() != 0;
+    batch->Release();
+    return written && committed;
+}
+
 class YVMClass : public YOSInterface
 {
 public:

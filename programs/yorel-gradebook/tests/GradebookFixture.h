@@ -50,18 +50,6 @@ inline YDKPtr<YOSArray> FixtureTexts(std::initializer_list<const wchar_t*> texts
     return array;
 }
 
-// Runs `fill` as one transaction of the model: one flush to the disk rather
-// than one per row, which a busy disk makes seconds.
-template <typename Fill> bool InOneBatch(YVMManager* manager, Fill fill)
-{
-    YDKPtr<YVMManagerBatch> batch;
-    if (manager == nullptr || !manager->QueryInterface(IID_YVMManagerBatch, batch.Receive()) || batch.IsNull() ||
-        !batch->BeginBatch())
-        return fill();
-    const bool filled = fill();
-    return batch->EndBatch() && filled;
-}
-
 // False as soon as one model call fails.
 inline bool FillGradebookFixture(YVMManager* manager)
 {
@@ -211,11 +199,13 @@ inline bool FillThirtyStudentClass(YVMManager* manager)
 
 inline bool MakeGradebookFixture(YVMManager* manager)
 {
-    return InOneBatch(manager, [&] { return FillGradebookFixture(manager); });
+    // One transaction: one flush to the disk rather than one per row, which a
+    // busy disk makes seconds.
+    return YVMWriteInOneBatch(manager, [&] { return FillGradebookFixture(manager); });
 }
 inline bool MakeThirtyStudentClass(YVMManager* manager)
 {
-    return InOneBatch(manager, [&] { return FillThirtyStudentClass(manager); });
+    return YVMWriteInOneBatch(manager, [&] { return FillThirtyStudentClass(manager); });
 }
 
 } // namespace gradebooktest
