@@ -144,9 +144,12 @@ protected:
     }
 
     // Ends every program the test's programs started and answers which
-    // were still there.
+    // were still there once those on their way out have had time to end:
+    // the suite's end signals them and does not wait, and on a loaded
+    // machine a program's exit takes seconds.
     static std::vector<pid_t> EndStrays(yoreltest::AdoptedPrograms& adopted)
     {
+        OnlyChildrenLeft({});
         std::vector<pid_t> strays;
         EXPECT_TRUE(adopted.EndAll([&strays](pid_t pid) {
             if (std::find(strays.begin(), strays.end(), pid) == strays.end())
