@@ -1,6 +1,7 @@
 #include "YDKPlatform.h"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -119,6 +120,30 @@ int PlatformDescriptorLimit()
         (void)ignored;
     }
     ::_exit(255);
+}
+
+// Starts the plan's program as a child whose standard output and error are
+// the descriptors given (where not -1) and which keeps no other descriptor
+// above 2. The child is made the way vfork makes one, in the parent's
+// address space until its exec: a fork of a large process copies every page
+// table only for the exec to throw the copy away. Answers 0 or the errno of
+// the failed start, the exec's included.
+int PlatformSpawn(const PlatformExecPlan& plan, int stdoutFd, int stderrFd, pid_t* child)
+{
+    posix_spawn_file_actions_t actions;
+    int error = posix_spawn_file_actions_init(&actions);
+    if (error != 0)
+        return error;
+    if (stdoutFd >= 0)
+        error = posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+    if (error == 0 && stderrFd >= 0)
+        error = posix_spawn_file_actions_adddup2(&actions, stderrFd, STDERR_FILENO);
+    if (error == 0)
+        error = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (error == 0)
+        error = posix_spawn(child, plan.path.c_str(), &actions, nullptr, plan.argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return error;
 }
 
 // Reads exactly `size` bytes unless the pipe ends first; answers the count
@@ -441,33 +466,25 @@ int YDKRunProcess(const char* program, const std::vector<std::string>& arguments
     if (plan.arguments.empty())
         plan.arguments.push_back(program);
     plan.Seal();
-    const int highestDescriptor = PlatformDescriptorLimit();
 
     const bool capture = (flags & YDK_PROCESS_CAPTURE_OUTPUT) != 0 && output != nullptr;
     int nullFd = -1;
     if ((flags & YDK_PROCESS_QUIET) != 0)
         nullFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     int outputPipe[2] = {-1, -1};
-    int errorPipe[2] = {-1, -1};
-    if ((capture && ::pipe2(outputPipe, O_CLOEXEC) != 0) || ::pipe2(errorPipe, O_CLOEXEC) != 0)
+    if (capture && ::pipe2(outputPipe, O_CLOEXEC) != 0)
     {
-        PlatformClose(outputPipe[0]);
-        PlatformClose(outputPipe[1]);
         PlatformClose(nullFd);
         return -1;
     }
 
-    const pid_t child = ::fork();
-    if (child == 0)
-        PlatformExecChild(plan, errorPipe[1], capture ? outputPipe[1] : nullFd, nullFd, highestDescriptor);
-
+    pid_t child = -1;
+    const int startError = PlatformSpawn(plan, capture ? outputPipe[1] : nullFd, nullFd, &child);
     PlatformClose(outputPipe[1]);
-    PlatformClose(errorPipe[1]);
     PlatformClose(nullFd);
-    if (child < 0)
+    if (startError != 0)
     {
         PlatformClose(outputPipe[0]);
-        PlatformClose(errorPipe[0]);
         return -1;
     }
     if (capture)
@@ -483,12 +500,8 @@ int YDKRunProcess(const char* program, const std::vector<std::string>& arguments
         }
         PlatformClose(outputPipe[0]);
     }
-    int execError = 0;
-    const bool execFailed = PlatformReadFully(errorPipe[0], &execError, sizeof(execError)) ==
-                            static_cast<ssize_t>(sizeof(execError));
-    PlatformClose(errorPipe[0]);
     const int status = PlatformWait(child);
-    if (execFailed || status < 0 || !WIFEXITED(status))
+    if (status < 0 || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
 }
