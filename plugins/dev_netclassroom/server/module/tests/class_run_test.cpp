@@ -46,7 +46,7 @@ constexpr auto kStreamTime = std::chrono::seconds(20);
 // a second: more often than the test draws a square, so every drawn screen
 // is streamed, without the stream turning into a loop that takes the cores
 // from the host's other work (asked at once, a quiet machine decoded 55 to
-// 134 a second, and the run's processor time was four times as long). The
+// 134 a second, and the run took two fifths more processor time). The
 // check is that the stream never starves, which a loaded machine keeps too.
 constexpr auto kRefresh = std::chrono::milliseconds(100);
 constexpr double kMinFramesPerSecond = 1.0;
