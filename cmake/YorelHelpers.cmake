@@ -114,6 +114,26 @@ set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPEN
 file(STRINGS ${YOREL_ISOLATED_FILE} YOREL_ISOLATED_SUITES REGEX "^[^#]")
 list(TRANSFORM YOREL_ISOLATED_SUITES STRIP)
 string(REPLACE ";" "," YOREL_ISOLATED_SUITES "${YOREL_ISOLATED_SUITES}")
+# The longest tests' costs, so that a tree with no timings yet starts them
+# first: tests/test-costs.txt, as "name=seconds,...".
+set(YOREL_COSTS_FILE ${CMAKE_SOURCE_DIR}/tests/test-costs.txt)
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${YOREL_COSTS_FILE})
+file(STRINGS ${YOREL_COSTS_FILE} YOREL_TEST_COSTS REGEX "^[^#]")
+list(TRANSFORM YOREL_TEST_COSTS STRIP)
+list(TRANSFORM YOREL_TEST_COSTS REPLACE "[ \t]+" "=")
+string(REPLACE ";" "," YOREL_TEST_COSTS "${YOREL_TEST_COSTS}")
+
+# The cost tests/test-costs.txt gives test `name`, or nothing.
+function(yorel_test_cost out name)
+  set(cost "")
+  string(REPLACE "," ";" entries "${YOREL_TEST_COSTS}")
+  foreach(entry IN LISTS entries)
+    if(entry MATCHES "^(.+)=([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL name)
+      set(cost ${CMAKE_MATCH_2})
+    endif()
+  endforeach()
+  set(${out} "${cost}" PARENT_SCOPE)
+endfunction()
 
 # Compile settings of test code (see YOREL_TEST_CODE_OPTIONS above).
 function(yorel_test_code target)
@@ -162,6 +182,7 @@ function(yorel_add_test name)
     COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${name}> -D OUT=${suites_file}
             -D RUNNER=${runner_file} -D DIR=${CMAKE_CURRENT_BINARY_DIR}
             -D TIMEOUT=${T_TIMEOUT} -D SERIAL=${serial} -D ISOLATED=${YOREL_ISOLATED_SUITES}
+            -D COSTS=${YOREL_TEST_COSTS}
             -P ${CMAKE_SOURCE_DIR}/cmake/YorelListSuites.cmake
     BYPRODUCTS ${suites_file}
     VERBATIM)
@@ -221,6 +242,10 @@ function(yorel_add_fuzz_target name)
       list(LENGTH seeds count)
       add_test(NAME ${name}_replay/${part} COMMAND ${runner} $<TARGET_FILE:${name}_replay> ${chunk})
       set_tests_properties(${name}_replay/${part} PROPERTIES TIMEOUT 1200)
+      yorel_test_cost(cost ${name}_replay/${part})
+      if(cost)
+        set_tests_properties(${name}_replay/${part} PROPERTIES COST ${cost})
+      endif()
       math(EXPR part "${part} + 1")
     endwhile()
   endif()

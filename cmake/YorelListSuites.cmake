@@ -11,6 +11,8 @@
 #            half an hour
 #   SERIAL   ON for RUN_SERIAL
 #   ISOLATED the suites whose cases need a process each, comma-separated
+#   COSTS    "name=seconds,...": the COST of the tests named (the longest,
+#            which a tree with no timings yet then starts first)
 cmake_minimum_required(VERSION 3.16)
 execute_process(COMMAND "${EXE}" --gtest_list_tests
   WORKING_DIRECTORY "${DIR}"
@@ -26,6 +28,12 @@ string(REPLACE "\n" ";" lines "${listing}")
 # Suites whose cases share process-wide state (a core started once, a HOME
 # read once, the log ring) keep a process per case.
 string(REPLACE "," ";" isolated "${ISOLATED}")
+string(REPLACE "," ";" costs "${COSTS}")
+foreach(entry IN LISTS costs)
+  if(entry MATCHES "^(.+)=([0-9]+)$")
+    set("cost_${CMAKE_MATCH_1}" ${CMAKE_MATCH_2})
+  endif()
+endforeach()
 set(suites "")
 set(suite "")
 foreach(line IN LISTS lines)
@@ -61,6 +69,9 @@ macro(add_run name filter seconds)
   set(props "WORKING_DIRECTORY [==[${DIR}]==] TIMEOUT ${seconds}")
   if(SERIAL)
     string(APPEND props " RUN_SERIAL TRUE")
+  endif()
+  if(DEFINED "cost_${name}")
+    string(APPEND props " COST ${cost_${name}}")
   endif()
   string(APPEND content "set_tests_properties([=[${name}]=] PROPERTIES ${props})\n")
 endmacro()

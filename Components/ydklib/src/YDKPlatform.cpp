@@ -1,7 +1,7 @@
 #include "YDKPlatform.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,47 +78,44 @@ std::string PlatformResolveProgram(const std::string& name)
     return name;
 }
 
-// Marks every descriptor above 2 close-on-exec. Async-signal-safe.
-void PlatformCloseOnExecAbove2(int highestDescriptor)
+// What a spawned child is given: standard output and error as the
+// descriptors given (where not -1), no other descriptor above 2. Made before
+// any fork: nothing after a fork allocates.
+struct PlatformSpawnActions
 {
-    if (::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) == 0)
-        return;
-    for (int fd = 3; fd < highestDescriptor; ++fd)
+    PlatformSpawnActions(int stdoutFd, int stderrFd)
     {
-        const int flags = ::fcntl(fd, F_GETFD);
-        if (flags >= 0)
-            ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+        error = posix_spawn_file_actions_init(&actions);
+        made = error == 0;
+        if (error == 0 && stdoutFd >= 0)
+            error = posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+        if (error == 0 && stderrFd >= 0)
+            error = posix_spawn_file_actions_adddup2(&actions, stderrFd, STDERR_FILENO);
+        if (error == 0)
+            error = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     }
-}
-
-// The upper bound of the descriptor loop, for kernels without close_range.
-int PlatformDescriptorLimit()
-{
-    struct rlimit limit = {};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < 65536)
-        return static_cast<int>(limit.rlim_cur);
-    return 65536;
-}
-
-// The child's side after fork: only async-signal-safe calls. A failed exec
-// sends errno through `errorFd` (close-on-exec, so a successful exec closes
-// it with nothing written) and ends with status 255.
-[[noreturn]] void PlatformExecChild(const PlatformExecPlan& plan, int errorFd, int stdoutFd, int stderrFd,
-                                    int highestDescriptor)
-{
-    if (stdoutFd >= 0)
-        ::dup2(stdoutFd, STDOUT_FILENO);
-    if (stderrFd >= 0)
-        ::dup2(stderrFd, STDERR_FILENO);
-    PlatformCloseOnExecAbove2(highestDescriptor);
-    ::execve(plan.path.c_str(), plan.argv.data(), environ);
-    const int error = errno;
-    if (errorFd >= 0)
+    ~PlatformSpawnActions()
     {
-        ssize_t ignored = ::write(errorFd, &error, sizeof(error));
-        (void)ignored;
+        if (made)
+            posix_spawn_file_actions_destroy(&actions);
     }
-    ::_exit(255);
+    PlatformSpawnActions(const PlatformSpawnActions&) = delete;
+    PlatformSpawnActions& operator=(const PlatformSpawnActions&) = delete;
+
+    posix_spawn_file_actions_t actions;
+    int error = 0;
+    bool made = false;
+};
+
+// Starts the plan's program as a child the way vfork makes one, in the
+// caller's address space until its exec: a fork of a large process copies
+// every page table only for the exec to throw the copy away. Answers 0 or
+// the errno of the failed start, the exec's included. Allocates nothing.
+int PlatformSpawn(const PlatformExecPlan& plan, const PlatformSpawnActions& spawn, pid_t* child)
+{
+    if (spawn.error != 0)
+        return spawn.error;
+    return posix_spawn(child, plan.path.c_str(), &spawn.actions, nullptr, plan.argv.data(), environ);
 }
 
 // Reads exactly `size` bytes unless the pipe ends first; answers the count
@@ -336,7 +333,7 @@ YOSBOOL YDKExecuteProcessArgv(const wchar_t* program, const std::vector<std::str
         plan.arguments.push_back(argument);
     plan.path = PlatformResolveProgram(name);
     plan.Seal();
-    const int highestDescriptor = PlatformDescriptorLimit();
+    const PlatformSpawnActions spawn(-1, -1);
 
     int pidPipe[2] = {-1, -1};
     int errorPipe[2] = {-1, -1};
@@ -363,14 +360,19 @@ YOSBOOL YDKExecuteProcessArgv(const wchar_t* program, const std::vector<std::str
     if (intermediate == 0)
     {
         // The intermediate process: starts the program and ends, so the
-        // program is nobody's child to reap. Async-signal-safe calls only.
+        // program is nobody's child to reap. Nothing here allocates.
         ::close(pidPipe[0]);
         ::close(errorPipe[0]);
-        const pid_t child = ::fork();
-        if (child == 0)
-            PlatformExecChild(plan, errorPipe[1], -1, -1, highestDescriptor);
+        pid_t child = -1;
+        const int error = PlatformSpawn(plan, spawn, &child);
+        if (error != 0)
+        {
+            child = -1;
+            ssize_t ignored = ::write(errorPipe[1], &error, sizeof(error));
+            (void)ignored;
+        }
         ::close(errorPipe[1]);
-        int status = child < 0 ? 1 : 0;
+        int status = 0;
         if (pid != nullptr)
         {
             const int32_t value = static_cast<int32_t>(child);
@@ -409,12 +411,6 @@ YOSBOOL YDKExecuteProcessArgv(const wchar_t* program, const std::vector<std::str
     const int status = PlatformWait(intermediate);
     const int intermediateResult = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 
-    if (intermediateResult == 1)
-    {
-        PLATFORM_LOG(logger, YOS_LOG_ERROR, L"Error '%s' attempting to fork - unable to execute '%ls'",
-                     "fork failed", program != nullptr ? program : L"");
-        return 0;
-    }
     if (intermediateResult == 2)
         PLATFORM_LOG(logger, YOS_LOG_ERROR, L"Error '%s' writing pid to pipe", "short write");
     if (execFailed)
@@ -441,33 +437,26 @@ int YDKRunProcess(const char* program, const std::vector<std::string>& arguments
     if (plan.arguments.empty())
         plan.arguments.push_back(program);
     plan.Seal();
-    const int highestDescriptor = PlatformDescriptorLimit();
 
     const bool capture = (flags & YDK_PROCESS_CAPTURE_OUTPUT) != 0 && output != nullptr;
     int nullFd = -1;
     if ((flags & YDK_PROCESS_QUIET) != 0)
         nullFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     int outputPipe[2] = {-1, -1};
-    int errorPipe[2] = {-1, -1};
-    if ((capture && ::pipe2(outputPipe, O_CLOEXEC) != 0) || ::pipe2(errorPipe, O_CLOEXEC) != 0)
+    if (capture && ::pipe2(outputPipe, O_CLOEXEC) != 0)
     {
-        PlatformClose(outputPipe[0]);
-        PlatformClose(outputPipe[1]);
         PlatformClose(nullFd);
         return -1;
     }
 
-    const pid_t child = ::fork();
-    if (child == 0)
-        PlatformExecChild(plan, errorPipe[1], capture ? outputPipe[1] : nullFd, nullFd, highestDescriptor);
-
+    pid_t child = -1;
+    const PlatformSpawnActions spawn(capture ? outputPipe[1] : nullFd, nullFd);
+    const int startError = PlatformSpawn(plan, spawn, &child);
     PlatformClose(outputPipe[1]);
-    PlatformClose(errorPipe[1]);
     PlatformClose(nullFd);
-    if (child < 0)
+    if (startError != 0)
     {
         PlatformClose(outputPipe[0]);
-        PlatformClose(errorPipe[0]);
         return -1;
     }
     if (capture)
@@ -483,12 +472,8 @@ int YDKRunProcess(const char* program, const std::vector<std::string>& arguments
         }
         PlatformClose(outputPipe[0]);
     }
-    int execError = 0;
-    const bool execFailed = PlatformReadFully(errorPipe[0], &execError, sizeof(execError)) ==
-                            static_cast<ssize_t>(sizeof(execError));
-    PlatformClose(errorPipe[0]);
     const int status = PlatformWait(child);
-    if (execFailed || status < 0 || !WIFEXITED(status))
+    if (status < 0 || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
 }

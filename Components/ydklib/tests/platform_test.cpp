@@ -238,4 +238,11 @@ TEST(Platform, RunProcessGivesStatusAndOutput)
     testing::internal::CaptureStderr();
     EXPECT_EQ(YDKRunProcess("/bin/sh", {"sh", "-c", "echo loud >&2"}, YDK_PROCESS_QUIET), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    // A descriptor the caller left inheritable stays the caller's.
+    int inheritable[2] = {-1, -1};
+    ASSERT_EQ(::pipe(inheritable), 0);
+    const std::string fd = std::to_string(inheritable[1]);
+    EXPECT_EQ(YDKRunProcess("/bin/sh", {"sh", "-c", "test -e /proc/$$/fd/" + fd + " && exit 5; exit 0"}, 0), 0);
+    ::close(inheritable[0]);
+    ::close(inheritable[1]);
 }

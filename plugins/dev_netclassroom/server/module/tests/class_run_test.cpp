@@ -21,6 +21,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DeviceSideSupport.h"
@@ -41,10 +42,14 @@ constexpr int kStudents = 30;
 constexpr int kRuns = 5;
 // Twenty seconds of frames while the screen is drawn on, as a lesson has them.
 constexpr auto kStreamTime = std::chrono::seconds(20);
-// Each decoded frame asks for the next, so the rate is what the machine
-// gives (55 to 134 a second on a quiet one, printed with the run, under one
-// on a machine loaded many times over); the check is that the stream never
-// starves: frames come in each half of the time.
+// Each decoded frame asks for the next at the device's next refresh, ten
+// a second: more often than the test draws a square, so every drawn screen
+// is streamed, without the stream turning into a loop that takes the cores
+// from the host's other work (asked at once, a quiet machine decoded 55 to
+// 134 a second, and the run took two fifths more processor time). The
+// check is that the stream never starves: frames come in each half of the
+// time, which a machine loaded many times over keeps too.
+constexpr auto kRefresh = std::chrono::milliseconds(100);
 constexpr double kMinPsnr = 30.0;
 constexpr size_t kLessonBytes = 1u << 20;
 // The students who drop halfway through the assessment, and the one who
@@ -164,6 +169,8 @@ struct StreamCheck
     double sum = 0;
     std::vector<uint8_t> last;
     std::atomic<bool> streaming{false};
+    // A frame came since the next was last asked for.
+    std::atomic<bool> due{false};
 
     void Publish(std::vector<uint8_t> screen, int width, int height)
     {
@@ -204,6 +211,39 @@ struct StreamCheck
         std::lock_guard<std::mutex> guard(lock);
         return frames;
     }
+};
+
+// While the stream runs, asks the host for the next frame at each refresh
+// after one came; stops the stream as it goes.
+class Refresher
+{
+public:
+    Refresher(clienttest::MainLoop& loop, std::shared_ptr<StreamCheck> stream,
+              boost::weak_ptr<YMPTabletService> screen)
+        : m_stream(stream), m_thread([&loop, stream, screen] {
+              while (stream->streaming.load())
+              {
+                  std::this_thread::sleep_for(kRefresh);
+                  if (stream->due.exchange(false) && stream->streaming.load())
+                      loop.Queue([screen] {
+                          if (boost::shared_ptr<YMPTabletService> self = screen.lock())
+                              self->RequestFrameBuffer();
+                      });
+              }
+          })
+    {
+    }
+    ~Refresher()
+    {
+        m_stream->streaming.store(false);
+        m_thread.join();
+    }
+    Refresher(const Refresher&) = delete;
+    Refresher& operator=(const Refresher&) = delete;
+
+private:
+    std::shared_ptr<StreamCheck> m_stream;
+    std::thread m_thread;
 };
 
 // The tablets of the tablet device system the run held.
@@ -439,34 +479,37 @@ TEST_F(ClassRun, ThirtyDevicesAndATeacherFromLoginToTheEndOfTheLesson)
         stream->Publish(first, w, h);
         boost::weak_ptr<YMPTabletService> weak = screen;
         loop.Invoke([&] {
-            screen->SetFrameCallback([stream, weak](boost::shared_ptr<YMPTabletFrame> frame) {
+            screen->SetFrameCallback([stream](boost::shared_ptr<YMPTabletFrame> frame) {
                 stream->Check(*frame);
-                if (boost::shared_ptr<YMPTabletService> self = weak.lock(); self && stream->streaming.load())
-                    self->RequestFrameBuffer();
+                stream->due.store(true);
             });
             return true;
         });
         ASSERT_TRUE(AskForAFrame(loop, screen, [&] { return stream->Count(); }));
         const int framesBefore = stream->Count();
+        stream->due.store(false);
         stream->streaming.store(true);
-        loop.Invoke([&] {
-            screen->RequestFrameBuffer();
-            return true;
-        });
         const auto streamStart = std::chrono::steady_clock::now();
         int atHalf = -1;
-        while (std::chrono::steady_clock::now() - streamStart < kStreamTime)
+        int atEnd = -1;
         {
-            if (atHalf < 0 && std::chrono::steady_clock::now() - streamStart >= kStreamTime / 2)
-                atHalf = stream->Count();
-            canvas.Draw();
-            std::vector<uint8_t> y;
-            ASSERT_TRUE(settled(y, w, h));
-            stream->Publish(std::move(y), w, h);
-            yoreltest::PumpFor(std::chrono::milliseconds(150));
+            Refresher refresher(loop, stream, weak);
+            loop.Invoke([&] {
+                screen->RequestFrameBuffer();
+                return true;
+            });
+            while (std::chrono::steady_clock::now() - streamStart < kStreamTime)
+            {
+                if (atHalf < 0 && std::chrono::steady_clock::now() - streamStart >= kStreamTime / 2)
+                    atHalf = stream->Count();
+                canvas.Draw();
+                std::vector<uint8_t> y;
+                ASSERT_TRUE(settled(y, w, h));
+                stream->Publish(std::move(y), w, h);
+                yoreltest::PumpFor(std::chrono::milliseconds(150));
+            }
+            atEnd = stream->Count();
         }
-        const int atEnd = stream->Count();
-        stream->streaming.store(false);
         const double streamSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - streamStart).count();
         // The screen as it ends: one more frame, against it and against the
