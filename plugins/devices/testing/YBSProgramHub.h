@@ -103,14 +103,20 @@ public:
         if (g_oRoot.IsNull() || !WaitUntil([&] { return g_oRoot->GetInterface(&source) && !source.IsNull() &&
                                                         g_oRoot->GetInterface(&hubs) && !hubs.IsNull(); },
                                           stop, std::chrono::seconds(60)))
+        {
+            YDK_LOG(YOS_LOG_ERROR, nullptr, L"No device source or hub manager for the virtual hub");
             return false;
+        }
         SocketPair pair;
         m_hub = std::make_unique<VirtualHub>(pair.TakeFar(), VirtualHubConfig());
         YDKPtr<SocketIO> stream;
         stream.Attach(new SocketIO(pair.TakeHost()));
         m_connection.Attach(new StreamConnection(stream));
         if (!source->AddConnection(m_connection))
+        {
+            YDK_LOG(YOS_LOG_ERROR, nullptr, L"The device source refused the virtual hub's connection");
             return false;
+        }
         if (!WaitUntil(
                 [&] {
                     YDKPtr<YOSList> list;
@@ -121,7 +127,10 @@ public:
                     return !m_radio.IsNull();
                 },
                 stop, std::chrono::seconds(60)))
+        {
+            YDK_LOG(YOS_LOG_ERROR, nullptr, L"The virtual hub never came up as a connected radio hub");
             return false;
+        }
         m_grants = std::make_unique<BindGrants>(m_radio);
         return true;
     }

@@ -115,7 +115,8 @@ private:
             device.product = kTabletProduct;
             device.deviceId = id;
             device.polls = true;
-            m_hub.Hub().SetDeviceResponder(id, [answering](const ybstest::RemotePacket& host) { return answering->Answer(host); });
+            m_hub.Hub().SetDeviceResponder(
+                id, [answering](const ybstest::RemotePacket& host) { return answering->Answer(host); });
             // One at a time: the tablet device system numbers them in the
             // order they come.
             if (!m_hub.Bind(device, [&] { return _Device(size_t(i)) != nullptr; }, m_worker.Stopping()))
@@ -160,7 +161,8 @@ private:
         uint32_t value = 0;
         if (verb == "button" && in >> value)
         {
-            m_hub.Hub().SendPackets(id, {ybstest::SimTablet::PadChange(value, true), ybstest::SimTablet::PadChange(value, false)});
+            m_hub.Hub().SendPackets(
+                id, {ybstest::SimTablet::PadChange(value, true), ybstest::SimTablet::PadChange(value, false)});
             return "button " + which;
         }
         int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
