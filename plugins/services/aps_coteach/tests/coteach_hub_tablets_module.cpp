@@ -30,10 +30,8 @@
 #include <vector>
 
 #include "CoteachCommandFiles.h"
-#include "YBSHubProtocol.h"
+#include "YBSProgramHub.h"
 #include "YBSSimRemote.h"
-#include "YBSSocketConnection.h"
-#include "YBSVirtualHub.h"
 #include "YDKModule.h"
 #include "YDKPlatform.h"
 #include "YDKUtils.h"
@@ -42,73 +40,8 @@
 
 namespace
 {
-constexpr uint32_t kRadioHubProduct = 0x01010007;
 constexpr uint32_t kTabletProduct = 0x01050001;
 constexpr uint32_t kFirstTablet = 0xC000;
-
-
-template <class T>
-std::vector<YDKPtr<T>> Items(YOSList* list)
-{
-    std::vector<YDKPtr<T>> items;
-    YOSInterface* element = nullptr;
-    while (list != nullptr && list->PopHead(&element))
-    {
-        YDKPtr<T> item;
-        item.Attach(static_cast<T*>(element));
-        items.push_back(item);
-    }
-    return items;
-}
-
-bool WaitFor(const std::function<bool()>& done, const std::atomic<bool>& stop, std::chrono::seconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!stop && std::chrono::steady_clock::now() < end)
-    {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
-}
-
-// Grants every bind request of the radio hub, as the devices page's user
-// would.
-class BindGrants final : public YOSEventListenerCallback
-{
-public:
-    explicit BindGrants(YHDHub* hub) : m_hub(hub)
-    {
-        m_type = g_oEventFactory->RegisterEventType(&YHD_EVENT_TYPE);
-        g_oEventFactory->CreateEventListener(this, 0, &m_listener);
-        g_oEventFactory->GetCurrentEventHost(&m_host);
-        if (m_hub->GetEventSource(&m_source) && !m_source.IsNull() && !m_host.IsNull())
-            m_host->AddSource(m_source, m_listener);
-    }
-    ~BindGrants() override
-    {
-        if (!m_host.IsNull() && !m_source.IsNull())
-            m_host->RemoveSource(m_source, m_listener);
-    }
-    void OnEvent(YOSEvent* event) override
-    {
-        const YOS_EVENT_ID id = event->GetCode();
-        if (YOSEventTypeNumber(id) != m_type || YOSEventGroup(id) != YHD_GROUP_DEVICE ||
-            YOSEventCode(id) != YHD_EVENT_BIND_REQUEST)
-            return;
-        YHD_HUB_TWO_VALUES_RECORD record;
-        std::memcpy(&record, event->GetData(), sizeof(record));
-        m_hub->BindDevice(record.productId, record.deviceId);
-    }
-
-private:
-    YDKPtr<YHDHub> m_hub;
-    uint32_t m_type = 0;
-    YDKPtr<YOSEventListener> m_listener;
-    YDKPtr<YOSEventHost> m_host;
-    YDKPtr<YOSEventSource> m_source;
-};
 
 class CoteachHubTablets final : public YOSModuleImpl
 {
@@ -130,15 +63,13 @@ public:
     YOSBOOL OnServiceStop() override
     {
         m_worker.Stop();
-        m_grants.reset();
-        m_radio.Release();
-        m_hub.reset();
+        m_hub.Unplug();
         return 1;
     }
     YOSBOOL Shutdown() override
     {
         OnServiceStop();
-        m_connection.Release();
+        m_hub.Release();
         return YOSModuleImpl::Shutdown();
     }
 
@@ -151,7 +82,7 @@ private:
         YDKPtr<YOSList> list;
         if (g_oRoot.IsNull() || !g_oRoot->GetInterface(&manager) || manager.IsNull() || !manager->GetDevices(&list))
             return ours;
-        for (const YDKPtr<YTDDevice>& device : Items<YTDDevice>(list))
+        for (const YDKPtr<YTDDevice>& device : ybstest::TakeItems<YTDDevice>(list))
             if (device->GetDeviceID() >= kFirstTablet && device->GetDeviceID() <= kFirstTablet + m_tablets.size())
                 ours.push_back(device);
         return ours;
@@ -169,31 +100,8 @@ private:
     // hub or a tablet did not come.
     bool _Plug()
     {
-        YDKPtr<YBSDeviceSource> source;
-        YDKPtr<YHDHubManager> hubs;
-        if (g_oRoot.IsNull() || !WaitFor([&] { return g_oRoot->GetInterface(&source) && !source.IsNull() &&
-                                                       g_oRoot->GetInterface(&hubs) && !hubs.IsNull(); },
-                                         m_worker.Stopping(), std::chrono::seconds(60)))
+        if (!m_hub.Plug(m_worker.Stopping()))
             return false;
-        ybstest::SocketPair pair;
-        m_hub = std::make_unique<ybstest::VirtualHub>(pair.TakeFar(), ybstest::VirtualHubConfig());
-        YDKPtr<ybstest::SocketIO> stream;
-        stream.Attach(new ybstest::SocketIO(pair.TakeHost()));
-        m_connection.Attach(new ybstest::StreamConnection(stream));
-        if (!source->AddConnection(m_connection))
-            return false;
-        if (!WaitFor(
-                [&] {
-                    YDKPtr<YOSList> list;
-                    if (hubs->GetHubs(&list))
-                        for (const YDKPtr<YHDHub>& hub : Items<YHDHub>(list))
-                            if (hub->GetProductID() == kRadioHubProduct && hub->IsConnected())
-                                m_radio = hub;
-                    return !m_radio.IsNull();
-                },
-                m_worker.Stopping(), std::chrono::seconds(60)))
-            return false;
-        m_grants = std::make_unique<BindGrants>(m_radio);
         const char* count = std::getenv("COTEACH_TABLETS");
         const int students = count != nullptr ? std::atoi(count) : 2;
         for (int i = 0; i <= students && !m_worker.Stopping(); ++i)
@@ -207,17 +115,11 @@ private:
             device.product = kTabletProduct;
             device.deviceId = id;
             device.polls = true;
-            m_hub->AddDevice(device);
-            m_hub->SetDeviceResponder(id, [answering](const ybstest::RemotePacket& host) { return answering->Answer(host); });
+            m_hub.Hub().SetDeviceResponder(
+                id, [answering](const ybstest::RemotePacket& host) { return answering->Answer(host); });
             // One at a time: the tablet device system numbers them in the
             // order they come.
-            if (!WaitFor(
-                    [&] {
-                        if (m_hub->Device(id).address == 0 && m_hub->RequestBindUntilBound(id))
-                            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                        return m_hub->Device(id).address != 0 && _Device(size_t(i)) != nullptr;
-                    },
-                    m_worker.Stopping(), std::chrono::seconds(60)))
+            if (!m_hub.Bind(device, [&] { return _Device(size_t(i)) != nullptr; }, m_worker.Stopping()))
                 return false;
         }
         return true;
@@ -259,7 +161,8 @@ private:
         uint32_t value = 0;
         if (verb == "button" && in >> value)
         {
-            m_hub->SendPackets(id, {ybstest::SimTablet::PadChange(value, true), ybstest::SimTablet::PadChange(value, false)});
+            m_hub.Hub().SendPackets(
+                id, {ybstest::SimTablet::PadChange(value, true), ybstest::SimTablet::PadChange(value, false)});
             return "button " + which;
         }
         int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -271,15 +174,12 @@ private:
         std::vector<ybstest::SimPoint> points;
         for (int step = 0; step <= 10; ++step)
             points.push_back({x1 + (x2 - x1) * step / 10, y1 + (y2 - y1) * step / 10});
-        m_hub->SendPackets(id, tablet.Stroke(4, points));
+        m_hub.Hub().SendPackets(id, tablet.Stroke(4, points));
         return "stroke " + which;
     }
 
     const bool m_bHost;
-    std::unique_ptr<ybstest::VirtualHub> m_hub;
-    YDKPtr<ybstest::StreamConnection> m_connection;
-    YDKPtr<YHDHub> m_radio;
-    std::unique_ptr<BindGrants> m_grants;
+    ybstest::ProgramHub m_hub;
     std::vector<std::unique_ptr<ybstest::SimTablet>> m_tablets;
     std::vector<YDKPtr<YTDDevice>> m_found;
     coteachtest::CommandWorker m_worker;
