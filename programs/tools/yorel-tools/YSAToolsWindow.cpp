@@ -480,6 +480,9 @@ void YSAToolsWindow::OnWindowMouseDown(YWSWindow* window, uint8_t, float x, floa
     m_bDragging = true;
     m_pressX = x;
     m_pressY = y;
+    m_pWindow->GetPosition(&m_dragLeft, &m_dragTop);
+    m_pressScreenX = m_dragLeft + x;
+    m_pressScreenY = m_dragTop + y;
 }
 
 void YSAToolsWindow::OnWindowMouseMove(YWSWindow* window, uint8_t, float x, float y, int32_t, int32_t, int32_t,
@@ -488,6 +491,16 @@ void YSAToolsWindow::OnWindowMouseMove(YWSWindow* window, uint8_t, float x, floa
     if (!m_bDragging || !_IsTitle(window))
         return;
     // The point stays under the pointer: the window goes the pointer's way.
+    // The pointer is asked where it is now: a move's coordinates are of the
+    // window where it stood when the server made it, and on a slow machine
+    // several come after moves the server has not made yet, each of which
+    // would add its distance again.
+    float pointerX = 0, pointerY = 0;
+    if (g_oWindowSystem->GetPointerPosition(&pointerX, &pointerY))
+    {
+        m_pWindow->Move(m_dragLeft + pointerX - m_pressScreenX, m_dragTop + pointerY - m_pressScreenY);
+        return;
+    }
     float left = 0, top = 0;
     if (m_pWindow->GetPosition(&left, &top))
         m_pWindow->Move(left + x - m_pressX, top + y - m_pressY);

@@ -263,8 +263,15 @@ TEST_F(NotebookBoardTest, AReplayedBoardIsListedConnectsAndItsStrokeShowsOnThePa
     ASSERT_TRUE(ChooseFirstBoardUntil(window, menu, 21, false));
     ASSERT_TRUE(ChooseFirstBoardUntil(window, std::string(), 21, true));
 
-    const std::string before = notebooktest::Screenshot("notebook_board_before.png");
-    EXPECT_EQ(InkPixels(before), 0);
+    // The menu's highlight may still be on a loaded machine's screen.
+    std::string before;
+    EXPECT_TRUE(yoreltest::WaitFor(
+        [&] {
+            before = notebooktest::Screenshot("notebook_board_before.png");
+            return InkPixels(before) == 0;
+        },
+        std::chrono::seconds(30)))
+        << InkPixels(before) << " ink pixels before the stroke";
     ASSERT_EQ(m_boards->Ask("play 21 " + BoardStroke()), "played 21");
     EXPECT_TRUE(yoreltest::WaitFor([&] { return WindowTitle(window).find("Untitled* - ") == 0; },
                                    std::chrono::seconds(30)))

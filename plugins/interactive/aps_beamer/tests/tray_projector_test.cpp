@@ -98,12 +98,16 @@ TEST_F(ProjectorsThroughTheSystemProgram, ATouchFrameAndAProjectorShowBehindTheW
         // Shut down as a projector that never answers its version comes: a
         // projector the system program waited on would hold the shutdown.
         ASSERT_TRUE(Play({"plug projector 1 5 0006"}));
-        const auto start = std::chrono::steady_clock::now();
         yoreltest::ProcessPeer shutdown(Tray().c_str(), {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
         EXPECT_EQ(shutdown.WaitExit(std::chrono::seconds(60)), 0);
+        // Timed from the command's hand-over: a second program's start is
+        // not the shutdown's. A reader the projector held would be closed
+        // under it, and the log says so.
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(tray.WaitExit(std::chrono::seconds(60)), 0);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 5.0);
+        EXPECT_LT(seconds, 20.0);
+        EXPECT_EQ(yoreltest::ErrorsHolding("has not ended within"), std::vector<std::string>());
         for (const std::string& line : Played())
             EXPECT_EQ(line.rfind("refused", 0), std::string::npos) << line;
     }

@@ -529,6 +529,22 @@ TEST_F(ToolboxLayout, ADragOnTheTitleMovesTheToolboxThePointersWay)
     window->GetPosition(&x, &y);
     EXPECT_NEAR(x, 320, 1);
     EXPECT_NEAR(y, 370, 1);
+
+    // A slow machine: the moves come faster than the toolbox takes them, so
+    // each is of the window where it stood before the moves before it.
+    const YOSPOINT again{320 + m_pToolbox->FullWidth() / 2, 370 + m_pToolbox->CollapsedHeight() / 2};
+    hand.MoveTo(static_cast<int>(again.x), static_cast<int>(again.y));
+    PumpFor(std::chrono::milliseconds(100));
+    hand.Button(true);
+    PumpFor(std::chrono::milliseconds(100));
+    for (int step = 1; step <= 10; ++step)
+        hand.MoveTo(static_cast<int>(again.x) + 6 * step, static_cast<int>(again.y) + 3 * step);
+    PumpFor(std::chrono::milliseconds(300));
+    hand.Button(false);
+    EXPECT_TRUE(PumpUntil([&] {
+        window->GetPosition(&x, &y);
+        return std::fabs(x - 380) <= 1 && std::fabs(y - 400) <= 1;
+    })) << x << "," << y;
 }
 
 TEST_F(ToolboxLayout, TheScreensChangePlacesTheToolboxAgain)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "ControlsTestSupport.h"
@@ -427,7 +428,13 @@ TEST_F(GradebookDialogTest, TheStudentDialogsNumberBoxHandsetsAndNamesAsTyped)
         for (const char* p = c.number; *p != 0; ++p)
             if (*p >= '0' && *p <= '9')
                 digits += wchar_t(*p);
-        Then(script, "typed", Reads(L"EDIT_STUDENT_NUMBER", digits), [&] {
+        // Every box as typed: on a loaded machine the keys are still on
+        // their way when the typing program ends.
+        const auto wide = [](const char* text) { return std::wstring(text, text + std::strlen(text)); };
+        const Script::Test first = Reads(L"EDIT_FIRST_NAME", wide(c.first));
+        const Script::Test last = Reads(L"EDIT_LAST_NAME", wide(c.last));
+        const Script::Test number = Reads(L"EDIT_STUDENT_NUMBER", digits);
+        Then(script, "typed", [&] { return first() && last() && number(); }, [&] {
             yoreltest::PumpFor(std::chrono::milliseconds(200));
             EXPECT_EQ(Box(L"EDIT_STUDENT_NUMBER"), digits);
             EXPECT_TRUE(Enabled(L"BUTTON_OK"));
