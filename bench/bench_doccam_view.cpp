@@ -101,14 +101,11 @@ public:
             graphics->DrawImageRect(ready, 0, 0, kFrameWidth, kFrameHeight, 0, 0, kFrameWidth, kFrameHeight);
         else if (!m_camera.IsNull())
         {
+            // A frame not painted before was taken and converted here.
+            const uint64_t taken = m_camera->GetFramesTaken();
             m_camera->Draw(graphics);
-            // A picture not painted before: the frame was converted here.
-            YDKPtr<YGSImage> picture;
-            if (m_camera->GetImage(&picture) && picture.Get() != m_last.Get())
-            {
+            if (m_camera->GetFramesTaken() > taken)
                 ++newPictures;
-                m_last = picture;
-            }
         }
         graphics->RestoreState();
     }
@@ -125,7 +122,6 @@ private:
     YDKPtr<YOSTransform> m_scale;
     YDKPtr<YOSEventSource> m_source;
     YDKPtr<YDCDocumentCameraDeviceImpl> m_camera;
-    YDKPtr<YGSImage> m_last;
 };
 
 // The window system's core with its services running: the camera's events

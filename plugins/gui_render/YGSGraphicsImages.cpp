@@ -320,6 +320,43 @@ void YGSGraphicsImpl::DecomposeTransform(YOSTransform* transform, double* tx, do
     *angle = parts.angle;
 }
 
+YOSBOOL YGSGraphicsImpl::GetCompatibleOffScreen(uint32_t width, uint32_t height, YGSOffScreenGraphics* reuse,
+                                                YGSOffScreenGraphics** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    if (m_nKind == YGS_GRAPHICS_KIND_PRINTER || m_pContext == nullptr || width == 0 || height == 0 ||
+        width > 32767 || height > 32767)
+        return 0;
+    cairo_surface_t* target = cairo_get_target(m_pContext);
+    // cairo's image of an X surface lies in memory shared with the server
+    // (MIT-SHM) where the server offers it and is local, else in ours.
+    const bool forWindow = m_nKind == YGS_GRAPHICS_KIND_WINDOW && target != nullptr &&
+                           cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_XLIB;
+    YDKPtr<YGSGraphicsImpl> old;
+    if (reuse != nullptr && reuse->QueryInterface(IID_YGSGraphicsImpl, old.Receive()) && !old.IsNull() &&
+        old->m_nKind == YGS_GRAPHICS_KIND_OFFSCREEN && old->m_bForWindow == forWindow && old->m_nWidth >= width &&
+        old->m_nHeight >= height && old->m_pSurface != nullptr)
+    {
+        reuse->Retain();
+        *out = reuse;
+        return 1;
+    }
+    cairo_surface_t* surface =
+        forWindow ? cairo_surface_create_similar_image(target, CAIRO_FORMAT_ARGB32, int(width), int(height))
+                  : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height));
+    if (surface == nullptr || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
+    {
+        if (surface != nullptr)
+            cairo_surface_destroy(surface);
+        return 0;
+    }
+    *out = new YGSGraphicsImpl(surface, forWindow);
+    return 1;
+}
+
 void YGSGraphicsImpl::CopyFromGraphics(YGSGraphics* target, float x, float y)
 {
     CopyFromGraphics(target, x, y, 0, 0);

@@ -76,6 +76,16 @@ YGSGraphicsImpl::YGSGraphicsImpl(uint32_t width, uint32_t height) : m_nKind(YGS_
     ResetState();
 }
 
+YGSGraphicsImpl::YGSGraphicsImpl(cairo_surface_t* surface, bool forWindow)
+    : m_nKind(YGS_GRAPHICS_KIND_OFFSCREEN), m_bForWindow(forWindow)
+{
+    m_nWidth = static_cast<uint32_t>(cairo_image_surface_get_width(surface));
+    m_nHeight = static_cast<uint32_t>(cairo_image_surface_get_height(surface));
+    m_pSurface = surface;
+    m_pContext = cairo_create(m_pSurface);
+    ResetState();
+}
+
 YGSGraphicsImpl::YGSGraphicsImpl(YGSBitmapImageImpl* image, bool shared)
     : m_nKind(YGS_GRAPHICS_KIND_IMAGE), m_pImage(image)
 {
@@ -864,6 +874,14 @@ void YGSGraphicsImpl::SetClip(YOSShape* shape, float width, uint32_t mode)
         cairo_push_group(m_pContext);
     }
     _Recover();
+}
+
+void YGSGraphicsImpl::EndDraw()
+{
+    // cairo keeps copies of a surface it has drawn elsewhere (an upload to
+    // the X server) until told that its pixels changed.
+    if (m_pSurface != nullptr)
+        cairo_surface_mark_dirty(m_pSurface);
 }
 
 uint8_t* YGSGraphicsImpl::GetPixelData()

@@ -38,6 +38,9 @@ public:
     explicit YGSGraphicsImpl(const YGS_GRAPHICS_INFO* info);
     // An off-screen graphics with a transparent surface of its own.
     YGSGraphicsImpl(uint32_t width, uint32_t height);
+    // An off-screen graphics on the surface (an image surface, taken over);
+    // `forWindow` when it was made for a window's display.
+    YGSGraphicsImpl(cairo_surface_t* surface, bool forWindow);
     // A graphics drawing into a working copy of the image; with `shared`,
     // into the image's own surface (for an image nobody else holds yet).
     explicit YGSGraphicsImpl(YGSBitmapImageImpl* image, bool shared = false);
@@ -83,6 +86,8 @@ public:
     void SaveState() override;
     void RestoreState() override;
     YOSBOOL GetVisibleBounds(YOSRECT* bounds) override;
+    YOSBOOL GetCompatibleOffScreen(uint32_t width, uint32_t height, YGSOffScreenGraphics* reuse,
+                                   YGSOffScreenGraphics** out) override;
 
     void GetPageSize(float* width, float* height) override;
     void BeginPrintJob(const wchar_t* title) override;
@@ -91,7 +96,7 @@ public:
     void EndPage() override;
 
     void BeginDraw() override { ResetState(); }
-    void EndDraw() override {}
+    void EndDraw() override;
     void CopyFromGraphics(YGSGraphics* target, float x, float y) override;
     void CopyFromGraphics(YGSGraphics* target, float x, float y, float sx, float sy) override;
     void CopyFromGraphics(YGSGraphics* target, float x0, float y0, float x1, float y1, float sx, float sy) override;
@@ -202,6 +207,8 @@ private:
     uint32_t m_nHeight = 0;
     uint32_t m_nKind;
     uint8_t m_nOpacity = 255;
+    // An off-screen surface made for a window's display.
+    bool m_bForWindow = false;
     GdkDrawable* m_pDrawable = nullptr;
     cairo_t* m_pContext = nullptr;
     cairo_surface_t* m_pSurface = nullptr;

@@ -24,6 +24,7 @@ typedef struct _GtkPrinter GtkPrinter;
 
 class YGSBitmapImage;
 class YGSImageSerializerCallback;
+class YGSOffScreenGraphics;
 
 // A colour word: alpha in bits 24-31, red 16-23, green 8-15, blue 0-7.
 typedef uint32_t YGSCOLOR;
@@ -233,6 +234,22 @@ public:
         (void)bounds;
         return 0;
     }
+    // An off-screen graphics of at least width x height whose pixels this
+    // graphics takes up fastest through CopyFromGraphics: for a window, one
+    // in memory shared with the X server where the server offers that, else
+    // a plain one. `reuse` itself when it was made so for a graphics of this
+    // kind and is large enough, so that one surface is refilled in place.
+    // False where pixels cannot be copied in (a recording, a printer).
+    virtual YOSBOOL GetCompatibleOffScreen(uint32_t width, uint32_t height, YGSOffScreenGraphics* reuse,
+                                           YGSOffScreenGraphics** out)
+    {
+        (void)width;
+        (void)height;
+        (void)reuse;
+        if (out != nullptr)
+            *out = nullptr;
+        return 0;
+    }
 
     // Some callers pass an alignment to MeasureText; it changes nothing.
     void MeasureText(const wchar_t* text, const wchar_t* face, float size, uint32_t style, uint32_t flags,
@@ -272,6 +289,7 @@ class YGSOffScreenGraphics : public YGSGraphics
 public:
     // Starts again from a clean state (identity, no clip, no antialiasing).
     virtual void BeginDraw() = 0;
+    // Pixels written through GetPixelData since are taken up.
     virtual void EndDraw() = 0;
     // Copies this surface into a graphics of this plug-in (not a recording):
     // its pixels, alpha included, replace the target's where the destination

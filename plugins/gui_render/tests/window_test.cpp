@@ -110,4 +110,94 @@ TEST_F(WindowGraphicsTest, ExposeHandlerDrawsThroughAWindowGraphics)
     EXPECT_GT(manager->GetScreenScale(), 0.0f);
     gtk_widget_destroy(window);
 }
+// Pixels written straight into an off-screen the window graphics handed out
+// reach the window, and a second filling of the same, reused off-screen
+// shows, not a copy of the first the X server kept.
+class CompatibleOffScreenTest : public WindowGraphicsTest
+{
+protected:
+    static gboolean OnFill(GtkWidget* widget, GdkEventExpose*, gpointer data)
+    {
+        CompatibleOffScreenTest* test = static_cast<CompatibleOffScreenTest*>(data);
+        cairo_t* cr = gdk_cairo_create(widget->window);
+        YGS_GRAPHICS_INFO info{};
+        info.size = sizeof(info);
+        info.context = cr;
+        info.drawable = GDK_DRAWABLE(widget->window);
+        info.width = kWidth;
+        info.height = kHeight;
+        YDKPtr<YGSGraphics> graphics;
+        if (test->m_factory->CreateGraphics(&info, &graphics))
+        {
+            YDKPtr<YGSOffScreenGraphics> screen;
+            if (graphics->GetCompatibleOffScreen(kWidth / 2, kHeight, test->m_screen, &screen) && !screen.IsNull())
+            {
+                test->m_reused = screen.Get() == test->m_screen.Get();
+                test->m_screen = screen;
+                uint32_t* pixels = reinterpret_cast<uint32_t*>(screen->GetPixelData());
+                const size_t pitch = screen->GetWidth();
+                for (int y = 0; y < kHeight; ++y)
+                    for (int x = 0; x < kWidth / 2; ++x)
+                        pixels[y * pitch + x] = test->m_colour;
+                screen->EndDraw();
+                graphics->FillRectangle(0, 0, kWidth, kHeight, 0xFF000000);
+                screen->CopyFromGraphics(graphics, 10, 0, 10 + kWidth / 2, kHeight, 0, 0);
+            }
+            ++test->m_exposed;
+        }
+        cairo_destroy(cr);
+        return TRUE;
+    }
+
+    uint32_t Shown(GtkWidget* window, int x, int y)
+    {
+        GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, window->window, nullptr, 0, 0, 0, 0, kWidth, kHeight);
+        const uint32_t pixel = shot == nullptr ? 0xDEADu : Probe(shot, x, y);
+        if (shot != nullptr)
+            g_object_unref(shot);
+        return pixel;
+    }
+
+    YDKPtr<YGSOffScreenGraphics> m_screen;
+    uint32_t m_colour = 0xFF2050A0;
+    bool m_reused = false;
+};
+
+TEST_F(CompatibleOffScreenTest, PixelsFilledInPlaceReachTheWindowEachTime)
+{
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
+    gtk_widget_set_app_paintable(window, TRUE);
+    g_signal_connect(window, "expose-event", G_CALLBACK(OnFill), this);
+    gtk_widget_show(window);
+    const auto painted = [&](int exposes, uint32_t colour) {
+        return yoreltest::WaitFor([&] {
+            while (gtk_events_pending())
+                gtk_main_iteration();
+            gdk_flush();
+            return m_exposed >= exposes && Shown(window, 30, 40) == (colour & 0xFFFFFFu);
+        });
+    };
+    ASSERT_TRUE(painted(1, m_colour));
+    EXPECT_EQ(Shown(window, 5, 40), 0x000000u) << "left of the part";
+    EXPECT_EQ(Shown(window, 10 + kWidth / 2 + 5, 40), 0x000000u) << "right of it";
+    const int before = m_exposed;
+    m_colour = 0xFFE0C040;
+    gdk_window_invalidate_rect(window->window, nullptr, FALSE);
+    EXPECT_TRUE(painted(before + 1, m_colour)) << "the second filling";
+    EXPECT_TRUE(m_reused);
+
+    // An image graphics hands out a plain one, not the window's; nothing for
+    // an empty size.
+    YDKPtr<YGSGraphics> canvas;
+    ASSERT_TRUE(m_factory->CreateBitmapImage(8, 8, &canvas));
+    YDKPtr<YGSOffScreenGraphics> other;
+    ASSERT_TRUE(canvas->GetCompatibleOffScreen(4, 4, m_screen, &other));
+    EXPECT_NE(other.Get(), m_screen.Get());
+    YDKPtr<YGSOffScreenGraphics> none;
+    EXPECT_FALSE(canvas->GetCompatibleOffScreen(0, 4, nullptr, &none));
+    EXPECT_TRUE(none.IsNull());
+    m_screen.Release();
+    gtk_widget_destroy(window);
+}
 } // namespace

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -197,9 +198,12 @@ public:
     YOSBOOL AutoTune() override;
     YOSBOOL SetFreeze(YOSBOOL frozen) override;
 
-    // The newest frame as a picture (converted once), else the last one;
-    // false before the first.
+    // The newest frame as a picture at its full size (converted once), else
+    // the last one; false before the first.
     YOSBOOL GetImage(YGSImage** out);
+    // How many frames a taker has taken so far (a paint, a picture asked
+    // for).
+    uint64_t GetFramesTaken() const { return m_nFramesTaken.load(); }
     // The frame is taken: the capture thread gives its buffer back.
     void ReleaseFrame();
     // Stops streaming and closes the control descriptor.
@@ -229,6 +233,15 @@ private:
     // Until the frame in that buffer is taken, the wait is over or the
     // stream stops.
     void _WaitUntilTaken(const void* frame);
+    // Under the lock: the published frame becomes the last frame, read
+    // where it lies, and the capture thread is told it was taken. A frame
+    // too short for the granted size is dropped.
+    void _TakeFrame();
+    // Under the lock: the last frame painted straight into the graphics,
+    // converting only the pixels it shows; false where that cannot be done
+    // (a format other than packed 4:2:2, a turn or transform that is not a
+    // quarter turn, an opacity, a recording or printer).
+    bool _DrawVisiblePart(YGSGraphics* graphics);
 
     struct Buffer
     {
@@ -253,6 +266,22 @@ private:
     size_t m_nFrameMapped = 0;
     std::vector<uint32_t> m_pixels;
     YDKPtr<YGSImage> m_image;
+    // The buffer the capture thread holds back from the driver: the newest
+    // frame's (-1: none).
+    int m_nHeld = -1;
+    // The last frame taken, in that buffer until a newer frame replaces it,
+    // and whether m_image is still an older one.
+    const uint8_t* m_pLast = nullptr;
+    size_t m_nLastBytes = 0;
+    YDC_FRAME_LAYOUT m_lastLayout{0, 0, 0};
+    bool m_bLastNewer = false;
+    std::atomic<uint64_t> m_nFramesTaken{0};
+    // The screen pixels painted, refilled in place, in turns: the X server
+    // may still be reading the other one. On the GTK thread.
+    YDKPtr<YGSOffScreenGraphics> m_screens[2];
+    int m_nScreen = 0;
+    // Threads sharing a paint's conversion, made at the first.
+    std::unique_ptr<YDCSamplingWorkers> m_workers;
     std::function<void(uint32_t)> m_pause;
     std::atomic<uint32_t> m_nFrameWaitMs{1000};
     // The stream stops: a frame waiting for its taker lets go.

@@ -6,6 +6,7 @@
 #include <sys/select.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -293,6 +294,8 @@ constexpr uint32_t kMemoryMap = V4L2_MEMORY_MMAP;
 // The frame size asked of every camera, and its rate.
 constexpr YOSSIZE kWantedSize = {2048.0f, 1536.0f};
 constexpr double kWantedRate = 30.0;
+// The threads beside the painting one that share a paint's conversion.
+constexpr uint32_t kSamplingHelpers = 3;
 // Before the first frame's work: the camera settles.
 constexpr uint32_t kFirstFramePauseMs = 100;
 // How long a client's Open waits for the bus host to let the camera go.
@@ -598,6 +601,9 @@ bool YDCDocumentCameraDeviceImpl::UnInitializeVideo()
     }
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_pFrame = nullptr;
+    m_pLast = nullptr;
+    m_bLastNewer = false;
+    m_nHeld = -1;
     for (Buffer& buffer : m_buffers)
     {
         if (buffer.address != nullptr)
@@ -626,6 +632,8 @@ YOSBOOL YDCDocumentCameraDeviceImpl::SetResolution(YOSSIZE size)
         m_layout = {granted.width, granted.height, granted.bytesPerLine};
         m_frameSize = {float(granted.width), float(granted.height)};
         m_pFrame = nullptr;
+        m_pLast = nullptr;
+        m_bLastNewer = false;
     }
     PostEvent(YDC_CAMERA_SIZE_CHANGED, 32);
     return 1;
@@ -667,21 +675,31 @@ void YDCDocumentCameraDeviceImpl::Run()
         const bool known = buffer.index < 2 && m_buffers[buffer.index].address != nullptr;
         if (known && !m_bFrozen && !m_bBusHost && buffer.bytesused > 0)
         {
+            // The newest frame's buffer is held back from the driver, so
+            // that a taker reads it where it lies, as often as it paints;
+            // the buffer held so far goes back once no taker can read it.
+            int giveBack = -1;
             {
                 std::lock_guard<std::recursive_mutex> guard(m_lock);
+                giveBack = m_nHeld;
+                m_nHeld = int(buffer.index);
                 m_pFrame = static_cast<const uint8_t*>(m_buffers[buffer.index].address);
                 m_nFrameBytes = buffer.bytesused;
                 m_nFrameMapped = m_buffers[buffer.index].length;
+                if (giveBack >= 0 && m_pLast == m_buffers[giveBack].address)
+                    m_pLast = nullptr;
+            }
+            v4l2_buffer back = MappedBuffer(uint32_t(giveBack));
+            if (giveBack >= 0 && giveBack != int(buffer.index) && m_node.Ioctl(m_nStream, VIDIOC_QBUF, &back) != 0)
+            {
+                YDK_LOG(YOS_LOG_ERROR, nullptr, L"Error %d attempting to queue buffer", errno);
+                break;
             }
             if (!m_frameTaken.IsNull())
                 m_frameTaken->Reset();
             PostEvent(YDC_CAMERA_FRAME, 2);
             _WaitUntilTaken(m_buffers[buffer.index].address);
-            // Not taken in time: the driver gets the buffer back, and no
-            // taker may convert it while the driver fills it.
-            std::lock_guard<std::recursive_mutex> guard(m_lock);
-            if (m_pFrame == m_buffers[buffer.index].address)
-                m_pFrame = nullptr;
+            continue;
         }
         if (m_node.Ioctl(m_nStream, VIDIOC_QBUF, &buffer) != 0)
         {
@@ -690,12 +708,21 @@ void YDCDocumentCameraDeviceImpl::Run()
         }
     }
     _SendCommand(m_words.streamStop);
+    int queued = 2;
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         m_bStreaming = false;
+        // The held frame is no longer to be read: its buffer returns with
+        // the others when the stream stops.
+        if (m_nHeld >= 0)
+            --queued;
+        m_nHeld = -1;
+        m_pFrame = nullptr;
+        m_pLast = nullptr;
+        m_bLastNewer = false;
     }
     // An unplugged camera has nothing more to give back.
-    for (int i = 0; i < 2 && !m_bGone; ++i)
+    for (int i = 0; i < queued && !m_bGone; ++i)
     {
         v4l2_buffer buffer = MappedBuffer();
         if (m_node.Ioctl(m_nStream, VIDIOC_DQBUF, &buffer) != 0)
@@ -731,27 +758,50 @@ void YDCDocumentCameraDeviceImpl::_WaitUntilTaken(const void* frame)
     }
 }
 
+void YDCDocumentCameraDeviceImpl::_TakeFrame()
+{
+    if (m_pFrame == nullptr)
+        return;
+    const size_t bytes = std::min(m_nFrameBytes, m_nFrameMapped);
+    const size_t row = YDCRowBytes(m_nPixelFormat, m_layout.width);
+    const size_t stride = std::max<size_t>(m_layout.bytesPerLine, row);
+    // An uncompressed frame must hold every row; a JPEG one is judged when
+    // decoded.
+    if (row == 0 || (m_layout.height > 0 && uint64_t(m_layout.height - 1) * stride + row <= bytes))
+    {
+        m_pLast = m_pFrame;
+        m_nLastBytes = bytes;
+        m_lastLayout = m_layout;
+        m_bLastNewer = true;
+    }
+    m_pFrame = nullptr;
+    ++m_nFramesTaken;
+    ReleaseFrame();
+}
+
 YOSBOOL YDCDocumentCameraDeviceImpl::GetImage(YGSImage** out)
 {
     if (out == nullptr)
         return 0;
     *out = nullptr;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (m_pFrame != nullptr && m_converter != nullptr && m_layout.width > 0 && m_layout.height > 0)
+    _TakeFrame();
+    if (m_bLastNewer && m_pLast != nullptr && m_converter != nullptr && m_lastLayout.width > 0 &&
+        m_lastLayout.height > 0)
     {
-        const size_t pixels = size_t(m_layout.width) * m_layout.height;
+        const size_t pixels = size_t(m_lastLayout.width) * m_lastLayout.height;
         if (m_pixels.size() != pixels)
             m_pixels.assign(pixels, 0u);
         YDKPtr<YGSBitmapImage> picture;
         // A frame that does not hold the granted size is dropped: the
         // previous picture stays.
-        if (m_converter(m_pFrame, m_nFrameBytes, m_nFrameMapped, m_layout, m_pixels.data()) &&
+        if (m_converter(m_pLast, m_nLastBytes, m_nLastBytes, m_lastLayout, m_pixels.data()) &&
             !g_oGraphicsFactory.IsNull() &&
-            g_oGraphicsFactory->CreateBitmapImageFromData(m_layout.width, m_layout.height, m_pixels.data(),
+            g_oGraphicsFactory->CreateBitmapImageFromData(m_lastLayout.width, m_lastLayout.height, m_pixels.data(),
                                                           &picture) &&
             !picture.IsNull())
             m_image = YDKPtr<YGSImage>(picture.Get());
-        m_pFrame = nullptr;
+        m_bLastNewer = false;
     }
     if (m_image.IsNull())
         return 0;
@@ -776,6 +826,76 @@ YOSBOOL YDCDocumentCameraDeviceImpl::SetFreeze(YOSBOOL frozen)
     return 1;
 }
 
+bool YDCDocumentCameraDeviceImpl::_DrawVisiblePart(YGSGraphics* graphics)
+{
+    _TakeFrame();
+    const int32_t degrees = GetRotation();
+    const YDC_FRAME_LAYOUT layout = m_lastLayout;
+    if ((m_nPixelFormat != V4L2_PIX_FMT_YUYV && m_nPixelFormat != V4L2_PIX_FMT_UYVY) || m_pLast == nullptr ||
+        degrees % 90 != 0 || graphics->GetOpacity() != 255)
+        return false;
+    // The frame's corners onto the screen as the whole picture would be
+    // drawn: turned, its corner back at the origin, then the graphics' own
+    // transform. x = a u + b v + c, y = d u + e v + f.
+    YOSMATRIX m{1, 0, 0, 0, 1, 0};
+    YDKPtr<YOSTransform> current;
+    if (graphics->GetTransform(&current) && !current.IsNull())
+        current->GetMatrix(m);
+    double turn[6] = {1, 0, 0, 0, 1, 0};
+    const double w = layout.width, h = layout.height;
+    switch (degrees)
+    {
+    case 90: turn[0] = 0, turn[1] = -1, turn[2] = h, turn[3] = 1, turn[4] = 0, turn[5] = 0; break;
+    case 180: turn[0] = -1, turn[1] = 0, turn[2] = w, turn[3] = 0, turn[4] = -1, turn[5] = h; break;
+    case 270: turn[0] = 0, turn[1] = 1, turn[2] = 0, turn[3] = -1, turn[4] = 0, turn[5] = w; break;
+    default: break;
+    }
+    const double a = m.M11 * turn[0] + m.M21 * turn[3], b = m.M11 * turn[1] + m.M21 * turn[4];
+    const double c = m.M11 * turn[2] + m.M21 * turn[5] + m.DX;
+    const double d = m.M12 * turn[0] + m.M22 * turn[3], e = m.M12 * turn[1] + m.M22 * turn[4];
+    const double f = m.M12 * turn[2] + m.M22 * turn[5] + m.DY;
+    const double tiny = 1e-9 * (std::fabs(a) + std::fabs(b) + std::fabs(d) + std::fabs(e));
+    const bool upright = std::fabs(b) <= tiny && std::fabs(d) <= tiny && std::fabs(a) > tiny && std::fabs(e) > tiny;
+    const bool across = std::fabs(a) <= tiny && std::fabs(e) <= tiny && std::fabs(b) > tiny && std::fabs(d) > tiny;
+    YOSRECT visible{};
+    if ((!upright && !across) || !graphics->GetVisibleBounds(&visible))
+        return false;
+    // The screen pixels the frame covers, cut to what the graphics shows.
+    const double x0 = c, x1 = upright ? a * w + c : b * h + c;
+    const double y0 = f, y1 = upright ? e * h + f : d * w + f;
+    const long left = std::max(std::lround(std::min(x0, x1)), long(visible.left));
+    const long right = std::min(std::lround(std::max(x0, x1)), long(visible.right));
+    const long top = std::max(std::lround(std::min(y0, y1)), long(visible.top));
+    const long bottom = std::min(std::lround(std::max(y0, y1)), long(visible.bottom));
+    if (left >= right || top >= bottom)
+        return true;
+    const uint32_t width = uint32_t(right - left), height = uint32_t(bottom - top);
+    YDKPtr<YGSOffScreenGraphics> screen;
+    m_nScreen ^= 1;
+    if (!graphics->GetCompatibleOffScreen(width, height, m_screens[m_nScreen], &screen) || screen.IsNull())
+        return false;
+    m_screens[m_nScreen] = screen;
+    uint32_t* pixels = reinterpret_cast<uint32_t*>(screen->GetPixelData());
+    // Screen point (left + x, top + y) back onto the frame.
+    YDC_FRAME_SAMPLING sampling{};
+    if (upright)
+        sampling = {1 / a, 0, (left - c) / a, 0, 1 / e, (top - f) / e};
+    else
+        sampling = {0, 1 / d, (top - f) / d, 1 / b, 0, (left - c) / b};
+    if (m_workers == nullptr)
+        m_workers = std::make_unique<YDCSamplingWorkers>(
+            std::min(kSamplingHelpers, std::max(1u, std::thread::hardware_concurrency()) - 1));
+    if (pixels == nullptr || !YDCSamplePacked422Frame(m_nPixelFormat, m_pLast, m_nLastBytes, layout, sampling,
+                                                      width, height, pixels, screen->GetWidth(), m_workers.get()))
+        return false;
+    screen->EndDraw();
+    graphics->SaveState();
+    graphics->SetTransform(nullptr);
+    screen->CopyFromGraphics(graphics, float(left), float(top), float(right), float(bottom), 0, 0);
+    graphics->RestoreState();
+    return true;
+}
+
 YOSBOOL YDCDocumentCameraDeviceImpl::Draw(YGSGraphics* graphics)
 {
     if (graphics == nullptr)
@@ -787,7 +907,7 @@ YOSBOOL YDCDocumentCameraDeviceImpl::Draw(YGSGraphics* graphics)
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         if (m_bFrozen)
             picture = m_frozenImage;
-        else
+        else if (!_DrawVisiblePart(graphics))
             GetImage(&picture);
     }
     const YOSSIZE size = GetFrameSize();
@@ -814,7 +934,6 @@ YOSBOOL YDCDocumentCameraDeviceImpl::Draw(YGSGraphics* graphics)
         const float width = bitmap.IsNull() ? size.width : float(bitmap->GetWidth());
         const float height = bitmap.IsNull() ? size.height : float(bitmap->GetHeight());
         graphics->DrawImageRect(picture, 0, 0, width, height, 0, 0, size.width, size.height);
-        ReleaseFrame();
     }
     graphics->RestoreState();
     return 1;

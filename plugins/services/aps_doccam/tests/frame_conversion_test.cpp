@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <linux/videodev2.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,136 @@ TEST(FrameConversionTest, AnOddWidthTakesEachRowsLastPixelFromItsPair)
     EXPECT_TRUE(converted);
     EXPECT_EQ(pixels, (std::vector<uint32_t>{0xFF000000u, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFF000000u,
                                              0xFF000000u}));
+}
+
+// A 4:2:2 frame of pseudo-random bytes, luma and chroma alike.
+std::vector<uint8_t> NoiseFrame(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> bytes(size_t(width) * height * 2);
+    uint32_t state = 12345;
+    for (uint8_t& b : bytes)
+    {
+        state = state * 1103515245u + 12345u;
+        b = uint8_t(state >> 16);
+    }
+    return bytes;
+}
+
+std::vector<uint32_t> Sample(uint32_t fourcc, const std::vector<uint8_t>& bytes, const YDC_FRAME_LAYOUT& layout,
+                             const YDC_FRAME_SAMPLING& sampling, uint32_t width, uint32_t height,
+                             bool* sampled = nullptr)
+{
+    std::vector<uint32_t> pixels(size_t(width) * height, 0x12345678u);
+    const bool done = YDCSamplePacked422Frame(fourcc, bytes.data(), bytes.size(), layout, sampling, width, height,
+                                              pixels.data(), width);
+    if (sampled != nullptr)
+        *sampled = done;
+    return pixels;
+}
+
+TEST(FrameConversionTest, SamplingAtTheFramesOwnSizeGivesTheWholeConversionUprightAndTurned)
+{
+    const uint32_t w = 10, h = 6;
+    const YDC_FRAME_LAYOUT layout = {w, h, 0};
+    const std::vector<uint8_t> bytes = NoiseFrame(w, h);
+    for (const auto& format : {std::make_pair(V4L2_PIX_FMT_YUYV, YDCConvertYuyvFrame),
+                               std::make_pair(V4L2_PIX_FMT_UYVY, YDCConvertUyvyFrame)})
+    {
+        const std::vector<uint32_t> whole = Convert(format.second, bytes, layout);
+        auto at = [&](uint32_t u, uint32_t v) { return whole[size_t(v) * w + u]; };
+        // Screen pixel (x, y) shows frame pixel ... at each quarter turn.
+        const struct
+        {
+            int degrees;
+            YDC_FRAME_SAMPLING sampling;
+            uint32_t width, height;
+            std::function<uint32_t(uint32_t, uint32_t)> expected;
+        } turns[] = {
+            {0, {1, 0, 0, 0, 1, 0}, w, h, [&](uint32_t x, uint32_t y) { return at(x, y); }},
+            {90, {0, 1, 0, -1, 0, double(h)}, h, w, [&](uint32_t x, uint32_t y) { return at(y, h - 1 - x); }},
+            {180, {-1, 0, double(w), 0, -1, double(h)}, w, h,
+             [&](uint32_t x, uint32_t y) { return at(w - 1 - x, h - 1 - y); }},
+            {270, {0, -1, double(w), 1, 0, 0}, h, w, [&](uint32_t x, uint32_t y) { return at(w - 1 - y, x); }},
+        };
+        for (const auto& turn : turns)
+        {
+            bool sampled = false;
+            const std::vector<uint32_t> pixels =
+                Sample(format.first, bytes, layout, turn.sampling, turn.width, turn.height, &sampled);
+            ASSERT_TRUE(sampled) << turn.degrees;
+            for (uint32_t y = 0; y < turn.height; ++y)
+                for (uint32_t x = 0; x < turn.width; ++x)
+                    ASSERT_EQ(pixels[size_t(y) * turn.width + x], turn.expected(x, y))
+                        << "turned " << turn.degrees << " at " << x << "," << y;
+        }
+    }
+}
+
+TEST(FrameConversionTest, SamplingAtHalfSizeAveragesEachSquareOfFourAndAPartStartsWhereItIsPlaced)
+{
+    // Grey levels (neutral chroma): each screen pixel is the mean of the
+    // four frame pixels under it.
+    const uint32_t w = 8, h = 4;
+    const YDC_FRAME_LAYOUT layout = {w, h, 0};
+    std::vector<uint8_t> bytes(size_t(w) * h * 2, 128);
+    const uint8_t lumas[h][w] = {{16, 235, 16, 16, 100, 104, 50, 50},
+                                 {16, 235, 235, 235, 100, 104, 60, 60},
+                                 {235, 235, 40, 40, 16, 16, 200, 16},
+                                 {235, 235, 40, 40, 16, 16, 16, 200}};
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            bytes[(size_t(y) * w + x) * 2] = lumas[y][x];
+    const std::vector<uint32_t> whole = Convert(YDCConvertYuyvFrame, bytes, layout);
+    auto level = [](uint32_t word) { return int(word & 0xFF); };
+    bool sampled = false;
+    const std::vector<uint32_t> half = Sample(V4L2_PIX_FMT_YUYV, bytes, layout, {2, 0, 0, 0, 2, 0}, w / 2, h / 2,
+                                              &sampled);
+    ASSERT_TRUE(sampled);
+    for (uint32_t y = 0; y < h / 2; ++y)
+        for (uint32_t x = 0; x < w / 2; ++x)
+        {
+            const int mean = (level(whole[2 * y * w + 2 * x]) + level(whole[2 * y * w + 2 * x + 1]) +
+                              level(whole[(2 * y + 1) * w + 2 * x]) + level(whole[(2 * y + 1) * w + 2 * x + 1])) /
+                             4;
+            EXPECT_NEAR(level(half[y * (w / 2) + x]), mean, 2) << x << "," << y;
+        }
+    // The right half's lower row alone: the part's first pixel is the
+    // frame's square at (4, 2).
+    const std::vector<uint32_t> part = Sample(V4L2_PIX_FMT_YUYV, bytes, layout, {2, 0, 4, 0, 2, 2}, 2, 1);
+    EXPECT_EQ(part[0], half[1 * (w / 2) + 2]);
+    EXPECT_EQ(part[1], half[1 * (w / 2) + 3]);
+}
+
+TEST(FrameConversionTest, SamplingRefusesOtherFormatsTiltedPlacesAndShortFrames)
+{
+    const YDC_FRAME_LAYOUT layout = {8, 4, 0};
+    const std::vector<uint8_t> bytes = NoiseFrame(8, 4);
+    const double nan = std::nan("");
+    const struct
+    {
+        const char* what;
+        uint32_t fourcc;
+        size_t used;
+        YDC_FRAME_SAMPLING sampling;
+        bool sampled;
+    } cases[] = {
+        {"upright", V4L2_PIX_FMT_YUYV, 64, {1, 0, 0, 0, 1, 0}, true},
+        {"mirrored", V4L2_PIX_FMT_UYVY, 64, {-1, 0, 8, 0, 1, 0}, true},
+        {"a tenth of a turn", V4L2_PIX_FMT_YUYV, 64, {0.95, 0.31, 0, -0.31, 0.95, 0}, false},
+        {"not finite", V4L2_PIX_FMT_YUYV, 64, {nan, 0, 0, 0, 1, 0}, false},
+        {"one byte short", V4L2_PIX_FMT_YUYV, 63, {1, 0, 0, 0, 1, 0}, false},
+        {"RGB4", V4L2_PIX_FMT_RGB32, 64, {1, 0, 0, 0, 1, 0}, false},
+        {"JPEG", V4L2_PIX_FMT_MJPEG, 64, {1, 0, 0, 0, 1, 0}, false},
+    };
+    for (const auto& test : cases)
+    {
+        std::vector<uint32_t> pixels(8 * 4, 0x12345678u);
+        EXPECT_EQ(YDCSamplePacked422Frame(test.fourcc, bytes.data(), test.used, layout, test.sampling, 8, 4,
+                                          pixels.data(), 8),
+                  test.sampled)
+            << test.what;
+        EXPECT_EQ(pixels == std::vector<uint32_t>(8 * 4, 0x12345678u), !test.sampled) << test.what;
+    }
 }
 
 // The test pattern: four quadrants of their own colour.

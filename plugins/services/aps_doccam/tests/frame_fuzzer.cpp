@@ -1,7 +1,8 @@
 // Any bytes as a camera frame: a header picks the format (byte 0, of the
 // five), the granted width and height (up to 4096 each), the bytes per line,
 // the bytes used and the mapped length (never beyond the bytes there are);
-// the rest is the frame. A converter converts whole or drops: it never reads
+// the rest is the frame. A converter converts whole or drops, and a 4:2:2
+// frame sampled onto a screen is sampled whole or not at all: neither reads
 // or writes beyond its buffers.
 #include <cstdint>
 #include <cstdlib>
@@ -50,15 +51,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint32_t> pixels(size_t(layout.width) * layout.height);
     const bool converted =
         YDCConverterFor(format)(frame.data(), used, frame.size(), layout, pixels.empty() ? nullptr : pixels.data());
+    const size_t row = YDCRowBytes(format, layout.width);
+    const size_t stride = layout.bytesPerLine > row ? layout.bytesPerLine : row;
+    const size_t available = used < frame.size() ? used : frame.size();
+    const bool holds = row != 0 && layout.height > 0 && uint64_t(layout.height - 1) * stride + row <= available;
+    if (format == YDC_PREFERRED_FORMATS[3] || format == YDC_PREFERRED_FORMATS[4])
+    {
+        // A 4:2:2 frame sampled onto a part of a screen at the scale and
+        // quarter turn the format byte picks, from outside the frame's
+        // corner: sampled exactly when the frame holds every row.
+        const uint32_t pick = data[0] / 5;
+        const double k = 0.25 + 0.5 * (pick % 8);
+        const YDC_FRAME_SAMPLING sampling = (pick / 8) % 2 != 0
+                                                ? YDC_FRAME_SAMPLING{0, k, -3, -k, 0, layout.height + 5.0}
+                                                : YDC_FRAME_SAMPLING{k, 0, -3, 0, k, -2};
+        std::vector<uint32_t> screen(64 * 48);
+        if (YDCSamplePacked422Frame(format, frame.data(), available, layout, sampling, 64, 48, screen.data(), 64) !=
+            holds)
+            std::abort();
+    }
     if (!converted)
         return 0;
     if (pixels.empty())
         std::abort();
     // A raw frame converted only when its bytes hold every row.
-    const size_t row = YDCRowBytes(format, layout.width);
-    const size_t stride = layout.bytesPerLine > row ? layout.bytesPerLine : row;
-    const size_t available = used < frame.size() ? used : frame.size();
-    if (row != 0 && uint64_t(layout.height - 1) * stride + row > available)
+    if (row != 0 && !holds)
         std::abort();
     return 0;
 }
