@@ -2770,6 +2770,54 @@ TEST_F(DocumentFilesTest, ACloseDuringALoadHappensWhenTheLoadEnds)
     view->Release();
 }
 
+// The close carried out after the load is a close request like the user's:
+// another listener of the host (the notebook asking about a running poll)
+// may keep the window.
+TEST_F(DocumentFilesTest, ACloseCarriedOutAfterALoadIsAskedOfTheHostsOtherListeners)
+{
+    struct Keeper final : public YOSEventListenerCallback
+    {
+        void OnEvent(YOSEvent* event) override
+        {
+            const YWS_EVENT_RECORD* record = YWSEventRecord(event);
+            if (record == nullptr || YOSEventGroup(event->GetCode()) != YWS_GROUP_CLOSE ||
+                YOSEventCode(event->GetCode()) != YWS_EVENT_CLOSE_REQUEST || record->close.answer == nullptr)
+                return;
+            ++asked;
+            *record->close.answer = 1;
+        }
+        int asked = 0;
+    } keeper;
+    YDKPtr<YWSWindow> host = TopLevel(L"Loading");
+    host->Show(1);
+    YDKPtr<YOMDocumentManager> manager = Create(host, 0x4F);
+    YDKPtr<YOSEventListener> listener;
+    ASSERT_TRUE(g_oEventFactory->CreateEventListener(&keeper, 0, &listener));
+    ASSERT_TRUE(host->AddCallback(listener));
+    RecordingView* view = new RecordingView();
+    view->window = host;
+    manager->AddView(view);
+    manager->SetActiveView(view);
+    yoreltest::WriteFile(Path("long.slow"), "slow");
+    BoxAnswers boxes;
+    boxes.answers = {YWS_MB_NO};
+    manager->Open(yoreltest::Wide(Path("long.slow")).c_str(), 0, nullptr);
+    auto* impl = static_cast<YOMDocumentManagerImpl*>(manager.Get());
+    ASSERT_TRUE(impl->IsBusy());
+    EXPECT_FALSE(host->RequestClose());
+    EXPECT_TRUE(impl->IsClosePending());
+    EXPECT_EQ(keeper.asked, 1);
+    Serializer(L"slow")->release = true;
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return keeper.asked == 2 || host->IsDestroyed() != 0; },
+                                     std::chrono::seconds(60)));
+    EXPECT_EQ(keeper.asked, 2);
+    EXPECT_FALSE(host->IsDestroyed()) << "kept by the other listener";
+    EXPECT_FALSE(impl->IsClosePending());
+    host->RemoveCallback(listener, 1);
+    manager->RemoveView(view);
+    view->Release();
+}
+
 TEST_F(DocumentFilesTest, ControlsGetCommandsInRegistrationOrder)
 {
     RecordingControl second;
