@@ -81,6 +81,28 @@ std::string ServedOutput(const std::string& command)
     return out;
 }
 
+// The gallery's window as xdotool finds it once the window system shows it:
+// on a loaded machine its map comes well after the show. Empty when it
+// never does.
+std::string GalleryWindowId()
+{
+    std::string id;
+    PumpUntil(
+        [&] {
+            id = ServedOutput("xdotool search --onlyvisible --name '^Gallery$' | head -1");
+            return !id.empty();
+        },
+        std::chrono::seconds(60));
+    return id;
+}
+
+// The keyboard goes to the gallery (no window manager gives it).
+bool FocusGallery()
+{
+    const std::string id = GalleryWindowId();
+    return !id.empty() && ServedOutput("xdotool windowfocus --sync " + id + "; echo $?") == "0";
+}
+
 std::wstring TextOf(YWSTreeWindow* tree, uint16_t id)
 {
     YDKPtr<YOSString> text;
@@ -241,8 +263,7 @@ TEST_F(GalleryWindowTest, ShowingAFolderSelectsItAndTheToolbarFollowsTheTreesFoc
     ASSERT_NE(toolbar, nullptr);
     const uint16_t import = g_oWindowTable->GetItemId(L"MENU_ITEM_IMPORT");
     const uint16_t newFolder = g_oWindowTable->GetItemId(L"MENU_ITEM_NEW_FOLDER");
-    // The keyboard goes to the gallery (no window manager gives it).
-    ASSERT_EQ(ServedOutput("xdotool search --onlyvisible --name '^Gallery$' windowfocus --sync; echo $?"), "0");
+    ASSERT_TRUE(FocusGallery());
     Tree()->SetFocus();
     ASSERT_TRUE(PumpUntil([&] { return Tree()->HasFocus() != 0; }));
     EXPECT_TRUE(PumpUntil([&] { return toolbar->IsItemEnabled(import) != 0; }));
@@ -258,11 +279,11 @@ TEST_F(GalleryWindowTest, TheSearchBarSearchesAsATeacherTypesAndItsCancelButtonE
     ASSERT_NE(edit, nullptr);
     ASSERT_NE(cancel, nullptr);
     EXPECT_FALSE(cancel->IsEnabled());
-    ASSERT_EQ(ServedOutput("xdotool search --onlyvisible --name '^Gallery$' windowfocus --sync; echo $?"), "0");
+    ASSERT_TRUE(FocusGallery());
     // A click into the edit, as a person starts typing there.
     YSA_PANE_RECT bar{};
     ASSERT_TRUE(g_pGalleryWindow->GetPaneRect(g_pSearchWindow->GetWindow(), &bar));
-    const std::string main = ServedOutput("xdotool search --onlyvisible --name '^Gallery$' | head -1");
+    const std::string main = GalleryWindowId();
     ServedOutput("xdotool mousemove --window " + main + " 150 " + std::to_string(static_cast<int>((bar.top + bar.bottom) / 2)) + " click 1");
     ASSERT_TRUE(PumpUntil([&] { return edit->HasFocus() != 0; }));
     ServedOutput("xdotool type --delay 60 'cat '");
@@ -465,7 +486,7 @@ protected:
     {
         YSA_PANE_RECT pane{};
         ASSERT_TRUE(g_pGalleryWindow->GetPaneRect(g_pContentWindow->GetWindow(), &pane));
-        const std::string window = ServedOutput("xdotool search --onlyvisible --name '^Gallery$' | head -1");
+        const std::string window = GalleryWindowId();
         ASSERT_FALSE(window.empty());
         ServedOutput("xdotool mousemove --window " + window + " " + std::to_string(static_cast<int>(pane.left + x)) +
                      " " + std::to_string(static_cast<int>(pane.top + y)) + " click 1");
@@ -526,7 +547,7 @@ TEST_F(GalleryPaneTest, ShowsTheEightGroupsInOrderCollapsedWithBadgesAndTheirSta
     g_pContentWindow->SetFolderKey(L"\\Gallery");
 
     // The keyboard and pointer go to the gallery (no window manager gives them).
-    ASSERT_EQ(ServedOutput("xdotool search --onlyvisible --name '^Gallery$' windowfocus --sync; echo $?"), "0");
+    ASSERT_TRUE(FocusGallery());
     // A header click expands its group, for every folder without a state of its own.
     // From the last: a group that opens moves only the headers below it.
     for (uint32_t type = YSA_CONTENT_GROUP_COUNT; type-- > 0;)
