@@ -81,26 +81,29 @@ std::string ServedOutput(const std::string& command)
     return out;
 }
 
-// The gallery's window as xdotool finds it once the window system shows it:
-// on a loaded machine its map comes well after the show. Empty when it
-// never does.
+// The gallery window's X id once it is the one visible window of that name: under load its map may not
+// have reached the server yet, or the window of the case before may still be going away.
 std::string GalleryWindowId()
 {
     std::string id;
     PumpUntil(
         [&] {
-            id = ServedOutput("xdotool search --onlyvisible --name '^Gallery$' | head -1");
-            return !id.empty();
+            id = ServedOutput("xdotool search --onlyvisible --name '^Gallery$'");
+            return !id.empty() && id.find('\n') == std::string::npos;
         },
         std::chrono::seconds(60));
-    return id;
+    return id.find('\n') == std::string::npos ? id : std::string();
 }
 
-// The keyboard goes to the gallery (no window manager gives it).
+// Gives the keyboard to the gallery (no window manager gives it).
 bool FocusGallery()
 {
-    const std::string id = GalleryWindowId();
-    return !id.empty() && ServedOutput("xdotool windowfocus --sync " + id + "; echo $?") == "0";
+    return PumpUntil(
+        [] {
+            const std::string id = GalleryWindowId();
+            return !id.empty() && ServedOutput("xdotool windowfocus --sync " + id + "; echo $?") == "0";
+        },
+        std::chrono::seconds(60));
 }
 
 std::wstring TextOf(YWSTreeWindow* tree, uint16_t id)
@@ -263,6 +266,7 @@ TEST_F(GalleryWindowTest, ShowingAFolderSelectsItAndTheToolbarFollowsTheTreesFoc
     ASSERT_NE(toolbar, nullptr);
     const uint16_t import = g_oWindowTable->GetItemId(L"MENU_ITEM_IMPORT");
     const uint16_t newFolder = g_oWindowTable->GetItemId(L"MENU_ITEM_NEW_FOLDER");
+    // The keyboard goes to the gallery (no window manager gives it).
     ASSERT_TRUE(FocusGallery());
     Tree()->SetFocus();
     ASSERT_TRUE(PumpUntil([&] { return Tree()->HasFocus() != 0; }));
