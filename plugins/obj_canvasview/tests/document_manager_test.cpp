@@ -1812,6 +1812,19 @@ protected:
         struct stat info;
         return ::stat(path.c_str(), &info) == 0;
     }
+    // The window shown with a manager whose active view is `view`, loading
+    // a file that the slow serializer holds until it is released.
+    YDKPtr<YOMDocumentManager> SlowLoadIn(YWSWindow* host, RecordingView* view)
+    {
+        host->Show(1);
+        YDKPtr<YOMDocumentManager> manager = Create(host, 0x4F);
+        view->window = YDKPtr<YWSWindow>(host);
+        manager->AddView(view);
+        manager->SetActiveView(view);
+        yoreltest::WriteFile(Path("long.slow"), "slow");
+        manager->Open(yoreltest::Wide(Path("long.slow")).c_str(), 0, nullptr);
+        return manager;
+    }
     // earlier: what a listener before the manager answered (1 keeps).
     uint8_t RequestClose(YWSWindow* host, YOMDocumentManagerImpl* manager = nullptr, uint8_t earlier = 0)
     {
@@ -2748,17 +2761,11 @@ TEST_F(DocumentShutdownTest, WhileTheSystemShutsDownTheQuestionHasNoCancel)
 TEST_F(DocumentFilesTest, ACloseDuringALoadHappensWhenTheLoadEnds)
 {
     YDKPtr<YWSWindow> host = TopLevel(L"Loading");
-    host->Show(1);
-    YDKPtr<YOMDocumentManager> manager = Create(host, 0x4F);
     RecordingView* view = new RecordingView();
-    view->window = host;
-    manager->AddView(view);
-    manager->SetActiveView(view);
-    yoreltest::WriteFile(Path("long.slow"), "slow");
     // A foreign file opens modified: the carried-out close asks.
     BoxAnswers boxes;
     boxes.answers = {YWS_MB_NO};
-    manager->Open(yoreltest::Wide(Path("long.slow")).c_str(), 0, nullptr);
+    YDKPtr<YOMDocumentManager> manager = SlowLoadIn(host, view);
     auto* impl = static_cast<YOMDocumentManagerImpl*>(manager.Get());
     ASSERT_TRUE(impl->IsBusy());
     EXPECT_EQ(RequestClose(host, impl), 1) << "refused while loading";
@@ -2789,19 +2796,13 @@ TEST_F(DocumentFilesTest, ACloseCarriedOutAfterALoadIsAskedOfTheHostsOtherListen
         int asked = 0;
     } keeper;
     YDKPtr<YWSWindow> host = TopLevel(L"Loading");
-    host->Show(1);
-    YDKPtr<YOMDocumentManager> manager = Create(host, 0x4F);
     YDKPtr<YOSEventListener> listener;
     ASSERT_TRUE(g_oEventFactory->CreateEventListener(&keeper, 0, &listener));
     ASSERT_TRUE(host->AddCallback(listener));
     RecordingView* view = new RecordingView();
-    view->window = host;
-    manager->AddView(view);
-    manager->SetActiveView(view);
-    yoreltest::WriteFile(Path("long.slow"), "slow");
     BoxAnswers boxes;
     boxes.answers = {YWS_MB_NO};
-    manager->Open(yoreltest::Wide(Path("long.slow")).c_str(), 0, nullptr);
+    YDKPtr<YOMDocumentManager> manager = SlowLoadIn(host, view);
     auto* impl = static_cast<YOMDocumentManagerImpl*>(manager.Get());
     ASSERT_TRUE(impl->IsBusy());
     EXPECT_FALSE(host->RequestClose());
