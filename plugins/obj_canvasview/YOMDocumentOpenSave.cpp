@@ -1235,9 +1235,9 @@ void YOMDocumentManagerImpl::_CarryOutPendingClose()
         return;
     YDKPtr<YOMDocumentManagerImpl> self(this);
     m_bClosePending = false;
-    if (_MayClose())
-    {
-        YDKPtr<YWSWindow> host = m_host;
-        host->Close();
-    }
+    // Asked again as the user's close was: the host's other listeners (a
+    // running poll's question) may keep the window too, and this manager's
+    // own answer asks about the changes as before.
+    YDKPtr<YWSWindow> host = m_host;
+    host->RequestClose();
 }

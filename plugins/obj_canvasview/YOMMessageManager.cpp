@@ -352,6 +352,7 @@ void YOMMessageManager::OnSettingsChanged()
     if (m_bOwner)
         _SaveSettings();
     PostMessageManagerEvent(m_source, YOM_MESSAGE_EVENT_OPTIONS);
+    _NoteSentSettings(YOM_DATA_OPTIONS);
     _Publish(YOM_DATA_OPTIONS);
 }
 
@@ -361,7 +362,38 @@ void YOMMessageManager::OnGridSettingsChanged()
     if (m_bOwner)
         _SaveGridSettings();
     PostMessageManagerEvent(m_source, YOM_MESSAGE_EVENT_GRID);
+    _NoteSentSettings(YOM_DATA_GRID);
     _Publish(YOM_DATA_GRID);
+}
+
+void YOMMessageManager::_NoteSentSettings(int32_t kind)
+{
+    YOMSettingsManagerImpl* settings = YOMGlobals().settingsManager.Get();
+    if (m_bOwner || settings == nullptr)
+        return;
+    std::deque<std::vector<uint8_t>>& sent = m_sentSettings[kind];
+    sent.push_back(kind == YOM_DATA_OPTIONS ? YOMEncodeOptionFlags(YOMEncodeOptions(settings->Options()))
+                                            : YOMEncodeGrid(settings->Grid()));
+    // Values lost on the way go when a later one comes back; only an owner
+    // that never comes leaves them here.
+    constexpr size_t kMaxSent = 64;
+    if (sent.size() > kMaxSent)
+        sent.pop_front();
+}
+
+bool YOMMessageManager::_TakesSettings(int32_t kind, const uint8_t* bytes, uint32_t length)
+{
+    auto found = m_sentSettings.find(kind);
+    if (m_bOwner || found == m_sentSettings.end() || found->second.empty())
+        return true;
+    std::deque<std::vector<uint8_t>>& sent = found->second;
+    const std::vector<uint8_t> received(bytes, bytes + length);
+    const auto back = std::find(sent.begin(), sent.end(), received);
+    if (back == sent.end())
+        return false;
+    // Those sent before it and not back were lost with an owner that went.
+    sent.erase(sent.begin(), back + 1);
+    return sent.empty();
 }
 
 // ---- devices
@@ -628,6 +660,8 @@ void YOMMessageManager::ApplyData(int32_t kind, const uint8_t* bytes, uint32_t l
         uint32_t flags = 0;
         if (!YOMDecodeOptionFlags(bytes, length, &flags))
             break;
+        if (!_TakesSettings(kind, bytes, length))
+            return;
         if (settings == nullptr || !settings->SetOptions(YOMDecodeOptions(flags), this))
             return;
         if (m_bOwner)
@@ -640,6 +674,8 @@ void YOMMessageManager::ApplyData(int32_t kind, const uint8_t* bytes, uint32_t l
         YOM_GRID_SETTINGS grid;
         if (!YOMDecodeGrid(bytes, length, &grid))
             break;
+        if (!_TakesSettings(kind, bytes, length))
+            return;
         if (settings == nullptr || !settings->SetGrid(grid, this))
             return;
         if (m_bOwner)
@@ -671,6 +707,14 @@ void YOMMessageManager::OnResynced()
         _ChangeDevices([](std::vector<YOM_DEVICE_HOLDER>*) {});
     if (m_managers.Resynced())
         _ChangeManagers([](std::vector<YOM_MANAGER_ENTRY>*) {});
+    // The settings changed here meanwhile, which the owner's state did not
+    // undo, go again: the last one sent is the one held.
+    for (const int32_t kind : {YOM_DATA_OPTIONS, YOM_DATA_GRID})
+    {
+        auto sent = m_sentSettings.find(kind);
+        if (sent != m_sentSettings.end() && !sent->second.empty())
+            _Publish(kind);
+    }
 }
 
 YOSBOOL YOMMessageManager::SerializeEvent(YOSEvent*, YOSData** out)

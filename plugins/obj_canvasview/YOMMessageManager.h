@@ -10,6 +10,8 @@
 // calls one step).
 #pragma once
 
+#include <deque>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -71,7 +73,8 @@ public:
     bool AcceptsCommand(uint32_t managerId, uint32_t command);
     std::vector<YOM_MANAGER_ENTRY> GetManagers();
 
-    // Called by the settings manager for changes that did not come from here.
+    // Called by the settings manager for changes that did not come from here,
+    // inside a hold of GetLock() that also covers storing the change.
     void OnSettingsChanged();
     void OnGridSettingsChanged();
 
@@ -104,6 +107,11 @@ private:
     void _Publish(int32_t kind);
     void _ChangeDevices(const YOMSharedList<YOM_DEVICE_HOLDER>::Change& change);
     void _ChangeManagers(const YOMSharedList<YOM_MANAGER_ENTRY>::Change& change);
+    // A client notes the settings value it sends; whether a value of that
+    // kind from the owner is to be taken: not while one sent from here has
+    // not come back, as the owner made it before it took ours.
+    void _NoteSentSettings(int32_t kind);
+    bool _TakesSettings(int32_t kind, const uint8_t* bytes, uint32_t length);
     uint32_t _ProcessId() const { return m_nProcessId; }
 
     bool m_bOwner;
@@ -117,4 +125,6 @@ private:
     YOMSharedList<YOM_MANAGER_ENTRY> m_managers;
     // Processes the application manager reported ended.
     std::set<uint32_t> m_endedProcesses;
+    // A client's options and grid values sent and not yet back, oldest first.
+    std::map<int32_t, std::deque<std::vector<uint8_t>>> m_sentSettings;
 };

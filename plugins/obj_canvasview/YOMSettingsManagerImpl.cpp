@@ -85,8 +85,38 @@ void YOMSettingsManagerImpl::SetRecoveryHook(std::function<void()> hook)
     m_recoveryHook = std::move(hook);
 }
 
+namespace
+{
+// A change made in this process is stored and published in one hold of the
+// message object: the owner's value arriving in between would otherwise be
+// the one published, and this change lost everywhere.
+class LocalChange
+{
+public:
+    LocalChange(YOMMessageManager* messages, YOSInterface* source)
+        : m_pObject(messages != nullptr && source != static_cast<YOSInterface*>(messages) ? messages->GetLock()
+                                                                                          : nullptr)
+    {
+        if (m_pObject != nullptr)
+            m_pObject->Lock();
+    }
+    ~LocalChange()
+    {
+        if (m_pObject != nullptr)
+            m_pObject->Unlock();
+    }
+    LocalChange(const LocalChange&) = delete;
+    LocalChange& operator=(const LocalChange&) = delete;
+
+private:
+    YOSMessageObject* m_pObject;
+};
+} // namespace
+
 bool YOMSettingsManagerImpl::SetOptions(const YOM_OPTIONS& options, YOSInterface* source)
 {
+    YDKPtr<YOMMessageManager> messages = YOMGetMessageManager();
+    const LocalChange hold(messages.Get(), source);
     std::function<void()> hook;
     {
         // The GTK thread and the bus callback both set: the test and the
@@ -99,7 +129,6 @@ bool YOMSettingsManagerImpl::SetOptions(const YOM_OPTIONS& options, YOSInterface
     }
     if (hook)
         hook();
-    YDKPtr<YOMMessageManager> messages = YOMGetMessageManager();
     if (!messages.IsNull() && source != static_cast<YOSInterface*>(messages.Get()))
         messages->OnSettingsChanged();
     PostSettingsEvent(m_source, YOM_SETTINGS_EVENT_OPTIONS);
@@ -110,13 +139,14 @@ bool YOMSettingsManagerImpl::SetGrid(const YOM_GRID_SETTINGS& grid, YOSInterface
 {
     YOM_GRID_SETTINGS clamped = grid;
     clamped.spacing = YOMClampGridSpacing(grid.spacing);
+    YDKPtr<YOMMessageManager> messages = YOMGetMessageManager();
+    const LocalChange hold(messages.Get(), source);
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_grid == clamped)
             return false;
         m_grid = clamped;
     }
-    YDKPtr<YOMMessageManager> messages = YOMGetMessageManager();
     if (!messages.IsNull() && source != static_cast<YOSInterface*>(messages.Get()))
         messages->OnGridSettingsChanged();
     PostSettingsEvent(m_source, YOM_SETTINGS_EVENT_GRID);

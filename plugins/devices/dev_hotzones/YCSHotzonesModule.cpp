@@ -34,7 +34,8 @@ YOSBOOL YCSHotzonesModule::CreateServices()
     }
     if (!RegisterService(IID_YCSControlPanelFactory, static_cast<YCSControlPanelFactory*>(manager)))
         return 0;
-    // Every panel is in the table before any device is attached.
+    // A device change that reaches the manager meanwhile follows its device
+    // without these panels; the refresh at the start gives them.
     manager->LoadPackages();
     return 1;
 }

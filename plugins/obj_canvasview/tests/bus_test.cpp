@@ -79,6 +79,9 @@ TEST_F(CanvasBus, RecentFilesSettingsDevicesAndManagersReachEveryProcess)
     ASSERT_EQ(Ask(*m_host, "addrecent /d/after.ink", "added"), "added");
     EXPECT_FALSE(m_b->WaitLine("event 4/3/0", markB, kDeadline).empty());
     EXPECT_FALSE(m_a->WaitLine("event 4/3/0", markA, kDeadline).empty());
+    // The host prints its events on a thread of their own, in the order
+    // posted: its own change comes after those it took from B.
+    EXPECT_FALSE(m_host->WaitLine("event 4/3/0", markHost, kDeadline).empty());
     for (ProcessPeer* peer : {m_a.get(), m_b.get(), m_host.get()})
     {
         const size_t mark = peer == m_a.get() ? markA : (peer == m_b.get() ? markB : markHost);

@@ -1812,6 +1812,19 @@ protected:
         struct stat info;
         return ::stat(path.c_str(), &info) == 0;
     }
+    // The window shown with a manager whose active view is `view`, loading
+    // a file that the slow serializer holds until it is released.
+    YDKPtr<YOMDocumentManager> SlowLoadIn(YWSWindow* host, RecordingView* view)
+    {
+        host->Show(1);
+        YDKPtr<YOMDocumentManager> manager = Create(host, 0x4F);
+        view->window = YDKPtr<YWSWindow>(host);
+        manager->AddView(view);
+        manager->SetActiveView(view);
+        yoreltest::WriteFile(Path("long.slow"), "slow");
+        manager->Open(yoreltest::Wide(Path("long.slow")).c_str(), 0, nullptr);
+        return manager;
+    }
     // earlier: what a listener before the manager answered (1 keeps).
     uint8_t RequestClose(YWSWindow* host, YOMDocumentManagerImpl* manager = nullptr, uint8_t earlier = 0)
     {
@@ -2748,17 +2761,11 @@ TEST_F(DocumentShutdownTest, WhileTheSystemShutsDownTheQuestionHasNoCancel)
 TEST_F(DocumentFilesTest, ACloseDuringALoadHappensWhenTheLoadEnds)
 {
     YDKPtr<YWSWindow> host = TopLevel(L"Loading");
-    host->Show(1);
-    YDKPtr<YOMDocumentManager> manager = Create(host, 0x4F);
     RecordingView* view = new RecordingView();
-    view->window = host;
-    manager->AddView(view);
-    manager->SetActiveView(view);
-    yoreltest::WriteFile(Path("long.slow"), "slow");
     // A foreign file opens modified: the carried-out close asks.
     BoxAnswers boxes;
     boxes.answers = {YWS_MB_NO};
-    manager->Open(yoreltest::Wide(Path("long.slow")).c_str(), 0, nullptr);
+    YDKPtr<YOMDocumentManager> manager = SlowLoadIn(host, view);
     auto* impl = static_cast<YOMDocumentManagerImpl*>(manager.Get());
     ASSERT_TRUE(impl->IsBusy());
     EXPECT_EQ(RequestClose(host, impl), 1) << "refused while loading";
@@ -2766,6 +2773,48 @@ TEST_F(DocumentFilesTest, ACloseDuringALoadHappensWhenTheLoadEnds)
     Serializer(L"slow")->release = true;
     EXPECT_TRUE(yoreltest::PumpUntil([&] { return host->IsDestroyed() != 0; }, std::chrono::seconds(60)))
         << "carried out once the load ended";
+    manager->RemoveView(view);
+    view->Release();
+}
+
+// The close carried out after the load is a close request like the user's:
+// another listener of the host (the notebook asking about a running poll)
+// may keep the window.
+TEST_F(DocumentFilesTest, ACloseCarriedOutAfterALoadIsAskedOfTheHostsOtherListeners)
+{
+    struct Keeper final : public YOSEventListenerCallback
+    {
+        void OnEvent(YOSEvent* event) override
+        {
+            const YWS_EVENT_RECORD* record = YWSEventRecord(event);
+            if (record == nullptr || YOSEventGroup(event->GetCode()) != YWS_GROUP_CLOSE ||
+                YOSEventCode(event->GetCode()) != YWS_EVENT_CLOSE_REQUEST || record->close.answer == nullptr)
+                return;
+            ++asked;
+            *record->close.answer = 1;
+        }
+        int asked = 0;
+    } keeper;
+    YDKPtr<YWSWindow> host = TopLevel(L"Loading");
+    YDKPtr<YOSEventListener> listener;
+    ASSERT_TRUE(g_oEventFactory->CreateEventListener(&keeper, 0, &listener));
+    ASSERT_TRUE(host->AddCallback(listener));
+    RecordingView* view = new RecordingView();
+    BoxAnswers boxes;
+    boxes.answers = {YWS_MB_NO};
+    YDKPtr<YOMDocumentManager> manager = SlowLoadIn(host, view);
+    auto* impl = static_cast<YOMDocumentManagerImpl*>(manager.Get());
+    ASSERT_TRUE(impl->IsBusy());
+    EXPECT_FALSE(host->RequestClose());
+    EXPECT_TRUE(impl->IsClosePending());
+    EXPECT_EQ(keeper.asked, 1);
+    Serializer(L"slow")->release = true;
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return keeper.asked == 2 || host->IsDestroyed() != 0; },
+                                     std::chrono::seconds(60)));
+    EXPECT_EQ(keeper.asked, 2);
+    EXPECT_FALSE(host->IsDestroyed()) << "kept by the other listener";
+    EXPECT_FALSE(impl->IsClosePending());
+    host->RemoveCallback(listener, 1);
     manager->RemoveView(view);
     view->Release();
 }

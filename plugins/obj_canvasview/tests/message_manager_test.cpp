@@ -370,6 +370,44 @@ TEST_F(MessageManager, AClientKeepsItsChangesUnderAListTheOwnerMadeBeforeTakingT
     m_core.StopMessages();
 }
 
+// A client that changed its options and grid (before its first
+// synchronisation on a loaded machine, say) keeps them under the owner's
+// older values, and takes another process's once its own have come back.
+TEST_F(MessageManager, AClientKeepsTheSettingsItSentUnderTheOwnersOlderOnes)
+{
+    YOMMessageManager* messages = m_core.StartMessages(true);
+    YOMSettingsManagerImpl* settings = m_core.Settings();
+    const std::vector<uint8_t> oldOptions = YOMEncodeOptionFlags(YOMEncodeOptions(settings->Options()));
+    const std::vector<uint8_t> oldGrid = YOMEncodeGrid(settings->Grid());
+    YOM_OPTIONS options = settings->Options();
+    options.trashcan = !options.trashcan;
+    settings->SetOptions(options, nullptr);
+    YOM_GRID_SETTINGS grid = settings->Grid();
+    grid.spacing = grid.spacing == 12 ? 13 : 12;
+    settings->SetGrid(grid, nullptr);
+    const std::vector<uint8_t> mine = YOMEncodeOptionFlags(YOMEncodeOptions(options));
+    const std::vector<uint8_t> myGrid = YOMEncodeGrid(grid);
+    m_log.Watch(m_core.SettingsSource());
+    m_log.Watch(m_core.MessageSource());
+    m_source = m_core.MessageSource();
+    Drain();
+
+    Receive(messages, YOM_DATA_OPTIONS, oldOptions);
+    Receive(messages, YOM_DATA_GRID, oldGrid);
+    EXPECT_EQ(YOMEncodeOptionFlags(YOMEncodeOptions(settings->Options())), mine);
+    EXPECT_EQ(YOMEncodeGrid(settings->Grid()), myGrid);
+    Receive(messages, YOM_DATA_OPTIONS, mine);
+    Receive(messages, YOM_DATA_GRID, myGrid);
+    EXPECT_TRUE(Drain().empty()) << "nothing changed";
+
+    Receive(messages, YOM_DATA_OPTIONS, oldOptions);
+    EXPECT_EQ(YOMEncodeOptionFlags(YOMEncodeOptions(settings->Options())), oldOptions) << "another process's";
+    std::vector<std::string> seen = Drain();
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"4/3/2", "5/0/0"}));
+    m_core.StopMessages();
+}
+
 std::vector<uint8_t> EncodeInts(const std::vector<int>& list)
 {
     std::vector<uint8_t> bytes;

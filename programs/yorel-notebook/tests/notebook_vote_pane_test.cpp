@@ -626,10 +626,12 @@ TEST_F(NotebookVotePane, ThePaneShowsAtTheBottomOfTheNotebook)
     question->SetMetadata(L"YM_QUESTION_CHANGE_MODE", polling, 0);
     ASSERT_EQ(pane->GetManager()->GetAssessmentState(), YVM_ASSESSMENT_STARTING);
     {
-        // The document manager may ask about the unsaved lesson first.
+        // The document manager may ask about the unsaved lesson first. While
+        // it still copies the clip it puts the close off until the copy ends,
+        // and the question comes then.
         BoxAnswer answer(YWS_MB_NO);
         EXPECT_FALSE(main->RequestClose());
-        EXPECT_TRUE(answer.Asked("Stop the poll that is running and close the notebook?"));
+        EXPECT_TRUE(PumpUntil([&] { return answer.Asked("Stop the poll that is running and close the notebook?"); }));
     }
     EXPECT_FALSE(main->IsDestroyed());
     fake->ReportStopped();

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -183,6 +184,9 @@ public:
     void OnEvent(YOSEvent* event) override;
 
     const std::wstring& SysName() const { return m_sysName; }
+    // Unique in the process, unlike the panel's address, which a later
+    // panel may take.
+    uint64_t Serial() const { return m_nSerial; }
     // Takes every placement away and calls the callback no more: for an
     // owner that goes while others may still hold the panel.
     void Abandon();
@@ -204,6 +208,7 @@ private:
     void _SetRegions(std::shared_ptr<const Regions> regions);
 
     std::atomic<int32_t> m_nRefCount{1};
+    const uint64_t m_nSerial;
     std::shared_ptr<YCSControlPanelTable> m_table;
     YDKPtr<YOSEventListener> m_oListener;
     YDKPtr<YOSEventHost> m_oHost;
@@ -313,8 +318,10 @@ public:
     // such folder); answers how many loaded.
     size_t LoadPackages();
     // Follows the device manager's devices: the eligible ones (usable,
-    // connected, top level) get the panels, the others lose them. On the
-    // manager's own event host only, where device changes arrive.
+    // connected, top level) get the panels, the others lose them. A followed
+    // device also gets the panels made since it was last given them: a
+    // device change can reach the manager before its packages are loaded.
+    // On the manager's own event host only, where device changes arrive.
     void RefreshDevices();
     // Has the manager's host refresh the devices (the devices known before
     // the module started).
@@ -336,7 +343,20 @@ private:
         uint32_t generation;
     };
 
+    struct TablePanel
+    {
+        uint64_t serial;
+        YDKPtr<YCSControlPanel> panel;
+    };
+    // A followed device: its source and the serials of the panels it was given.
+    struct Followed
+    {
+        YDKPtr<YOSEventSource> source;
+        std::set<uint64_t> given;
+    };
+
     std::vector<YDKPtr<YCSControlPanel>> _Panels();
+    std::vector<TablePanel> _TablePanels();
     void _OnPenEvent(const YOS_EVENT_RECORD* header, YCSDevice* device);
     // Any thread: the request runs on the GTK thread later.
     void _PostWizardRequest(WizardRequest request);
@@ -355,9 +375,9 @@ private:
     YDKPtr<YOSEventHost> m_oHost;
     YDKPtr<YOSEventSource> m_oOwnSource;
     YDKPtr<YOSEventSource> m_oDeviceSource;
-    // Under the refresh lock: registration number -> the followed device's source.
+    // Under the refresh lock: registration number -> the followed device.
     std::mutex m_refreshLock;
-    std::map<uint32_t, YDKPtr<YOSEventSource>> m_attached;
+    std::map<uint32_t, Followed> m_attached;
     std::mutex m_packagesLock;
     std::vector<YDKPtr<YCSControlPanelImpl>> m_packages;
     bool m_bShutDown = false;

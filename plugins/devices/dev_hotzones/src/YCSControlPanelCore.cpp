@@ -44,13 +44,16 @@ bool IsUsableLength(float length)
 {
     return std::isfinite(length) && length != 0;
 }
+
+std::atomic<uint64_t> s_nNextSerial{1};
 } // namespace ycspanel
 
 YCSControlPanelCoreImpl::YCSControlPanelCoreImpl(std::shared_ptr<YCSControlPanelTable> table, const wchar_t* sysName,
                                                  const wchar_t* name, uint32_t style, YOSObject* displayImage,
                                                  YOSObject* iconImage, YOSShape* form,
                                                  YCSControlPanelCallback* callback)
-    : m_table(std::move(table)), m_sysName(sysName != nullptr ? sysName : L""), m_name(name != nullptr ? name : L""),
+    : m_nSerial(ycspanel::s_nNextSerial.fetch_add(1)), m_table(std::move(table)),
+      m_sysName(sysName != nullptr ? sysName : L""), m_name(name != nullptr ? name : L""),
       m_nStyle(style), m_oDisplay(ycspanel::CloneOf(displayImage)), m_oIcon(ycspanel::CloneOf(iconImage)),
       m_oForm(ycspanel::CloneOf(form)), m_pCallback(callback), m_regions(std::make_shared<const Regions>())
 {

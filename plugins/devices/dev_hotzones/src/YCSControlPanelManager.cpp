@@ -207,9 +207,18 @@ size_t YCSControlPanelManagerImpl::PackageCount()
 std::vector<YDKPtr<YCSControlPanel>> YCSControlPanelManagerImpl::_Panels()
 {
     std::vector<YDKPtr<YCSControlPanel>> panels;
+    for (TablePanel& entry : _TablePanels())
+        panels.push_back(std::move(entry.panel));
+    return panels;
+}
+
+std::vector<YCSControlPanelManagerImpl::TablePanel> YCSControlPanelManagerImpl::_TablePanels()
+{
+    std::vector<TablePanel> panels;
     std::lock_guard<std::recursive_mutex> guard(m_table->lock);
     for (const auto& entry : m_table->panels)
-        panels.emplace_back(static_cast<YCSControlPanel*>(entry.second));
+        panels.push_back(
+            {entry.second->Serial(), YDKPtr<YCSControlPanel>(static_cast<YCSControlPanel*>(entry.second))});
     return panels;
 }
 
@@ -219,29 +228,41 @@ void YCSControlPanelManagerImpl::RefreshDevices()
     YDKPtr<YOSList> list;
     if (!g_oDeviceManager.IsNull())
         g_oDeviceManager->GetDevices(0, 0, &list);
+    const std::vector<TablePanel> panels = _TablePanels();
     for (const YDKPtr<YCSDevice>& device : ycsmanager::DevicesOf(list))
     {
         const uint32_t number = device->GetInstanceNumber();
         const bool eligible = ycsmanager::IsEligible(device);
-        const bool attached = m_attached.count(number) != 0;
-        if (eligible && !attached)
+        auto followed = m_attached.find(number);
+        if (eligible && followed == m_attached.end())
         {
             YDKPtr<YOSEventSource> source;
             device->GetEventSource(&source);
             if (!source.IsNull() && !m_oHost.IsNull())
                 m_oHost->AddSource(source, m_oListener);
-            m_attached[number] = source;
-            for (const YDKPtr<YCSControlPanel>& panel : _Panels())
-                panel->AttachDevice(device);
+            followed = m_attached.emplace(number, Followed{source, {}}).first;
         }
-        else if (!eligible && attached)
+        else if (!eligible && followed != m_attached.end())
         {
-            if (!m_attached[number].IsNull() && !m_oHost.IsNull())
-                m_oHost->RemoveSource(m_attached[number], m_oListener);
-            m_attached.erase(number);
-            for (const YDKPtr<YCSControlPanel>& panel : _Panels())
-                panel->DetachDevice(device);
+            if (!followed->second.source.IsNull() && !m_oHost.IsNull())
+                m_oHost->RemoveSource(followed->second.source, m_oListener);
+            m_attached.erase(followed);
+            for (const TablePanel& entry : panels)
+                entry.panel->DetachDevice(device);
+            continue;
         }
+        if (!eligible)
+            continue;
+        // Only the panels it has not had: placing one again would take the
+        // placement away under a stroke.
+        std::set<uint64_t> given;
+        for (const TablePanel& entry : panels)
+        {
+            if (followed->second.given.count(entry.serial) == 0)
+                entry.panel->AttachDevice(device);
+            given.insert(entry.serial);
+        }
+        followed->second.given.swap(given);
     }
 }
 
@@ -287,8 +308,8 @@ void YCSControlPanelManagerImpl::OnEvent(YOSEvent* event)
             auto attached = m_attached.find(device->GetInstanceNumber());
             if (attached != m_attached.end())
             {
-                if (!attached->second.IsNull() && !m_oHost.IsNull())
-                    m_oHost->RemoveSource(attached->second, m_oListener);
+                if (!attached->second.source.IsNull() && !m_oHost.IsNull())
+                    m_oHost->RemoveSource(attached->second.source, m_oListener);
                 m_attached.erase(attached);
                 for (const YDKPtr<YCSControlPanel>& panel : _Panels())
                     panel->DetachDevice(device);
@@ -529,14 +550,14 @@ void YCSControlPanelManagerImpl::Shutdown()
             m_oHost->RemoveSource(*source, m_oListener);
         source->Release();
     }
-    std::map<uint32_t, YDKPtr<YOSEventSource>> attached;
+    std::map<uint32_t, Followed> attached;
     {
         std::lock_guard<std::mutex> guard(m_refreshLock);
         attached.swap(m_attached);
     }
     for (auto& followed : attached)
-        if (!followed.second.IsNull() && !m_oHost.IsNull())
-            m_oHost->RemoveSource(followed.second, m_oListener);
+        if (!followed.second.source.IsNull() && !m_oHost.IsNull())
+            m_oHost->RemoveSource(followed.second.source, m_oListener);
     // Every followed device loses the panels.
     YDKPtr<YOSList> list;
     if (!g_oDeviceManager.IsNull())

@@ -94,6 +94,34 @@ TEST_F(ControlPanelManager, BoardsThatCameFirstOrDoNotQualifyAreHandledAtStart)
     EXPECT_TRUE(WaitPlaced(unusable, 1)) << "usable again";
 }
 
+// A board the manager follows before a panel exists (a device change that
+// reaches it while its packages still load at start, or a panel a client
+// makes later) gets the panel at the next refresh, once.
+TEST_F(ControlPanelManager, APanelMadeAfterABoardWasFollowedIsPlacedAtTheNextRefresh)
+{
+    ASSERT_EQ(::remove((m_folder + "/buttons.zip").c_str()), 0);
+    YDKPtr<YCSDevice> board = Board(21);
+    YDKPtr<YCSDevice> other = Board(22);
+    StartModule();
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return g_pYCSControlPanelManager->IsFollowing(board); }));
+    YDKPtr<YCSControlPanelFactory> factory;
+    ASSERT_TRUE(m_pRoot->GetInterface(&factory));
+    YDKPtr<YOSRectShape> form;
+    ASSERT_TRUE(g_oGeometryFactory->CreateRectShape(0, 0, 100, 50, nullptr, &form));
+    YDKPtr<YCSControlPanel> late;
+    ASSERT_TRUE(factory->CreateControlPanel(L"late", L"Late", 0x10, nullptr, nullptr, form, nullptr, &late));
+    late->SetFixedLocation(hotzonestest::kBoardProduct, 800, 0, 1000, 100);
+
+    // Any device change refreshes.
+    other->ClearFlags(YCS_DEVICE_ENABLED);
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return late->GetPlacementCount(board) == 1 && Children(board).size() == 1; }));
+    std::vector<YDKPtr<YCSDevice>> placed = Children(board);
+    other->SetFlags(YCS_DEVICE_ENABLED);
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return late->GetPlacementCount(other) == 1; }));
+    hotzonestest::DrainDefaultHost();
+    EXPECT_EQ(Children(board), placed) << "placed once, not again at each refresh";
+}
+
 // The location button opens the wizard (on the GTK thread, which the
 // wizard tests run); the board's other buttons mean nothing to the panels.
 TEST_F(ControlPanelManager, OtherButtonsOfABoardChangeNothing)
