@@ -14,8 +14,10 @@ TSAN_SCOPE  ?= plugins/devices
 FUZZ_SECONDS ?= 600
 JOBS        ?= $(shell nproc)
 # Many tests spend their time waiting on other processes and X servers: two
-# at a time per core keeps the cores busy (the suite is checked at three).
-TEST_JOBS   ?= $(shell n=$$(nproc); echo $$((n < 2 ? 4 : 2 * n)))
+# at a time per core keeps the cores busy, three on a small machine, where
+# two left a quarter of two cores idle (the suite is checked at three per
+# core beside a busy loop on each).
+TEST_JOBS   ?= $(shell n=$$(nproc); echo $$((n < 2 ? 4 : n <= 4 ? 3 * n : 2 * n)))
 
 # ccache shares hits between clones of the project on this machine.
 export CCACHE_BASEDIR  ?= $(abspath $(CURDIR)/..)

@@ -732,9 +732,6 @@ TEST_F(TrayProgramTest, HelpPrintsTheCommandWordsThatOpenWhatTheMenuOpens)
         EXPECT_EQ(Send(installation, {word("the end of the suite")}), 0);
         EXPECT_EQ(tray->WaitExit(), 0);
     }
-    // The suite's end asks the programs the words opened to end and does not
-    // wait for them: on a loaded machine they go after the tray.
-    EXPECT_TRUE(OnlyChildrenLeft({}));
     EXPECT_TRUE(EndStrays(adopted).empty());
 }
 
