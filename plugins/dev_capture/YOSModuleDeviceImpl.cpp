@@ -176,10 +176,22 @@ void YOSModuleDeviceImpl::_OpenSettingsPage()
     }
 }
 
+YOSBOOL YOSModuleDeviceImpl::_DeleteSettingsPage(void* module)
+{
+    auto* self = static_cast<YOSModuleDeviceImpl*>(module);
+    delete self->m_pSettingsPage;
+    self->m_pSettingsPage = nullptr;
+    return 1;
+}
+
 void YOSModuleDeviceImpl::_CloseSettingsPage()
 {
-    delete m_pSettingsPage;
-    m_pSettingsPage = nullptr;
+    // The page gets its device events on the GTK thread: it goes there, so
+    // that it does not go (and let go of the last hold of a device) while
+    // one of them is being handled.
+    if (m_pSettingsPage != nullptr && !g_oSystem.IsNull())
+        g_oSystem->RunOnMainThread(&YOSModuleDeviceImpl::_DeleteSettingsPage, this);
+    _DeleteSettingsPage(this);
     if (m_bMessages)
         YDKEventManager::UninitializeMessages();
     m_bMessages = false;

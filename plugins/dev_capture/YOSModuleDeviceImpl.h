@@ -34,6 +34,7 @@ private:
     void _TakeBack();
     void _OpenSettingsPage();
     void _CloseSettingsPage();
+    static YOSBOOL _DeleteSettingsPage(void* module);
 
     const bool m_bOwner;
     // The "Devices" page, where this process has a settings window, from
