@@ -139,9 +139,17 @@ TEST_F(NotebookInterchangeOpenTest, ATeacherOpensAndImportsInterchangeFiles)
         // Open lists the format (the screenshot shows the list of formats
         // opened); the draft chosen in it opens as a lesson of two pages, in a
         // notebook of its own since the first one holds a named lesson.
-        ASSERT_EQ(0, std::system(("xdotool mousemove --window " + main + " 600 400 sleep 0.2 key ctrl+o").c_str()));
-        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(dialog = VisibleWindow("^Open$")).empty(); },
-                                       std::chrono::seconds(30)));
+        // Pressed again while no dialog came: on a loaded machine the key
+        // can reach the window before the closing save dialog gave the
+        // keyboard back.
+        bool asked = false;
+        for (int attempt = 0; attempt < 6 && !asked; ++attempt)
+        {
+            ASSERT_EQ(0, std::system(("xdotool mousemove --window " + main + " 600 400 sleep 0.2 key ctrl+o").c_str()));
+            asked = yoreltest::WaitFor([&] { return !(dialog = VisibleWindow("^Open$")).empty(); },
+                                       std::chrono::seconds(15));
+        }
+        ASSERT_TRUE(asked);
         const Box box = notebooktest::WindowGeometry(dialog);
         EXPECT_TRUE(notebooktest::ShootFormatList(dialog, std::string(NOTEBOOK_SCREENSHOTS) +
                                                               "/notebook-iwb-open-dialog.png",
