@@ -179,7 +179,7 @@ inline GtkWidget* MappedTitled(const char* title)
 }
 
 // Lets the destroyed windows go before the next turn.
-inline void Settle()
+inline void SettleWindows()
 {
     gdk_display_sync(gdk_display_get_default());
     while (g_main_context_iteration(nullptr, FALSE))

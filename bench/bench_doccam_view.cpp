@@ -233,7 +233,7 @@ void BM_FrameAsBackgroundAgainstReadyBitmap(benchmark::State& state)
         }
         camera->Close();
         window.Watch(nullptr);
-        Settle();
+        SettleWindows();
     }
     camera->Shutdown();
     Report(state, samples);
@@ -270,7 +270,7 @@ void BM_FramesShownAtThirtyPerSecond(benchmark::State& state)
             }
         camera->Close();
         window.Watch(nullptr);
-        Settle();
+        SettleWindows();
     }
     camera->Shutdown();
     state.counters["shown_fps"] = shown;

@@ -40,7 +40,7 @@ void BM_BuildAndShowDialog(benchmark::State& state)
             samples.reference.push_back(Micros(begin, Clock::now()));
             gtk_widget_destroy(reference);
             g_object_unref(builder);
-            Settle();
+            SettleWindows();
 
             begin = Clock::now();
             YDKPtr<YWSWindow> dialog;
@@ -49,7 +49,7 @@ void BM_BuildAndShowDialog(benchmark::State& state)
             WaitMapped("Bench Dialog");
             samples.ours.push_back(Micros(begin, Clock::now()));
             dialog->Destroy();
-            Settle();
+            SettleWindows();
         }
     Report(state, samples);
 }

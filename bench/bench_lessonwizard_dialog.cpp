@@ -119,7 +119,7 @@ void BM_OpenTheWizardUntilTheDefineStepIsDrawn(benchmark::State& state)
                 samples.reference.push_back(Micros(begin, g_watch.at));
             referenceWidgets = Widgets(g_watch.top);
             dialog->Destroy();
-            Settle();
+            SettleWindows();
 
             YDKPtr<YICLessonWizardWindow> wizard;
             if (!factory->CreateWizardWindow(&wizard) || wizard.IsNull())
@@ -162,7 +162,7 @@ void BM_OpenTheWizardUntilTheDefineStepIsDrawn(benchmark::State& state)
                 samples.ours.push_back(Micros(begin, g_watch.at));
             wizard->ReleaseSteps();
             wizard.Release();
-            Settle();
+            SettleWindows();
         }
     g_watch = Watch();
     Report(state, samples);

@@ -157,7 +157,7 @@ bool YIPDetermineShape(const YIPImage& mask, YOSPOINT corners[YIP_SCREEN_CORNERS
     // and the fit fails. So each band is kept clear of the region's corners,
     // found as its outermost pixels towards them; upright, they change
     // nothing.
-    YOSPOINT rough[YIP_SCREEN_CORNERS];
+    YOSPOINT rough[YIP_SCREEN_CORNERS] = {};
     if (!RoughCorners(mask, y0, y1, rough))
         return false;
     const YOSPOINT &bottomRight = rough[0], &bottomLeft = rough[1], &topLeft = rough[2], &topRight = rough[3];
