@@ -301,9 +301,16 @@ TEST_F(CaptureSource, AProductWithoutADeviceIsToldOncePerAppearance)
         ASSERT_TRUE(WaitUntil([&] { return m_source->LiveDevices() == 0; }));
         ASSERT_TRUE(m_source->AddConnection(m_connection));
         const int setups = factory->Setups();
-        for (int scan = 0; scan < 50 && factory->Setups() == setups; ++scan)
+        // The telling comes after the set-up that counts it, from another
+        // thread: waited for, not read at the set-up.
+        const auto toldAgain = [&] {
+            capturetest::Drain();
+            std::lock_guard<std::mutex> guard(lock);
+            return reasons.size() >= 2u;
+        };
+        for (int scan = 0; scan < 50 && (factory->Setups() == setups || !toldAgain()); ++scan)
             NextScan();
-        capturetest::Drain();
+        EXPECT_TRUE(WaitUntil(toldAgain));
         {
             std::lock_guard<std::mutex> guard(lock);
             EXPECT_EQ(2u, reasons.size());
