@@ -480,9 +480,6 @@ void YSAToolsWindow::OnWindowMouseDown(YWSWindow* window, uint8_t, float x, floa
     m_bDragging = true;
     m_pressX = x;
     m_pressY = y;
-    m_pWindow->GetPosition(&m_dragLeft, &m_dragTop);
-    m_pressScreenX = m_dragLeft + x;
-    m_pressScreenY = m_dragTop + y;
 }
 
 void YSAToolsWindow::OnWindowMouseMove(YWSWindow* window, uint8_t, float x, float y, int32_t, int32_t, int32_t,
@@ -498,7 +495,7 @@ void YSAToolsWindow::OnWindowMouseMove(YWSWindow* window, uint8_t, float x, floa
     float pointerX = 0, pointerY = 0;
     if (g_oWindowSystem->GetPointerPosition(&pointerX, &pointerY))
     {
-        m_pWindow->Move(m_dragLeft + pointerX - m_pressScreenX, m_dragTop + pointerY - m_pressScreenY);
+        m_pWindow->Move(pointerX - m_pressX, pointerY - m_pressY);
         return;
     }
     float left = 0, top = 0;

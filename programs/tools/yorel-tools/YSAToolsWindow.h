@@ -311,9 +311,6 @@ private:
     // Dragging by the title.
     bool m_bDragging = false;
     float m_pressX = 0, m_pressY = 0;
-    // Where the drag began on the screen, and the window then.
-    float m_pressScreenX = 0, m_pressScreenY = 0;
-    float m_dragLeft = 0, m_dragTop = 0;
     bool m_bClosed = false;
     bool m_bShownOnce = false;
 };
